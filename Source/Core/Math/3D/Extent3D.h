@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Core/Math/3D/Bounding3D.h"
+#include "Generate/Draw/ZetDrawExport.h"
+
+namespace zet::math::_3d {
+
+/// The space taken by something, as axis-aligned bounds; empty when default-constructed.
+struct ZETDRAW_EXPORT Extent {
+    /// The bounds.
+    Bounding bounding;
+
+    /// The empty extent.
+    Extent() = default;
+    /// The extent of the given bounds.
+    Extent(Bounding const& b) : bounding(b) {}
+
+    /// Widens this extent to cover `other`; the united corners go through the checking constructor.
+    void uniteWith(Extent const& other);
+};
+
+} // namespace zet::math::_3d

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Core/Math/3D/Point3D.h"
+#include "Core/Math/3D/Vector3D.h"
+#include "Generate/Draw/TexCoord.h"
+#include "Generate/Draw/ZetDrawExport.h"
+
+#include <optional>
+#include <vector>
+
+namespace zet::generate::draw {
+
+/// Per-vertex arrays of a renderer-ready triangle set, all addressed by the same vertex index.
+/// A present normals or texture-coordinate list is meant to hold one entry per vertex.
+class ZETDRAW_EXPORT VertexData {
+public:
+    /// Vertex positions; an entry's index is the vertex index.
+    std::vector<math::_3d::Point> vertices;
+    /// When present, entry i is the normal of vertex i.
+    std::optional<std::vector<math::_3d::Vector>> normals;
+    /// When present, entry i is the texture coordinate of vertex i.
+    std::optional<std::vector<TexCoord>> texCoords;
+
+    /// No vertices; normals and texture coordinates absent.
+    VertexData() = default;
+    /// Stores the three lists with their presence unchanged; no length test. Takes over the first two.
+    VertexData(std::vector<math::_3d::Point>&& vertices, std::optional<std::vector<math::_3d::Vector>>&& normals,
+               std::optional<std::vector<TexCoord>> const& texCoords);
+
+    /// Replaces the vertices; stores present normals and texture coordinates only when they have one
+    /// entry per new vertex, reporting a non-empty list of another length and keeping the old one.
+    void setVertexData(std::vector<math::_3d::Point>&& vertices,
+                       std::optional<std::vector<math::_3d::Vector>>&& normals,
+                       std::optional<std::vector<TexCoord>> const& texCoords);
+    /// Stores a copy of `texCoords` when it has one entry per vertex; reports and keeps the old list otherwise.
+    void setTexCoords(std::vector<TexCoord> const& texCoords);
+};
+
+} // namespace zet::generate::draw
