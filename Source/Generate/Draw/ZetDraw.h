@@ -20,5 +20,8 @@
 #include "Core/Math/Epsilon.h"
 #include "Core/Math/MatrixMultiplyOrder.h"
 #include "Core/Math/Unit.h"
+#include "Generate/Draw/IfcGeometricRepresentationContextEnum.h"
+#include "Generate/Draw/Material.h"
+#include "Generate/Draw/Representation.h"
 #include "Generate/Draw/TexCoord.h"
 #include "Generate/Draw/VertexData.h"
