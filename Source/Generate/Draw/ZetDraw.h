@@ -24,4 +24,5 @@
 #include "Generate/Draw/Material.h"
 #include "Generate/Draw/Representation.h"
 #include "Generate/Draw/TexCoord.h"
+#include "Generate/Draw/TextureCoordsCalculateHelper.h"
 #include "Generate/Draw/VertexData.h"
