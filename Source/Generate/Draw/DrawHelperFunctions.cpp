@@ -1,15 +1,21 @@
 #include "Generate/Draw/DrawHelperFunctions.h"
 
 #include "Core/Assert/Report.h"
+#include "Core/Math/3D/Matrix3D.h"
 #include "Core/Math/Epsilon.h"
+#include "Generate/Draw/TextureCoordsCalculateHelper.h"
+#include "Generate/Draw/TextureCoordsCalculateHelperPrivate.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace zet::generate::draw {
 namespace {
@@ -30,8 +36,8 @@ bool tryPointListPolygonHasOrientation(std::vector<math::_2d::Point> const& poin
         if (count < 3) {
             throw std::invalid_argument("We need at least three points!");
         }
-        // Twice the signed area, starting with the closing edge; no tolerance, so S = 0 and NaN
-        // both read as counter-clockwise.
+        // Twice the signed area, starting with the closing edge. No tolerance: a zero or NaN sum
+        // reads as counter-clockwise.
         double twiceArea = 0.0;
         math::_2d::Point const* previous = &points[count - 1];
         for (auto const& current : points) {
@@ -159,6 +165,12 @@ std::vector<TexCoord>* parallelTexCoords(std::optional<std::vector<TexCoord>>& t
     return texCoords && texCoords->size() == vertexCount ? &*texCoords : nullptr;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Cylinder
+
+// Vertex indices are 32-bit, and so is the counter over both rings: 2n must fit.
+constexpr std::uint64_t maxCylinderSegments = std::numeric_limits<std::uint32_t>::max() / 2;
+
 } // namespace
 
 bool isCounterClockwisePolygon(std::vector<math::_2d::Point> const& points)
@@ -256,6 +268,78 @@ void calculateNormals(PolygonalFaceSetOpenGL& faceSet)
         }
     }
     normalizeAll(accumulator);
+}
+
+PolygonalFaceSetOpenGL generateNonCappedCylinder(double radius, math::_3d::Vector const& axis,
+                                                 math::CurveDiscretization discretization,
+                                                 math::_3d::Point const& origin)
+{
+    std::uint64_t const segments = discretization.numberOfCircleSegments(radius);
+    double const height = axis.length();
+    double const lengthTolerance = math::Epsilon::current().length;
+    // Written as "not greater" so that a NaN length or radius is reported too.
+    if (!(height > lengthTolerance)) {
+        ZET_REPORT("Scaled axis needs to be non-zero", "zet::generate::draw::generateNonCappedCylinder");
+    }
+    if (!(std::abs(radius) > lengthTolerance)) {
+        ZET_REPORT("Radius needs to be non-zero", "zet::generate::draw::generateNonCappedCylinder");
+    }
+
+    PolygonalFaceSetOpenGL cylinder;
+    cylinder.texCoordsTransformer = &textureCoordsCalculateHelper::transformCylindricalTextureCoordinates;
+    auto& texCoords = cylinder.texCoords.emplace();
+
+    Vector const unitAxis = axis / height;
+    if (segments > maxCylinderSegments) {
+        ZET_REPORT("Too many segments for 32-bit vertex indices", "zet::generate::draw::generateNonCappedCylinder");
+        return cylinder;
+    }
+    auto const n = static_cast<std::uint32_t>(segments);
+    std::uint32_t const vertexCount = 2 * n;
+    cylinder.vertices.reserve(vertexCount);
+    cylinder.normals.reserve(vertexCount);
+    texCoords.reserve(vertexCount);
+
+    // Only an upward (or zero) axis takes the shortcut: a downward one goes through the frame, so
+    // that the tube runs from origin to origin + axis like every other.
+    bool const upright = std::abs(axis.x) <= lengthTolerance && std::abs(axis.y) <= lengthTolerance &&
+                         (axis.z > 0.0 || !(height > lengthTolerance));
+    math::_3d::Matrix placement;
+    if (!upright) {
+        math::_3d::Matrix translation = textureCoordsCalculateHelper::identityMatrix();
+        translation[9] = origin.x;
+        translation[10] = origin.y;
+        translation[11] = origin.z;
+        placement = math::_3d::Matrix(Point{0.0, 0.0, 0.0}, Vector{1.0, 0.0, 0.0}, unitAxis) * translation;
+    }
+
+    constexpr double fullTurn = 6.283185307179586;
+    double const step = fullTurn / static_cast<double>(n);
+    for (std::uint32_t i = 0; i < vertexCount; ++i) {
+        // The top ring continues the count, so its angles run on from a full turn.
+        double const angle = static_cast<double>(i) * step;
+        double const sine = std::sin(angle);
+        double const cosine = std::cos(angle);
+        Point const local{sine * radius, cosine * radius, i < n ? 0.0 : height};
+        // The radial direction itself rather than the offset over the radius, which a zero radius
+        // would leave undefined.
+        Vector const radial{sine, cosine, 0.0};
+
+        Point const vertex = upright ? origin + local.asVector() : local * placement;
+        Vector const normal = upright ? radial : radial * placement;
+        cylinder.vertices.push_back(vertex);
+        cylinder.normals.push_back(normal);
+        // Based at origin, so the coordinates of a tube do not depend on where it stands.
+        texCoords.push_back(
+            textureCoordsCalculateHelper::generateCylindricalTextureCoordinate(vertex, normal, origin, axis, radius));
+    }
+
+    cylinder.faces.reserve(n);
+    for (std::uint32_t j = 0; j < n; ++j) {
+        std::uint32_t const next = (j + 1) % n;
+        cylinder.faces.emplace_back(std::vector<std::uint32_t>{j, j + n, next + n, next});
+    }
+    return cylinder;
 }
 
 void mergeSharpAndSoftEdgeFaceSet(PolygonalFaceSetOpenGL& first, PolygonalFaceSetOpenGL& second)

@@ -1,6 +1,8 @@
 #include "Generate/Draw/DrawHelperFunctions.h"
 
+#include "Core/Math/CurveDiscretization.h"
 #include "Core/Math/Epsilon.h"
+#include "Generate/Draw/TextureCoordsCalculateHelper.h"
 #include "Support/ReportRecorder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -490,6 +493,222 @@ TEST(CalculateNormalsPolygonal, RandomMeshes)
             }
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cylinder
+
+using math::CurveDiscretization;
+
+void expectNear(P3 const& actual, P3 const& expected, double eps = 1e-12)
+{
+    expectNear(actual.asVector(), expected.asVector(), eps);
+}
+
+std::vector<Loop> cylinderFaces(std::uint32_t n)
+{
+    std::vector<Loop> faces;
+    for (std::uint32_t j = 0; j < n; ++j) {
+        faces.push_back({j, j + n, (j + 1) % n + n, (j + 1) % n});
+    }
+    return faces;
+}
+
+TEST(GenerateNonCappedCylinder, UprightFourSegments)
+{
+    ReportRecorder recorder;
+    auto const tube = generateNonCappedCylinder(1.0, {0, 0, 2}, CurveDiscretization::fixed(4), {0, 0, 0});
+    EXPECT_TRUE(recorder.reports.empty());
+    std::vector<P3> const ring{{0, 1, 0}, {1, 0, 0}, {0, -1, 0}, {-1, 0, 0}};
+    ASSERT_EQ(tube.vertices.size(), 8u);
+    ASSERT_EQ(tube.normals.size(), 8u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        expectNear(tube.vertices[i], ring[i]);
+        expectNear(tube.vertices[i + 4], ring[i] + V3{0, 0, 2});
+        expectNear(tube.normals[i], ring[i].asVector());
+        expectNear(tube.normals[i + 4], ring[i].asVector());
+    }
+    std::vector<Loop> outer;
+    for (auto const& face : tube.faces) {
+        EXPECT_TRUE(face.innerLoops.empty());
+        outer.push_back(face.outerLoop);
+    }
+    EXPECT_EQ(outer, (std::vector<Loop>{{0, 4, 5, 1}, {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}}));
+    EXPECT_FALSE(tube.sharpEdges);
+    EXPECT_EQ(tube.referenceAxes, (std::array<V3, 2>{V3{1, 0, 0}, V3{0, 0, 1}}));
+
+    // Side coordinates in model units: the arc about the axis (radius as scale) and the height.
+    ASSERT_TRUE(tube.texCoords.has_value());
+    ASSERT_EQ(tube.texCoords->size(), 8u);
+    EXPECT_NEAR((*tube.texCoords)[1].u, -std::numbers::pi / 2, 1e-6);
+    EXPECT_NEAR((*tube.texCoords)[1].v, 0.0, 1e-6);
+    EXPECT_NEAR((*tube.texCoords)[7].u, std::numbers::pi / 2, 1e-6);
+    EXPECT_NEAR((*tube.texCoords)[7].v, 2.0, 1e-6);
+}
+
+TEST(GenerateNonCappedCylinder, MovingTheOriginMovesOnlyTheVertices)
+{
+    for (V3 const axis : {V3{0, 0, 2}, V3{1, 2, 3}, V3{0, 3, 0}}) {
+        auto const atOrigin = generateNonCappedCylinder(1.5, axis, CurveDiscretization::fixed(7), {0, 0, 0});
+        auto const moved = generateNonCappedCylinder(1.5, axis, CurveDiscretization::fixed(7), {5, 5, 0});
+        ASSERT_EQ(moved.vertices.size(), 14u);
+        for (std::size_t i = 0; i < 14; ++i) {
+            expectNear(moved.vertices[i], atOrigin.vertices[i] + V3{5, 5, 0}, 1e-12);
+            expectNear(moved.normals[i], atOrigin.normals[i], 1e-15);
+            EXPECT_NEAR((*moved.texCoords)[i].u, (*atOrigin.texCoords)[i].u, 1e-5);
+            EXPECT_NEAR((*moved.texCoords)[i].v, (*atOrigin.texCoords)[i].v, 1e-5);
+        }
+        for (std::size_t j = 0; j < 7; ++j) {
+            EXPECT_EQ(moved.faces[j].outerLoop, atOrigin.faces[j].outerLoop);
+        }
+    }
+}
+
+TEST(GenerateNonCappedCylinder, FaceNumberingForFewSegments)
+{
+    for (std::uint32_t n : {0u, 1u, 2u, 3u, 9u}) {
+        auto const tube = generateNonCappedCylinder(1.0, {0, 0, 1}, CurveDiscretization::fixed(n), {0, 0, 0});
+        EXPECT_EQ(tube.vertices.size(), 2 * n);
+        EXPECT_EQ(tube.normals.size(), 2 * n);
+        ASSERT_TRUE(tube.texCoords.has_value());
+        EXPECT_EQ(tube.texCoords->size(), 2 * n);
+        EXPECT_TRUE(tube.texCoordsTransformer.has_value());
+        std::vector<Loop> outer;
+        for (auto const& face : tube.faces) {
+            outer.push_back(face.outerLoop);
+        }
+        EXPECT_EQ(outer, cylinderFaces(n));
+    }
+    EXPECT_EQ(cylinderFaces(1), (std::vector<Loop>{{0, 1, 1, 0}}));
+    EXPECT_EQ(cylinderFaces(2), (std::vector<Loop>{{0, 2, 3, 1}, {1, 3, 2, 0}}));
+}
+
+// The tube lies between origin and origin + axis with every vertex at |radius| from the axis line,
+// normals of unit length perpendicular to the axis and outward (inward for a negative radius), and
+// faces that turn counter-clockwise seen from outside.
+void expectTubeAround(PolygonalFaceSetOpenGL const& tube, double radius, V3 const& axis, P3 const& origin,
+                      std::uint32_t n)
+{
+    ASSERT_EQ(tube.vertices.size(), 2 * n);
+    V3 const direction = unit(axis);
+    double const height = axis.length();
+    double const side = radius < 0 ? -1.0 : 1.0;
+    for (std::uint32_t i = 0; i < 2 * n; ++i) {
+        V3 const offset = tube.vertices[i] - origin;
+        double const along = offset.dot(direction);
+        V3 const radial = offset - direction * along;
+        EXPECT_NEAR(along, i < n ? 0.0 : height, 1e-9);
+        EXPECT_NEAR(radial.length(), std::abs(radius), 1e-9);
+        EXPECT_NEAR(tube.normals[i].length(), 1.0, 1e-12);
+        EXPECT_NEAR(tube.normals[i].dot(direction), 0.0, 1e-12);
+        EXPECT_NEAR(tube.normals[i].dot(radial), side * std::abs(radius), 1e-9);
+    }
+    for (std::uint32_t j = 0; j < n; ++j) {
+        auto const& loop = tube.faces[j].outerLoop;
+        V3 const turn = rawFaceNormal(tube.vertices, loop[0], loop[1], loop[2]);
+        EXPECT_GT(turn.dot(tube.normals[loop[0]] + tube.normals[loop[3]]) * side, 0.0);
+    }
+}
+
+TEST(GenerateNonCappedCylinder, RandomAxesAndRadii)
+{
+    std::mt19937 random(4242u);
+    std::uniform_real_distribution<double> component(-5.0, 5.0);
+    std::uniform_real_distribution<double> radius(0.1, 3.0);
+    std::vector<V3> axes{{0, 3, 0}, {0, 0, -2}, {1e-12, -1e-12, -4}, {0, 0, 7}, {-2, 0, 0}};
+    for (int k = 0; k < 40; ++k) {
+        axes.push_back({component(random), component(random), component(random)});
+    }
+    for (std::size_t k = 0; k < axes.size(); ++k) {
+        V3 const& axis = axes[k];
+        double const r = (k % 3 == 2 ? -1.0 : 1.0) * radius(random);
+        P3 const origin{component(random), component(random), component(random)};
+        std::uint32_t const n = 3u + static_cast<std::uint32_t>(random() % 14u);
+        ReportRecorder recorder;
+        auto const tube = generateNonCappedCylinder(r, axis, CurveDiscretization::fixed(n), origin);
+        EXPECT_TRUE(recorder.reports.empty());
+        expectTubeAround(tube, r, axis, origin, n);
+    }
+}
+
+TEST(GenerateNonCappedCylinder, NegativeRadiusMirrorsTheVerticesAndKeepsTheNormals)
+{
+    auto const outward = generateNonCappedCylinder(2.0, {0, 0, 1}, CurveDiscretization::fixed(5), {1, 1, 1});
+    auto const inward = generateNonCappedCylinder(-2.0, {0, 0, 1}, CurveDiscretization::fixed(5), {1, 1, 1});
+    for (std::size_t i = 0; i < 10; ++i) {
+        V3 const offset = outward.vertices[i] - P3{1, 1, 1};
+        expectNear(inward.vertices[i] - P3{1, 1, 1}, V3{-offset.x, -offset.y, offset.z});
+        EXPECT_EQ(inward.normals[i], outward.normals[i]);
+    }
+    expectTubeAround(inward, -2.0, {0, 0, 1}, {1, 1, 1}, 5);
+}
+
+TEST(GenerateNonCappedCylinder, DownwardAxisBuildsBelowTheOrigin)
+{
+    for (V3 const axis : {V3{0, 0, -2}, V3{1e-12, 0, -2}}) {
+        auto const tube = generateNonCappedCylinder(1.0, axis, CurveDiscretization::fixed(4), {0, 0, 1});
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(tube.vertices[i].z, 1.0, 1e-12);
+            EXPECT_NEAR(tube.vertices[i + 4].z, -1.0, 1e-12);
+        }
+    }
+}
+
+TEST(GenerateNonCappedCylinder, ZeroRadiusReportsAndKeepsUnitNormals)
+{
+    for (V3 const axis : {V3{0, 0, 2}, V3{1, 1, 0}}) {
+        ReportRecorder recorder;
+        auto const tube = generateNonCappedCylinder(0.0, axis, CurveDiscretization::fixed(6), {1, 2, 3});
+        ASSERT_EQ(recorder.messages(), (std::vector<std::string>{"Radius needs to be non-zero"}));
+        EXPECT_EQ(recorder.reports[0].function, "zet::generate::draw::generateNonCappedCylinder");
+        EXPECT_EQ(recorder.reports[0].file, "Source/Generate/Draw/DrawHelperFunctions.cpp");
+        ASSERT_EQ(tube.vertices.size(), 12u);
+        for (std::size_t i = 0; i < 12; ++i) {
+            expectNear(tube.vertices[i], i < 6 ? P3{1, 2, 3} : P3{1, 2, 3} + axis, 1e-12);
+            EXPECT_NEAR(tube.normals[i].length(), 1.0, 1e-12);
+            EXPECT_TRUE(std::isfinite((*tube.texCoords)[i].u) && std::isfinite((*tube.texCoords)[i].v));
+        }
+    }
+}
+
+TEST(GenerateNonCappedCylinder, ZeroAxisReportsAndBuildsFlatRings)
+{
+    ReportRecorder recorder;
+    auto const tube = generateNonCappedCylinder(1.0, {0, 0, 0}, CurveDiscretization::fixed(4), {0, 0, 5});
+    ASSERT_EQ(recorder.messages(), (std::vector<std::string>{"Scaled axis needs to be non-zero", "Division by zero"}));
+    EXPECT_EQ(recorder.reports[0].function, "zet::generate::draw::generateNonCappedCylinder");
+    EXPECT_EQ(recorder.reports[1].function, "zet::math::_3d::Vector::operator /");
+    ASSERT_EQ(tube.vertices.size(), 8u);
+    expectNear(tube.vertices[0], {0, 1, 5});
+    expectNear(tube.vertices[4], {0, 1, 5});
+    expectNear(tube.normals[5], {1, 0, 0});
+}
+
+TEST(GenerateNonCappedCylinder, SegmentCountsBeyondTheIndexRangeAreRejected)
+{
+    for (std::uint64_t const n : {std::uint64_t{1} << 31, (std::uint64_t{1} << 32) + 4}) {
+        ReportRecorder recorder;
+        auto const tube = generateNonCappedCylinder(1.0, {0, 0, 1}, CurveDiscretization::fixed(n), {0, 0, 0});
+        EXPECT_EQ(recorder.messages(), (std::vector<std::string>{"Too many segments for 32-bit vertex indices"}));
+        EXPECT_TRUE(tube.vertices.empty());
+        EXPECT_TRUE(tube.normals.empty());
+        EXPECT_TRUE(tube.faces.empty());
+        EXPECT_EQ(tube.texCoords, std::vector<TexCoord>{});
+        EXPECT_TRUE(tube.texCoordsTransformer.has_value());
+    }
+}
+
+TEST(GenerateNonCappedCylinder, InstallsTheCylindricalTransformer)
+{
+    auto const tube = generateNonCappedCylinder(1.0, {1, 0, 1}, CurveDiscretization::fixed(5), {0, 0, 0});
+    ASSERT_TRUE(tube.texCoordsTransformer.has_value());
+    math::_3d::Matrix const stretch{std::array<double, 12>{1, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0}};
+    auto const expected = textureCoordsCalculateHelper::transformCylindricalTextureCoordinates(tube, stretch);
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_NE(*expected, *tube.texCoords);
+    EXPECT_EQ((*tube.texCoordsTransformer)(tube, stretch), expected);
+    auto const copy = tube;
+    EXPECT_EQ((*copy.texCoordsTransformer)(copy, stretch), expected);
 }
 
 // ---------------------------------------------------------------------------------------------
