@@ -1,5 +1,6 @@
 #include "Generate/Draw/TextureCoordsCalculateHelper.h"
 
+#include "Core/Assert/Report.h"
 #include "Core/Math/2D/PointFactory2D.h"
 #include "Core/Math/3D/MatrixFactory3D.h"
 #include "Core/Math/Epsilon.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -52,6 +54,12 @@ _3d::Vector unitOrZero(_3d::Vector const& a)
     return a * (1.0 / length);
 }
 
+// A bounds extent that can be divided by: finite and above the length tolerance.
+bool isUsableExtent(double extent)
+{
+    return std::isfinite(extent) && std::abs(extent) > Epsilon::current().length;
+}
+
 } // namespace
 
 // ---- shared pieces -------------------------------------------------------------------------------------
@@ -85,6 +93,140 @@ _2d::Bounding boundsOf(std::vector<_2d::Point> const& points)
         bounds = bounds.grownBy(p);
     }
     return bounds;
+}
+
+// ---- scale to fit and the polygon texture matrix ------------------------------------------------------
+
+std::vector<TexCoord> getScaleToFitTextureCoords(std::vector<_3d::Point> const& points,
+                                                 std::optional<_3d::Matrix> const& matrix)
+{
+    _3d::Matrix const toPlane =
+        matrix ? *matrix : _3d::MatrixFactory::fromPoints(points).value_or(identityMatrix()).inverse();
+    std::vector<_2d::Point> const projected = projectOntoPlane(points, toPlane);
+    _2d::Bounding const bounds = boundsOf(projected);
+    double const width = bounds.upperRight.x - bounds.lowerLeft.x;
+    double const height = bounds.upperRight.y - bounds.lowerLeft.y;
+
+    if (!isUsableExtent(width) || !isUsableExtent(height)) {
+        return std::vector<TexCoord>(points.size(), TexCoord{0.0f, 0.0f});
+    }
+    std::vector<TexCoord> result;
+    result.reserve(projected.size());
+    for (auto const& p : projected) {
+        result.push_back(toTexCoord((p.x - bounds.lowerLeft.x) / width, (p.y - bounds.lowerLeft.y) / height));
+    }
+    return result;
+}
+
+std::optional<_2d::Matrix> getTextureCoordsMatrixFromPolygon(std::vector<_2d::Point> const& points, bool scaleToFit)
+{
+    if (points.size() < 3) {
+        return std::nullopt;
+    }
+    double const coordinateTolerance = Epsilon::current().coordinate;
+    auto const differs = [&](_2d::Point const& p) {
+        _2d::Vector const d = p - points.front();
+        return !(std::abs(d.x) <= coordinateTolerance && std::abs(d.y) <= coordinateTolerance);
+    };
+    auto const second = std::find_if(points.begin() + 1, points.end(), differs);
+    if (second == points.end()) {
+        return std::nullopt;
+    }
+
+    _2d::Vector direction = *second - points.front();
+    double const length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
+    if (length > Epsilon::current().length) {
+        direction = {direction.x / length, direction.y / length};
+    }
+    _2d::Vector const perpendicular{-direction.y, direction.x};
+    // About the origin, not the first point: the caller's texture origin stays where it is.
+    _2d::Matrix m = _2d::Matrix(_2d::Point{0.0, 0.0}, direction, perpendicular).inverse();
+    if (!scaleToFit) {
+        return m;
+    }
+
+    _2d::Bounding bounds;
+    for (auto const& p : points) {
+        bounds = bounds.grownBy(p * m);
+    }
+    double const width = bounds.upperRight.x - bounds.lowerLeft.x;
+    double const height = bounds.upperRight.y - bounds.lowerLeft.y;
+    // Points on one line have no extent across it; a fit would divide by zero.
+    if (!isUsableExtent(width) || !isUsableExtent(height)) {
+        return std::nullopt;
+    }
+    double const sx = 1.0 / width;
+    double const sy = 1.0 / height;
+    m.scale(sx, sy, math::MatrixMultiplyOrder::Append);
+    m[4] = (0.0 - bounds.lowerLeft.x) * sx;
+    m[5] = (0.0 - bounds.lowerLeft.y) * sy;
+    return m;
+}
+
+// ---- planar --------------------------------------------------------------------------------------------
+
+std::vector<TexCoord> getPlanarTextureCoords(std::vector<_3d::Point> const& points, _3d::Matrix matrix, bool scaleToFit)
+{
+    if (scaleToFit) {
+        return getScaleToFitTextureCoords(points, matrix);
+    }
+    std::vector<TexCoord> result;
+    result.reserve(points.size());
+    for (auto const& p : points) {
+        _3d::Point const mapped = p * matrix;
+        result.push_back(toTexCoord(mapped.x, mapped.y));
+    }
+    return result;
+}
+
+namespace {
+
+void storePlanarTextureCoords(std::optional<std::vector<TexCoord>>& target, std::vector<_3d::Point> const& vertices,
+                              _3d::Matrix const& matrix, bool scaleToFit)
+{
+    if (target) {
+        ZET_REPORT("Texture coords already set",
+                   "zet::generate::draw::textureCoordsCalculateHelper::updateWithPlanarTextureSpace");
+    }
+    target = getPlanarTextureCoords(vertices, matrix, scaleToFit);
+}
+
+// Scales a point by (su, sv, 1) and then maps it into the texture frame.
+_3d::Matrix planarTextureSpace(_3d::Point const& origin_, _3d::Vector const& xDirection, _3d::Vector const& zDirection,
+                               double su, double sv)
+{
+    _3d::Matrix const frame(origin_, xDirection, zDirection);
+    _3d::Matrix scale = identityMatrix();
+    scale[0] = su;
+    scale[4] = sv;
+    scale[8] = 1.0;
+    return scale * frame;
+}
+
+} // namespace
+
+void updateWithPlanarTextureSpace(TriangulatedFaceSetOpenGL& faceSet, _3d::Matrix const& matrix, bool scaleToFit)
+{
+    storePlanarTextureCoords(faceSet.vertexData.texCoords, faceSet.vertexData.vertices, matrix, scaleToFit);
+}
+
+void updateWithPlanarTextureSpace(PolygonalFaceSetOpenGL& faceSet, _3d::Matrix const& matrix, bool scaleToFit)
+{
+    storePlanarTextureCoords(faceSet.texCoords, faceSet.vertices, matrix, scaleToFit);
+}
+
+void updateWithPlanarTextureSpace(TriangulatedFaceSetOpenGL& faceSet, _3d::Point const& origin_,
+                                  _3d::Vector const& xDirection, _3d::Vector const& zDirection, double su, double sv,
+                                  bool scaleToFit)
+{
+    updateWithPlanarTextureSpace(faceSet, planarTextureSpace(origin_, xDirection, zDirection, su, sv), scaleToFit);
+}
+
+void updateWithPlanarTextureSpace(PolygonalFaceSetOpenGL& faceSet, _3d::Point const& origin_,
+                                  _3d::Vector const& xDirection, _3d::Vector const& zDirection, double su, double sv,
+                                  bool scaleToFit)
+{
+    updateWithPlanarTextureSpace(faceSet, planarTextureSpace(origin_, xDirection, zDirection, su, sv), scaleToFit);
 }
 
 // ---- cylindrical ---------------------------------------------------------------------------------------
@@ -185,6 +327,102 @@ std::optional<std::vector<TexCoord>> transformCylindricalTextureCoordinates(Poly
         t.v = toFloat(static_cast<double>(t.v) * (side ? factorZ : factorX));
     }
     return result;
+}
+
+// ---- wrapping ------------------------------------------------------------------------------------------
+
+namespace {
+
+bool refersOnlyToExistingVertices(PolygonFace const& face, std::size_t vertexCount)
+{
+    auto const exists = [vertexCount](std::uint32_t index) { return index < vertexCount; };
+    if (!std::all_of(face.outerLoop.begin(), face.outerLoop.end(), exists)) {
+        return false;
+    }
+    return std::all_of(face.innerLoops.begin(), face.innerLoops.end(), [&](std::vector<std::uint32_t> const& loop) {
+        return std::all_of(loop.begin(), loop.end(), exists);
+    });
+}
+
+} // namespace
+
+void updateWithWrappingTextures(PolygonalFaceSetOpenGL& faceSet, bool scaleToFit)
+{
+    if (faceSet.texCoords) {
+        ZET_REPORT("Texture coords already set",
+                   "zet::generate::draw::textureCoordsCalculateHelper::updateWithWrappingTextures");
+    }
+    std::vector<_3d::Point> const& oldVertices = faceSet.vertices;
+
+    PolygonalFaceSetOpenGL result;
+    result.sharpEdges = true;
+    result.faces.reserve(faceSet.faces.size());
+    result.vertices.reserve(oldVertices.size());
+    std::vector<TexCoord>& coords = result.texCoords.emplace();
+    coords.reserve(oldVertices.size());
+
+    // One counter across all faces: index k names the k-th appended vertex and coordinate.
+    std::uint32_t next = 0;
+    // Working lists of the current loop, reused from loop to loop.
+    std::vector<_3d::Point> loopPoints;
+    std::vector<_2d::Point> planePoints;
+
+    for (auto const& face : faceSet.faces) {
+        if (face.outerLoop.size() < 3) {
+            continue;
+        }
+        if (!refersOnlyToExistingVertices(face, oldVertices.size())) {
+            ZET_REPORT("Face refers to a vertex that does not exist; face skipped",
+                       "zet::generate::draw::textureCoordsCalculateHelper::updateWithWrappingTextures");
+            continue;
+        }
+
+        PolygonFace newFace;
+        auto const copyLoop = [&](std::vector<std::uint32_t> const& loop, std::vector<std::uint32_t>& newLoop) {
+            loopPoints.clear();
+            newLoop.reserve(loop.size());
+            for (std::uint32_t const index : loop) {
+                loopPoints.push_back(oldVertices[index]);
+                result.vertices.push_back(oldVertices[index]);
+                newLoop.push_back(next++);
+            }
+        };
+
+        copyLoop(face.outerLoop, newFace.outerLoop);
+        _3d::Matrix const toPlane = _3d::MatrixFactory::fromPoints(loopPoints).value_or(identityMatrix()).inverse();
+        projectOntoPlane(loopPoints, toPlane, planePoints);
+
+        // Holes are placed by the outline's bounds, so they sit in the texture of their face.
+        _2d::Bounding const bounds = scaleToFit ? boundsOf(planePoints) : _2d::Bounding{};
+        double const width = bounds.upperRight.x - bounds.lowerLeft.x;
+        double const height = bounds.upperRight.y - bounds.lowerLeft.y;
+        bool const fits = isUsableExtent(width) && isUsableExtent(height);
+        auto const appendCoords = [&]() {
+            for (auto const& p : planePoints) {
+                if (!scaleToFit) {
+                    coords.push_back(toTexCoord(p.x, p.y));
+                } else if (fits) {
+                    coords.push_back(
+                        toTexCoord((p.x - bounds.lowerLeft.x) / width, (p.y - bounds.lowerLeft.y) / height));
+                } else {
+                    // A face without width or height has nothing to fit to.
+                    coords.push_back(TexCoord{0.0f, 0.0f});
+                }
+            }
+        };
+        appendCoords();
+
+        newFace.innerLoops.resize(face.innerLoops.size());
+        for (std::size_t k = 0; k < face.innerLoops.size(); ++k) {
+            copyLoop(face.innerLoops[k], newFace.innerLoops[k]);
+            projectOntoPlane(loopPoints, toPlane, planePoints);
+            appendCoords();
+        }
+        result.faces.push_back(std::move(newFace));
+    }
+
+    // The whole set is replaced: no normals, sharp edges, default reference axes, no transformer.
+    faceSet = std::move(result);
 }
 
 } // namespace zet::generate::draw::textureCoordsCalculateHelper
