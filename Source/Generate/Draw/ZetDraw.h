@@ -20,6 +20,7 @@
 #include "Core/Math/Epsilon.h"
 #include "Core/Math/MatrixMultiplyOrder.h"
 #include "Core/Math/Unit.h"
+#include "Generate/Draw/DrawHelperFunctions.h"
 #include "Generate/Draw/DrawInterfaceBase.h"
 #include "Generate/Draw/IfcGeometricRepresentationContextEnum.h"
 #include "Generate/Draw/Material.h"
