@@ -2,7 +2,6 @@
 #include "Ifc/TessellatedModelReader.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <string>
 
@@ -11,11 +10,12 @@ namespace {
 /// A file of `sets` placed products, each a triangulated strip of 200 points with typical IFC number formats.
 std::string syntheticFile(std::int64_t sets)
 {
-    std::string text = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('bench'),'2;1');\nFILE_NAME('b','',(''),(''),'','','');\n"
-                       "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
-                       "#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'p',$,$,$,$,$,#2);\n#2=IFCUNITASSIGNMENT((#3));\n"
-                       "#3=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n#4=IFCCARTESIANPOINT((0.,0.,0.));\n"
-                       "#5=IFCAXIS2PLACEMENT3D(#4,$,$);\n#6=IFCLOCALPLACEMENT($,#5);\n";
+    std::string text =
+        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('bench'),'2;1');\nFILE_NAME('b','',(''),(''),'','','');\n"
+        "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
+        "#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'p',$,$,$,$,$,#2);\n#2=IFCUNITASSIGNMENT((#3));\n"
+        "#3=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n#4=IFCCARTESIANPOINT((0.,0.,0.));\n"
+        "#5=IFCAXIS2PLACEMENT3D(#4,$,$);\n#6=IFCLOCALPLACEMENT($,#5);\n";
     std::uint64_t id = 10;
     for (std::int64_t s = 0; s < sets; ++s) {
         std::uint64_t const points = id++;
@@ -28,14 +28,18 @@ std::string syntheticFile(std::int64_t sets)
         std::uint64_t const set = id++;
         text += '#' + std::to_string(set) + "=IFCTRIANGULATEDFACESET(#" + std::to_string(points) + ",$,.F.,(";
         for (int i = 1; i + 2 <= 200; ++i) {
-            text += (i == 1 ? "(" : ",(") + std::to_string(i) + "," + std::to_string(i + 1) + "," + std::to_string(i + 2) + ")";
+            text += (i == 1 ? "(" : ",(") + std::to_string(i) + "," + std::to_string(i + 1) + "," +
+                    std::to_string(i + 2) + ")";
         }
         text += "),$);\n";
         std::uint64_t const shape = id++;
-        text += '#' + std::to_string(shape) + "=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#" + std::to_string(set) + "));\n";
+        text += '#' + std::to_string(shape) + "=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#" +
+                std::to_string(set) + "));\n";
         std::uint64_t const definition = id++;
-        text += '#' + std::to_string(definition) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(#" + std::to_string(shape) + "));\n";
-        text += '#' + std::to_string(id++) + "=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'P \\X2\\00E9\\X0\\',$,$,#6,#" +
+        text +=
+            '#' + std::to_string(definition) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(#" + std::to_string(shape) + "));\n";
+        text += '#' + std::to_string(id++) +
+                "=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'P \\X2\\00E9\\X0\\',$,$,#6,#" +
                 std::to_string(definition) + ",$,$);\n/* comment */\n";
     }
     return text + "ENDSEC;\nEND-ISO-10303-21;\n";

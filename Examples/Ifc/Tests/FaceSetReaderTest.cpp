@@ -1,6 +1,6 @@
-#include "IfcFixture.h"
-
 #include <gtest/gtest.h>
+
+#include "IfcFixture.h"
 
 #include <string>
 #include <vector>
@@ -25,8 +25,9 @@ std::string const threePoints = "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,
 TEST(FaceSetReader, KeepsTheListsOfATriangulatedSetAsWritten)
 {
     TessellatedModel const model =
-        extract(threePoints + "#11=IFCTRIANGULATEDFACESET(#10,((0.,0.,1.),(0.,0.,1.),(0.,0.,1.),(0.,0.,-1.)),.T.,"
-                              "((1,2,3),(4,3,2)),(1,2,3,1));\n" +
+        extract(threePoints +
+                "#11=IFCTRIANGULATEDFACESET(#10,((0.,0.,1.),(0.,0.,1.),(0.,0.,1.),(0.,0.,-1.)),.T.,"
+                "((1,2,3),(4,3,2)),(1,2,3,1));\n" +
                 proxyShowing("#11"));
     EXPECT_TRUE(model.diagnostics.empty()) << model.diagnostics[0].toString();
     ASSERT_EQ(model.geometries.size(), 1U);
@@ -46,10 +47,11 @@ TEST(FaceSetReader, KeepsTheListsOfATriangulatedSetAsWritten)
 
 TEST(FaceSetReader, LeavesOutTrianglesWhoseIndicesAreOutOfRange)
 {
-    std::vector<std::string> const badRows{"(0,1,2)", "(1,2,4)", "(-1,2,3)", "(1.,2,3)", "(1,2)", "(1,2,3,1)", "1", "$"};
+    std::vector<std::string> const badRows{"(0,1,2)", "(1,2,4)",   "(-1,2,3)", "(1.,2,3)",
+                                           "(1,2)",   "(1,2,3,1)", "1",        "$"};
     for (std::string const& row : badRows) {
-        TessellatedModel const model =
-            extract(threePoints + "#11=IFCTRIANGULATEDFACESET(#10,$,$,((3,2,1)," + row + "),$);\n" + proxyShowing("#11"));
+        TessellatedModel const model = extract(threePoints + "#11=IFCTRIANGULATEDFACESET(#10,$,$,((3,2,1)," + row +
+                                               "),$);\n" + proxyShowing("#11"));
         ASSERT_EQ(model.geometries.size(), 1U) << row;
         EXPECT_EQ(model.geometries[0].triangles, (std::vector<std::array<std::uint64_t, 3>>{{3, 2, 1}})) << row;
         EXPECT_FALSE(model.geometries[0].closed.has_value());
@@ -81,9 +83,10 @@ TEST(FaceSetReader, ChecksPointIndexNormalsAndCoordinatesAgainstEachOther)
     EXPECT_TRUE(hasDiagnostic(normals, 11, "Normals are not one triple of numbers per point (2 for 3 points)"));
 
     // A point that is not three numbers cannot be used by any triangle.
-    TessellatedModel const coordinates = extract(
-        "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.),(0.,1.,0.),(1.,1.,0.)));\n"
-        "#11=IFCTRIANGULATEDFACESET(#10,$,$,((1,2,3),(1,3,4)),$);\n" + proxyShowing("#11"));
+    TessellatedModel const coordinates =
+        extract("#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.),(0.,1.,0.),(1.,1.,0.)));\n"
+                "#11=IFCTRIANGULATEDFACESET(#10,$,$,((1,2,3),(1,3,4)),$);\n" +
+                proxyShowing("#11"));
     ASSERT_EQ(coordinates.geometries.size(), 1U);
     EXPECT_EQ(coordinates.geometries[0].triangles, (std::vector<std::array<std::uint64_t, 3>>{{1, 3, 4}}));
     EXPECT_TRUE(hasDiagnostic(coordinates, 10, "1 of 4 points are not three finite numbers"));
@@ -102,7 +105,8 @@ TEST(FaceSetReader, ChecksPointIndexNormalsAndCoordinatesAgainstEachOther)
                                            "#12=IFCTRIANGULATEDFACESET(#99,$,$,((1,2,3)),$);\n" +
                                            proxyShowing("#11,#12"));
     EXPECT_TRUE(wrong.geometries.empty());
-    EXPECT_TRUE(hasDiagnostic(wrong, 11, "Coordinates refers to #10, IFCCARTESIANPOINT, which is not of an expected type"));
+    EXPECT_TRUE(
+        hasDiagnostic(wrong, 11, "Coordinates refers to #10, IFCCARTESIANPOINT, which is not of an expected type"));
     EXPECT_TRUE(hasDiagnostic(wrong, 12, "Coordinates refers to #99, which the file does not hold"));
 }
 
@@ -111,11 +115,11 @@ std::string const squareWithHole = "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(4.,
 
 TEST(FaceSetReader, ReadsPolygonalFacesWithTheirHoles)
 {
-    TessellatedModel const model =
-        extract(squareWithHole + "#11=IFCPOLYGONALFACESET(#10,.F.,(#12,#13),(1,2,3,4,5,6,7,8,9));\n"
-                                 "#12=IFCINDEXEDPOLYGONALFACEWITHVOIDS((1,2,3,4),((5,6,7,8)));\n"
-                                 "#13=IFCINDEXEDPOLYGONALFACE((1,2,9));\n" +
-                proxyShowing("#11"));
+    TessellatedModel const model = extract(squareWithHole +
+                                           "#11=IFCPOLYGONALFACESET(#10,.F.,(#12,#13),(1,2,3,4,5,6,7,8,9));\n"
+                                           "#12=IFCINDEXEDPOLYGONALFACEWITHVOIDS((1,2,3,4),((5,6,7,8)));\n"
+                                           "#13=IFCINDEXEDPOLYGONALFACE((1,2,9));\n" +
+                                           proxyShowing("#11"));
     EXPECT_TRUE(model.diagnostics.empty()) << model.diagnostics[0].toString();
     ASSERT_EQ(model.geometries.size(), 1U);
     FaceSetGeometry const& g = model.geometries[0];
@@ -125,22 +129,26 @@ TEST(FaceSetReader, ReadsPolygonalFacesWithTheirHoles)
     PolygonalFaces const& f = g.faces;
     ASSERT_EQ(f.faceCount(), 2U);
     ASSERT_EQ(f.loopCount(0), 2U);
-    EXPECT_EQ(std::vector<std::uint64_t>(f.loop(0, 0).begin(), f.loop(0, 0).end()), (std::vector<std::uint64_t>{1, 2, 3, 4}));
-    EXPECT_EQ(std::vector<std::uint64_t>(f.loop(0, 1).begin(), f.loop(0, 1).end()), (std::vector<std::uint64_t>{5, 6, 7, 8}));
+    EXPECT_EQ(std::vector<std::uint64_t>(f.loop(0, 0).begin(), f.loop(0, 0).end()),
+              (std::vector<std::uint64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(std::vector<std::uint64_t>(f.loop(0, 1).begin(), f.loop(0, 1).end()),
+              (std::vector<std::uint64_t>{5, 6, 7, 8}));
     ASSERT_EQ(f.loopCount(1), 1U);
-    EXPECT_EQ(std::vector<std::uint64_t>(f.loop(1, 0).begin(), f.loop(1, 0).end()), (std::vector<std::uint64_t>{1, 2, 9}));
+    EXPECT_EQ(std::vector<std::uint64_t>(f.loop(1, 0).begin(), f.loop(1, 0).end()),
+              (std::vector<std::uint64_t>{1, 2, 9}));
     EXPECT_EQ(f.faceIds, (std::vector<std::uint64_t>{12, 13}));
 }
 
 TEST(FaceSetReader, LeavesOutPolygonalFacesItCannotUse)
 {
     TessellatedModel const model =
-        extract(squareWithHole + "#11=IFCPOLYGONALFACESET(#10,$,(#12,#13,#14,#15,#16,#10),$);\n"
-                                 "#12=IFCINDEXEDPOLYGONALFACE((1,2,10));\n"               // out of range
-                                 "#13=IFCINDEXEDPOLYGONALFACE((1,2));\n"                  // too few points
-                                 "#14=IFCINDEXEDPOLYGONALFACEWITHVOIDS((1,2,3,4),((5,6,0)));\n" // hole out of range
-                                 "#15=IFCINDEXEDPOLYGONALFACEWITHVOIDS((1,2,3,4),((5,6),(5,6,7,8)));\n"
-                                 "#16=IFCINDEXEDPOLYGONALFACE((1,2,9));\n" +
+        extract(squareWithHole +
+                "#11=IFCPOLYGONALFACESET(#10,$,(#12,#13,#14,#15,#16,#10),$);\n"
+                "#12=IFCINDEXEDPOLYGONALFACE((1,2,10));\n"                     // out of range
+                "#13=IFCINDEXEDPOLYGONALFACE((1,2));\n"                        // too few points
+                "#14=IFCINDEXEDPOLYGONALFACEWITHVOIDS((1,2,3,4),((5,6,0)));\n" // hole out of range
+                "#15=IFCINDEXEDPOLYGONALFACEWITHVOIDS((1,2,3,4),((5,6),(5,6,7,8)));\n"
+                "#16=IFCINDEXEDPOLYGONALFACE((1,2,9));\n" +
                 proxyShowing("#11"));
     ASSERT_EQ(model.geometries.size(), 1U);
     PolygonalFaces const& f = model.geometries[0].faces;
@@ -154,16 +162,15 @@ TEST(FaceSetReader, LeavesOutPolygonalFacesItCannotUse)
     EXPECT_TRUE(hasDiagnostic(model, 11, "1 holes of fewer than three points left out"));
 }
 
-std::string const texturedSquare =
-    "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.)));\n"
-    "#11=IFCTRIANGULATEDFACESET(#10,$,$,((1,2,3),(1,3,4)),$);\n"
-    "#20=IFCIMAGETEXTURE(.T.,.T.,'DIFFUSE',$,$,'wood\\X2\\00E9\\X0\\.png');\n"
-    "#21=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(1.,1.),(0.,1.)));\n";
+std::string const texturedSquare = "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.)));\n"
+                                   "#11=IFCTRIANGULATEDFACESET(#10,$,$,((1,2,3),(1,3,4)),$);\n"
+                                   "#20=IFCIMAGETEXTURE(.T.,.T.,'DIFFUSE',$,$,'wood\\X2\\00E9\\X0\\.png');\n"
+                                   "#21=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(1.,1.),(0.,1.)));\n";
 
 TEST(FaceSetReader, AttachesTriangleTextureMapsToTheirSet)
 {
-    TessellatedModel const model =
-        extract(texturedSquare + "#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#21,((1,2,3),(1,3,4)));\n" + proxyShowing("#11"));
+    TessellatedModel const model = extract(
+        texturedSquare + "#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#21,((1,2,3),(1,3,4)));\n" + proxyShowing("#11"));
     EXPECT_TRUE(model.diagnostics.empty()) << model.diagnostics[0].toString();
     ASSERT_EQ(model.geometries.size(), 1U);
     ASSERT_EQ(model.geometries[0].textureMaps.size(), 1U);
@@ -185,11 +192,12 @@ TEST(FaceSetReader, AttachesTriangleTextureMapsToTheirSet)
 
 TEST(FaceSetReader, KeepsTextureIndicesInStepWithTheKeptTriangles)
 {
-    TessellatedModel const model = extract(
-        "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.)));\n"
-        "#11=IFCTRIANGULATEDFACESET(#10,$,$,((1,2,3),(1,3,5),(1,3,4)),$);\n"
-        "#21=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(1.,1.),(0.,1.)));\n"
-        "#22=IFCINDEXEDTRIANGLETEXTUREMAP((),#11,#21,((1,2,3),(4,4,4),(1,3,4)));\n" + proxyShowing("#11"));
+    TessellatedModel const model =
+        extract("#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.)));\n"
+                "#11=IFCTRIANGULATEDFACESET(#10,$,$,((1,2,3),(1,3,5),(1,3,4)),$);\n"
+                "#21=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(1.,1.),(0.,1.)));\n"
+                "#22=IFCINDEXEDTRIANGLETEXTUREMAP((),#11,#21,((1,2,3),(4,4,4),(1,3,4)));\n" +
+                proxyShowing("#11"));
     ASSERT_EQ(model.geometries.size(), 1U);
     EXPECT_EQ(model.geometries[0].triangles.size(), 2U);
     ASSERT_EQ(model.geometries[0].textureMaps.size(), 1U);
@@ -205,7 +213,8 @@ TEST(FaceSetReader, IgnoresTextureMapsThatDoNotFitTheirSet)
     };
     std::vector<Case> const cases{
         {"#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#21,((1,2,3)));", "TexCoordIndex has 1 entries for 2 triangles"},
-        {"#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#21,((1,2,3),(1,3,5)));", "TexCoordIndex entry 2 is not three indices"},
+        {"#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#21,((1,2,3),(1,3,5)));",
+         "TexCoordIndex entry 2 is not three indices"},
         {"#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#10,((1,2,3),(1,3,4)));", "TexCoords refers to #10"},
         {"#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#23,$);#23=IFCTEXTUREVERTEXLIST(((0.,0.)));",
          "one texture coordinate per point (1 for 4)"},
@@ -216,8 +225,9 @@ TEST(FaceSetReader, IgnoresTextureMapsThatDoNotFitTheirSet)
         TessellatedModel const model = extract(texturedSquare + c.map + "\n" + proxyShowing("#11"));
         ASSERT_EQ(model.geometries.size(), 1U) << c.map;
         EXPECT_TRUE(model.geometries[0].textureMaps.empty()) << c.map;
-        bool const found = std::any_of(model.diagnostics.begin(), model.diagnostics.end(),
-                                       [&](Diagnostic const& d) { return d.message.find(c.reason) != std::string::npos; });
+        bool const found = std::any_of(model.diagnostics.begin(), model.diagnostics.end(), [&](Diagnostic const& d) {
+            return d.message.find(c.reason) != std::string::npos;
+        });
         EXPECT_TRUE(found) << c.map << (model.diagnostics.empty() ? "" : " / " + model.diagnostics[0].toString());
     }
 }

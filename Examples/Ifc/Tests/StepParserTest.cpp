@@ -1,8 +1,8 @@
-#include "IfcFixture.h"
-
 #include "Ifc/StepParser.h"
 
 #include <gtest/gtest.h>
+
+#include "IfcFixture.h"
 
 #include <cmath>
 #include <limits>
@@ -23,10 +23,10 @@ Value const& parameter(StepFile const& file, std::uint64_t id, std::size_t i)
 
 TEST(StepParser, ReadsHeaderInstancesAndEveryParameterForm)
 {
-    StepFile const file = parseStepText(ifcText(
-        "#1= IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',#2,'it''s',$,*,.ELEMENT.,.T.,(#3,#4),\"0FF\");\n"
-        "#2 = IfcOwnerHistory ( (1, (2, 3)), () , IFCLABEL('x'), (IFCREAL(1.5), IFCINTEGER(-7)) ) ;",
-        "IFC4X3_ADD2"));
+    StepFile const file = parseStepText(
+        ifcText("#1= IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',#2,'it''s',$,*,.ELEMENT.,.T.,(#3,#4),\"0FF\");\n"
+                "#2 = IfcOwnerHistory ( (1, (2, 3)), () , IFCLABEL('x'), (IFCREAL(1.5), IFCINTEGER(-7)) ) ;",
+                "IFC4X3_ADD2"));
     EXPECT_EQ(file.schema(), "IFC4X3_ADD2");
     ASSERT_EQ(file.headerEntities.size(), 3U);
     EXPECT_EQ(file.typeName(file.headerEntities[2]), "FILE_SCHEMA");
@@ -83,11 +83,16 @@ TEST(StepParser, ReadsNumbersInEveryWrittenForm)
         double value;
     };
     std::vector<Case> const cases{
-        {"0", ValueKind::integer, 0},          {"-12", ValueKind::integer, -12},
-        {"+5", ValueKind::integer, 5},         {"1.", ValueKind::real, 1},
-        {"-0.5", ValueKind::real, -0.5},       {"1.E-5", ValueKind::real, 1e-5},
-        {"2.5e3", ValueKind::real, 2500},      {"+1.5E+02", ValueKind::real, 150},
-        {"0.", ValueKind::real, 0},            {"1E2", ValueKind::real, 100},
+        {"0", ValueKind::integer, 0},
+        {"-12", ValueKind::integer, -12},
+        {"+5", ValueKind::integer, 5},
+        {"1.", ValueKind::real, 1},
+        {"-0.5", ValueKind::real, -0.5},
+        {"1.E-5", ValueKind::real, 1e-5},
+        {"2.5e3", ValueKind::real, 2500},
+        {"+1.5E+02", ValueKind::real, 150},
+        {"0.", ValueKind::real, 0},
+        {"1E2", ValueKind::real, 100},
         {"99999999999999999999", ValueKind::real, 1e20},
         {"1.E400", ValueKind::real, std::numeric_limits<double>::infinity()},
         {"-1.E400", ValueKind::real, -std::numeric_limits<double>::infinity()},
@@ -116,12 +121,12 @@ TEST(StepParser, SkipsCommentsWhereverWhiteSpaceMayStand)
 
 TEST(StepParser, ReadsComplexInstancesAndSectionsBeyondData)
 {
-    StepFile const file = parseStepText(
-        "\xEF\xBB\xBFISO-10303-21;\nHEADER;FILE_SCHEMA(('IFC4'));ENDSEC;\n"
-        "ANCHOR;<http://example.org/a>=#1;/* 'ENDSEC;' in a comment */ x='ENDSEC;';ENDSEC;\n"
-        "DATA('first',('IFC4'));#1=(IFCA(1,$)IFCB((2.)));ENDSEC;\n"
-        "DATA;#7=IFCC(#1);ENDSEC;\n"
-        "END-ISO-10303-21;\nSIGNATURE ignored after the end, 'even unbalanced");
+    StepFile const file =
+        parseStepText("\xEF\xBB\xBFISO-10303-21;\nHEADER;FILE_SCHEMA(('IFC4'));ENDSEC;\n"
+                      "ANCHOR;<http://example.org/a>=#1;/* 'ENDSEC;' in a comment */ x='ENDSEC;';ENDSEC;\n"
+                      "DATA('first',('IFC4'));#1=(IFCA(1,$)IFCB((2.)));ENDSEC;\n"
+                      "DATA;#7=IFCC(#1);ENDSEC;\n"
+                      "END-ISO-10303-21;\nSIGNATURE ignored after the end, 'even unbalanced");
     ASSERT_EQ(file.entities.size(), 2U);
     Entity const& complex = *file.find(1);
     EXPECT_TRUE(complex.complex);
@@ -188,7 +193,8 @@ TEST(StepParser, NamesLineAndEntityOfMalformedInput)
         {"truncated in a list", head + "#1=IFCA(1);\n#2=IFCB((1.,\n2.", 8, 2, "unexpected end of input"},
         {"truncated after an instance", head + "#1=IFCA(1);\n#2=IFCB(2);\n", 8, 2, "not closed by ENDSEC"},
         {"no end marker", head + "#1=IFCA(1);\nENDSEC;\n", 8, 1, "END-ISO-10303-21; is missing"},
-        {"truncated in the header", "ISO-10303-21;\nHEADER;\nFILE_SCHEMA((", 3, std::nullopt, "unexpected end of input"},
+        {"truncated in the header", "ISO-10303-21;\nHEADER;\nFILE_SCHEMA((", 3, std::nullopt,
+         "unexpected end of input"},
         {"unterminated string", head + "#1=IFCA('abc\n\n", 6, 1, "string is not closed"},
         {"unterminated comment", head + "#1=IFCA(1);\n/* open\n\n", 7, 1, "comment is not closed"},
         {"missing comma", head + "\n#4=IFCA(1 2);", 7, 4, "expected ',' or ')'"},
@@ -196,7 +202,8 @@ TEST(StepParser, NamesLineAndEntityOfMalformedInput)
         {"leading comma", head + "#4=IFCA(,1);", 6, 4, "unexpected ','"},
         {"stray character", head + "#4=IFCA(@1);", 6, 4, "unexpected '@'"},
         {"typed with two values", head + "#4=IFCA(IFCLABEL('a','b'));", 6, 4, "exactly one value"},
-        {"typed without parameter list", head + "#4=IFCA(IFCLABEL);", 6, 4, "expected '(' after the type name IFCLABEL"},
+        {"typed without parameter list", head + "#4=IFCA(IFCLABEL);", 6, 4,
+         "expected '(' after the type name IFCLABEL"},
         {"missing equals", head + "#4 IFCA(1);", 6, 4, "expected '='"},
         {"missing semicolon", head + "#4=IFCA(1)\n#5=IFCB(1);", 7, 4, "expected ';'"},
         {"exponent without digits", head + "#4=IFCA(1.E);", 6, 4, "exponent has no digits"},
@@ -205,7 +212,8 @@ TEST(StepParser, NamesLineAndEntityOfMalformedInput)
         {"id too large", head + "#99999999999999999999=IFCA();", 6, std::nullopt, "too large"},
         {"unterminated enumeration", head + "#4=IFCA(.T,1);", 6, 4, "malformed enumeration"},
         {"malformed binary", head + "#4=IFCA(\"0FZ\");", 6, 4, "malformed binary"},
-        {"duplicate id", head + "#4=IFCA();\n#5=IFCB();\n#4=IFCC();\nENDSEC;END-ISO-10303-21;", 8, 4, "used twice (first on line 6)"},
+        {"duplicate id", head + "#4=IFCA();\n#5=IFCB();\n#4=IFCC();\nENDSEC;END-ISO-10303-21;", 8, 4,
+         "used twice (first on line 6)"},
         {"instance without type", head + "#4=(1);", 6, 4, "expected a partial record name"},
         {"garbage in data", head + "IFCA(1);", 6, std::nullopt, "expected an instance"},
     };
@@ -218,7 +226,8 @@ TEST(StepParser, NamesLineAndEntityOfMalformedInput)
             EXPECT_EQ(e.entityId, c.entity) << c.name << ": " << e.what();
             EXPECT_NE(e.reason.find(c.reason), std::string::npos) << c.name << ": " << e.what();
             std::string const expectedStart = "line " + std::to_string(c.line) +
-                                              (c.entity ? ", entity #" + std::to_string(*c.entity) : std::string()) + ": ";
+                                              (c.entity ? ", entity #" + std::to_string(*c.entity) : std::string()) +
+                                              ": ";
             EXPECT_EQ(std::string(e.what()).rfind(expectedStart, 0), 0U) << c.name << ": " << e.what();
         }
     }
@@ -238,15 +247,16 @@ TEST(StepParser, RefusesDeepNestingWithoutExhaustingTheStack)
     }
     ParseOptions deeper;
     deeper.maxNestingDepth = 400;
-    StepFile const file = parseStepText(ifcText("#1=IFCA(" + std::string(300, '(') + std::string(300, ')') + ");"), deeper);
+    StepFile const file =
+        parseStepText(ifcText("#1=IFCA(" + std::string(300, '(') + std::string(300, ')') + ");"), deeper);
     EXPECT_EQ(file.entities.size(), 1U);
 }
 
 TEST(StepParser, EveryTruncationOfAValidFileIsAnErrorNamingALine)
 {
-    std::string const text = ifcText(std::string(test::projectInMillimetres) +
-                                     "#10=IFCLABEL('a''b\\X2\\00E9\\X0\\');\n/* note */\n"
-                                     "#11=IFCX((1.5E-3,-2.),IFCBOOLEAN(.T.),\"1F\",$,*,(#10));\n");
+    std::string const text =
+        ifcText(std::string(test::projectInMillimetres) + "#10=IFCLABEL('a''b\\X2\\00E9\\X0\\');\n/* note */\n"
+                                                          "#11=IFCX((1.5E-3,-2.),IFCBOOLEAN(.T.),\"1F\",$,*,(#10));\n");
     (void)parseStepText(text);
     std::size_t const end = text.rfind("END-ISO-10303-21;") + std::string_view("END-ISO-10303-21;").size();
     for (std::size_t length = 0; length < end; ++length) {

@@ -40,13 +40,11 @@ IfcTypes::IfcTypes(StepFile const& file)
       presentationStyleAssignment(typeOf(file, "IFCPRESENTATIONSTYLEASSIGNMENT")),
       surfaceStyle(typeOf(file, "IFCSURFACESTYLE")), surfaceStyleShading(typeOf(file, "IFCSURFACESTYLESHADING")),
       surfaceStyleRendering(typeOf(file, "IFCSURFACESTYLERENDERING")), colourRgb(typeOf(file, "IFCCOLOURRGB"))
-{
-}
+{}
 
 ExtractContext::ExtractContext(StepFile const& file_, std::vector<Diagnostic>& diagnostics_)
     : file(file_), types(file_), diagnostics(diagnostics_)
-{
-}
+{}
 
 void ExtractContext::report(Entity const& entity, std::string message) const
 {
@@ -72,8 +70,9 @@ bool ExtractContext::isUnset(Entity const& entity, std::size_t i) const
     return value == nullptr || value->kind == ValueKind::null || value->kind == ValueKind::derived;
 }
 
-Entity const* ExtractContext::referenced(Entity const& entity, std::size_t i, std::initializer_list<std::uint32_t> accepted,
-                                         std::string_view what, bool optional) const
+Entity const* ExtractContext::referenced(Entity const& entity, std::size_t i,
+                                         std::initializer_list<std::uint32_t> accepted, std::string_view what,
+                                         bool optional) const
 {
     if (isUnset(entity, i)) {
         if (!optional) {

@@ -21,15 +21,39 @@ inline constexpr std::uint32_t absentType = std::numeric_limits<std::uint32_t>::
 
 /// The numbers of the IFC types the extraction reads, looked up once so that type tests are integer compares.
 struct IfcTypes {
-    std::uint32_t project, projectLibrary, unitAssignment, siUnit, conversionBasedUnit, conversionBasedUnitWithOffset,
-        measureWithUnit;
-    std::uint32_t productDefinitionShape, shapeRepresentation, localPlacement, axis2Placement3D, axis2Placement2D,
-        cartesianPoint, direction;
-    std::uint32_t mappedItem, representationMap, transformationOperator3D, transformationOperator3DnonUniform;
-    std::uint32_t triangulatedFaceSet, triangulatedIrregularNetwork, polygonalFaceSet, indexedPolygonalFace,
-        indexedPolygonalFaceWithVoids, cartesianPointList3D, indexedTriangleTextureMap, textureVertexList, imageTexture;
-    std::uint32_t styledItem, presentationStyleAssignment, surfaceStyle, surfaceStyleShading, surfaceStyleRendering,
-        colourRgb;
+    std::uint32_t project;                            ///< IFCPROJECT
+    std::uint32_t projectLibrary;                     ///< IFCPROJECTLIBRARY
+    std::uint32_t unitAssignment;                     ///< IFCUNITASSIGNMENT
+    std::uint32_t siUnit;                             ///< IFCSIUNIT
+    std::uint32_t conversionBasedUnit;                ///< IFCCONVERSIONBASEDUNIT
+    std::uint32_t conversionBasedUnitWithOffset;      ///< IFCCONVERSIONBASEDUNITWITHOFFSET
+    std::uint32_t measureWithUnit;                    ///< IFCMEASUREWITHUNIT
+    std::uint32_t productDefinitionShape;             ///< IFCPRODUCTDEFINITIONSHAPE
+    std::uint32_t shapeRepresentation;                ///< IFCSHAPEREPRESENTATION
+    std::uint32_t localPlacement;                     ///< IFCLOCALPLACEMENT
+    std::uint32_t axis2Placement3D;                   ///< IFCAXIS2PLACEMENT3D
+    std::uint32_t axis2Placement2D;                   ///< IFCAXIS2PLACEMENT2D
+    std::uint32_t cartesianPoint;                     ///< IFCCARTESIANPOINT
+    std::uint32_t direction;                          ///< IFCDIRECTION
+    std::uint32_t mappedItem;                         ///< IFCMAPPEDITEM
+    std::uint32_t representationMap;                  ///< IFCREPRESENTATIONMAP
+    std::uint32_t transformationOperator3D;           ///< IFCCARTESIANTRANSFORMATIONOPERATOR3D
+    std::uint32_t transformationOperator3DnonUniform; ///< IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM
+    std::uint32_t triangulatedFaceSet;                ///< IFCTRIANGULATEDFACESET
+    std::uint32_t triangulatedIrregularNetwork;       ///< IFCTRIANGULATEDIRREGULARNETWORK
+    std::uint32_t polygonalFaceSet;                   ///< IFCPOLYGONALFACESET
+    std::uint32_t indexedPolygonalFace;               ///< IFCINDEXEDPOLYGONALFACE
+    std::uint32_t indexedPolygonalFaceWithVoids;      ///< IFCINDEXEDPOLYGONALFACEWITHVOIDS
+    std::uint32_t cartesianPointList3D;               ///< IFCCARTESIANPOINTLIST3D
+    std::uint32_t indexedTriangleTextureMap;          ///< IFCINDEXEDTRIANGLETEXTUREMAP
+    std::uint32_t textureVertexList;                  ///< IFCTEXTUREVERTEXLIST
+    std::uint32_t imageTexture;                       ///< IFCIMAGETEXTURE
+    std::uint32_t styledItem;                         ///< IFCSTYLEDITEM
+    std::uint32_t presentationStyleAssignment;        ///< IFCPRESENTATIONSTYLEASSIGNMENT
+    std::uint32_t surfaceStyle;                       ///< IFCSURFACESTYLE
+    std::uint32_t surfaceStyleShading;                ///< IFCSURFACESTYLESHADING
+    std::uint32_t surfaceStyleRendering;              ///< IFCSURFACESTYLERENDERING
+    std::uint32_t colourRgb;                          ///< IFCCOLOURRGB
 
     /// Looks the names up in `file`.
     explicit IfcTypes(StepFile const& file);
@@ -66,11 +90,13 @@ public:
     [[nodiscard]] bool isUnset(Entity const& entity, std::size_t i) const;
     /// The instance attribute i refers to. Unset gives null, reported unless `optional`; a value that is no reference,
     /// a dangling reference or a target whose type is not among `accepted` (empty: any) gives null and a report.
-    [[nodiscard]] Entity const* referenced(Entity const& entity, std::size_t i, std::initializer_list<std::uint32_t> accepted,
-                                           std::string_view what, bool optional) const;
+    [[nodiscard]] Entity const* referenced(Entity const& entity, std::size_t i,
+                                           std::initializer_list<std::uint32_t> accepted, std::string_view what,
+                                           bool optional) const;
     /// The same check for a reference held in a list (`value` an element, described by `what`).
     [[nodiscard]] Entity const* referencedBy(Entity const& owner, Value const& value,
-                                             std::initializer_list<std::uint32_t> accepted, std::string_view what) const;
+                                             std::initializer_list<std::uint32_t> accepted,
+                                             std::string_view what) const;
     /// A number: an integer or real, possibly typed (IFCLENGTHMEASURE(2.)); nothing for other values.
     [[nodiscard]] std::optional<double> number(Value const& value) const;
     /// The elements of attribute i when it is a list; empty otherwise.

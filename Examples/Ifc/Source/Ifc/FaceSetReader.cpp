@@ -59,8 +59,8 @@ std::optional<std::uint32_t> FaceSetReader::geometryOf(Entity const& faceSet)
         return it->second;
     }
     IfcTypes const& t = context_.types;
-    std::optional<FaceSetGeometry> geometry = faceSet.type == t.polygonalFaceSet ? readPolygonal(faceSet)
-                                                                                 : readTriangulated(faceSet);
+    std::optional<FaceSetGeometry> geometry =
+        faceSet.type == t.polygonalFaceSet ? readPolygonal(faceSet) : readTriangulated(faceSet);
     std::optional<std::uint32_t> index;
     if (geometry) {
         geometry->entityId = faceSet.id;
@@ -93,7 +93,8 @@ bool FaceSetReader::readCoordinates(Entity const& set, FaceSetGeometry& geometry
         return false;
     }
     if (bad != 0) {
-        context_.report(*list, countOf(bad, rows.size(), "points are not three finite numbers: faces using them are left out"));
+        context_.report(
+            *list, countOf(bad, rows.size(), "points are not three finite numbers: faces using them are left out"));
     }
     return true;
 }
@@ -126,8 +127,9 @@ bool FaceSetReader::readPointIndex(Entity const& set, std::size_t attribute, Fac
         }
     }
     if (bad != 0) {
-        context_.report(set, countOf(bad, entries.size(),
-                                     "PnIndex entries do not select a usable point: set to 1, faces using them are left out"));
+        context_.report(
+            set, countOf(bad, entries.size(),
+                         "PnIndex entries do not select a usable point: set to 1, faces using them are left out"));
     }
     return true;
 }
@@ -240,8 +242,8 @@ std::optional<FaceSetGeometry> FaceSetReader::readPolygonal(Entity const& set)
     std::size_t droppedFaces = 0;
     std::size_t droppedHoles = 0;
     for (Value const& reference : references) {
-        Entity const* const face = context_.referencedBy(set, reference, {t.indexedPolygonalFace, t.indexedPolygonalFaceWithVoids},
-                                                         "an element of Faces");
+        Entity const* const face = context_.referencedBy(
+            set, reference, {t.indexedPolygonalFace, t.indexedPolygonalFaceWithVoids}, "an element of Faces");
         if (face == nullptr) {
             ++droppedFaces;
             continue;
@@ -279,8 +281,10 @@ std::optional<FaceSetGeometry> FaceSetReader::readPolygonal(Entity const& set)
         faces.faceIds.push_back(face->id);
     }
     if (droppedFaces != 0) {
-        context_.report(set, countOf(droppedFaces, references.size(),
-                                     "faces left out: not a polygonal face of three or more point numbers in range of usable points"));
+        context_.report(
+            set,
+            countOf(droppedFaces, references.size(),
+                    "faces left out: not a polygonal face of three or more point numbers in range of usable points"));
     }
     if (droppedHoles != 0) {
         context_.report(set, std::to_string(droppedHoles) + " holes of fewer than three points left out");
@@ -319,7 +323,8 @@ std::optional<TriangleTextureMap> FaceSetReader::readTextureMap(Entity const& ma
         auto const s = pair.size() == 2 ? context_.number(pair[0]) : std::nullopt;
         auto const u = pair.size() == 2 ? context_.number(pair[1]) : std::nullopt;
         if (!s || !u) {
-            context_.report(*vertices, "texture coordinate " + std::to_string(i + 1) + " is not two numbers: the map is ignored");
+            context_.report(*vertices,
+                            "texture coordinate " + std::to_string(i + 1) + " is not two numbers: the map is ignored");
             return std::nullopt;
         }
         result.texCoords[i] = {*s, *u};

@@ -15,9 +15,22 @@ constexpr int maxUnitDepth = 8;
 std::optional<double> prefixFactor(std::string_view prefix)
 {
     static constexpr std::array<std::pair<std::string_view, double>, 16> prefixes{{
-        {"EXA", 1e18}, {"PETA", 1e15}, {"TERA", 1e12}, {"GIGA", 1e9}, {"MEGA", 1e6}, {"KILO", 1e3},
-        {"HECTO", 1e2}, {"DECA", 1e1}, {"DECI", 1e-1}, {"CENTI", 1e-2}, {"MILLI", 1e-3}, {"MICRO", 1e-6},
-        {"NANO", 1e-9}, {"PICO", 1e-12}, {"FEMTO", 1e-15}, {"ATTO", 1e-18},
+        {"EXA", 1e18},
+        {"PETA", 1e15},
+        {"TERA", 1e12},
+        {"GIGA", 1e9},
+        {"MEGA", 1e6},
+        {"KILO", 1e3},
+        {"HECTO", 1e2},
+        {"DECA", 1e1},
+        {"DECI", 1e-1},
+        {"CENTI", 1e-2},
+        {"MILLI", 1e-3},
+        {"MICRO", 1e-6},
+        {"NANO", 1e-9},
+        {"PICO", 1e-12},
+        {"FEMTO", 1e-15},
+        {"ATTO", 1e-18},
     }};
     for (auto const& [name, factor] : prefixes) {
         if (name == prefix) {
@@ -69,8 +82,9 @@ std::optional<LengthUnit> unitLength(ExtractContext const& context, Entity const
             context.report(*measure, "ValueComponent of IfcMeasureWithUnit is not a number");
             return std::nullopt;
         }
-        Entity const* const inner = context.referenced(*measure, 1, {t.siUnit, t.conversionBasedUnit, t.conversionBasedUnitWithOffset},
-                                                       "UnitComponent of IfcMeasureWithUnit", false);
+        Entity const* const inner =
+            context.referenced(*measure, 1, {t.siUnit, t.conversionBasedUnit, t.conversionBasedUnitWithOffset},
+                               "UnitComponent of IfcMeasureWithUnit", false);
         if (inner == nullptr) {
             return std::nullopt;
         }

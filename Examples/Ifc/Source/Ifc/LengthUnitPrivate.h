@@ -8,7 +8,7 @@ namespace zet::ifc {
 
 /// A length unit: how long it is in metres and how the file names it.
 struct LengthUnit {
-    double metres = 1.0;         ///< its length in metres
+    double metres = 1.0;        ///< its length in metres
     std::string name = "METRE"; ///< e.g. "MILLIMETRE", "inch"
 };
 

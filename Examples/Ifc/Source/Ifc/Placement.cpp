@@ -12,16 +12,25 @@ namespace {
 // Directions shorter than this cannot be normalised; sines of angles below it count as parallel.
 constexpr double degenerate = 1e-12;
 
-double dot(Vector3 const& a, Vector3 const& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot(Vector3 const& a, Vector3 const& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 Vector3 cross(Vector3 const& a, Vector3 const& b)
 {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-Vector3 scaled(Vector3 const& v, double s) { return {v[0] * s, v[1] * s, v[2] * s}; }
+Vector3 scaled(Vector3 const& v, double s)
+{
+    return {v[0] * s, v[1] * s, v[2] * s};
+}
 
-Vector3 minus(Vector3 const& a, Vector3 const& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vector3 minus(Vector3 const& a, Vector3 const& b)
+{
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
 
 std::optional<Vector3> normalised(Vector3 const& v)
 {

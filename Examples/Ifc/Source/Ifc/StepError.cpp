@@ -18,8 +18,8 @@ std::string describe(std::uint64_t line, std::optional<std::uint64_t> entityId, 
 } // namespace
 
 StepError::StepError(std::uint64_t line_, std::optional<std::uint64_t> entityId_, std::string reason_)
-    : std::runtime_error(describe(line_, entityId_, reason_)), line(line_), entityId(entityId_), reason(std::move(reason_))
-{
-}
+    : std::runtime_error(describe(line_, entityId_, reason_)), line(line_), entityId(entityId_),
+      reason(std::move(reason_))
+{}
 
 } // namespace zet::ifc

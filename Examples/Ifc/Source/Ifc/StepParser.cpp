@@ -17,11 +17,26 @@ namespace {
 
 constexpr std::uint32_t maxCount = std::numeric_limits<std::uint32_t>::max();
 
-constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr bool isKeywordStart(char c) { return isLetter(c) || c == '_' || c == '!'; }
-constexpr bool isKeywordPart(char c) { return isLetter(c) || isDigit(c) || c == '_'; }
-constexpr bool isHexDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+constexpr bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+constexpr bool isLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+constexpr bool isKeywordStart(char c)
+{
+    return isLetter(c) || c == '_' || c == '!';
+}
+constexpr bool isKeywordPart(char c)
+{
+    return isLetter(c) || isDigit(c) || c == '_';
+}
+constexpr bool isHexDigit(char c)
+{
+    return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 std::string describeCharacter(char c)
 {
@@ -50,8 +65,7 @@ public:
     Parser(StepFile& file, ParseOptions const& options)
         : file_(file), options_(options), begin_(file.buffer.data()), p_(begin_), end_(begin_ + file.buffer.size()),
           nextProgress_(options.progressStep)
-    {
-    }
+    {}
 
     void run()
     {
@@ -103,7 +117,10 @@ private:
         fail(std::string("unexpected end of input in ") + where + " (the file is truncated)");
     }
 
-    void countLines(char const* from, char const* to) { line_ += static_cast<std::uint64_t>(std::count(from, to, '\n')); }
+    void countLines(char const* from, char const* to)
+    {
+        line_ += static_cast<std::uint64_t>(std::count(from, to, '\n'));
+    }
 
     void skipComment()
     {
@@ -128,7 +145,7 @@ private:
     void skipSpace()
     {
         // Most tokens follow one another directly: answer those without entering the loop.
-        if (p_ < end_ && static_cast<unsigned char>(*p_) > ' ' && *p_ != '/') {
+        if (p_<end_&& static_cast<unsigned char>(*p_)> ' ' && *p_ != '/') {
             return;
         }
         while (p_ < end_) {
@@ -581,7 +598,8 @@ private:
             readInstance();
             if (options_.progress && static_cast<std::uint64_t>(p_ - begin_) >= nextProgress_) {
                 options_.progress(static_cast<std::uint64_t>(p_ - begin_), file_.buffer.size());
-                nextProgress_ = static_cast<std::uint64_t>(p_ - begin_) + std::max<std::uint64_t>(options_.progressStep, 1);
+                nextProgress_ =
+                    static_cast<std::uint64_t>(p_ - begin_) + std::max<std::uint64_t>(options_.progressStep, 1);
             }
         }
     }

@@ -92,7 +92,8 @@ std::optional<std::size_t> decodeHexRun(std::string_view raw, std::size_t at, st
                 continue;
             }
             if (c >= 0xDC00 && c <= 0xDFFF) {
-                c = highSurrogate != 0 ? 0x10000 + ((highSurrogate - 0xD800) << 10) + (c - 0xDC00) : replacementCharacter;
+                c = highSurrogate != 0 ? 0x10000 + ((highSurrogate - 0xD800) << 10) + (c - 0xDC00)
+                                       : replacementCharacter;
             } else if (highSurrogate != 0) {
                 appendUtf8(decoded, replacementCharacter);
             }

@@ -40,7 +40,10 @@ struct Value {
     [[nodiscard]] constexpr std::uint64_t reference() const { return data; }
 
     /// An integer value.
-    static constexpr Value makeInteger(std::int64_t v) { return {ValueKind::integer, 0, std::bit_cast<std::uint64_t>(v)}; }
+    static constexpr Value makeInteger(std::int64_t v)
+    {
+        return {ValueKind::integer, 0, std::bit_cast<std::uint64_t>(v)};
+    }
     /// A real value.
     static constexpr Value makeReal(double v) { return {ValueKind::real, 0, std::bit_cast<std::uint64_t>(v)}; }
 };

@@ -57,7 +57,8 @@ std::optional<std::uint32_t> SurfaceStyles::styleOf(Entity const& item) const
     return it->second;
 }
 
-std::optional<std::uint32_t> SurfaceStyles::firstSurfaceStyle(Entity const& owner, std::span<Value const> styles, int depth)
+std::optional<std::uint32_t> SurfaceStyles::firstSurfaceStyle(Entity const& owner, std::span<Value const> styles,
+                                                              int depth)
 {
     IfcTypes const& t = context_.types;
     for (Value const& element : styles) {
@@ -97,7 +98,8 @@ std::optional<std::uint32_t> SurfaceStyles::surfaceStyle(Entity const& style)
     result.name = context_.text(style, 0);
     for (Value const& element : context_.list(style, 2)) {
         Entity const* const shading = context_.file.resolve(element);
-        if (shading == nullptr || (shading->type != t.surfaceStyleShading && shading->type != t.surfaceStyleRendering)) {
+        if (shading == nullptr ||
+            (shading->type != t.surfaceStyleShading && shading->type != t.surfaceStyleRendering)) {
             continue;
         }
         // IfcSurfaceStyleShading(SurfaceColour, Transparency); IfcSurfaceStyleRendering adds its fields after these.

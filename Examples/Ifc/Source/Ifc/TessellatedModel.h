@@ -86,7 +86,8 @@ struct FaceSetGeometry {
     std::vector<std::array<std::uint64_t, 3>> triangles;
     /// Faces (polygonal sets only).
     PolygonalFaces faces;
-    /// PnIndex: empty, or point number p has the position coordinates[pnIndex[p - 1] - 1].
+    /// PnIndex: empty, or point number p has the position coordinates[pnIndex[p - 1] - 1]. Entries that selected no
+    /// usable point read 1 here, and no kept triangle or face uses their point numbers.
     std::vector<std::uint64_t> pnIndex;
     /// The texture maps applied to the set (triangulated sets only).
     std::vector<TriangleTextureMap> textureMaps;

@@ -20,15 +20,15 @@ namespace {
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
     auto const lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 /// Representation identifiers that never describe the body's surface.
 bool isNonBodyIdentifier(std::string_view identifier)
 {
-    static constexpr std::array<std::string_view, 10> identifiers{"Axis",      "Box",      "FootPrint", "Profile",
-                                                                  "Annotation", "Clearance", "Lighting", "Reference",
-                                                                  "Survey",     "CoG"};
+    static constexpr std::array<std::string_view, 10> identifiers{
+        "Axis", "Box", "FootPrint", "Profile", "Annotation", "Clearance", "Lighting", "Reference", "Survey", "CoG"};
     return std::any_of(identifiers.begin(), identifiers.end(),
                        [&](std::string_view known) { return equalsIgnoringCase(known, identifier); });
 }
@@ -63,7 +63,8 @@ public:
                     continue;
                 }
                 Entity const* const shape = file.resolve(*context_.attribute(entity, 6));
-                if (shape != nullptr && shape->type == t.productDefinitionShape && !excludedTypes_.contains(entity.type)) {
+                if (shape != nullptr && shape->type == t.productDefinitionShape &&
+                    !excludedTypes_.contains(entity.type)) {
                     readProduct(entity, *shape);
                 }
             }
@@ -185,14 +186,15 @@ private:
         Entity const* const target = context_.referenced(
             mappedItem, 1, {t.transformationOperator3D, t.transformationOperator3DnonUniform}, "MappingTarget", false);
         if (map != nullptr && target != nullptr) {
-            Entity const* const origin = context_.referenced(*map, 0, {t.axis2Placement3D, t.axis2Placement2D},
-                                                             "MappingOrigin", false);
+            Entity const* const origin =
+                context_.referenced(*map, 0, {t.axis2Placement3D, t.axis2Placement2D}, "MappingOrigin", false);
             Entity const* const representation =
                 context_.referenced(*map, 1, {t.shapeRepresentation}, "MappedRepresentation", false);
             if (origin != nullptr && representation != nullptr) {
                 // The map's content is placed by its origin, then by the item's target (as IFC engines read it).
-                result = {true, compose(placements_.axisPlacement(*origin), placements_.transformationOperator(*target)),
-                          map, representation};
+                result = {true,
+                          compose(placements_.axisPlacement(*origin), placements_.transformationOperator(*target)), map,
+                          representation};
             }
         }
         if (!result.usable) {
@@ -242,8 +244,8 @@ private:
             return;
         }
         if (depth >= options_.maxMappingDepth) {
-            reportOnce(item, "mapped items are nested deeper than " + std::to_string(options_.maxMappingDepth) +
-                                 ": skipped");
+            reportOnce(item,
+                       "mapped items are nested deeper than " + std::to_string(options_.maxMappingDepth) + ": skipped");
             return;
         }
         auto const mapKey = context_.position(*m.map);
@@ -278,7 +280,8 @@ private:
                 continue;
             }
             auto const maps = context_.list(entity, 6);
-            if (maps.empty() || file.resolve(maps[0]) == nullptr || file.resolve(maps[0])->type != t.representationMap) {
+            if (maps.empty() || file.resolve(maps[0]) == nullptr ||
+                file.resolve(maps[0])->type != t.representationMap) {
                 continue;
             }
             Product product;
@@ -286,7 +289,8 @@ private:
             product.type = context_.typeName(entity);
             product.isType = true;
             for (Value const& value : maps) {
-                Entity const* const map = context_.referencedBy(entity, value, {t.representationMap}, "an element of RepresentationMaps");
+                Entity const* const map =
+                    context_.referencedBy(entity, value, {t.representationMap}, "an element of RepresentationMaps");
                 if (map == nullptr || usedMaps.contains(context_.position(*map))) {
                     continue;
                 }
@@ -294,8 +298,7 @@ private:
                     context_.referenced(*map, 0, {t.axis2Placement3D, t.axis2Placement2D}, "MappingOrigin", false);
                 Entity const* const representation =
                     context_.referenced(*map, 1, {t.shapeRepresentation}, "MappedRepresentation", false);
-                if (origin == nullptr || representation == nullptr ||
-                    chooseRepresentations({representation}).empty()) {
+                if (origin == nullptr || representation == nullptr || chooseRepresentations({representation}).empty()) {
                     continue;
                 }
                 Transform const at = placements_.axisPlacement(*origin);

@@ -33,7 +33,8 @@ struct ExtractOptions {
 
 /// Reads and parses the file at `path`, then extracts its tessellated geometry. Throws StepError for malformed or
 /// truncated input and std::runtime_error for a file that cannot be read.
-[[nodiscard]] TessellatedModel readTessellatedModel(std::filesystem::path const& path, ParseOptions const& parseOptions = {},
+[[nodiscard]] TessellatedModel readTessellatedModel(std::filesystem::path const& path,
+                                                    ParseOptions const& parseOptions = {},
                                                     ExtractOptions const& options = {});
 
 } // namespace zet::ifc
