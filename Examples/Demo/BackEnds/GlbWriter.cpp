@@ -37,8 +37,13 @@ struct GlbWriter::Model {
     std::vector<std::uint32_t> lineIndices;
     std::vector<float> scratch;
 
+    // Encoded up front, so that the first textured element's time is its own.
+    std::vector<std::uint8_t> checkerPng;
+
     Model()
     {
+        std::string error;
+        checkerPng = encodePng(checkerTexture(), error).value_or(std::vector<std::uint8_t>{});
         gltf.asset.version = "2.0";
         gltf.asset.generator = "zetdraw-demo";
         gltf.buffers.emplace_back();
@@ -103,15 +108,13 @@ struct GlbWriter::Model {
         if (texture >= 0) {
             return texture;
         }
-        std::string error;
-        auto png = encodePng(checkerTexture(), error);
-        if (!png) {
+        if (checkerPng.empty()) {
             return -1; // the surfaces stay untextured; the colour still shows
         }
         tinygltf::Image image;
         image.name = "checker";
         image.mimeType = "image/png";
-        image.bufferView = appendView(png->data(), png->size(), 0); // an image's view has no target
+        image.bufferView = appendView(checkerPng.data(), checkerPng.size(), 0); // an image's view has no target
         gltf.images.push_back(std::move(image));
 
         tinygltf::Sampler sampler;

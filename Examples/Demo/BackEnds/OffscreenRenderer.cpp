@@ -22,8 +22,8 @@ static_assert(sizeof(Vector) == 3 * sizeof(double) && std::is_standard_layout_v<
 static_assert(sizeof(TexCoord) == 2 * sizeof(float) && std::is_standard_layout_v<TexCoord>);
 static_assert(sizeof(std::array<std::uint32_t, 3>) == 3 * sizeof(GLuint));
 
-// Towards the eye from the scene centre: in front (-y), to the left and above.
-constexpr Vector viewFromScene{-0.42, -1.0, 0.55};
+// Towards the eye from the scene centre: in front (-y) and above.
+constexpr Vector viewFromScene{0.0, -1.0, 0.8};
 // Towards the light: in front and above, with no x part so that mirror images in x light alike.
 constexpr Vector towardsLight{0.0, -0.55, 0.84};
 constexpr double halfVerticalFieldOfView = 0.31; // radians, about 36 degrees in all

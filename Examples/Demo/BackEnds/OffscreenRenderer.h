@@ -18,7 +18,8 @@ struct RenderSettings {
     int supersampling = 2; ///< rendered at this multiple of the size and averaged down; 1 gives exact colours
 };
 
-/// A perspective camera looking at the scene from the front, left and above.
+/// A perspective camera looking at the scene from the front and above, square to the x axis, so that
+/// mirror images in x show as such.
 struct Camera {
     math::_3d::Point eye;               ///< position
     math::_3d::Vector right{1, 0, 0};   ///< image x in the model

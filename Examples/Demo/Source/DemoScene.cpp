@@ -194,7 +194,7 @@ DemoElement floorSlab()
         [&] {
             return "TriangulatedFaceSet: " + count(positions.size(), "positions") + ", " +
                    count(vertexIndexMap.size(), "point numbers") + ", " +
-                   count(texCoords.size(), "texture coordinates") + ", vertex and texture-coordinate index maps";
+                   count(texCoords.size(), "texture coordinates") + ", both index maps";
         });
 
     TriangulatedFaceSet slab(std::move(positions), std::move(normals), std::move(texCoords), std::move(triangles),
@@ -279,7 +279,8 @@ DemoElement column(Tesselator& tesselator)
 {
     DemoElement element;
     element.material = makeMaterial("Column", {0.86f, 0.85f, 0.80f});
-    element.closed = false; // an open tube: its inside shows through the top
+    element.closed = false;
+    element.note = "an open tube: its inside shows in the back-face colour through the top";
 
     PolygonalFaceSetOpenGL tube;
     double const radius = 0.25;
@@ -302,8 +303,8 @@ DemoElement column(Tesselator& tesselator)
     stage(
         element, [&] { tube.transform(place); },
         [&] {
-            return std::string("PolygonalFaceSetOpenGL::transform: height x 3, half turn, moved;") +
-                   (tube.texCoords ? " texture coordinates rescaled by the transformer" : " no texture coordinates");
+            return std::string("PolygonalFaceSetOpenGL::transform: 3 m high, turned, moved; ") +
+                   (tube.texCoords ? "transformer rescaled the texture" : "no texture coordinates");
         });
     tessellate(element, tesselator, tube);
     return element;
@@ -350,7 +351,7 @@ std::array<DemoElement, 2> rampAndMirror(Tesselator& tesselator)
         ramp, [&] { tex::updateWithWrappingTextures(set, false); },
         [&] {
             return "updateWithWrappingTextures: " + std::to_string(shared) + " -> " +
-                   count(set.vertices.size(), "vertices") + ", one per loop entry, coordinates in metres";
+                   count(set.vertices.size(), "vertices") + ", one per loop entry";
         });
     stage(
         ramp, [&] { calculateNormals(set); },
@@ -363,10 +364,7 @@ std::array<DemoElement, 2> rampAndMirror(Tesselator& tesselator)
     Matrix const reflection{std::array<double, 12>{-1, 0, 0, 0, 1, 0, 0, 0, 1, 8.0, 0, 0}};
     stage(
         mirror, [&] { mirrored.transform(reflection); },
-        [] {
-            return std::string(
-                "PolygonalFaceSetOpenGL::transform: copy of the ramp reflected in x = 4, loops reversed");
-        });
+        [] { return std::string("PolygonalFaceSetOpenGL::transform: the ramp reflected in x = 4, loops reversed"); });
 
     tessellate(ramp, tesselator, set);
     tessellate(mirror, tesselator, mirrored);

@@ -30,6 +30,7 @@ struct DemoElement {
     DemoGeometry geometry;             ///< what goes to the back ends
     bool closed = false;               ///< a closed surface: seen from outside no back face shows
     std::vector<std::string> reports;  ///< assertion reports of the library while it was made
+    std::string note;                  ///< what a viewer should know about it, or empty
 };
 
 /// Places of the sample that tests look at (model units, z up).

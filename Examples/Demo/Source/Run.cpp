@@ -27,7 +27,7 @@ double millisecondsSince(Clock::time_point start)
 // One line of the printout: the operation, then its time in a right-hand column.
 void printStage(std::ostream& out, std::string const& operation, double milliseconds)
 {
-    constexpr std::size_t column = 96;
+    constexpr std::size_t column = 100;
     std::string line = "      " + operation;
     line.append(line.size() < column ? column - line.size() : 1, ' ');
     char time[32];
@@ -42,8 +42,9 @@ std::string whatArrived(ElementStats const& stats)
         text = std::to_string(stats.triangles) + " triangles, " + std::to_string(stats.vertices) + " vertices";
     }
     if (stats.polygons > 0) {
-        text += (text.empty() ? "" : ", ") + std::to_string(stats.polygons) + " polygon(s) of " +
-                std::to_string(stats.loops) + " loops, " + std::to_string(stats.points) + " points";
+        text += (text.empty() ? "" : ", ") + std::to_string(stats.polygons) +
+                (stats.polygons == 1 ? " polygon of " : " polygons of ") + std::to_string(stats.loops) + " loops, " +
+                std::to_string(stats.points) + " points";
     }
     if (text.empty()) {
         text = "nothing drawn";
@@ -135,6 +136,9 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
             out << " (opacity " << look.opacity << ")";
         }
         out << '\n';
+        if (!element.note.empty()) {
+            out << "      (" << element.note << ")\n";
+        }
         for (auto const& stage : element.stages) {
             printStage(out, stage.operation, stage.milliseconds);
         }
