@@ -109,11 +109,12 @@ public:
 
     void face(std::vector<Point> const& outer, std::vector<std::vector<Point>> const& holes = {})
     {
+        std::vector<std::uint32_t> outerLoop = loop(outer); // the outline's vertices are numbered first
         std::vector<std::vector<std::uint32_t>> inner;
         for (auto const& hole : holes) {
             inner.push_back(loop(hole));
         }
-        set.faces.emplace_back(loop(outer), std::move(inner));
+        set.faces.emplace_back(outerLoop, std::move(inner));
     }
 
     void boxSide(Point const& low, Point const& high, BoxSideIndex side)
