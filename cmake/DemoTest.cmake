@@ -21,7 +21,12 @@ set(_stage ${CMAKE_BINARY_DIR}/demo-stage)
 add_test(NAME demo.stage-install COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${_stage})
 set_tests_properties(demo.stage-install PROPERTIES FIXTURES_SETUP zetdraw-demo-stage)
 
-# The demo is built with this build's flags (so under the sanitizers too, when they are on).
+# The demo is built with this build's flags (so under the sanitizers too, when they are on), and its viewer
+# tests read the IFC samples from where this build's do.
+set(_demo_options)
+if(DEFINED ZETDRAW_IFC_SAMPLES_DIR)
+    list(APPEND _demo_options -DZETDRAW_IFC_SAMPLES_DIR=${ZETDRAW_IFC_SAMPLES_DIR})
+endif()
 add_test(NAME demo
     COMMAND ${CMAKE_CTEST_COMMAND}
         --build-and-test ${PROJECT_SOURCE_DIR}/Examples/Demo ${CMAKE_BINARY_DIR}/demo
@@ -33,6 +38,7 @@ add_test(NAME demo
             "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
             "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
             -DZETDRAW_DEMO_WARNINGS_AS_ERRORS=${ZETDRAW_WARNINGS_AS_ERRORS}
+            ${_demo_options}
         --test-command ${CMAKE_CTEST_COMMAND} --output-on-failure)
 set_tests_properties(demo PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage TIMEOUT 1200)
 

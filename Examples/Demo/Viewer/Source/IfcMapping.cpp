@@ -1,0 +1,336 @@
+#include "IfcMapping.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace zet::viewer {
+
+namespace {
+
+using generate::draw::Material;
+using generate::draw::PolygonalFaceSetOpenGL;
+using generate::draw::PolygonFace;
+using generate::draw::TexCoord;
+using generate::draw::TriangulatedFaceSet;
+using math::_3d::Point;
+using math::_3d::Vector;
+
+constexpr std::uint64_t none = std::numeric_limits<std::uint64_t>::max();
+
+std::string leftOut(std::size_t dropped, std::size_t total, char const* what)
+{
+    return std::to_string(dropped) + " of " + std::to_string(total) + " " + what;
+}
+
+// Resolves IFC point numbers (1-based, through PnIndex when there is one) to 0-based rows of Coordinates,
+// answering `none` for a number that selects nothing.
+class PointRows {
+public:
+    explicit PointRows(ifc::FaceSetGeometry const& geometry)
+        : pnIndex_(geometry.pnIndex), coordinateCount_(geometry.coordinates.size()), pointCount_(geometry.pointCount())
+    {
+    }
+
+    [[nodiscard]] std::uint64_t row(std::uint64_t pointNumber) const
+    {
+        if (pointNumber == 0 || pointNumber > pointCount_) {
+            return none;
+        }
+        std::uint64_t const row = pnIndex_.empty() ? pointNumber : pnIndex_[pointNumber - 1];
+        return row >= 1 && row <= coordinateCount_ ? row - 1 : none;
+    }
+    [[nodiscard]] std::size_t pointCount() const { return pointCount_; }
+
+private:
+    std::vector<std::uint64_t> const& pnIndex_;
+    std::size_t coordinateCount_;
+    std::size_t pointCount_;
+};
+
+std::vector<Point> pointsOf(std::vector<ifc::Vector3> const& coordinates)
+{
+    std::vector<Point> points;
+    points.reserve(coordinates.size());
+    for (auto const& c : coordinates) {
+        points.push_back({c[0], c[1], c[2]});
+    }
+    return points;
+}
+
+std::vector<TexCoord> texCoordsOf(std::vector<std::array<double, 2>> const& coordinates)
+{
+    std::vector<TexCoord> texCoords;
+    texCoords.reserve(coordinates.size());
+    for (auto const& c : coordinates) {
+        texCoords.push_back({static_cast<float>(c[0]), static_cast<float>(c[1])});
+    }
+    return texCoords;
+}
+
+// The texture map to apply, or null when there is none the lists can carry.
+ifc::TriangleTextureMap const* usableTextureMap(ifc::FaceSetGeometry const& geometry, std::size_t pointCount,
+                                                std::vector<std::string>& notes)
+{
+    if (geometry.textureMaps.empty()) {
+        return nullptr;
+    }
+    if (geometry.textureMaps.size() > 1) {
+        notes.push_back(std::to_string(geometry.textureMaps.size() - 1) +
+                        " further texture maps ignored: one texture per set is drawn");
+    }
+    ifc::TriangleTextureMap const& map = geometry.textureMaps.front();
+    bool const fits = map.texCoordIndex.empty() ? map.texCoords.size() >= pointCount
+                                                : map.texCoordIndex.size() == geometry.triangles.size();
+    if (!fits) {
+        notes.push_back("texture map #" + std::to_string(map.entityId) +
+                        " does not match the triangles: drawn without texture coordinates");
+        return nullptr;
+    }
+    return &map;
+}
+
+// The normal of a polygon given by its corners, by Newell's method: the sum over the edges, so that every corner
+// counts, whatever the turn at any single one.
+Vector newellNormal(std::vector<Point> const& corners)
+{
+    Vector n;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        Point const& a = corners[i];
+        Point const& b = corners[(i + 1) % corners.size()];
+        n += Vector{(a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y)};
+    }
+    return n;
+}
+
+// Rotates `loop` to start at the corner whose turn (the corner, the next two) agrees best with the whole loop's
+// normal, unless its first corner already agrees clearly: the face normal is taken from the first three corners.
+void startAtConvexCorner(std::vector<std::uint32_t>& loop, std::vector<Point> const& vertices,
+                         std::vector<Point>& scratch)
+{
+    std::size_t const n = loop.size();
+    scratch.clear();
+    for (std::uint32_t const v : loop) {
+        scratch.push_back(vertices[v]);
+    }
+    Vector const normal = newellNormal(scratch);
+    auto const turn = [&](std::size_t i) {
+        Point const& a = scratch[i];
+        Point const& b = scratch[(i + 1) % n];
+        Point const& c = scratch[(i + 2) % n];
+        return (b - a).cross(c - a).dot(normal);
+    };
+    double const first = turn(0);
+    std::size_t best = 0;
+    double bestTurn = first;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (double const t = turn(i); t > bestTurn) {
+            best = i;
+            bestTurn = t;
+        }
+    }
+    constexpr double clearly = 1e-6; // relative to the best turn: below it the first three corners are all but collinear
+    if (best != 0 && !(first > clearly * bestTurn)) {
+        std::rotate(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(best), loop.end());
+    }
+}
+
+} // namespace
+
+math::_3d::Matrix worldMatrix(ifc::Transform const& transform, double lengthUnitInMetres, Vector const& shift)
+{
+    std::array<double, 12> values{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = transform[i] * lengthUnitInMetres;
+    }
+    values[9] += shift.x;
+    values[10] += shift.y;
+    values[11] += shift.z;
+    return math::_3d::Matrix{values};
+}
+
+TriangulatedFaceSet toTriangulatedFaceSet(ifc::FaceSetGeometry const& geometry, std::vector<std::string>& notes)
+{
+    PointRows const rows(geometry);
+    std::size_t const pointCount = rows.pointCount();
+
+    std::vector<Vector> fileNormals;
+    if (!geometry.normals.empty()) {
+        if (geometry.normals.size() == pointCount) {
+            fileNormals.reserve(pointCount);
+            for (auto const& n : geometry.normals) {
+                fileNormals.push_back({n[0], n[1], n[2]});
+            }
+        } else {
+            notes.push_back(std::to_string(geometry.normals.size()) + " normals for " + std::to_string(pointCount) +
+                            " points: normals computed instead");
+        }
+    }
+    ifc::TriangleTextureMap const* const map = usableTextureMap(geometry, pointCount, notes);
+
+    std::vector<std::array<std::uint64_t, 3>> triangles;
+    triangles.reserve(geometry.triangles.size());
+    std::vector<std::uint64_t> vertexIndexMap;
+    std::vector<std::uint64_t> texCoordIndexMap;
+    std::vector<Vector> normals;
+    std::size_t dropped = 0;
+
+    if (map == nullptr || map->texCoordIndex.empty()) {
+        // IFC's own point numbers, 0-based.
+        std::size_t const texCount = map != nullptr ? map->texCoords.size() : none;
+        for (auto const& t : geometry.triangles) {
+            bool usable = true;
+            for (std::uint64_t const p : t) {
+                usable = usable && rows.row(p) != none && p <= texCount;
+            }
+            if (usable) {
+                triangles.push_back({t[0] - 1, t[1] - 1, t[2] - 1});
+            } else {
+                ++dropped;
+            }
+        }
+        if (!geometry.pnIndex.empty()) {
+            vertexIndexMap.reserve(geometry.pnIndex.size());
+            for (std::uint64_t const row : geometry.pnIndex) {
+                vertexIndexMap.push_back(row - 1); // entries of unused point numbers are never read
+            }
+        }
+        normals = std::move(fileNormals);
+    } else {
+        // One point number per distinct (point number, texture coordinate) pair, in order of first use. The pairs
+        // of one IFC point number form a chain from `first[p]`; `next` links the point numbers of a chain.
+        std::size_t const texCount = map->texCoords.size();
+        std::vector<std::uint64_t> first(pointCount, none);
+        std::vector<std::uint64_t> next;
+        std::size_t const corners = geometry.triangles.size() * 3;
+        next.reserve(corners);
+        vertexIndexMap.reserve(corners);
+        texCoordIndexMap.reserve(corners);
+        if (!fileNormals.empty()) {
+            normals.reserve(corners);
+        }
+        for (std::size_t i = 0; i < geometry.triangles.size(); ++i) {
+            auto const& t = geometry.triangles[i];
+            auto const& tex = map->texCoordIndex[i];
+            bool usable = true;
+            for (std::size_t k = 0; k < 3; ++k) {
+                usable = usable && rows.row(t[k]) != none && tex[k] >= 1 && tex[k] <= texCount;
+            }
+            if (!usable) {
+                ++dropped;
+                continue;
+            }
+            std::array<std::uint64_t, 3> triangle{};
+            for (std::size_t k = 0; k < 3; ++k) {
+                std::uint64_t const p = t[k] - 1;
+                std::uint64_t const uv = tex[k] - 1;
+                std::uint64_t q = first[p];
+                std::uint64_t* link = &first[p];
+                while (q != none && texCoordIndexMap[q] != uv) {
+                    link = &next[q];
+                    q = next[q];
+                }
+                if (q == none) {
+                    q = vertexIndexMap.size();
+                    *link = q;
+                    next.push_back(none);
+                    vertexIndexMap.push_back(rows.row(t[k]));
+                    texCoordIndexMap.push_back(uv);
+                    if (!fileNormals.empty()) {
+                        normals.push_back(fileNormals[p]);
+                    }
+                }
+                triangle[k] = q;
+            }
+            triangles.push_back(triangle);
+        }
+    }
+    if (dropped != 0) {
+        notes.push_back(leftOut(dropped, geometry.triangles.size(), "triangles left out: indices out of range"));
+    }
+    std::vector<TexCoord> texCoords = map != nullptr ? texCoordsOf(map->texCoords) : std::vector<TexCoord>{};
+    return TriangulatedFaceSet(pointsOf(geometry.coordinates), std::move(normals), std::move(texCoords),
+                               std::move(triangles), std::move(vertexIndexMap), std::move(texCoordIndexMap));
+}
+
+PolygonalFaceSetOpenGL toPolygonalFaceSet(ifc::FaceSetGeometry const& geometry, std::vector<std::string>& notes)
+{
+    PointRows const rows(geometry);
+    ifc::PolygonalFaces const& faces = geometry.faces;
+    PolygonalFaceSetOpenGL set;
+    set.sharpEdges = true;
+    set.faces.reserve(faces.faceCount());
+
+    // Vertex of each row of Coordinates, given in order of first use; the vertex indices are 32-bit.
+    std::vector<std::uint32_t> vertexOf(geometry.coordinates.size(), std::numeric_limits<std::uint32_t>::max());
+    constexpr std::uint64_t vertexLimit = std::numeric_limits<std::uint32_t>::max();
+    auto const vertex = [&](std::uint64_t pointNumber) -> std::optional<std::uint32_t> {
+        std::uint64_t const row = rows.row(pointNumber);
+        if (row == none) {
+            return std::nullopt;
+        }
+        std::uint32_t& v = vertexOf[row];
+        if (v == std::numeric_limits<std::uint32_t>::max()) {
+            if (set.vertices.size() >= vertexLimit) {
+                return std::nullopt;
+            }
+            v = static_cast<std::uint32_t>(set.vertices.size());
+            auto const& c = geometry.coordinates[row];
+            set.vertices.push_back({c[0], c[1], c[2]});
+        }
+        return v;
+    };
+
+    std::size_t dropped = 0;
+    std::vector<Point> scratch;
+    for (std::size_t f = 0; f < faces.faceCount(); ++f) {
+        PolygonFace face;
+        bool usable = true;
+        for (std::size_t k = 0; usable && k < faces.loopCount(f); ++k) {
+            auto const source = faces.loop(f, k);
+            std::vector<std::uint32_t>& loop = k == 0 ? face.outerLoop : face.innerLoops.emplace_back();
+            loop.reserve(source.size());
+            for (std::uint64_t const p : source) {
+                auto const v = vertex(p);
+                if (!v) {
+                    usable = false;
+                    break;
+                }
+                loop.push_back(*v);
+            }
+        }
+        if (!usable || face.outerLoop.size() < 3) {
+            ++dropped; // its vertices stay in the list, unused by any face
+            continue;
+        }
+        startAtConvexCorner(face.outerLoop, set.vertices, scratch);
+        set.faces.push_back(std::move(face));
+    }
+    if (dropped != 0) {
+        notes.push_back(leftOut(dropped, faces.faceCount(), "faces left out: indices out of range"));
+    }
+    return set;
+}
+
+Material materialOf(ifc::SurfaceStyle const* style)
+{
+    Material material;
+    material.setSurfaceColor(unstyledColor);
+    if (style == nullptr) {
+        return material;
+    }
+    if (style->surfaceColour) {
+        auto const& c = *style->surfaceColour;
+        material.setSurfaceColor(
+            {static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue)});
+    }
+    if (style->transparency) {
+        material.setOpacity(static_cast<float>(1.0 - *style->transparency));
+    }
+    material.setName(style->name);
+    return material;
+}
+
+} // namespace zet::viewer

@@ -1,0 +1,30 @@
+#include "Viewer.h"
+#include "ViewerOptions.h"
+
+#include <exception>
+#include <iostream>
+#include <new>
+#include <span>
+
+int main(int argc, char** argv)
+{
+    auto const parsed = zet::viewer::parseViewerOptions(
+        std::span<char const* const>(const_cast<char const* const*>(argv) + 1, static_cast<std::size_t>(argc - 1)));
+    if (!parsed.options) {
+        std::cerr << "zetdraw-view: " << parsed.error << "\n\n" << zet::viewer::viewerUsage();
+        return zet::viewer::exitBadArguments;
+    }
+    if (parsed.options->help) {
+        std::cout << zet::viewer::viewerUsage();
+        return zet::viewer::exitWritten;
+    }
+    try {
+        return zet::viewer::runViewer(*parsed.options, std::cout, std::cerr);
+    } catch (std::bad_alloc const&) {
+        std::cerr << "zetdraw-view: out of memory while reading " << parsed.options->input.string() << "\n";
+        return zet::viewer::exitBadInput;
+    } catch (std::exception const& e) {
+        std::cerr << "zetdraw-view: " << parsed.options->input.string() << ": " << e.what() << "\n";
+        return zet::viewer::exitBadInput;
+    }
+}

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "ViewerTestSupport.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace zet::viewer {
+namespace {
+
+using namespace zet::viewer::test;
+using generate::draw::TriangulatedFaceSetOpenGL;
+using math::_3d::Point;
+using math::_3d::Vector;
+
+// The cube of 1000 mm with 24 point numbers through PnIndex, four per side, each with its side's normal.
+std::string cubeWithNormals(int id, int points)
+{
+    constexpr std::array<char const*, 6> sideNormals{"(0.,0.,-1.)", "(0.,0.,1.)", "(0.,-1.,0.)",
+                                                     "(0.,1.,0.)",  "(-1.,0.,0.)", "(1.,0.,0.)"};
+    std::string normals;
+    std::string triangles;
+    std::string pnIndex;
+    for (std::size_t s = 0; s < cubeSides.size(); ++s) {
+        int const p = static_cast<int>(4 * s) + 1;
+        for (int k = 0; k < 4; ++k) {
+            normals += std::string(normals.empty() ? "" : ",") + sideNormals[s];
+            pnIndex += std::string(pnIndex.empty() ? "" : ",") + std::to_string(cubeSides[s][static_cast<std::size_t>(k)]);
+        }
+        triangles += std::string(triangles.empty() ? "" : ",") + "(" + std::to_string(p) + "," +
+                     std::to_string(p + 1) + "," + std::to_string(p + 2) + "),(" + std::to_string(p) + "," +
+                     std::to_string(p + 2) + "," + std::to_string(p + 3) + ")";
+    }
+    return "#" + std::to_string(id) + "=IFCTRIANGULATEDFACESET(#" + std::to_string(points) + ",(" + normals +
+           "),.T.,(" + triangles + "),(" + pnIndex + "));\n";
+}
+
+// `item` (#11) in a representation map, used through a mapped item whose operator is #71 (with what it needs).
+std::string mapped(std::string const& item, std::string const& op)
+{
+    return cubeCorners(10, 1000.0) + item +
+           "#60=IFCREPRESENTATIONMAP(#61,#62);#61=IFCAXIS2PLACEMENT3D(#92,$,$);\n"
+           "#62=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#11));\n"
+           "#70=IFCMAPPEDITEM(#60,#71);\n" +
+           op + proxy(100, "#70");
+}
+
+Vector centroid(TriangulatedFaceSetOpenGL const& set)
+{
+    Vector sum;
+    for (auto const& p : set.vertexData.vertices) {
+        sum += p.asVector();
+    }
+    return sum * (1.0 / static_cast<double>(set.vertexData.vertices.size()));
+}
+
+// Every corner's normal is unit and points away from the middle of the (convex) solid.
+void expectNormalsOutward(TriangulatedFaceSetOpenGL const& set)
+{
+    ASSERT_TRUE(set.vertexData.normals);
+    Vector const middle = centroid(set);
+    auto const& v = set.vertexData.vertices;
+    for (auto const& t : set.triangles) {
+        Vector const faceMiddle = (v[t[0]].asVector() + v[t[1]].asVector() + v[t[2]].asVector()) * (1.0 / 3.0);
+        for (std::uint32_t const i : t) {
+            Vector const n = (*set.vertexData.normals)[i];
+            EXPECT_NEAR(n.length(), 1.0, 1e-12);
+            EXPECT_GT(n.dot(faceMiddle - middle), 0.0) << "normal (" << n.x << ", " << n.y << ", " << n.z << ")";
+        }
+    }
+}
+
+TEST(ItemDrawing, MillimetreFileComesOutInMetres)
+{
+    auto const drawn = drawModel(modelOf(ifcText(project(".MILLI.") + cubeCorners(10, 1000.0) +
+                                                 triangulatedCube(11, 10) + proxy(100, "#11"))));
+    ASSERT_EQ(drawn.size(), 1U);
+    ASSERT_EQ(drawn[0].sets.size(), 1U);
+    TriangulatedFaceSetOpenGL const& set = drawn[0].sets[0];
+    for (auto const& p : set.vertexData.vertices) {
+        for (double const c : {p.x, p.y, p.z}) {
+            EXPECT_TRUE(c == 0.0 || c == 1.0) << c;
+        }
+    }
+    EXPECT_NEAR(signedVolume(set), 1.0, 1e-12);
+
+    auto const inches = drawModel(modelOf(ifcText(
+        "#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'project',$,$,$,$,$,#2);#2=IFCUNITASSIGNMENT((#3));\n"
+        "#3=IFCCONVERSIONBASEDUNIT(#4,.LENGTHUNIT.,'inch',#5);#4=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
+        "#5=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.0254),#6);#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+        "#90=IFCLOCALPLACEMENT($,#91);#91=IFCAXIS2PLACEMENT3D(#92,$,$);#92=IFCCARTESIANPOINT((0.,0.,0.));\n" +
+        cubeCorners(10, 100.0) + triangulatedCube(11, 10) + proxy(100, "#11"))));
+    ASSERT_EQ(inches.size(), 1U);
+    ASSERT_EQ(inches[0].sets.size(), 1U);
+    EXPECT_NEAR(signedVolume(inches[0].sets[0]), std::pow(2.54, 3), 1e-12);
+}
+
+TEST(ItemDrawing, MirroredMappedItemsComeOutClosedAndOutward)
+{
+    // Axis3 turned down: the representation is mirrored in z, so the library must reverse its faces.
+    std::string const mirror = "#71=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#73,$,#74);"
+                               "#73=IFCCARTESIANPOINT((5000.,0.,0.));#74=IFCDIRECTION((0.,0.,-1.));\n";
+    // The same, stretched: 2 in x and y, 0.5 in z.
+    std::string const stretched = "#71=IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM($,$,#73,2.,#74,$,0.5);"
+                                  "#73=IFCCARTESIANPOINT((5000.,0.,0.));#74=IFCDIRECTION((0.,0.,-1.));\n";
+    struct Case {
+        char const* name;
+        std::string item;
+        std::string op;
+        double volume;
+    };
+    std::vector<Case> const cases{
+        {"triangulated, normals computed", triangulatedCube(11, 10), mirror, 1.0},
+        {"triangulated, normals given", cubeWithNormals(11, 10), mirror, 1.0},
+        {"polygonal", polygonalCube(11, 10), mirror, 1.0},
+        {"triangulated, normals given, non-uniform", cubeWithNormals(11, 10), stretched, 2.0},
+        {"polygonal, non-uniform", polygonalCube(11, 10), stretched, 2.0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        ifc::TessellatedModel const model = modelOf(ifcText(project() + mapped(c.item, c.op)));
+        ASSERT_EQ(model.products.size(), 1U);
+        ASSERT_EQ(model.products[0].items.size(), 1U);
+        EXPECT_LT(ifc::determinant(model.products[0].items[0].transform), 0.0);
+        auto const drawn = drawModel(model);
+        ASSERT_EQ(drawn[0].sets.size(), 1U);
+        TriangulatedFaceSetOpenGL const& set = drawn[0].sets[0];
+        EXPECT_TRUE(isConsistent(set));
+        EXPECT_TRUE(isClosed(set));
+        EXPECT_NEAR(signedVolume(set), c.volume, 1e-9);
+        expectNormalsOutward(set);
+        for (auto const& p : set.vertexData.vertices) {
+            EXPECT_TRUE(p.x >= 5.0 - 1e-12 && p.z <= 1e-12) << p.x << ", " << p.z; // in place, below z = 0
+        }
+    }
+}
+
+TEST(ItemDrawing, GivenNormalsAreKeptAndMissingOnesAreSharp)
+{
+    std::string const placed = "#71=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#92,$,$);\n";
+    auto const given = drawModel(modelOf(ifcText(project() + mapped(cubeWithNormals(11, 10), placed))));
+    ASSERT_EQ(given[0].sets.size(), 1U);
+    EXPECT_FALSE(given[0].result.times.ran[static_cast<std::size_t>(Stage::normals)]);
+    EXPECT_FALSE(given[0].result.times.ran[static_cast<std::size_t>(Stage::convert)]);
+    TriangulatedFaceSetOpenGL const& kept = given[0].sets[0];
+    EXPECT_EQ(kept.vertexData.vertices.size(), 24U); // one per point number
+    expectNormalsOutward(kept);
+
+    auto const computed = drawModel(modelOf(ifcText(project() + mapped(triangulatedCube(11, 10), placed))));
+    ASSERT_EQ(computed[0].sets.size(), 1U);
+    EXPECT_TRUE(computed[0].result.times.ran[static_cast<std::size_t>(Stage::normals)]);
+    TriangulatedFaceSetOpenGL const& sharp = computed[0].sets[0];
+    EXPECT_TRUE(isConsistent(sharp));
+    // Sharp edges: each corner carries exactly its own triangle's face normal.
+    auto const& v = sharp.vertexData.vertices;
+    for (auto const& t : sharp.triangles) {
+        Vector const n = *(v[t[1]] - v[t[0]]).cross(v[t[2]] - v[t[0]]).normalized();
+        for (std::uint32_t const i : t) {
+            EXPECT_TRUE((*sharp.vertexData.normals)[i].isEqual(n));
+        }
+    }
+    EXPECT_EQ(computed[0].result.triangles, 12U);
+    EXPECT_EQ(computed[0].result.vertices, v.size());
+}
+
+TEST(ItemDrawing, TextureCoordinatesReachTheBackEndPerCorner)
+{
+    // Two triangles of one square that share the diagonal's positions but not its texture coordinates.
+    std::string const data = "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1000.,0.,0.),(1000.,1000.,0.),(0.,1000.,0.)));\n"
+                             "#11=IFCTRIANGULATEDFACESET(#10,$,.F.,((1,2,3),(1,3,4)),$);\n"
+                             "#20=IFCIMAGETEXTURE(.T.,.T.,'DIFFUSE',$,$,'checker.png');\n"
+                             "#21=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(1.,1.),(0.,1.),(0.5,0.5),(0.25,0.25)));\n"
+                             "#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#21,((1,2,3),(6,5,4)));\n";
+    auto const drawn = drawModel(modelOf(ifcText(project() + data + proxy(100, "#11"))));
+    ASSERT_EQ(drawn[0].sets.size(), 1U);
+    TriangulatedFaceSetOpenGL const& set = drawn[0].sets[0];
+    ASSERT_TRUE(set.vertexData.texCoords);
+    EXPECT_TRUE(isConsistent(set));
+    std::vector<std::array<float, 2>> const expected{{0, 0}, {1, 0}, {1, 1}, {0.25f, 0.25f}, {0.5f, 0.5f}, {0, 1}};
+    ASSERT_EQ(set.triangles.size(), 2U);
+    for (std::size_t c = 0; c < 6; ++c) {
+        auto const& uv = (*set.vertexData.texCoords)[set.triangles[c / 3][c % 3]];
+        EXPECT_EQ(uv.u, expected[c][0]) << "corner " << c;
+        EXPECT_EQ(uv.v, expected[c][1]) << "corner " << c;
+    }
+    // Corner 1 of both triangles is one position with two texture coordinates: two vertices.
+    EXPECT_NE(set.triangles[0][0], set.triangles[1][0]);
+    EXPECT_EQ(set.vertexData.vertices[set.triangles[0][0]], set.vertexData.vertices[set.triangles[1][0]]);
+}
+
+} // namespace
+} // namespace zet::viewer

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "ViewerOptions.h"
+
+#include <string>
+#include <vector>
+
+namespace zet::viewer {
+namespace {
+
+ParsedViewerOptions parse(std::vector<char const*> const& arguments)
+{
+    return parseViewerOptions(arguments);
+}
+
+TEST(ViewerOptions, ReadsTheFileAndTheOptionsInAnyOrder)
+{
+    auto const parsed = parse({"--size", "640x400", "model.ifc", "--out=pictures", "--only", "png"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->input, "model.ifc");
+    EXPECT_EQ(parsed.options->outputDirectory, "pictures");
+    EXPECT_EQ(parsed.options->width, 640);
+    EXPECT_EQ(parsed.options->height, 400);
+    EXPECT_FALSE(parsed.options->writeGlb);
+    EXPECT_TRUE(parsed.options->writePng);
+
+    auto const defaults = parse({"model.ifc"});
+    ASSERT_TRUE(defaults.options);
+    EXPECT_EQ(defaults.options->outputDirectory, "zetdraw-out");
+    EXPECT_EQ(defaults.options->width, 1280);
+    EXPECT_TRUE(defaults.options->writeGlb && defaults.options->writePng);
+    EXPECT_TRUE(parse({"--help"}).options->help);
+}
+
+TEST(ViewerOptions, RefusesWhatItCannotUse)
+{
+    struct Case {
+        std::vector<char const*> arguments;
+        char const* error;
+    };
+    std::vector<Case> const cases{
+        {{}, "which IFC file? Give its path"},
+        {{"a.ifc", "b.ifc"}, "one IFC file at a time, not also b.ifc"},
+        {{"a.ifc", "--size", "0x100"}, "--size needs WIDTHxHEIGHT, each from 1 to 8192, such as 1280x800"},
+        {{"a.ifc", "--size"}, "--size needs WIDTHxHEIGHT, each from 1 to 8192, such as 1280x800"},
+        {{"a.ifc", "--out"}, "--out needs a directory"},
+        {{"a.ifc", "--only", "obj"}, "--only needs glb or png, once"},
+        {{"a.ifc", "--fast"}, "unknown argument: --fast"},
+        {{""}, "the file name is empty"},
+    };
+    for (Case const& c : cases) {
+        auto const parsed = parse(c.arguments);
+        EXPECT_FALSE(parsed.options);
+        EXPECT_EQ(parsed.error, c.error);
+    }
+}
+
+} // namespace
+} // namespace zet::viewer

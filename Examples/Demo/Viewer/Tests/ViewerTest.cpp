@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "OffscreenRenderer.h"
+#include "Viewer.h"
+#include "ViewerTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zet::viewer {
+namespace {
+
+using namespace zet::viewer::test;
+
+std::filesystem::path const fixtures{ZETDRAW_VIEW_FIXTURES_DIR};
+
+// A fresh output folder per test, so that tests may run side by side.
+std::filesystem::path outputFolder()
+{
+    std::filesystem::path const folder = std::filesystem::path(ZETDRAW_VIEW_TEST_OUTPUT) /
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::string readText(std::filesystem::path const& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+void writeText(std::filesystem::path const& path, std::string const& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct ViewerRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+ViewerRun view(std::filesystem::path const& input, std::filesystem::path const& output, std::uint64_t progressFrom = 1U << 30)
+{
+    ViewerOptions options;
+    options.input = input;
+    options.outputDirectory = output;
+    options.width = 160;
+    options.height = 100;
+    options.progressFromBytes = progressFrom;
+    std::ostringstream out;
+    std::ostringstream err;
+    ViewerRun run;
+    run.status = runViewer(options, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
+{
+    auto const folder = outputFolder();
+    ViewerRun const run = view(fixtures / "mirrored-cubes.ifc", folder);
+    EXPECT_EQ(run.status, exitWritten) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (char const* expected :
+         {"length unit MILLIMETRE = 0.001 m", "3 elements with tessellated geometry, 2 face sets, 3 items",
+          "IFCBUILDINGELEMENTPROXY #100 'L block': IfcTriangulatedFaceSet #11, 20 triangles, ",
+          "IFCBUILDINGELEMENTPROXY #110 'L block, mirrored': IfcTriangulatedFaceSet #11, 20 triangles, ",
+          "IFCBUILDINGELEMENTPROXY #120 'Holed cube': IfcPolygonalFaceSet #31, 32 triangles, ", "map ", "transform ",
+          "convert ", "normals ", "tessellate ", "draw ", " ms]", "3 elements, 3 items, 72 triangles"}) {
+        EXPECT_NE(run.out.find(expected), std::string::npos) << "missing \"" << expected << "\" in\n" << run.out;
+    }
+    EXPECT_EQ(readText(folder / "mirrored-cubes.glb").substr(0, 4), "glTF");
+    EXPECT_EQ(readText(folder / "mirrored-cubes.png").substr(1, 3), "PNG");
+    EXPECT_NE(run.out.find("wrote " + (folder / "mirrored-cubes.png").string() + " (160x100)"), std::string::npos);
+}
+
+TEST(Viewer, MirroredElementsShowNoBackFace)
+{
+    // The fixture's two L blocks mirror each other and the holed cube shows its inner walls: drawn as the viewer
+    // draws them, with exact colours, not one back face is in sight.
+    ifc::TessellatedModel const model = ifc::readTessellatedModel(fixtures / "mirrored-cubes.ifc");
+    demo::RenderSettings settings;
+    settings.width = 320;
+    settings.height = 200;
+    settings.supersampling = 1;
+    demo::OffscreenRenderer renderer(settings);
+    generate::draw::Tesselator tesselator;
+    generate::draw::DrawInterfaceBase* const targets[] = {&renderer};
+    for (ifc::Product const& product : model.products) {
+        for (ifc::GeometryItem const& item : product.items) {
+            renderer.beginElement(demo::appearanceOf(materialOf(item.style ? &model.styles[*item.style] : nullptr)));
+            drawItem(model.geometries[item.geometry], worldMatrix(item.transform, model.lengthUnitInMetres),
+                     tesselator, targets);
+            renderer.endElement();
+        }
+    }
+    std::string error;
+    auto const image = renderer.render(error);
+    ASSERT_TRUE(image) << error;
+    std::size_t backFaces = 0;
+    std::size_t red = 0;
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            demo::Rgb const c = image->at(x, y);
+            backFaces += c == demo::OffscreenRenderer::backFaceColor ? 1 : 0;
+            red += c.r > 2 * c.g && c.r > 2 * c.b ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(backFaces, 0U);
+    EXPECT_GT(red, 1000U); // the style's colour arrived
+}
+
+TEST(Viewer, MalformedFileNamesLineAndEntity)
+{
+    auto const folder = outputFolder();
+    ViewerRun const run = view(fixtures / "malformed.ifc", folder);
+    EXPECT_EQ(run.status, exitBadInput);
+    EXPECT_NE(run.err.find("malformed.ifc is not a well-formed IFC file: line 12, entity #11 "
+                           "(IFCTRIANGULATEDFACESET): expected ',' or ')'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST(Viewer, EveryTruncationEndsWithTheLineAndNoOutput)
+{
+    auto const folder = outputFolder();
+    std::string const whole = readText(fixtures / "mirrored-cubes.ifc");
+    ASSERT_GT(whole.size(), 1000U);
+    std::filesystem::path const cut = folder / "cut.ifc";
+    for (std::size_t length = 0; length < whole.size() - 1; length += 53) {
+        writeText(cut, whole.substr(0, length));
+        ViewerRun const run = view(cut, folder / "out");
+        EXPECT_EQ(run.status, exitBadInput) << "cut at " << length << ": " << run.err;
+        EXPECT_NE(run.err.find("cut.ifc is not a well-formed IFC file: line "), std::string::npos)
+            << "cut at " << length << ": " << run.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+    }
+    writeText(cut, whole.substr(0, 1500)); // inside "#100=IFCBUILDINGELEME"
+    EXPECT_NE(view(cut, folder / "out").err.find("line 27, entity #100: unexpected end of input"), std::string::npos);
+}
+
+TEST(Viewer, FileWithoutTessellatedGeometrySaysSoAndWritesNothing)
+{
+    auto const folder = outputFolder();
+    ViewerRun const run = view(fixtures / "no-geometry.ifc", folder / "out");
+    EXPECT_EQ(run.status, exitNoGeometry);
+    EXPECT_NE(run.err.find("no-geometry.ifc holds no tessellated geometry"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("not tessellated, so not drawn: IFCEXTRUDEDAREASOLID (1)"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+}
+
+TEST(Viewer, MissingFileCannotBeRead)
+{
+    auto const folder = outputFolder();
+    ViewerRun const run = view(folder / "nowhere.ifc", folder / "out");
+    EXPECT_EQ(run.status, exitBadInput);
+    EXPECT_NE(run.err.find("cannot read " + (folder / "nowhere.ifc").string() + ": "), std::string::npos)
+        << run.err;
+    EXPECT_EQ(view(folder, folder / "out").status, exitBadInput); // a directory
+}
+
+TEST(Viewer, ReaderDiagnosticsArePrintedAndTheRestIsDrawn)
+{
+    auto const folder = outputFolder();
+    ViewerRun const run = view(fixtures / "out-of-range.ifc", folder);
+    EXPECT_EQ(run.status, exitWritten) << run.err;
+    EXPECT_NE(run.out.find("line 16, entity #11: 1 of 3 triangles left out"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("IFCSLAB #100 'square': IfcTriangulatedFaceSet #11, 2 triangles, 4 vertices"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(Viewer, LargeFilesShowProgressOnStandardError)
+{
+    auto const folder = outputFolder();
+    ViewerRun const run = view(fixtures / "mirrored-cubes.ifc", folder, 0);
+    EXPECT_EQ(run.status, exitWritten);
+    EXPECT_NE(run.err.find("zetdraw-view: parsing 100% "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("zetdraw-view: drawing 100% (3 of 3 items)"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("parsing"), std::string::npos);
+}
+
+TEST(Viewer, ModelFarFromTheOriginIsMovedThere)
+{
+    auto const folder = outputFolder();
+    std::string const far = ifcText(project("$") + cubeCorners(10, 2.0) + triangulatedCube(11, 10) +
+                                    "#93=IFCLOCALPLACEMENT(#90,#94);#94=IFCAXIS2PLACEMENT3D(#95,$,$);"
+                                    "#95=IFCCARTESIANPOINT((2600000.4,1200000.,400.));\n" +
+                                    proxy(100, "#11", "#93"));
+    writeText(folder / "far.ifc", far);
+    ViewerRun const run = view(folder / "far.ifc", folder);
+    EXPECT_EQ(run.status, exitWritten) << run.err;
+    EXPECT_NE(run.out.find("moved by (-2600001, -1200001, -401) m to the origin"), std::string::npos) << run.out;
+}
+
+} // namespace
+} // namespace zet::viewer
