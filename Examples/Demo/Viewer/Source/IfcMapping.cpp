@@ -31,8 +31,7 @@ class PointRows {
 public:
     explicit PointRows(ifc::FaceSetGeometry const& geometry)
         : pnIndex_(geometry.pnIndex), coordinateCount_(geometry.coordinates.size()), pointCount_(geometry.pointCount())
-    {
-    }
+    {}
 
     [[nodiscard]] std::uint64_t row(std::uint64_t pointNumber) const
     {
@@ -131,7 +130,8 @@ void startAtConvexCorner(std::vector<std::uint32_t>& loop, std::vector<Point> co
             bestTurn = t;
         }
     }
-    constexpr double clearly = 1e-6; // relative to the best turn: below it the first three corners are all but collinear
+    constexpr double clearly =
+        1e-6; // relative to the best turn: below it the first three corners are all but collinear
     if (best != 0 && !(first > clearly * bestTurn)) {
         std::rotate(loop.begin(), loop.begin() + static_cast<std::ptrdiff_t>(best), loop.end());
     }
@@ -323,8 +323,7 @@ Material materialOf(ifc::SurfaceStyle const* style)
     }
     if (style->surfaceColour) {
         auto const& c = *style->surfaceColour;
-        material.setSurfaceColor(
-            {static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue)});
+        material.setSurfaceColor({static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue)});
     }
     if (style->transparency) {
         material.setOpacity(static_cast<float>(1.0 - *style->transparency));

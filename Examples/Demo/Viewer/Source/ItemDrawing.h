@@ -55,6 +55,7 @@ struct ItemResult {
 /// - a polygonal set becomes a PolygonalFaceSetOpenGL, is transformed, gets sharp-edged normals by calculateNormals
 ///   (after the transform, so that they face the way the mirrored loops do) and is tessellated by `tesselator`.
 ItemResult drawItem(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& world,
-                    generate::draw::Tesselator& tesselator, std::span<generate::draw::DrawInterfaceBase* const> targets);
+                    generate::draw::Tesselator& tesselator,
+                    std::span<generate::draw::DrawInterfaceBase* const> targets);
 
 } // namespace zet::viewer

@@ -7,15 +7,15 @@ namespace zet::viewer {
 
 ProgressLine::ProgressLine(std::ostream& err, bool enabled, bool terminal)
     : err_(err), enabled_(enabled), terminal_(terminal)
-{
-}
+{}
 
 ProgressLine::~ProgressLine()
 {
     finish();
 }
 
-void ProgressLine::update(std::string_view stage, std::uint64_t done, std::uint64_t total, std::string_view unit)
+void ProgressLine::update(std::string_view stage, std::uint64_t done, std::uint64_t total, std::string_view unit,
+                          std::uint64_t unitSize)
 {
     if (!enabled_) {
         return;
@@ -24,20 +24,25 @@ void ProgressLine::update(std::string_view stage, std::uint64_t done, std::uint6
         finish();
         stage_ = std::string(stage);
     }
-    int const percent = total == 0 ? 100 : static_cast<int>(static_cast<double>(done > total ? total : done) * 100.0 /
-                                                             static_cast<double>(total));
+    int const percent =
+        total == 0
+            ? 100
+            : static_cast<int>(static_cast<double>(done > total ? total : done) * 100.0 / static_cast<double>(total));
     int const step = terminal_ ? percent : percent / 10;
     if (step == shown_) {
         return;
     }
     shown_ = step;
+    std::uint64_t const size = unitSize == 0 ? 1 : unitSize;
+    std::uint64_t const shownDone = (done + size / 2) / size;
+    std::uint64_t const shownTotal = (total + size / 2) / size;
     if (terminal_) {
-        err_ << "\rzetdraw-view: " << stage_ << ' ' << percent << "% (" << done << " of " << total << ' ' << unit
-             << ")   " << std::flush;
+        err_ << "\rzetdraw-view: " << stage_ << ' ' << percent << "% (" << shownDone << " of " << shownTotal << ' '
+             << unit << ")   " << std::flush;
         open_ = true;
     } else {
-        err_ << "zetdraw-view: " << stage_ << ' ' << percent << "% (" << done << " of " << total << ' ' << unit
-             << ")\n";
+        err_ << "zetdraw-view: " << stage_ << ' ' << percent << "% (" << shownDone << " of " << shownTotal << ' '
+             << unit << ")\n";
     }
 }
 

@@ -18,8 +18,9 @@ public:
     ProgressLine(ProgressLine const&) = delete;
     ProgressLine& operator=(ProgressLine const&) = delete;
 
-    /// `done` of `total` steps of `stage` (e.g. "parsing", "drawing"); `unit` names the steps.
-    void update(std::string_view stage, std::uint64_t done, std::uint64_t total, std::string_view unit);
+    /// `done` of `total` steps of `stage` (e.g. "parsing", "drawing"), shown in `unit`s of `unitSize` steps each.
+    void update(std::string_view stage, std::uint64_t done, std::uint64_t total, std::string_view unit,
+                std::uint64_t unitSize = 1);
     /// Ends the line of the current stage, if one is open.
     void finish();
 

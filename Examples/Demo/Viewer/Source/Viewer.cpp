@@ -2,13 +2,12 @@
 
 #include "DemoScene.h"
 #include "GlbWriter.h"
+#include "Ifc/StepParser.h"
+#include "Ifc/TessellatedModelReader.h"
 #include "IfcMapping.h"
 #include "ItemDrawing.h"
 #include "OffscreenRenderer.h"
 #include "ProgressLine.h"
-
-#include "Ifc/StepParser.h"
-#include "Ifc/TessellatedModelReader.h"
 
 #include <algorithm>
 #include <chrono>
@@ -142,7 +141,7 @@ std::string entityType(std::vector<char> const& text, std::uint64_t id)
             ++i;
         }
         return end > start && i < all.size() && all[i] == '(' ? std::string(all.substr(start, end - start))
-                                                               : std::string();
+                                                              : std::string();
     }
     return {};
 }
@@ -274,7 +273,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     ProgressLine progress(err, bytes >= options.progressFromBytes, standardErrorIsTerminal());
     ifc::ParseOptions parseOptions;
     parseOptions.progress = [&progress](std::uint64_t done, std::uint64_t total) {
-        progress.update("parsing", done >> 20, total >> 20, "MiB");
+        progress.update("parsing", done, total, "MiB", std::uint64_t{1} << 20);
     };
     auto const parseStart = Clock::now();
     ifc::StepFile file;
@@ -362,15 +361,14 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         for (std::size_t i = 0; i < product.items.size(); ++i) {
             ifc::GeometryItem const& item = product.items[i];
             ifc::FaceSetGeometry const& geometry = model.geometries[item.geometry];
-            generate::draw::Material const material =
-                materialOf(item.style ? &model.styles[*item.style] : nullptr);
+            generate::draw::Material const material = materialOf(item.style ? &model.styles[*item.style] : nullptr);
             demo::Appearance appearance = demo::appearanceOf(material);
             appearance.name = product.items.size() == 1 ? name : name + " item " + std::to_string(i + 1);
             for (demo::DemoBackEnd* const backEnd : backEnds) {
                 backEnd->beginElement(appearance);
             }
-            ItemResult result = drawItem(geometry, worldMatrix(item.transform, model.lengthUnitInMetres, shift),
-                                         tesselator, targets);
+            ItemResult result =
+                drawItem(geometry, worldMatrix(item.transform, model.lengthUnitInMetres, shift), tesselator, targets);
             std::string dropped;
             for (demo::DemoBackEnd* const backEnd : backEnds) {
                 backEnd->endElement();
@@ -418,8 +416,8 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     drawing.finish();
 
     out << "\n  " << plural(number, "element", "elements") << ", " << plural(itemCount, "item", "items") << ", "
-        << plural(allTriangles, "triangle", "triangles") << ", " << plural(allVertices, "vertex", "vertices")
-        << "  [" << stageTimes(allTimes) << "]\n";
+        << plural(allTriangles, "triangle", "triangles") << ", " << plural(allVertices, "vertex", "vertices") << "  ["
+        << stageTimes(allTimes) << "]\n";
 
     bool ok = true;
     std::vector<std::string> written;

@@ -37,8 +37,8 @@ ifc::FaceSetGeometry onlyGeometry(ifc::TessellatedModel const& model)
 
 TEST(IfcMapping, TextureMapGivesOnePointNumberPerPositionAndTextureCoordinatePair)
 {
-    ifc::FaceSetGeometry const g = onlyGeometry(modelOf(ifcText(project() + texturedSquare + texCoordIndex +
-                                                                proxy(100, "#11"))));
+    ifc::FaceSetGeometry const g =
+        onlyGeometry(modelOf(ifcText(project() + texturedSquare + texCoordIndex + proxy(100, "#11"))));
     std::vector<std::string> notes;
     TriangulatedFaceSet set = toTriangulatedFaceSet(g, notes);
     EXPECT_TRUE(notes.empty());
@@ -90,11 +90,11 @@ TEST(IfcMapping, WithoutTextureMapPointNumbersArePnIndexBasedAndNormalsStay)
 
 TEST(IfcMapping, TextureMapWithoutTexCoordIndexFollowsThePointNumbers)
 {
-    ifc::FaceSetGeometry const g = onlyGeometry(modelOf(
-        ifcText(project() + texturedSquare + "#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#21,$);\n" +
-                proxy(100, "#11"))));
+    ifc::FaceSetGeometry const g = onlyGeometry(modelOf(ifcText(
+        project() + texturedSquare + "#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#21,$);\n" + proxy(100, "#11"))));
     std::vector<std::string> notes;
-    TriangulatedFaceSetOpenGL const drawn = TriangulatedFaceSetOpenGL::createFromFaceSet(toTriangulatedFaceSet(g, notes));
+    TriangulatedFaceSetOpenGL const drawn =
+        TriangulatedFaceSetOpenGL::createFromFaceSet(toTriangulatedFaceSet(g, notes));
     EXPECT_TRUE(notes.empty());
     ASSERT_TRUE(drawn.vertexData.texCoords);
     for (std::size_t i = 0; i < g.triangles.size(); ++i) {

@@ -17,7 +17,7 @@ using math::_3d::Vector;
 // The cube of 1000 mm with 24 point numbers through PnIndex, four per side, each with its side's normal.
 std::string cubeWithNormals(int id, int points)
 {
-    constexpr std::array<char const*, 6> sideNormals{"(0.,0.,-1.)", "(0.,0.,1.)", "(0.,-1.,0.)",
+    constexpr std::array<char const*, 6> sideNormals{"(0.,0.,-1.)", "(0.,0.,1.)",  "(0.,-1.,0.)",
                                                      "(0.,1.,0.)",  "(-1.,0.,0.)", "(1.,0.,0.)"};
     std::string normals;
     std::string triangles;
@@ -26,11 +26,12 @@ std::string cubeWithNormals(int id, int points)
         int const p = static_cast<int>(4 * s) + 1;
         for (int k = 0; k < 4; ++k) {
             normals += std::string(normals.empty() ? "" : ",") + sideNormals[s];
-            pnIndex += std::string(pnIndex.empty() ? "" : ",") + std::to_string(cubeSides[s][static_cast<std::size_t>(k)]);
+            pnIndex +=
+                std::string(pnIndex.empty() ? "" : ",") + std::to_string(cubeSides[s][static_cast<std::size_t>(k)]);
         }
-        triangles += std::string(triangles.empty() ? "" : ",") + "(" + std::to_string(p) + "," +
-                     std::to_string(p + 1) + "," + std::to_string(p + 2) + "),(" + std::to_string(p) + "," +
-                     std::to_string(p + 2) + "," + std::to_string(p + 3) + ")";
+        triangles += std::string(triangles.empty() ? "" : ",") + "(" + std::to_string(p) + "," + std::to_string(p + 1) +
+                     "," + std::to_string(p + 2) + "),(" + std::to_string(p) + "," + std::to_string(p + 2) + "," +
+                     std::to_string(p + 3) + ")";
     }
     return "#" + std::to_string(id) + "=IFCTRIANGULATEDFACESET(#" + std::to_string(points) + ",(" + normals +
            "),.T.,(" + triangles + "),(" + pnIndex + "));\n";
@@ -73,8 +74,8 @@ void expectNormalsOutward(TriangulatedFaceSetOpenGL const& set)
 
 TEST(ItemDrawing, MillimetreFileComesOutInMetres)
 {
-    auto const drawn = drawModel(modelOf(ifcText(project(".MILLI.") + cubeCorners(10, 1000.0) +
-                                                 triangulatedCube(11, 10) + proxy(100, "#11"))));
+    auto const drawn = drawModel(
+        modelOf(ifcText(project(".MILLI.") + cubeCorners(10, 1000.0) + triangulatedCube(11, 10) + proxy(100, "#11"))));
     ASSERT_EQ(drawn.size(), 1U);
     ASSERT_EQ(drawn[0].sets.size(), 1U);
     TriangulatedFaceSetOpenGL const& set = drawn[0].sets[0];
@@ -85,12 +86,12 @@ TEST(ItemDrawing, MillimetreFileComesOutInMetres)
     }
     EXPECT_NEAR(signedVolume(set), 1.0, 1e-12);
 
-    auto const inches = drawModel(modelOf(ifcText(
-        "#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'project',$,$,$,$,$,#2);#2=IFCUNITASSIGNMENT((#3));\n"
-        "#3=IFCCONVERSIONBASEDUNIT(#4,.LENGTHUNIT.,'inch',#5);#4=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
-        "#5=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.0254),#6);#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
-        "#90=IFCLOCALPLACEMENT($,#91);#91=IFCAXIS2PLACEMENT3D(#92,$,$);#92=IFCCARTESIANPOINT((0.,0.,0.));\n" +
-        cubeCorners(10, 100.0) + triangulatedCube(11, 10) + proxy(100, "#11"))));
+    auto const inches = drawModel(modelOf(
+        ifcText("#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'project',$,$,$,$,$,#2);#2=IFCUNITASSIGNMENT((#3));\n"
+                "#3=IFCCONVERSIONBASEDUNIT(#4,.LENGTHUNIT.,'inch',#5);#4=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
+                "#5=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.0254),#6);#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+                "#90=IFCLOCALPLACEMENT($,#91);#91=IFCAXIS2PLACEMENT3D(#92,$,$);#92=IFCCARTESIANPOINT((0.,0.,0.));\n" +
+                cubeCorners(10, 100.0) + triangulatedCube(11, 10) + proxy(100, "#11"))));
     ASSERT_EQ(inches.size(), 1U);
     ASSERT_EQ(inches[0].sets.size(), 1U);
     EXPECT_NEAR(signedVolume(inches[0].sets[0]), std::pow(2.54, 3), 1e-12);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "ProgressLine.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
@@ -25,11 +25,13 @@ TEST(ProgressLine, OneLinePerTenthIntoAFileRewrittenOnATerminalSilentWhenSmall)
     std::ostringstream terminal;
     {
         ProgressLine line(terminal, true, true);
-        line.update("parsing", 1, 4, "MiB");
-        line.update("parsing", 4, 4, "MiB");
+        line.update("parsing", 1U << 20, 4U << 20, "MiB", 1U << 20);
+        line.update("parsing", (4U << 20) - 1, 4U << 20, "MiB", 1U << 20); // 99%, but 4 MiB when rounded
+        line.update("parsing", 4U << 20, 4U << 20, "MiB", 1U << 20);
         line.update("drawing", 2, 2, "items");
     }
-    EXPECT_EQ(terminal.str(), "\rzetdraw-view: parsing 25% (1 of 4 MiB)   \rzetdraw-view: parsing 100% (4 of 4 MiB)   \n"
+    EXPECT_EQ(terminal.str(), "\rzetdraw-view: parsing 25% (1 of 4 MiB)   \rzetdraw-view: parsing 99% (4 of 4 MiB)   "
+                              "\rzetdraw-view: parsing 100% (4 of 4 MiB)   \n"
                               "\rzetdraw-view: drawing 100% (2 of 2 items)   \n");
 
     std::ostringstream quiet;

@@ -1,7 +1,8 @@
+#include "Viewer.h"
+
 #include <gtest/gtest.h>
 
 #include "OffscreenRenderer.h"
-#include "Viewer.h"
 #include "ViewerTestSupport.h"
 
 #include <filesystem>
@@ -45,7 +46,8 @@ struct ViewerRun {
     std::string err;
 };
 
-ViewerRun view(std::filesystem::path const& input, std::filesystem::path const& output, std::uint64_t progressFrom = 1U << 30)
+ViewerRun view(std::filesystem::path const& input, std::filesystem::path const& output,
+               std::uint64_t progressFrom = 1U << 30)
 {
     ViewerOptions options;
     options.input = input;
@@ -96,8 +98,8 @@ TEST(Viewer, MirroredElementsShowNoBackFace)
     for (ifc::Product const& product : model.products) {
         for (ifc::GeometryItem const& item : product.items) {
             renderer.beginElement(demo::appearanceOf(materialOf(item.style ? &model.styles[*item.style] : nullptr)));
-            drawItem(model.geometries[item.geometry], worldMatrix(item.transform, model.lengthUnitInMetres),
-                     tesselator, targets);
+            drawItem(model.geometries[item.geometry], worldMatrix(item.transform, model.lengthUnitInMetres), tesselator,
+                     targets);
             renderer.endElement();
         }
     }
@@ -162,8 +164,7 @@ TEST(Viewer, MissingFileCannotBeRead)
     auto const folder = outputFolder();
     ViewerRun const run = view(folder / "nowhere.ifc", folder / "out");
     EXPECT_EQ(run.status, exitBadInput);
-    EXPECT_NE(run.err.find("cannot read " + (folder / "nowhere.ifc").string() + ": "), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("cannot read " + (folder / "nowhere.ifc").string() + ": "), std::string::npos) << run.err;
     EXPECT_EQ(view(folder, folder / "out").status, exitBadInput); // a directory
 }
 

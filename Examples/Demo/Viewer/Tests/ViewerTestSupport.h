@@ -1,10 +1,9 @@
 #pragma once
 
-#include "IfcMapping.h"
-#include "ItemDrawing.h"
-
 #include "Ifc/StepParser.h"
 #include "Ifc/TessellatedModelReader.h"
+#include "IfcMapping.h"
+#include "ItemDrawing.h"
 
 #include <Generate/Draw/ZetDraw.h>
 #include <array>
@@ -126,8 +125,8 @@ public:
 
 /// One item of a model as it came out of the library.
 struct DrawnItem {
-    ifc::FaceSetGeometry const* geometry = nullptr;     ///< what the reader gave
-    ItemResult result;                                   ///< what drawItem answered
+    ifc::FaceSetGeometry const* geometry = nullptr;              ///< what the reader gave
+    ItemResult result;                                           ///< what drawItem answered
     std::vector<generate::draw::TriangulatedFaceSetOpenGL> sets; ///< what reached the back end
 };
 
@@ -142,8 +141,8 @@ inline std::vector<DrawnItem> drawModel(ifc::TessellatedModel const& model)
             generate::draw::DrawInterfaceBase* const targets[] = {&recorder};
             DrawnItem d;
             d.geometry = &model.geometries[item.geometry];
-            d.result = drawItem(*d.geometry, worldMatrix(item.transform, model.lengthUnitInMetres), tesselator,
-                                targets);
+            d.result =
+                drawItem(*d.geometry, worldMatrix(item.transform, model.lengthUnitInMetres), tesselator, targets);
             d.sets = std::move(recorder.sets);
             drawn.push_back(std::move(d));
         }
