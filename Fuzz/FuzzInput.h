@@ -482,6 +482,13 @@ std::vector<std::uint8_t> encode(Case c)
 {
     FuzzOutput out;
     visit(out, c);
+    // The bytes must read back into the same case: written again, they come out the same.
+    FuzzInput in(out.bytes.data(), out.bytes.size());
+    Case back;
+    visit(in, back);
+    FuzzOutput again;
+    visit(again, back);
+    ZET_FUZZ_CHECK(again.bytes == out.bytes);
     return std::move(out.bytes);
 }
 

@@ -151,10 +151,8 @@ void runCylindrical(Case const& c)
     space.vScale = c.vScale;
     space.uScale = c.uScale;
     space.vFitDivisor = c.vFitDivisor;
-    bool const divisorZero = c.scaleToFit && c.vFitDivisor == 0.0;
-
     auto const coords = tc::getCylindricalTextureCoords(c.points, space, c.scaleToFit);
-    checkList(c, coords, c.points.size(), divisorZero);
+    checkList(c, coords, c.points.size());
     for (std::size_t i = 0; i < c.points.size(); ++i) {
         ZET_FUZZ_CHECK(sameBits(coords[i], tc::getCylindricalTextureCoord(c.points[i], space, c.scaleToFit)));
     }
