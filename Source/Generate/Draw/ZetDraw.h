@@ -28,6 +28,7 @@
 #include "Generate/Draw/PolygonalFaceSetOpenGL.h"
 #include "Generate/Draw/Representation.h"
 #include "Generate/Draw/TessellatedFaceSet.h"
+#include "Generate/Draw/Tesselator.h"
 #include "Generate/Draw/TexCoord.h"
 #include "Generate/Draw/TextureCoordsCalculateHelper.h"
 #include "Generate/Draw/TriangulatedFaceSet.h"
