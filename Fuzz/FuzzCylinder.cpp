@@ -35,7 +35,7 @@ struct Case {
     std::uint8_t rule = 0;     ///< 0 fixed, 1 default, 2 chord rule with bounds
     std::size_t segments = 8;  ///< fixed count, or the lower bound of the chord rule
     std::size_t maxSegments = 8;
-    double deviation = 0.005;
+    double deviation = 1.0 / 128; ///< a chord deviation on the tame lattice
     std::vector<MatrixSpec> transforms;
     bool tessellate = true;
     bool normals = true;

@@ -40,7 +40,7 @@ namespace zet::fuzz {
 namespace detail {
 
 // Wild values, in tag order after the three lattice tags.
-inline constexpr std::array<double, 14> kSpecials{
+inline constexpr std::array<double, 19> kSpecials{
     std::numeric_limits<double>::quiet_NaN(),
     std::numeric_limits<double>::infinity(),
     -std::numeric_limits<double>::infinity(),
@@ -55,6 +55,11 @@ inline constexpr std::array<double, 14> kSpecials{
     1e-9, // the default length tolerance
     1e-6, // the default coordinate tolerance
     1e-4, // the ceiling of the tessellation's coordinate tolerance
+    1e150, // GLU's largest coordinate: larger ones are reported, this one is tessellated
+    -1e150,
+    1e100, // squares and cross products stay finite, triple products do not
+    1e50,
+    1e-150,
 };
 
 // Tag of a real: 0 int8, 1 int16 / 256, 2 int16; wild cases add the specials and a raw double.

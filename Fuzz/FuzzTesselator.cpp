@@ -219,6 +219,15 @@ std::vector<std::vector<std::uint8_t>> seeds()
     wild.polygonal.faces = {generate::draw::PolygonFace({0, 1, 2, 3, 4}), generate::draw::PolygonFace({0, 1, 9}),
                             generate::draw::PolygonFace({0, 1, 2, 0xFFFFFFFFU})};
     out.push_back(encode(wild));
+
+    // Huge but not too large for GLU: its own arithmetic overflows on such polygons.
+    Case huge;
+    huge.tame = false;
+    huge.contours = {{{0, 0, 0}, {1e150, 0, 0}, {1e150, 1e150, 0}, {1e100, 1e150, 1e50}, {0, 1e150, 0}},
+                     {{1e100, 1e100, 0}, {1e100, 1e-150, 0}, {1e50, 1e100, 0}}};
+    huge.polygonal.vertices = {{0, 0, 0}, {1e150, 0, 0}, {1e150, 1e150, 0}, {-1e150, 1e150, 0}, {1e100, 1, 1e100}};
+    huge.polygonal.faces = {generate::draw::PolygonFace({0, 1, 2, 3, 4}), generate::draw::PolygonFace({0, 2, 1, 3})};
+    out.push_back(encode(huge));
     return out;
 }
 
