@@ -4,9 +4,10 @@
 //
 // Checks: 2n vertices, normals and texture coordinates, n quadrilaterals numbered as the generator
 // says, the transformer installed; the reports for a zero axis and a zero radius exactly when they
-// apply; for tame input unit normals, finite coordinates, and every vertex at distance |radius| from the
-// axis line, the bottom ring at origin and the top ring at origin + axis. Transform keeps the texture
-// coordinates one per vertex; tessellation splits each quadrilateral into two triangles without GLU.
+// apply; for moderate input (every real within 1e100) unit normals and finite coordinates, for tame input
+// also every vertex at distance |radius| from the axis line, the bottom ring at origin and the top ring
+// at origin + axis. Transform keeps the texture coordinates one per vertex; tessellation splits each
+// quadrilateral into two triangles without GLU.
 
 #include "FuzzSupport.h"
 
@@ -27,6 +28,7 @@ constexpr std::size_t kMaxSegments = 4096;
 
 struct Case {
     bool tame = true;
+    bool moderate = true; ///< every real within kModerate; set after decoding, not part of the bytes
     bool reports = true;
     Tolerances tolerances;
     double radius = 1;
@@ -90,12 +92,18 @@ void checkShape(PolygonalFaceSetOpenGL const& s, std::uint32_t n)
     ZET_FUZZ_CHECK(sameBits(s.referenceAxes, fresh.referenceAxes));
 }
 
-void checkGeometry(Case const& c, PolygonalFaceSetOpenGL const& s, std::uint32_t n)
+// Finite input: unit normals (a zero radius included) and finite texture coordinates.
+void checkFinite(PolygonalFaceSetOpenGL const& s)
 {
     for (auto const& v : s.normals) {
         ZET_FUZZ_CHECK(std::abs(v.length() - 1.0) <= 1e-9);
     }
     ZET_FUZZ_CHECK(allFinite(*s.texCoords));
+}
+
+// Model-sized input: every vertex on the mantle between origin and origin + axis.
+void checkGeometry(Case const& c, PolygonalFaceSetOpenGL const& s, std::uint32_t n)
+{
     double const h = c.axis.length();
     double const lengthTolerance = math::Epsilon::current().length;
     // The upright shortcut builds straight up for an axis whose horizontal part is within the length
@@ -139,6 +147,9 @@ void run(Case const& c)
         ZET_FUZZ_CHECK(countOf(log.reports, "Radius needs to be non-zero") == (zeroRadius ? 1U : 0U));
         ZET_FUZZ_CHECK(log.countFrom(kGenerator) == (zeroAxis ? 1U : 0U) + (zeroRadius ? 1U : 0U));
     }
+    if (c.moderate) {
+        checkFinite(s);
+    }
     if (c.tame) {
         checkGeometry(c, s, n);
     }
@@ -147,7 +158,7 @@ void run(Case const& c)
         s.transform(spec.matrix());
         ZET_FUZZ_CHECK(s.vertices.size() == 2 * std::size_t{n} && s.normals.size() == 2 * std::size_t{n});
         ZET_FUZZ_CHECK(s.texCoords && s.texCoords->size() == 2 * std::size_t{n});
-        if (c.tame) {
+        if (c.moderate) {
             ZET_FUZZ_CHECK(allFinite(*s.texCoords));
         }
     }
@@ -213,6 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     zet::fuzz::FuzzInput in(data, size);
     zet::fuzz::Case c;
     visit(in, c);
+    c.moderate = in.largestMagnitude() <= zet::fuzz::kModerate;
     zet::fuzz::run(c);
     return 0;
 }

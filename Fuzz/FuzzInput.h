@@ -7,7 +7,9 @@
 // Past the end of the data every read sees zero bytes, so any byte string decodes to some input.
 // A case is either wild (NaN, infinities, 1e300, 1e-300, the largest and the smallest double, the
 // tolerances themselves and raw bit patterns) or tame (finite values on a lattice of model-sized
-// numbers); harnesses check more of the output for tame input, such as finite texture coordinates.
+// numbers); harnesses check more of the output for tame input. A wild case whose reals all stay within
+// kModerate (tiny, denormal and raw values included) counts as moderate: its products cannot overflow,
+// so the harnesses hold it to the finite-in, finite-out rules as well.
 
 #include "Core/Math/2D/Point2D.h"
 #include "Core/Math/3D/Matrix3D.h"
@@ -17,6 +19,7 @@
 #include "Generate/Draw/PolygonalFaceSetOpenGL.h"
 #include "Generate/Draw/TexCoord.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -36,6 +39,9 @@
     } while (false)
 
 namespace zet::fuzz {
+
+/// The largest magnitude of a moderate case: squares and products of three stay finite.
+inline constexpr double kModerate = 1e100;
 
 namespace detail {
 
@@ -131,24 +137,12 @@ public:
     /// A real: from the lattice, or in a wild case also a special value or a raw bit pattern.
     void real(double& value)
     {
-        unsigned const tags = tame_ ? detail::kLatticeTags : detail::kWildTags;
-        unsigned const tag = next() % tags;
-        switch (tag) {
-        case 0: value = static_cast<std::int8_t>(next()); return;
-        case 1: value = static_cast<std::int16_t>(unsigned16()) / 256.0; return;
-        case 2: value = static_cast<std::int16_t>(unsigned16()); return;
-        default: break;
-        }
-        if (tag == detail::kRawTag) {
-            std::uint64_t bits = 0;
-            for (int i = 0; i < 8; ++i) {
-                bits |= std::uint64_t{next()} << (8 * i);
-            }
-            std::memcpy(&value, &bits, sizeof value);
-            return;
-        }
-        value = detail::kSpecials[tag - detail::kLatticeTags];
+        decodeReal(value);
+        double const magnitude = std::isnan(value) ? std::numeric_limits<double>::infinity() : std::abs(value);
+        largest_ = std::max(largest_, magnitude);
     }
+    /// The largest magnitude of the reals read so far (infinite after a NaN).
+    [[nodiscard]] double largestMagnitude() const { return largest_; }
     /// A 32-bit float from a real; values beyond the float range become infinite rather than undefined.
     void real(float& value)
     {
@@ -169,6 +163,26 @@ public:
     void index(std::uint64_t& i, std::size_t count) { i = anyIndex(count, 8); }
 
 private:
+    void decodeReal(double& value)
+    {
+        unsigned const tags = tame_ ? detail::kLatticeTags : detail::kWildTags;
+        unsigned const tag = next() % tags;
+        switch (tag) {
+        case 0: value = static_cast<std::int8_t>(next()); return;
+        case 1: value = static_cast<std::int16_t>(unsigned16()) / 256.0; return;
+        case 2: value = static_cast<std::int16_t>(unsigned16()); return;
+        default: break;
+        }
+        if (tag == detail::kRawTag) {
+            std::uint64_t bits = 0;
+            for (int i = 0; i < 8; ++i) {
+                bits |= std::uint64_t{next()} << (8 * i);
+            }
+            std::memcpy(&value, &bits, sizeof value);
+            return;
+        }
+        value = detail::kSpecials[tag - detail::kLatticeTags];
+    }
     std::uint8_t next() { return position_ < size_ ? data_[position_++] : 0; }
     std::uint16_t unsigned16()
     {
@@ -213,6 +227,7 @@ private:
     std::size_t size_;
     std::size_t position_ = 0;
     bool tame_ = false;
+    double largest_ = 0.0;
 };
 
 /// Writes a case as the bytes that FuzzInput reads back into the same case (used for the seed corpus).

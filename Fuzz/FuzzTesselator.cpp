@@ -2,7 +2,7 @@
 // emptied), with Params and a TriangulatedFaceSetOpenGL, and with a whole PolygonalFaceSetOpenGL.
 //
 // Checks: a run's triangles index the input points and the points it created; a contour holding NaN
-// fails the run without a report; the face set destination stays consistent; the polygonal result
+// fails the run without a report; contours within 1e100 always tessellate; the face set destination stays consistent; the polygonal result
 // starts with the input's vertex data, keeps exactly the lists that have one entry per vertex, indexes
 // its vertices only, and gives created points (0, 0) as texture coordinate.
 
@@ -59,6 +59,19 @@ bool holdsNaN(Contours const& contours)
     return false;
 }
 
+// Coordinates whose products of two stay finite: GLU has no reason to fail on them.
+bool moderate(Contours const& contours)
+{
+    for (auto const& contour : contours) {
+        for (auto const& p : contour) {
+            if (!(std::abs(p.x) <= kModerate && std::abs(p.y) <= kModerate && std::abs(p.z) <= kModerate)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 std::size_t pointCount(Contours const& contours)
 {
     std::size_t n = 0;
@@ -98,6 +111,9 @@ void runParams(Case const& c, ReportLog& log)
             // Never handed to GLU: the run fails as for a fault, without a report of its own.
             ZET_FUZZ_CHECK(!ok);
             ZET_FUZZ_CHECK(log.reports.empty());
+        }
+        if (moderate(c.contours)) {
+            ZET_FUZZ_CHECK(ok && log.reports.empty());
         }
         if (ok) {
             checkRun(params, inputPoints, trianglesBefore);

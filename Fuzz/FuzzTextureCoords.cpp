@@ -1,16 +1,17 @@
 // Texture coordinates: planar (points, both set types, from a matrix and from a texture frame),
 // cylindrical (point, points, both set types, the generator of cylinder vertices, the transformer),
 // scale-to-fit, the polygon texture matrix, and wrapping; PolygonalFaceSetOpenGL::transform with the
-// cylindrical transformer installed.
+// cylindrical transformer installed; and, on the same 2D points, the polygon orientation predicates.
 //
 // Checks: one coordinate per point or vertex; "Texture coords already set" exactly when it applies;
 // wrapping keeps exactly the faces of three or more indices in range, one vertex and one coordinate per
 // loop entry, no normals; the transformer answers absent without coordinates and throws "invalid vector
-// subscript" exactly when there are more normals than coordinates. For tame input every coordinate and
-// every matrix value that comes out is finite.
+// subscript" exactly when there are more normals than coordinates. For moderate input (every real
+// finite and within 1e100) every coordinate and every matrix value that comes out is finite.
 
 #include "FuzzSupport.h"
 
+#include "Generate/Draw/DrawHelperFunctions.h"
 #include "Generate/Draw/TextureCoordsCalculateHelper.h"
 
 #include <stdexcept>
@@ -31,6 +32,7 @@ constexpr char const* kWrapping = "zet::generate::draw::textureCoordsCalculateHe
 
 struct Case {
     bool tame = true;
+    bool moderate = true; ///< every real within kModerate; set after decoding, not part of the bytes
     bool reports = true;
     Tolerances tolerances;
     bool scaleToFit = false;
@@ -93,7 +95,7 @@ void visit(Archive& a, Case& c)
 void checkList(Case const& c, std::vector<TexCoord> const& coords, std::size_t count, bool mayBeInfinite = false)
 {
     ZET_FUZZ_CHECK(coords.size() == count);
-    if (c.tame && !mayBeInfinite) {
+    if (c.moderate && !mayBeInfinite) {
         ZET_FUZZ_CHECK(allFinite(coords));
     }
 }
@@ -168,7 +170,7 @@ void runCylindrical(Case const& c)
     ZET_FUZZ_CHECK(polygonal.texCoords && sameBits(*polygonal.texCoords, coords));
 
     TexCoord const t = tc::generateCylindricalTextureCoordinate(c.cylinderPoint, c.cylinderNormal, c.base, c.axis, c.scale);
-    if (c.tame) {
+    if (c.moderate) {
         ZET_FUZZ_CHECK(finite(t));
     }
 }
@@ -228,13 +230,30 @@ void runTransformer(Case const& c)
     }
 }
 
-void runPolygonMatrix(Case const& c)
+void runPolygonMatrix(Case const& c, ReportLog& log)
 {
+    // The orientation predicates take the same kind of point list: exactly one of them holds for a
+    // polygon, neither (with one report each) for fewer than three points.
+    log.clear();
+    bool const counterClockwise = generate::draw::isCounterClockwisePolygon(c.polygon);
+    bool const clockwise = generate::draw::isClockwisePolygon(c.polygon);
+    if (c.polygon.size() < 3) {
+        ZET_FUZZ_CHECK(!counterClockwise && !clockwise);
+        ZET_FUZZ_CHECK(!c.reports || log.countFrom("zet::generate::draw::tryPointListPolygonHasOrientation") == 2);
+    } else {
+        ZET_FUZZ_CHECK(counterClockwise != clockwise);
+        ZET_FUZZ_CHECK(log.reports.empty());
+    }
+
     auto const m = tc::getTextureCoordsMatrixFromPolygon(c.polygon, c.scaleToFit);
     if (c.polygon.size() < 3) {
         ZET_FUZZ_CHECK(!m);
     }
-    if (m && c.tame) {
+    // Known finding F1 (reported, see Tests/Generate/Draw/FuzzFindingsTest.cpp): with a length tolerance
+    // below 1 / DBL_MAX a fitted extent can be so small that its reciprocal overflows. Remove this
+    // exemption with the fix.
+    bool const knownF1 = c.scaleToFit && math::Epsilon::current().length < 1.0 / std::numeric_limits<double>::max();
+    if (m && c.moderate && !knownF1) {
         for (double const v : m->values) {
             ZET_FUZZ_CHECK(std::isfinite(v));
         }
@@ -293,7 +312,7 @@ void runWrapping(Case const& c, ReportLog& log)
             checkLoop(kept[f]->innerLoops[l], s.faces[f].innerLoops[l]);
         }
     }
-    if (c.scaleToFit && c.tame) {
+    if (c.scaleToFit && c.moderate) {
         // The outer loop of each face fills [0, 1] or is all (0, 0).
         for (auto const& face : s.faces) {
             for (auto const i : face.outerLoop) {
@@ -311,7 +330,7 @@ void run(Case const& c)
     runPlanar(c, log);
     runCylindrical(c);
     runTransformer(c);
-    runPolygonMatrix(c);
+    runPolygonMatrix(c, log);
     runWrapping(c, log);
 }
 
@@ -383,6 +402,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     zet::fuzz::FuzzInput in(data, size);
     zet::fuzz::Case c;
     visit(in, c);
+    c.moderate = in.largestMagnitude() <= zet::fuzz::kModerate;
     zet::fuzz::run(c);
     return 0;
 }
