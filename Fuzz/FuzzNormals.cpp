@@ -5,7 +5,7 @@
 // "invalid face" report each; sharp normals never mix two face normals at a vertex; vertex copies are
 // copies; present texture coordinates that had one entry per vertex still have; a triangulated set with
 // normals is not touched. The merge leaves the first set consistent and soft-edged and the second set as
-// calculateNormals alone leaves it.
+// calculateNormals alone leaves it; a set merged with itself only gets its normals.
 
 #include "FuzzSupport.h"
 
@@ -31,6 +31,7 @@ struct Case {
     TriangulatedFaceSetOpenGL triangulated;
     PolygonalFaceSetOpenGL first;
     PolygonalFaceSetOpenGL second;
+    bool selfMerge = false; ///< also merge the first set with itself
 };
 
 template <typename Archive>
@@ -53,6 +54,7 @@ void visit(Archive& a, Case& c)
     });
     polygonalFaceSet(a, c.first);
     polygonalFaceSet(a, c.second);
+    a.flag(c.selfMerge);
 }
 
 /// The unit normal of the turn p, q, r, or nothing when the harness cannot be sure what the library decides.
@@ -291,6 +293,20 @@ void runMerge(Case const& c, ReportLog& log)
     }
 }
 
+// A set merged with itself: its normals are computed, it ends soft-edged, nothing is appended.
+void runSelfMerge(Case const& c, ReportLog& log)
+{
+    PolygonalFaceSetOpenGL alone = c.first;
+    checkedPolygonal(alone, log, c.reports);
+    PolygonalFaceSetOpenGL s = c.first;
+    generate::draw::mergeSharpAndSoftEdgeFaceSet(s, s);
+    ZET_FUZZ_CHECK(!s.sharpEdges && s.faces.size() == alone.faces.size());
+    ZET_FUZZ_CHECK(sameBits(s.vertices, alone.vertices) && sameBits(s.normals, alone.normals));
+    for (std::size_t f = 0; f < s.faces.size(); ++f) {
+        ZET_FUZZ_CHECK(sameFace(s.faces[f], alone.faces[f]));
+    }
+}
+
 void run(Case const& c)
 {
     ToleranceScope const scope(c.tolerances);
@@ -299,6 +315,9 @@ void run(Case const& c)
     PolygonalFaceSetOpenGL polygonal = c.first;
     checkedPolygonal(polygonal, log, c.reports);
     runMerge(c, log);
+    if (c.selfMerge) {
+        runSelfMerge(c, log);
+    }
 }
 
 PolygonalFaceSetOpenGL cube(bool sharp)
@@ -341,6 +360,7 @@ std::vector<std::vector<std::uint8_t>> seeds()
     odd.triangulated.vertexData.vertices = odd.second.vertices;
     odd.triangulated.sharpEdges = true;
     odd.triangulated.triangles = {{0, 1, 2}, {0, 3, 1}, {0, 2, 1}, {0, 1, 3}, {0, 1, 4}};
+    odd.selfMerge = true;
     out.push_back(encode(odd));
     Case wild = odd;
     wild.tame = false;

@@ -31,15 +31,20 @@ struct Report {
     std::string message;
 };
 
+/// What the handler throws when a case asks for a host whose handler throws.
+struct ThrownReport {};
+
 /// Collects the reports of the current case. Reporting stays on (or off, as the case says) so that the
-/// reporting paths run too, but nothing reaches standard error.
+/// reporting paths run too, but nothing reaches standard error. With `throwing` the handler throws
+/// ThrownReport after recording, as a host's handler may.
 class ReportLog {
 public:
     /// Starts a case; installs the handler on first use.
-    static ReportLog& begin(bool enabled)
+    static ReportLog& begin(bool enabled, bool throwing = false)
     {
         static ReportLog log;
         log.reports.clear();
+        log.throwing = throwing;
         assert::Assert::setEnabled(enabled);
         return log;
     }
@@ -65,8 +70,12 @@ private:
             if (reports.size() < 4096) {
                 reports.push_back({std::string(info.function), std::string(info.message)});
             }
+            if (throwing) {
+                throw ThrownReport{};
+            }
         });
     }
+    bool throwing = false;
 };
 
 /// The tolerances a case runs with: the defaults, or values from a small table (zero included).

@@ -2,7 +2,9 @@
 // emptied), with Params and a TriangulatedFaceSetOpenGL, and with a whole PolygonalFaceSetOpenGL.
 //
 // Checks: a run's triangles index the input points and the points it created; a contour holding NaN
-// fails the run without a report; contours within 1e100 always tessellate; the face set destination stays consistent; the polygonal result
+// fails the run without a report; contours within 1e100 always tessellate; a run with a report fails,
+// and a report handler that throws never unwinds through GLU; a moved Tesselator works on, the
+// moved-from one starts over; the face set destination stays consistent; the polygonal result
 // starts with the input's vertex data, keeps exactly the lists that have one entry per vertex, indexes
 // its vertices only, and gives created points (0, 0) as texture coordinate.
 
@@ -29,6 +31,8 @@ struct Case {
     bool reuseParams = false;  ///< the later runs append to the first run's Params
     bool faceSetRun = true;    ///< also run with a TriangulatedFaceSetOpenGL destination
     PolygonalFaceSetOpenGL polygonal;
+    bool throwingHandler = false; ///< the host's report handler throws
+    bool move = false;            ///< the Tesselator is moved between runs, the moved-from one used again
 };
 
 template <typename Archive>
@@ -45,6 +49,8 @@ void visit(Archive& a, Case& c)
     a.flag(c.reuseParams);
     a.flag(c.faceSetRun);
     polygonalFaceSet(a, c.polygonal);
+    a.flag(c.throwingHandler);
+    a.flag(c.move);
 }
 
 bool holdsNaN(Contours const& contours)
@@ -105,7 +111,13 @@ void runParams(Case const& c, ReportLog& log)
         Tesselator::Params& params = c.reuseParams && kept ? *kept : fresh;
         std::size_t const trianglesBefore = params.triangles.size();
         log.clear();
-        bool const ok = tesselator.tesselate(params);
+        bool ok = false;
+        try {
+            ok = tesselator.tesselate(params);
+        } catch (ThrownReport const&) {
+            // This overload reports only from inside GLU's callbacks: nothing may come out through GLU.
+            ZET_FUZZ_CHECK(false);
+        }
         ZET_FUZZ_CHECK(params.triangles.size() >= trianglesBefore);
         if (nan) {
             // Never handed to GLU: the run fails as for a fault, without a report of its own.
@@ -115,11 +127,24 @@ void runParams(Case const& c, ReportLog& log)
         if (moderate(c.contours)) {
             ZET_FUZZ_CHECK(ok && log.reports.empty());
         }
+        if (!log.reports.empty()) {
+            ZET_FUZZ_CHECK(!ok);
+        }
         if (ok) {
             checkRun(params, inputPoints, trianglesBefore);
         }
         if (c.reuseParams && !kept) {
             kept.emplace(Tesselator::Params{c.contours, std::move(params.newPoints), std::move(params.triangles)});
+        }
+        if (c.move && run == 0) {
+            // The GLU object moves along; the moved-from Tesselator starts over with one of its own.
+            Tesselator moved(std::move(tesselator));
+            Tesselator::Params again{c.contours, {}, {}};
+            bool const movedOk = moved.tesselate(again);
+            Tesselator::Params fromEmpty{c.contours, {}, {}};
+            bool const emptyOk = tesselator.tesselate(fromEmpty);
+            ZET_FUZZ_CHECK(movedOk == emptyOk && again.triangles == fromEmpty.triangles);
+            tesselator = std::move(moved);
         }
     }
 
@@ -131,7 +156,13 @@ void runParams(Case const& c, ReportLog& log)
         TriangulatedFaceSetOpenGL const before = faceSet;
         Tesselator::Params params{c.contours, {}, {}};
         log.clear();
-        bool const ok = tesselator.tesselate(params, faceSet);
+        bool ok = false;
+        try {
+            ok = tesselator.tesselate(params, faceSet);
+        } catch (ThrownReport const&) {
+            // Only "Failed to tesselate polygon" reaches the host, after the run.
+            ZET_FUZZ_CHECK(c.throwingHandler && !log.reports.empty());
+        }
         if (ok) {
             checkTriangulated(faceSet);
             ZET_FUZZ_CHECK(faceSet.triangles == params.triangles);
@@ -151,7 +182,13 @@ void runPolygonal(Case const& c, ReportLog& log)
     PolygonalFaceSetOpenGL const& input = c.polygonal;
     Tesselator tesselator;
     log.clear();
-    auto const result = tesselator.tesselate(input);
+    std::optional<TriangulatedFaceSetOpenGL> result;
+    try {
+        result = tesselator.tesselate(input);
+    } catch (ThrownReport const&) {
+        ZET_FUZZ_CHECK(c.throwingHandler);
+        return;
+    }
     if (!result) {
         return;
     }
@@ -183,7 +220,7 @@ void runPolygonal(Case const& c, ReportLog& log)
 void run(Case const& c)
 {
     ToleranceScope const scope(c.tolerances);
-    auto& log = ReportLog::begin(c.reports);
+    auto& log = ReportLog::begin(c.reports, c.throwingHandler);
     runParams(c, log);
     runPolygonal(c, log);
 }
@@ -204,6 +241,7 @@ std::vector<std::vector<std::uint8_t>> seeds()
     hole.polygonal.vertices = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}};
     hole.polygonal.faces = {generate::draw::PolygonFace({0, 1, 2, 3}, std::vector<std::vector<std::uint32_t>>{{4, 5, 6, 7}})};
     hole.polygonal.texCoords = std::vector<TexCoord>(8);
+    hole.move = true;
     out.push_back(encode(hole));
 
     // A straight run, a bow tie that makes GLU create a point, a pentagon, a concave quadrilateral.
@@ -234,6 +272,7 @@ std::vector<std::vector<std::uint8_t>> seeds()
     wild.polygonal.vertices = {{0, 0, 0}, {1, 0, 0}, {inf, 1, 0}, {0, 1, 0}, {0.5, nan, 0}};
     wild.polygonal.faces = {generate::draw::PolygonFace({0, 1, 2, 3, 4}), generate::draw::PolygonFace({0, 1, 9}),
                             generate::draw::PolygonFace({0, 1, 2, 0xFFFFFFFFU})};
+    wild.throwingHandler = true;
     out.push_back(encode(wild));
 
     // Huge but not too large for GLU: its own arithmetic overflows on such polygons.
