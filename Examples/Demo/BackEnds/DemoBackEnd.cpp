@@ -1,0 +1,124 @@
+#include "DemoBackEnd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace zet::demo {
+
+namespace {
+
+float unitInterval(float value, float fallback)
+{
+    if (std::isnan(value)) {
+        return fallback;
+    }
+    return std::clamp(value, 0.0f, 1.0f);
+}
+
+} // namespace
+
+Appearance appearanceOf(generate::draw::Material const& material)
+{
+    // Structured binding: the colour record is three floats, whatever its members are called.
+    auto const& [red, green, blue] = material.getSurfaceColor();
+    Appearance appearance;
+    appearance.color = {unitInterval(red, 0.5f), unitInterval(green, 0.5f), unitInterval(blue, 0.5f)};
+    appearance.opacity = unitInterval(material.getOpacity().value_or(1.0f), 1.0f);
+    appearance.name = material.getName();
+    return appearance;
+}
+
+DemoBackEnd::~DemoBackEnd() = default;
+
+void DemoBackEnd::openUnnamedElement()
+{
+    beginElement(Appearance{});
+}
+
+void DemoBackEnd::beginElement(Appearance appearance)
+{
+    endElement();
+    appearance_ = std::move(appearance);
+    if (appearance_.name.empty()) {
+        appearance_.name = "element " + std::to_string(++unnamed_); // files and printouts want a name
+    }
+    stats_ = {};
+    open_ = true;
+    onBeginElement();
+}
+
+void DemoBackEnd::endElement()
+{
+    if (!open_) {
+        return;
+    }
+    onEndElement();
+    open_ = false;
+}
+
+void DemoBackEnd::drawTriangulatedFaceSet(generate::draw::TriangulatedFaceSetOpenGL const& faceSet)
+{
+    if (!open_) {
+        openUnnamedElement();
+    }
+    auto const& data = faceSet.vertexData;
+    std::size_t const vertexCount = data.vertices.size();
+
+    MeshView mesh;
+    mesh.vertices = data.vertices;
+    if (data.normals) {
+        if (data.normals->size() == vertexCount) {
+            mesh.normals = *data.normals;
+        } else {
+            stats_.droppedNormals = true;
+        }
+    }
+    if (data.texCoords) {
+        if (data.texCoords->size() == vertexCount) {
+            mesh.texCoords = *data.texCoords;
+        } else {
+            stats_.droppedTexCoords = true;
+        }
+    }
+
+    auto const inRange = [vertexCount](std::array<std::uint32_t, 3> const& t) {
+        return t[0] < vertexCount && t[1] < vertexCount && t[2] < vertexCount;
+    };
+    if (std::all_of(faceSet.triangles.begin(), faceSet.triangles.end(), inRange)) {
+        mesh.triangles = faceSet.triangles;
+    } else {
+        // Only a faulty set pays for the copy.
+        keptTriangles_.clear();
+        std::copy_if(faceSet.triangles.begin(), faceSet.triangles.end(), std::back_inserter(keptTriangles_), inRange);
+        stats_.droppedTriangles += faceSet.triangles.size() - keptTriangles_.size();
+        mesh.triangles = keptTriangles_;
+    }
+
+    ++stats_.meshes;
+    stats_.triangles += mesh.triangles.size();
+    stats_.vertices += vertexCount;
+    addMesh(mesh);
+}
+
+void DemoBackEnd::drawPolygon(std::vector<std::vector<math::_3d::Point>> const& loops,
+                              std::optional<SurfaceDrawType> /*surfaceDrawType*/)
+{
+    if (!open_) {
+        openUnnamedElement();
+    }
+    keptLoops_.clear();
+    for (auto const& loop : loops) {
+        if (!loop.empty()) {
+            keptLoops_.push_back(&loop);
+            stats_.points += loop.size();
+        }
+    }
+    ++stats_.polygons;
+    stats_.loops += keptLoops_.size();
+    if (!keptLoops_.empty()) {
+        addLoops(keptLoops_);
+    }
+}
+
+} // namespace zet::demo

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <Generate/Draw/ZetDraw.h>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zet::demo {
+
+/// What a back end needs of an element's material, taken out when the element begins.
+struct Appearance {
+    std::array<float, 3> color{0.5f, 0.5f, 0.5f}; ///< base colour, each component in [0, 1]
+    float opacity = 1.0f;                         ///< 1 is opaque
+    std::string name;                             ///< shown in viewers and in the printout
+};
+
+/// The appearance of a material: its surface colour, its opacity (1 when absent) and its name, with
+/// colour and opacity clamped to [0, 1] (a NaN becomes the default) since the material checks nothing.
+Appearance appearanceOf(generate::draw::Material const& material);
+
+/// What one element handed to a back end, counted as it arrived.
+struct ElementStats {
+    std::size_t meshes = 0;           ///< `drawTriangulatedFaceSet` calls
+    std::size_t triangles = 0;        ///< triangles drawn
+    std::size_t vertices = 0;         ///< vertices of the drawn meshes
+    std::size_t polygons = 0;         ///< `drawPolygon` calls
+    std::size_t loops = 0;            ///< loops of the drawn polygons
+    std::size_t points = 0;           ///< points of those loops
+    std::size_t droppedTriangles = 0; ///< triangles left out for an index out of range
+    bool droppedNormals = false;      ///< a normal list was left out for not having one entry per vertex
+    bool droppedTexCoords = false;    ///< a texture-coordinate list was left out likewise
+};
+
+/// A renderer-ready triangle set as the back ends take it: the library's own arrays, checked once.
+struct MeshView {
+    std::span<math::_3d::Point const> vertices;              ///< positions
+    std::span<math::_3d::Vector const> normals;              ///< one per vertex, or empty
+    std::span<generate::draw::TexCoord const> texCoords;     ///< one per vertex, or empty
+    std::span<std::array<std::uint32_t, 3> const> triangles; ///< every index below the vertex count
+};
+
+/// The common part of the demo's back ends: element bookkeeping and the checks that keep bad input
+/// away from OpenGL and from the file. Everything drawn between `beginElement` and `endElement` forms
+/// one element with one appearance; drawing outside an element opens an unnamed one.
+class DemoBackEnd : public generate::draw::DrawInterfaceBase {
+public:
+    ~DemoBackEnd() override;
+
+    /// Starts an element; an element still open is ended first.
+    void beginElement(Appearance appearance);
+    /// Ends the open element, if any.
+    void endElement();
+    /// The counts of the open element, or of the last one ended.
+    [[nodiscard]] ElementStats const& elementStats() const { return stats_; }
+
+    /// Hands the set on with its lists as they are; a normal or texture-coordinate list of another
+    /// length than the vertices is left out, and so is a triangle with an index out of range.
+    void drawTriangulatedFaceSet(generate::draw::TriangulatedFaceSetOpenGL const& faceSet) final;
+    /// Hands the loops on as outlines; empty loops are kept out.
+    void drawPolygon(std::vector<std::vector<math::_3d::Point>> const& loops,
+                     std::optional<SurfaceDrawType> surfaceDrawType) final;
+
+protected:
+    DemoBackEnd() = default;
+
+    /// The appearance of the open element.
+    [[nodiscard]] Appearance const& appearance() const { return appearance_; }
+
+    /// A new element begins with `appearance()`.
+    virtual void onBeginElement() {}
+    /// The open element ends.
+    virtual void onEndElement() {}
+    /// One checked mesh of the open element; the view is valid during the call only.
+    virtual void addMesh(MeshView const& mesh) = 0;
+    /// One polygon of the open element: the outer loop first, then the holes, none of them empty.
+    virtual void addLoops(std::span<std::vector<math::_3d::Point> const* const> loops) = 0;
+
+private:
+    void openUnnamedElement();
+
+    Appearance appearance_;
+    ElementStats stats_;
+    bool open_ = false;
+    std::size_t unnamed_ = 0;
+    std::vector<std::array<std::uint32_t, 3>> keptTriangles_;
+    std::vector<std::vector<math::_3d::Point> const*> keptLoops_;
+};
+
+} // namespace zet::demo

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "DemoBackEnd.h"
+#include "Image.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zet::demo {
+
+/// Size and quality of a render.
+struct RenderSettings {
+    int width = 1280;      ///< pixels of the written image
+    int height = 800;      ///< rows of the written image
+    int supersampling = 2; ///< rendered at this multiple of the size and averaged down; 1 gives exact colours
+};
+
+/// A perspective camera looking at the scene from the front and above, square to the x axis, so that
+/// mirror images in x show as such.
+struct Camera {
+    math::_3d::Point eye;               ///< position
+    math::_3d::Vector right{1, 0, 0};   ///< image x in the model
+    math::_3d::Vector up{0, 0, 1};      ///< image y in the model
+    math::_3d::Vector forward{0, 1, 0}; ///< the viewing direction
+    double tanHalfWidth = 1.0;          ///< tangent of half the horizontal field of view
+    double tanHalfHeight = 1.0;         ///< tangent of half the vertical field of view
+    double nearDistance = 0.1;          ///< near clipping distance
+    double farDistance = 100.0;         ///< far clipping distance
+    int width = 1;                      ///< pixels of the image
+    int height = 1;                     ///< rows of the image
+
+    /// The camera that frames every given point, for an image of the given size.
+    static Camera framing(std::vector<math::_3d::Point> const& points, int width, int height);
+    /// Where a model point lands in the image (x to the right, y down, in pixels); absent behind the camera.
+    [[nodiscard]] std::optional<std::array<double, 2>> pixelOf(math::_3d::Point const& point) const;
+};
+
+/// Back end that renders offscreen with OSMesa (OpenGL compatibility profile in software).
+///
+/// Triangle sets are drawn with the library's arrays as they are (glVertexPointer, glNormalPointer,
+/// glTexCoordPointer, glDrawElements), lit by one directional light and textured with the checker
+/// texture where they carry texture coordinates. A second pass with the front faces culled draws
+/// every visible back face in one flat warning colour, so that a wrong winding shows at once, while
+/// the inside of an open tube still reads as an inside. Polygons are drawn as outlines of their loops.
+/// Translucent elements are drawn last, each showing only its nearest surface.
+class OffscreenRenderer final : public DemoBackEnd {
+public:
+    /// The clear colour.
+    static constexpr Rgb backgroundColor{222, 229, 238};
+    /// The flat colour of visible back faces; no lit surface of the demo comes out in it.
+    static constexpr Rgb backFaceColor{255, 0, 255};
+
+    /// Nothing drawn yet.
+    explicit OffscreenRenderer(RenderSettings settings = {});
+    ~OffscreenRenderer() override;
+
+    /// Renders everything drawn so far with a camera that frames it all; absent, with a message in
+    /// `error`, when OSMesa gives no context.
+    std::optional<Image> render(std::string& error);
+    /// The camera of the last render.
+    [[nodiscard]] Camera const& camera() const { return camera_; }
+
+private:
+    void addMesh(MeshView const& mesh) override;
+    void addLoops(std::span<std::vector<math::_3d::Point> const* const> loops) override;
+    void onBeginElement() override;
+
+    struct Mesh {
+        std::size_t element = 0;
+        std::vector<math::_3d::Point> vertices;
+        std::vector<math::_3d::Vector> normals;
+        std::vector<generate::draw::TexCoord> texCoords;
+        std::vector<std::array<std::uint32_t, 3>> triangles;
+    };
+    struct Outline {
+        std::size_t element = 0;
+        std::vector<math::_3d::Point> points;
+    };
+
+    void drawMesh(Mesh const& mesh) const;
+    void drawOutline(Outline const& outline) const;
+
+    RenderSettings settings_;
+    Camera camera_;
+    std::vector<Appearance> elements_;
+    std::vector<Mesh> meshes_;
+    std::vector<Outline> outlines_;
+};
+
+} // namespace zet::demo

@@ -1,0 +1,26 @@
+#include "Options.h"
+#include "Run.h"
+
+#include <exception>
+#include <iostream>
+#include <span>
+
+int main(int argc, char** argv)
+{
+    auto const parsed = zet::demo::parseOptions(
+        std::span<char const* const>(const_cast<char const* const*>(argv) + 1, static_cast<std::size_t>(argc - 1)));
+    if (!parsed.options) {
+        std::cerr << "zetdraw-demo: " << parsed.error << "\n\n" << zet::demo::usage();
+        return 2;
+    }
+    if (parsed.options->help) {
+        std::cout << zet::demo::usage();
+        return 0;
+    }
+    try {
+        return zet::demo::run(*parsed.options, std::cout, std::cerr);
+    } catch (std::exception const& e) {
+        std::cerr << "zetdraw-demo: " << e.what() << "\n";
+        return 1;
+    }
+}

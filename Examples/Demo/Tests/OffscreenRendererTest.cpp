@@ -1,0 +1,244 @@
+#include "OffscreenRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include "DemoScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <variant>
+
+namespace zet::demo {
+namespace {
+
+using namespace zet::generate::draw;
+
+constexpr int width = 160;
+constexpr int height = 100;
+
+bool isBackFace(Rgb c)
+{
+    return c == OffscreenRenderer::backFaceColor;
+}
+
+std::size_t countPixels(Image const& image, std::function<bool(Rgb)> const& which)
+{
+    std::size_t n = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            n += which(image.at(x, y)) ? 1u : 0u;
+        }
+    }
+    return n;
+}
+
+// Draws the chosen elements into a small render with exact colours (no supersampling).
+struct Render {
+    Image image;
+    Camera camera;
+};
+Render render(std::vector<DemoElement> const& scene, std::function<bool(DemoElement const&)> const& chosen)
+{
+    RenderSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.supersampling = 1;
+    OffscreenRenderer renderer(settings);
+    for (auto const& element : scene) {
+        if (chosen(element)) {
+            renderer.beginElement(appearanceOf(element.material));
+            drawElement(element, renderer);
+        }
+    }
+    std::string error;
+    auto image = renderer.render(error);
+    EXPECT_TRUE(image.has_value()) << error;
+    return {image ? std::move(*image) : Image{}, renderer.camera()};
+}
+
+Rgb pixelAt(Render const& r, math::_3d::Point const& p)
+{
+    auto const pixel = r.camera.pixelOf(p);
+    EXPECT_TRUE(pixel.has_value());
+    int const x = static_cast<int>(std::floor((*pixel)[0]));
+    int const y = static_cast<int>(std::floor((*pixel)[1]));
+    EXPECT_TRUE(x >= 0 && x < r.image.width && y >= 0 && y < r.image.height) << x << ", " << y;
+    return r.image.at(std::clamp(x, 0, r.image.width - 1), std::clamp(y, 0, r.image.height - 1));
+}
+
+bool named(DemoElement const& e, std::string_view name)
+{
+    return e.material.getName() == name;
+}
+
+class OffscreenRendererTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { scene_ = new std::vector<DemoElement>(buildDemoScene()); }
+    static void TearDownTestSuite() { delete scene_; }
+    static inline std::vector<DemoElement>* scene_ = nullptr;
+};
+
+TEST_F(OffscreenRendererTest, AWindowOpeningShowsTheBackgroundAndTheWallBesideItIsLit)
+{
+    Render const r = render(*scene_, [](DemoElement const&) { return true; });
+    ASSERT_EQ(r.image.width, width);
+    ASSERT_EQ(r.image.height, height);
+    EXPECT_EQ(pixelAt(r, DemoLayout::firstWindowCentre), OffscreenRenderer::backgroundColor);
+
+    Rgb const wall = pixelAt(r, DemoLayout::besideFirstWindow);
+    EXPECT_NE(wall, OffscreenRenderer::backgroundColor);
+    EXPECT_FALSE(isBackFace(wall));
+    // The wall's own hue, lit and textured: red over green over blue, not the dark of ambient light alone.
+    EXPECT_GT(wall.r, wall.g);
+    EXPECT_GT(wall.g, wall.b);
+    EXPECT_GT(wall.r, 110);
+}
+
+TEST_F(OffscreenRendererTest, TheCameraFramesEveryElement)
+{
+    Render const r = render(*scene_, [](DemoElement const&) { return true; });
+    for (auto const& element : *scene_) {
+        auto const* set = std::get_if<TriangulatedFaceSetOpenGL>(&element.geometry);
+        if (set == nullptr) {
+            continue;
+        }
+        for (auto const& p : set->vertexData.vertices) {
+            auto const pixel = r.camera.pixelOf(p);
+            ASSERT_TRUE(pixel.has_value());
+            EXPECT_GE((*pixel)[0], 0.0);
+            EXPECT_LE((*pixel)[0], width);
+            EXPECT_GE((*pixel)[1], 0.0);
+            EXPECT_LE((*pixel)[1], height);
+        }
+    }
+    // Nothing reaches the image border: the margin is all background.
+    for (int x = 0; x < width; ++x) {
+        EXPECT_EQ(r.image.at(x, 0), OffscreenRenderer::backgroundColor);
+        EXPECT_EQ(r.image.at(x, height - 1), OffscreenRenderer::backgroundColor);
+    }
+}
+
+TEST_F(OffscreenRendererTest, ClosedElementsSeenFromOutsideShowNoBackFace)
+{
+    Render const closed = render(*scene_, [](DemoElement const& e) { return e.closed; });
+    EXPECT_EQ(countPixels(closed.image, isBackFace), 0u);
+
+    // The mirrored copy on its own too, so that nothing in front hides a fault of it.
+    Render const mirrored = render(*scene_, [](DemoElement const& e) { return named(e, "Ramp block, mirrored"); });
+    EXPECT_EQ(countPixels(mirrored.image, isBackFace), 0u);
+    EXPECT_GT(countPixels(mirrored.image, [](Rgb c) { return c != OffscreenRenderer::backgroundColor; }), 200u);
+}
+
+TEST_F(OffscreenRendererTest, TheMirroredCopyIsLitLikeTheOriginal)
+{
+    // The light has no x part, so a face and its mirror image in x get the same light. Drawn without
+    // texture, each face shows its lighting alone; compare every face that both copies turn to the camera.
+    auto const untextured = [this](std::string_view name) {
+        std::vector<DemoElement> one;
+        for (auto const& element : *scene_) {
+            if (named(element, name)) {
+                DemoElement copy;
+                copy.material.setSurfaceColor(element.material.getSurfaceColor());
+                auto set = std::get<TriangulatedFaceSetOpenGL>(element.geometry);
+                set.vertexData.texCoords.reset();
+                copy.geometry = std::move(set);
+                one.push_back(std::move(copy));
+            }
+        }
+        return one;
+    };
+    auto const originalScene = untextured("Ramp block");
+    auto const mirroredScene = untextured("Ramp block, mirrored");
+    ASSERT_EQ(originalScene.size(), 1u);
+    ASSERT_EQ(mirroredScene.size(), 1u);
+    Render const original = render(originalScene, [](DemoElement const&) { return true; });
+    Render const mirrored = render(mirroredScene, [](DemoElement const&) { return true; });
+    auto const& a = std::get<TriangulatedFaceSetOpenGL>(originalScene[0].geometry);
+
+    auto const centroid = [](TriangulatedFaceSetOpenGL const& set, std::array<std::uint32_t, 3> const& t) {
+        auto const& v = set.vertexData.vertices;
+        return math::_3d::Point{(v[t[0]].x + v[t[1]].x + v[t[2]].x) / 3, (v[t[0]].y + v[t[1]].y + v[t[2]].y) / 3,
+                                (v[t[0]].z + v[t[1]].z + v[t[2]].z) / 3};
+    };
+    // Sample the middle of each face of the original and the same place mirrored.
+    std::size_t compared = 0;
+    for (auto const& t : a.triangles) {
+        math::_3d::Point const c = centroid(a, t);
+        math::_3d::Point const d{8.0 - c.x, c.y, c.z};
+        math::_3d::Vector const n = (*a.vertexData.normals)[t[0]];
+        math::_3d::Vector const m{-n.x, n.y, n.z};
+        if (n.dot(original.camera.eye - c) > 0.0 && m.dot(mirrored.camera.eye - d) > 0.0) {
+            Rgb const p = pixelAt(original, c);
+            Rgb const q = pixelAt(mirrored, d);
+            EXPECT_NE(q, OffscreenRenderer::backgroundColor);
+            EXPECT_NEAR(p.r, q.r, 2);
+            EXPECT_NEAR(p.g, q.g, 2);
+            EXPECT_NEAR(p.b, q.b, 2);
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 3u); // the slope (two triangles) and the side towards the viewer at least
+}
+
+TEST_F(OffscreenRendererTest, AWrongWindingShowsInTheBackFaceColour)
+{
+    // The mirrored ramp without the reversal that the library's transform does under a reflection.
+    std::vector<DemoElement> faulty;
+    for (auto const& element : *scene_) {
+        if (named(element, "Ramp block, mirrored")) {
+            DemoElement copy;
+            copy.material.setName("faulty");
+            auto set = std::get<TriangulatedFaceSetOpenGL>(element.geometry);
+            for (auto& t : set.triangles) {
+                std::swap(t[0], t[2]);
+            }
+            copy.geometry = std::move(set);
+            faulty.push_back(std::move(copy));
+        }
+    }
+    ASSERT_EQ(faulty.size(), 1u);
+    Render const r = render(faulty, [](DemoElement const&) { return true; });
+    EXPECT_GT(countPixels(r.image, isBackFace), 200u);
+}
+
+TEST_F(OffscreenRendererTest, TheInsideOfTheOpenColumnShowsThroughItsTop)
+{
+    Render const r = render(*scene_, [](DemoElement const& e) { return named(e, "Column"); });
+    EXPECT_GT(countPixels(r.image, isBackFace), 0u);
+}
+
+TEST(OffscreenRendererInput, NothingDrawnGivesTheBackground)
+{
+    RenderSettings settings;
+    settings.width = 8;
+    settings.height = 4;
+    OffscreenRenderer renderer(settings);
+    std::string error;
+    auto const image = renderer.render(error);
+    ASSERT_TRUE(image.has_value()) << error;
+    EXPECT_EQ(countPixels(*image, [](Rgb c) { return c != OffscreenRenderer::backgroundColor; }), 0u);
+}
+
+TEST(OffscreenRendererInput, TrianglesOutOfRangeAreLeftOut)
+{
+    TriangulatedFaceSetOpenGL set;
+    set.vertexData.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    set.triangles = {{0, 1, 2}, {2, 1, 1000000}};
+    RenderSettings settings;
+    settings.width = 32;
+    settings.height = 32;
+    OffscreenRenderer renderer(settings);
+    renderer.drawTriangulatedFaceSet(set);
+    EXPECT_EQ(renderer.elementStats().triangles, 1u);
+    EXPECT_EQ(renderer.elementStats().droppedTriangles, 1u);
+    std::string error;
+    auto const image = renderer.render(error);
+    ASSERT_TRUE(image.has_value()) << error;
+    // Unlit (no normals) but drawn: the triangle faces the camera, which looks from the front.
+    EXPECT_GT(countPixels(*image, [](Rgb c) { return c != OffscreenRenderer::backgroundColor && !isBackFace(c); }),
+              50u);
+}
+
+} // namespace
+} // namespace zet::demo

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "IfcFixture.h"
+
+#include <cstdint>
+#include <string>
+
+namespace zet::ifc {
+namespace {
+
+/// A model that touches every reader: units, placement chain, nested mapped items, styles, texture map, polygonal set.
+std::string const richModel =
+    "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.),(0.5,0.5,1.)));\n"
+    "#11=IFCTRIANGULATEDFACESET(#10,((0.,0.,1.),(0.,0.,1.),(0.,0.,1.),(0.,0.,1.),(0.,0.,1.)),.T.,((1,2,5),(2,3,5),(3,4,"
+    "5),(4,1,5)),(1,2,3,4,5));\n"
+    "#12=IFCPOLYGONALFACESET(#10,.F.,(#13,#14),$);#13=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n"
+    "#14=IFCINDEXEDPOLYGONALFACEWITHVOIDS((1,2,3,4),((5,3,2)));\n"
+    "#20=IFCIMAGETEXTURE(.T.,.T.,'DIFFUSE',$,$,'t.png');#21=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(1.,1.)));\n"
+    "#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#21,((1,2,3),(1,2,3),(1,2,3),(1,2,3)));\n"
+    "#30=IFCLOCALPLACEMENT(#90,#31);#31=IFCAXIS2PLACEMENT3D(#32,#33,#34);#32=IFCCARTESIANPOINT((5.,0.,0.));\n"
+    "#33=IFCDIRECTION((0.,0.,1.));#34=IFCDIRECTION((0.,1.,0.));\n"
+    "#60=IFCREPRESENTATIONMAP(#31,#62);#62=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#11,#12));\n"
+    "#70=IFCMAPPEDITEM(#60,#71);#71=IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM(#34,#33,#32,2.,$,-1.,3.);\n"
+    "#80=IFCREPRESENTATIONMAP(#31,#82);#82=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#70,#11));\n"
+    "#85=IFCMAPPEDITEM(#80,#71);\n"
+    "#40=IFCSTYLEDITEM(#85,(#41),$);#41=IFCSURFACESTYLE('s',.BOTH.,(#42));#42=IFCSURFACESTYLERENDERING(#43,0.2,$,$,$,$,"
+    "$,$,.FLAT.);\n"
+    "#43=IFCCOLOURRGB($,0.1,0.2,0.3);\n"
+    "#100=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'p',$,$,#30,#101,$,$);\n"
+    "#101=IFCPRODUCTDEFINITIONSHAPE($,$,(#102));#102=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#85,#11,#12));\n"
+    "#110=IFCBUILDINGELEMENTPROXYTYPE('3aB2YO$MX4xv5uCqZZG05x',$,'t',$,$,$,(#60,#80),$,$,.NOTDEFINED.);\n";
+
+void expectConsistent(TessellatedModel const& model)
+{
+    for (Product const& product : model.products) {
+        for (GeometryItem const& item : product.items) {
+            ASSERT_LT(item.geometry, model.geometries.size());
+            ASSERT_TRUE(!item.style || *item.style < model.styles.size());
+            FaceSetGeometry const& g = model.geometries[item.geometry];
+            std::size_t const points = g.pointCount();
+            for (std::uint64_t p : g.pnIndex) {
+                ASSERT_TRUE(p >= 1 && p <= g.coordinates.size());
+            }
+            for (auto const& t : g.triangles) {
+                for (std::uint64_t p : t) {
+                    ASSERT_TRUE(p >= 1 && p <= points);
+                }
+            }
+            for (std::uint64_t p : g.faces.indices) {
+                ASSERT_TRUE(p >= 1 && p <= points);
+            }
+            ASSERT_TRUE(g.normals.empty() || g.normals.size() == points);
+            for (TriangleTextureMap const& map : g.textureMaps) {
+                ASSERT_TRUE(map.texCoordIndex.empty() || map.texCoordIndex.size() == g.triangles.size());
+                for (auto const& t : map.texCoordIndex) {
+                    for (std::uint64_t i : t) {
+                        ASSERT_TRUE(i >= 1 && i <= map.texCoords.size());
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Robustness, MutatedFilesParseOrFailCleanlyAndExtractConsistently)
+{
+    std::string const text = test::ifcText(std::string(test::projectInMillimetres) + richModel);
+    TessellatedModel const original = extractTessellatedModel(parseStepText(text));
+    ASSERT_EQ(original.products.size(), 1U); // the type's maps are mapped, so the type is not given
+    EXPECT_EQ(original.products[0].items.size(), 5U);
+    EXPECT_EQ(original.diagnostics.size(), 2U);
+    EXPECT_TRUE(test::hasDiagnostic(original, 71, "Scale2 is not positive (-1.000000): used as given"));
+    EXPECT_TRUE(test::hasDiagnostic(original, 71, "Axis2 lies in the plane of Axis1 and Axis3"));
+
+    // Each mutation puts one syntactically significant character in place of another.
+    std::string const replacements = "#(),'$*.;0179-E";
+    std::uint64_t state = 12345;
+    std::size_t parsed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        std::string mutated = text;
+        std::size_t const at = static_cast<std::size_t>((state >> 33) % mutated.size());
+        mutated[at] = replacements[static_cast<std::size_t>((state >> 17) % replacements.size())];
+        try {
+            StepFile const file = parseStepText(mutated);
+            ++parsed;
+            expectConsistent(extractTessellatedModel(file));
+        } catch (StepError const& e) {
+            EXPECT_GE(e.line, 1U);
+        }
+    }
+    EXPECT_GT(parsed, 500U); // many mutations stay well-formed and reach the extraction
+}
+
+} // namespace
+} // namespace zet::ifc

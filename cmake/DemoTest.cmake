@@ -1,0 +1,52 @@
+# Tests Examples/Demo, the demo host with its glTF and OpenGL back ends, the way a host uses the
+# library: this build is installed into a staging prefix, and the demo, a project of its own, is
+# configured against that prefix, built and tested, all inside one CTest run.
+
+find_path(ZETDRAW_DEMO_CHECK_TINYGLTF tiny_gltf.h)
+find_path(ZETDRAW_DEMO_CHECK_STB stb_image.h PATH_SUFFIXES stb)
+find_path(ZETDRAW_DEMO_CHECK_JSON nlohmann/json.hpp)
+find_path(ZETDRAW_DEMO_CHECK_OSMESA GL/osmesa.h)
+find_path(ZETDRAW_DEMO_CHECK_PNG png.h)
+mark_as_advanced(ZETDRAW_DEMO_CHECK_TINYGLTF ZETDRAW_DEMO_CHECK_STB ZETDRAW_DEMO_CHECK_JSON
+                 ZETDRAW_DEMO_CHECK_OSMESA ZETDRAW_DEMO_CHECK_PNG)
+if(NOT ZETDRAW_DEMO_CHECK_TINYGLTF OR NOT ZETDRAW_DEMO_CHECK_STB OR NOT ZETDRAW_DEMO_CHECK_JSON
+   OR NOT ZETDRAW_DEMO_CHECK_OSMESA OR NOT ZETDRAW_DEMO_CHECK_PNG)
+    message(WARNING "The demo's tests are left out: its packages are missing. Install them with\n"
+                    "  sudo apt-get install libtinygltf-dev nlohmann-json3-dev libstb-dev libosmesa6-dev libpng-dev\n"
+                    "or configure with -DZETDRAW_BUILD_DEMO=OFF.")
+    return()
+endif()
+
+set(_stage ${CMAKE_BINARY_DIR}/demo-stage)
+add_test(NAME demo.stage-install COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${_stage})
+set_tests_properties(demo.stage-install PROPERTIES FIXTURES_SETUP zetdraw-demo-stage)
+
+# The demo is built with this build's flags (so under the sanitizers too, when they are on).
+add_test(NAME demo
+    COMMAND ${CMAKE_CTEST_COMMAND}
+        --build-and-test ${PROJECT_SOURCE_DIR}/Examples/Demo ${CMAKE_BINARY_DIR}/demo
+        --build-generator ${CMAKE_GENERATOR}
+        --build-makeprogram ${CMAKE_MAKE_PROGRAM}
+        --build-options
+            -DCMAKE_PREFIX_PATH=${_stage}
+            -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+            "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
+            "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
+            -DZETDRAW_DEMO_WARNINGS_AS_ERRORS=${ZETDRAW_WARNINGS_AS_ERRORS}
+        --test-command ${CMAKE_CTEST_COMMAND} --output-on-failure)
+set_tests_properties(demo PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage TIMEOUT 1200)
+
+# The smallest host, Examples/Host, built against the same staged install: the installed package
+# alone (headers, libraries, CMake files) must be enough for a consumer.
+add_test(NAME example-host
+    COMMAND ${CMAKE_CTEST_COMMAND}
+        --build-and-test ${PROJECT_SOURCE_DIR}/Examples/Host ${CMAKE_BINARY_DIR}/example-host
+        --build-generator ${CMAKE_GENERATOR}
+        --build-makeprogram ${CMAKE_MAKE_PROGRAM}
+        --build-options
+            -DCMAKE_PREFIX_PATH=${_stage}
+            -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+            "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
+            "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
+        --test-command ${CMAKE_BINARY_DIR}/example-host/zetdraw-example)
+set_tests_properties(example-host PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage TIMEOUT 300)
