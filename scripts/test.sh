@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the library and its tests, and runs the whole suite through CTest:
-# once in the ordinary build (warnings as errors) and once under AddressSanitizer + UBSan.
+# once in the ordinary build (warnings as errors) and once under AddressSanitizer + UBSan; then runs
+# every fuzzing harness briefly (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -12,3 +13,6 @@ for preset in ci asan; do
     cmake --build --preset "${preset}"
     ctest --preset "${preset}"
 done
+
+# Every fuzzing harness for a short bounded time (10 s each unless FUZZ_SECONDS says otherwise).
+FUZZ_SECONDS="${FUZZ_SECONDS:-10}" bash scripts/fuzz.sh
