@@ -249,11 +249,7 @@ void runPolygonMatrix(Case const& c, ReportLog& log)
     if (c.polygon.size() < 3) {
         ZET_FUZZ_CHECK(!m);
     }
-    // Known finding F1 (reported, see Tests/Generate/Draw/FuzzFindingsTest.cpp): with a length tolerance
-    // below 1 / DBL_MAX a fitted extent can be so small that its reciprocal overflows. Remove this
-    // exemption with the fix.
-    bool const knownF1 = c.scaleToFit && math::Epsilon::current().length < 1.0 / std::numeric_limits<double>::max();
-    if (m && c.moderate && !knownF1) {
+    if (m && c.moderate) {
         for (double const v : m->values) {
             ZET_FUZZ_CHECK(std::isfinite(v));
         }

@@ -157,6 +157,10 @@ std::optional<_2d::Matrix> getTextureCoordsMatrixFromPolygon(std::vector<_2d::Po
     }
     double const sx = 1.0 / width;
     double const sy = 1.0 / height;
+    // A denormal extent passes a zero tolerance, yet its reciprocal overflows.
+    if (!std::isfinite(sx) || !std::isfinite(sy)) {
+        return std::nullopt;
+    }
     m.scale(sx, sy, math::MatrixMultiplyOrder::Append);
     m[4] = (0.0 - bounds.lowerLeft.x) * sx;
     m[5] = (0.0 - bounds.lowerLeft.y) * sy;

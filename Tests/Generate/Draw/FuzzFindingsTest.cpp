@@ -17,8 +17,8 @@ using math::Epsilon;
 
 // F1 (fuzz-texture-coords): with a length tolerance of 0, fitting a polygon whose extent across its first
 // edge is denormal passes the extent test, and the reciprocal of the extent overflows: the matrix holds
-// infinities and NaN. Finite input should give an absent result or a finite matrix.
-TEST(FuzzFindingsTest, DISABLED_F1_PolygonMatrixOfADenormalExtentIsFiniteOrAbsent)
+// infinities and NaN. Finite input gives an absent result or a finite matrix.
+TEST(FuzzFindingsTest, F1_PolygonMatrixOfADenormalExtentIsFiniteOrAbsent)
 {
     Epsilon::Scope const zero(&Epsilon::length, 0.0);
     std::vector<math::_2d::Point> const points{{0, 0}, {1, 0}, {1, 1e-310}};
