@@ -24,9 +24,9 @@ public:
         /// The outer boundary first, then the holes; read only.
         std::vector<std::vector<math::_3d::Point>> const& contours;
         /// Points that the run created, in order of creation; left as it was when none were created.
-        std::optional<std::vector<math::_3d::Point>> newPoints;
+        std::optional<std::vector<math::_3d::Point>> newPoints{};
         /// The run appends its triangles here, as tessellation indices.
-        std::vector<std::array<std::uint32_t, 3>> triangles;
+        std::vector<std::array<std::uint32_t, 3>> triangles{};
     };
 
     /// No GLU object yet.
