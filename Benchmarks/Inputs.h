@@ -98,6 +98,29 @@ inline draw::TriangulatedFaceSetOpenGL renderGrid(std::int64_t triangleCount)
 /// Kinds of polygonal faces.
 enum class FaceKind { Quadrilateral, Pentagon, SquareWithHole };
 
+/// A flat k×k grid of about `faceCount` square faces sharing their corners, as polygonal sets from
+/// models share them.
+inline draw::PolygonalFaceSetOpenGL quadGrid(std::int64_t faceCount)
+{
+    auto const k = static_cast<std::uint32_t>(std::ceil(std::sqrt(static_cast<double>(faceCount))));
+    std::uint32_t const side = k + 1;
+    draw::PolygonalFaceSetOpenGL set;
+    set.vertices.reserve(std::size_t{side} * side);
+    for (std::uint32_t y = 0; y < side; ++y) {
+        for (std::uint32_t x = 0; x < side; ++x) {
+            set.vertices.push_back({static_cast<double>(x), static_cast<double>(y), 0});
+        }
+    }
+    set.faces.reserve(std::size_t{k} * k);
+    for (std::uint32_t y = 0; y < k; ++y) {
+        for (std::uint32_t x = 0; x < k; ++x) {
+            std::uint32_t const a = y * side + x;
+            set.faces.emplace_back(std::vector<std::uint32_t>{a, a + 1, a + side + 1, a + side});
+        }
+    }
+    return set;
+}
+
 /// `faceCount` separate faces of one kind laid out in a row, each with its own vertices.
 inline draw::PolygonalFaceSetOpenGL polygons(std::int64_t faceCount, FaceKind kind)
 {
