@@ -1,13 +1,12 @@
 // createFromFaceSet against an ordered-map transcription of the conversion and against a plain copy
-// of the output's bytes, the floor any conversion has to pay.
+// of the output's bytes, the floor any conversion that builds new lists has to pay. In every case the
+// input's and the output's storage are freed outside the timed region.
 
 #include "Inputs.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <map>
-#include <memory>
 
 namespace {
 
@@ -55,14 +54,6 @@ draw::TriangulatedFaceSetOpenGL orderedMapConversion(draw::TriangulatedFaceSet c
     return result;
 }
 
-std::size_t outputBytes(draw::TriangulatedFaceSetOpenGL const& s)
-{
-    std::size_t const n = s.vertexData.vertices.size();
-    return n * sizeof(_3d::Point) + (s.vertexData.normals ? n * sizeof(_3d::Vector) : 0) +
-           (s.vertexData.texCoords ? n * sizeof(draw::TexCoord) : 0) +
-           s.triangles.size() * sizeof(s.triangles[0]);
-}
-
 void conversion(benchmark::State& state, bool maps)
 {
     auto const input = grid(state.range(0), maps);
@@ -87,24 +78,32 @@ void orderedMap(benchmark::State& state, bool maps)
     for (auto _ : state) {
         auto result = orderedMapConversion(input);
         benchmark::DoNotOptimize(result.triangles.data());
+        state.PauseTiming();
+        result = draw::TriangulatedFaceSetOpenGL{};
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(input.triangles.size()));
 }
 
+// Copy-constructs the converted set: new lists of the output's sizes, filled with its bytes. The input is
+// copied and freed around it as in the conversion case, so that the allocator sees the same sequence.
 void copyFloor(benchmark::State& state, bool maps)
 {
     auto const input = grid(state.range(0), maps);
-    std::size_t const bytes = outputBytes(draw::TriangulatedFaceSetOpenGL::createFromFaceSet(copyOf(input)));
-    std::vector<char> const source(bytes, 1);
+    auto const output = draw::TriangulatedFaceSetOpenGL::createFromFaceSet(copyOf(input));
     for (auto _ : state) {
-        // Fresh memory each time, as the conversion's own output is.
-        std::unique_ptr<char[]> target(new char[bytes]);
-        std::memcpy(target.get(), source.data(), bytes);
-        benchmark::DoNotOptimize(target.get());
+        state.PauseTiming();
+        auto copy = copyOf(input);
+        state.ResumeTiming();
+        auto result = output;
+        benchmark::DoNotOptimize(result.triangles.data());
         benchmark::ClobberMemory();
+        state.PauseTiming();
+        copy = draw::TriangulatedFaceSet{};
+        result = draw::TriangulatedFaceSetOpenGL{};
+        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(input.triangles.size()));
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(output.triangles.size()));
 }
 
 void sizes(benchmark::internal::Benchmark* b)
