@@ -21,10 +21,10 @@ inline std::uint32_t gridSide(std::int64_t triangles)
     return static_cast<std::uint32_t>(std::ceil(std::sqrt(static_cast<double>(triangles) / 2.0)));
 }
 
-/// A gently curved k×k grid of squares, two triangles each, sharing their corners. With `maps`, point
-/// numbers run per triangle corner (as IFC PnIndex lists do) and reach positions and texture
-/// coordinates through the two index maps.
-inline draw::TriangulatedFaceSet grid(std::int64_t triangleCount, bool maps)
+/// A gently curved k×k grid of squares, two triangles each, sharing their corners (flat when not
+/// `curved`). With `maps`, point numbers run per triangle corner (as IFC PnIndex lists do) and reach
+/// positions and texture coordinates through the two index maps.
+inline draw::TriangulatedFaceSet grid(std::int64_t triangleCount, bool maps, bool curved = true)
 {
     std::uint32_t const k = gridSide(triangleCount);
     std::uint32_t const side = k + 1;
@@ -36,7 +36,7 @@ inline draw::TriangulatedFaceSet grid(std::int64_t triangleCount, bool maps)
         for (std::uint32_t x = 0; x < side; ++x) {
             double const fx = x;
             double const fy = y;
-            vertices.push_back({fx, fy, 0.1 * std::sin(fx * 0.1) * std::cos(fy * 0.1)});
+            vertices.push_back({fx, fy, curved ? 0.1 * std::sin(fx * 0.1) * std::cos(fy * 0.1) : 0.0});
             texCoords.push_back({static_cast<float>(fx / k), static_cast<float>(fy / k)});
         }
     }
@@ -82,9 +82,9 @@ inline draw::TriangulatedFaceSet copyOf(draw::TriangulatedFaceSet const& s)
 }
 
 /// The renderer-ready grid of about `triangleCount` triangles, without normals or texture coordinates.
-inline draw::TriangulatedFaceSetOpenGL renderGrid(std::int64_t triangleCount)
+inline draw::TriangulatedFaceSetOpenGL renderGrid(std::int64_t triangleCount, bool curved = true)
 {
-    auto s = grid(triangleCount, false);
+    auto s = grid(triangleCount, false, curved);
     draw::TriangulatedFaceSetOpenGL result;
     result.vertexData.vertices = std::move(s.vertices);
     result.triangles.reserve(s.triangles.size());
