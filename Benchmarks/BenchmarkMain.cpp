@@ -1,5 +1,5 @@
-// zetdraw-bench: the Google Benchmark suite, plus `--memory [triangles]`, which converts one grid and
-// prints the peak resident memory against the bytes of its input and output.
+// zetdraw-bench: the Google Benchmark suite, plus `--memory [triangles] [maps]`, which converts one grid
+// and prints the peak resident memory against the bytes of its input and output.
 
 #include "Inputs.h"
 
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -68,6 +69,11 @@ int main(int argc, char** argv)
         bool const maps = argc >= 4 && std::strcmp(argv[3], "maps") == 0;
         return measureMemory(triangles, maps);
     }
+    // glibc raises its mmap and trim thresholds as large blocks are freed, up to 32 MiB and 64 MiB, so a
+    // case's share of fresh (page-faulting) memory would depend on which cases ran before it. Fixed at
+    // those values from the start, every case, library or baseline, meets the same allocator.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

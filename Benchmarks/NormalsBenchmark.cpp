@@ -58,6 +58,28 @@ void bareLoop(benchmark::State& state, bool curved)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(input.triangles.size()));
 }
 
+// A plain copy of what sharp edges output on the curved grid, the positions and normals of every vertex
+// after the split: added to the bare loop, the least a sharp computation can cost there.
+void sharpOutputCopy(benchmark::State& state)
+{
+    auto set = renderGrid(state.range(0));
+    set.sharpEdges = true;
+    zet::generate::draw::calculateNormals(set);
+    auto const& data = set.vertexData;
+    for (auto _ : state) {
+        auto vertices = data.vertices;
+        auto normals = *data.normals;
+        benchmark::DoNotOptimize(vertices.data());
+        benchmark::DoNotOptimize(normals.data());
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        vertices = {};
+        normals = {};
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set.triangles.size()));
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMicrosecond);
@@ -68,5 +90,6 @@ void sizes(benchmark::internal::Benchmark* b)
 BENCHMARK_CAPTURE(normals, soft, false, true)->Apply(sizes)->Name("NormalsSoft");
 BENCHMARK_CAPTURE(normals, sharp, true, true)->Apply(sizes)->Name("NormalsSharp");
 BENCHMARK_CAPTURE(bareLoop, curved, true)->Apply(sizes)->Name("NormalsBareLoop");
+BENCHMARK(sharpOutputCopy)->Apply(sizes)->Name("NormalsSharpOutputCopy");
 BENCHMARK_CAPTURE(normals, sharpFlat, true, false)->Apply(sizes)->Name("NormalsSharpFlat");
 BENCHMARK_CAPTURE(bareLoop, flat, false)->Apply(sizes)->Name("NormalsBareLoopFlat");

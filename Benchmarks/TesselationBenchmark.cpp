@@ -143,6 +143,26 @@ void library(benchmark::State& state, draw::PolygonalFaceSetOpenGL const& set)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set.faces.size()));
 }
 
+// The least any split of these quadrilaterals does: a new triangle set holding a copy of the vertices and
+// two triangles per face, without looking at a position. Bare GLU over this case is the most that the
+// quadrilateral shortcut can gain on this machine.
+void quadrilateralFloor(benchmark::State& state)
+{
+    auto const set = quadGrid(state.range(0));
+    for (auto _ : state) {
+        draw::TriangulatedFaceSetOpenGL result;
+        result.vertexData.vertices = set.vertices;
+        result.triangles.reserve(2 * set.faces.size());
+        for (auto const& face : set.faces) {
+            auto const& o = face.outerLoop;
+            result.triangles.push_back({o[0], o[1], o[2]});
+            result.triangles.push_back({o[2], o[3], o[0]});
+        }
+        benchmark::DoNotOptimize(result.triangles.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set.faces.size()));
+}
+
 // Quadrilaterals share their corners, as in a model's polygonal set; the other kinds are separate faces.
 draw::PolygonalFaceSetOpenGL input(std::int64_t faceCount, FaceKind kind)
 {
@@ -168,6 +188,7 @@ void sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK_CAPTURE(libraryCase, quads, FaceKind::Quadrilateral)->Apply(sizes)->Name("TesselateQuadrilaterals");
 BENCHMARK_CAPTURE(bareCase, quads, FaceKind::Quadrilateral)->Apply(sizes)->Name("BareGluQuadrilaterals");
+BENCHMARK(quadrilateralFloor)->Apply(sizes)->Name("QuadrilateralsCopyFloor");
 BENCHMARK_CAPTURE(libraryCase, pentagons, FaceKind::Pentagon)->Apply(sizes)->Name("TesselatePentagons");
 BENCHMARK_CAPTURE(bareCase, pentagons, FaceKind::Pentagon)->Apply(sizes)->Name("BareGluPentagons");
 BENCHMARK_CAPTURE(libraryCase, holes, FaceKind::SquareWithHole)->Apply(sizes)->Name("TesselateHoles");

@@ -44,6 +44,10 @@ void wrapping(benchmark::State& state)
         state.ResumeTiming();
         tex::updateWithWrappingTextures(set, true);
         benchmark::DoNotOptimize(set.texCoords->data());
+        // The rebuilt set is the caller's to free, outside the computation.
+        state.PauseTiming();
+        set = draw::PolygonalFaceSetOpenGL{};
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * loopEntries(input));
 }

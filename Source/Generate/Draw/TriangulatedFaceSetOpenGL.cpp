@@ -70,7 +70,18 @@ public:
 
     void run()
     {
+        auto const bound = static_cast<std::uint64_t>(bound_);
         for (auto const& triangle : s_.triangles) {
+            // Most corners of a mesh name points met before: such a triangle needs no further test.
+            if (triangle[0] < bound && triangle[1] < bound && triangle[2] < bound) {
+                std::uint32_t const a = remap_[static_cast<std::size_t>(triangle[0])];
+                std::uint32_t const b = remap_[static_cast<std::size_t>(triangle[1])];
+                std::uint32_t const c = remap_[static_cast<std::size_t>(triangle[2])];
+                if (a != unassigned && b != unassigned && c != unassigned) {
+                    triangles.push_back({a, b, c});
+                    continue;
+                }
+            }
             if (!accepts(triangle)) {
                 skippedTriangle = true;
                 continue;
