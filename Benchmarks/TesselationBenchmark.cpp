@@ -97,11 +97,10 @@ void bareGlu(benchmark::State& state, draw::PolygonalFaceSetOpenGL const& set)
     gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<Callback>(&bareEnd));
     gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<Callback>(&bareCombine));
     gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<Callback>(&bareError));
-    std::size_t const triangles = triangleCount(set);
     for (auto _ : state) {
         draw::TriangulatedFaceSetOpenGL result;
         result.vertexData.vertices = set.vertices;
-        result.triangles.reserve(triangles);
+        result.triangles.reserve(triangleCount(set));
         BareRun run;
         run.result = &result;
         for (auto const& face : set.faces) {

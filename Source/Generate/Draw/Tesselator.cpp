@@ -180,6 +180,11 @@ bool clearlyApart(Vector const& a, double aa, Vector const& b, double bb, double
     return wide && (surelyNormalizable(aa, lengthTolerance) || surelyNormalizable(bb, lengthTolerance));
 }
 
+bool isNaNPoint(Point const& p)
+{
+    return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z);
+}
+
 // The contours of a run as the driver reads them. A run over the host's contours reads them as they are;
 // a run over a face of a set reads the face's loops, each point in place in the set's vertex list.
 struct ContourList {
@@ -188,11 +193,24 @@ struct ContourList {
     [[nodiscard]] std::size_t count() const { return contours.size(); }
     [[nodiscard]] std::size_t size(std::size_t c) const { return contours[c].size(); }
     [[nodiscard]] Point const& point(std::size_t c, std::size_t i) const { return contours[c][i]; }
+    [[nodiscard]] bool holdsNaN() const
+    {
+        for (auto const& contour : contours) {
+            for (Point const& p : contour) {
+                if (isNaNPoint(p)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
 };
 
+// A face's points are scanned once, for the range of its indices and for NaN together (scanFace).
 struct FaceLoops {
     PolygonFace const& face;
     std::vector<Point> const& vertices;
+    bool withNaN;
 
     [[nodiscard]] std::vector<std::uint32_t> const& loop(std::size_t c) const
     {
@@ -201,21 +219,8 @@ struct FaceLoops {
     [[nodiscard]] std::size_t count() const { return 1 + face.innerLoops.size(); }
     [[nodiscard]] std::size_t size(std::size_t c) const { return loop(c).size(); }
     [[nodiscard]] Point const& point(std::size_t c, std::size_t i) const { return vertices[loop(c)[i]]; }
+    [[nodiscard]] bool holdsNaN() const { return withNaN; }
 };
-
-template <typename Contours>
-bool holdsNaN(Contours const& contours)
-{
-    for (std::size_t c = 0; c < contours.count(); ++c) {
-        for (std::size_t i = 0, n = contours.size(c); i < n; ++i) {
-            Point const& p = contours.point(c, i);
-            if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
 
 // Hands contour c to GLU, leaving out points inside straight runs; every point still uses up its number.
 template <typename Contours>
@@ -263,7 +268,7 @@ void run(OpenGLTesselator& record, Contours const& contours, Epsilon const& tole
     record.newPoints.clear();
 
     // GLU lets NaN through its coordinate checks and can crash on it while finishing the polygon.
-    if (holdsNaN(contours)) {
+    if (contours.holdsNaN()) {
         record.failed = true;
         return;
     }
@@ -305,6 +310,32 @@ bool runOn(std::unique_ptr<OpenGLTesselator>& slot, Tesselator::Params& params, 
         params.newPoints = record.newPoints;
     }
     return !record.failed;
+}
+
+// What one pass over a face's indices finds: whether all name existing vertices, and whether one of those
+// holds a NaN coordinate.
+struct FaceScan {
+    bool inRange = true;
+    bool withNaN = false;
+};
+
+FaceScan scanFace(PolygonFace const& face, std::vector<Point> const& vertices)
+{
+    FaceScan scan;
+    auto const visit = [&](std::vector<std::uint32_t> const& loop) {
+        for (std::uint32_t const index : loop) {
+            if (index >= vertices.size()) {
+                return false;
+            }
+            scan.withNaN = scan.withNaN || isNaNPoint(vertices[index]);
+        }
+        return true;
+    };
+    scan.inRange = visit(face.outerLoop);
+    for (std::size_t i = 0; scan.inRange && i < face.innerLoops.size(); ++i) {
+        scan.inRange = visit(face.innerLoops[i]);
+    }
+    return scan;
 }
 
 bool refersToExistingVertices(PolygonFace const& face, std::size_t vertexCount)
@@ -360,7 +391,7 @@ void appendQuadrilateral(std::vector<std::uint32_t> const& o, std::vector<Point>
 
 // The faces of a set go through GLU with their points read in place; the Params only receives the
 // triangles and created points of each face, its own contour list stays empty.
-bool tesselateFace(std::unique_ptr<OpenGLTesselator>& tesselator, PolygonFace const& face,
+bool tesselateFace(std::unique_ptr<OpenGLTesselator>& tesselator, PolygonFace const& face, bool withNaN,
                    PolygonalFaceSetOpenGL const& input, TriangulatedFaceSetOpenGL& result, Tesselator::Params& params,
                    Epsilon const& tolerances)
 {
@@ -370,7 +401,7 @@ bool tesselateFace(std::unique_ptr<OpenGLTesselator>& tesselator, PolygonFace co
     if (params.newPoints) {
         params.newPoints->clear();
     }
-    if (!runOn(tesselator, params, FaceLoops{face, input.vertices}, tolerances)) {
+    if (!runOn(tesselator, params, FaceLoops{face, input.vertices, withNaN}, tolerances)) {
         ZET_REPORT("Failed to tesselate polygon", "zet::generate::draw::Tesselator::tesselate");
         return false;
     }
@@ -497,13 +528,15 @@ std::optional<TriangulatedFaceSetOpenGL> Tesselator::tesselate(PolygonalFaceSetO
         if (!throughGlu && outer.size() < 3) {
             continue;
         }
-        if (!refersToExistingVertices(face, vertexCount)) {
+        FaceScan const scan =
+            throughGlu ? scanFace(face, faceSet.vertices) : FaceScan{refersToExistingVertices(face, vertexCount)};
+        if (!scan.inRange) {
             ZET_REPORT("Face refers to a vertex that does not exist; face skipped",
                        "zet::generate::draw::Tesselator::tesselate");
             continue;
         }
         if (throughGlu) {
-            if (!tesselateFace(tesselator_, face, faceSet, result, params, tolerances)) {
+            if (!tesselateFace(tesselator_, face, scan.withNaN, faceSet, result, params, tolerances)) {
                 return std::nullopt;
             }
         } else if (outer.size() == 3) {
