@@ -338,25 +338,11 @@ FaceScan scanFace(PolygonFace const& face, std::vector<Point> const& vertices)
     return scan;
 }
 
-bool refersToExistingVertices(PolygonFace const& face, std::size_t vertexCount)
+// Whether every index of a triangle's or quadrilateral's outline names an existing vertex.
+bool allBelow(std::vector<std::uint32_t> const& outline, std::size_t vertexCount)
 {
-    auto const inRange = [vertexCount](std::vector<std::uint32_t> const& loop) {
-        for (std::uint32_t const index : loop) {
-            if (index >= vertexCount) {
-                return false;
-            }
-        }
-        return true;
-    };
-    if (!inRange(face.outerLoop)) {
-        return false;
-    }
-    for (auto const& loop : face.innerLoops) {
-        if (!inRange(loop)) {
-            return false;
-        }
-    }
-    return true;
+    bool below = outline[0] < vertexCount && outline[1] < vertexCount && outline[2] < vertexCount;
+    return outline.size() == 3 ? below : below && outline[3] < vertexCount;
 }
 
 // Whether the halves of a quadrilateral along a-c, of normals s and t, face opposite ways: their comparable
@@ -528,8 +514,7 @@ std::optional<TriangulatedFaceSetOpenGL> Tesselator::tesselate(PolygonalFaceSetO
         if (!throughGlu && outer.size() < 3) {
             continue;
         }
-        FaceScan const scan =
-            throughGlu ? scanFace(face, faceSet.vertices) : FaceScan{refersToExistingVertices(face, vertexCount)};
+        FaceScan const scan = throughGlu ? scanFace(face, faceSet.vertices) : FaceScan{allBelow(outer, vertexCount)};
         if (!scan.inRange) {
             ZET_REPORT("Face refers to a vertex that does not exist; face skipped",
                        "zet::generate::draw::Tesselator::tesselate");
