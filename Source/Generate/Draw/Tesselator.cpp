@@ -185,14 +185,33 @@ bool isNaNPoint(Point const& p)
     return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z);
 }
 
-// The contours of a run as the driver reads them. A run over the host's contours reads them as they are;
-// a run over a face of a set reads the face's loops, each point in place in the set's vertex list.
+// The contours of a run as the driver reads them. A run over the host's contours reads them as they are
+// and numbers their points by tessellation index. A run over a face of a set reads the face's loops, each
+// point in place in the set's vertex list, and numbers them by their vertex indices, the created points
+// from the result's vertex count on: its triangles come out in the result's own vertex indices, the same
+// ones the tessellation indices would be mapped to.
 struct ContourList {
     std::vector<std::vector<Point>> const& contours;
 
+    // One contour; a point's number is the running count.
+    struct Contour {
+        std::vector<Point> const& points;
+        [[nodiscard]] std::size_t size() const { return points.size(); }
+        [[nodiscard]] Point const& point(std::size_t i) const { return points[i]; }
+        [[nodiscard]] std::uint64_t number(std::size_t /*i*/, std::uint64_t running) const { return running; }
+    };
+
     [[nodiscard]] std::size_t count() const { return contours.size(); }
-    [[nodiscard]] std::size_t size(std::size_t c) const { return contours[c].size(); }
-    [[nodiscard]] Point const& point(std::size_t c, std::size_t i) const { return contours[c][i]; }
+    [[nodiscard]] Contour contour(std::size_t c) const { return {contours[c]}; }
+    // The number of the first created point: the number of input points.
+    [[nodiscard]] std::uint64_t firstNewNumber() const
+    {
+        std::uint64_t pointCount = 0;
+        for (auto const& contour : contours) {
+            pointCount += contour.size();
+        }
+        return pointCount;
+    }
     [[nodiscard]] bool holdsNaN() const
     {
         for (auto const& contour : contours) {
@@ -211,30 +230,39 @@ struct FaceLoops {
     PolygonFace const& face;
     std::vector<Point> const& vertices;
     bool withNaN;
+    // The result's vertex count when the face starts, in 32 bits as every vertex index.
+    std::uint32_t base;
 
-    [[nodiscard]] std::vector<std::uint32_t> const& loop(std::size_t c) const
-    {
-        return c == 0 ? face.outerLoop : face.innerLoops[c - 1];
-    }
+    // One loop; a point's number is its vertex index.
+    struct Contour {
+        std::vector<std::uint32_t> const& loop;
+        std::vector<Point> const& vertices;
+        [[nodiscard]] std::size_t size() const { return loop.size(); }
+        [[nodiscard]] Point const& point(std::size_t i) const { return vertices[loop[i]]; }
+        [[nodiscard]] std::uint64_t number(std::size_t i, std::uint64_t /*running*/) const { return loop[i]; }
+    };
+
     [[nodiscard]] std::size_t count() const { return 1 + face.innerLoops.size(); }
-    [[nodiscard]] std::size_t size(std::size_t c) const { return loop(c).size(); }
-    [[nodiscard]] Point const& point(std::size_t c, std::size_t i) const { return vertices[loop(c)[i]]; }
+    [[nodiscard]] Contour contour(std::size_t c) const
+    {
+        return {c == 0 ? face.outerLoop : face.innerLoops[c - 1], vertices};
+    }
     [[nodiscard]] bool holdsNaN() const { return withNaN; }
+    [[nodiscard]] std::uint64_t firstNewNumber() const { return base; }
 };
 
-// Hands contour c to GLU, leaving out points inside straight runs; every point still uses up its number.
-template <typename Contours>
-void passContour(OpenGLTesselator& record, Contours const& contours, std::size_t c, std::uint64_t& number,
-                 Epsilon const& tolerances)
+// Hands a contour to GLU, leaving out points inside straight runs; every point still uses up its number.
+template <typename Contour>
+void passContour(OpenGLTesselator& record, Contour const& contour, std::uint64_t& number, Epsilon const& tolerances)
 {
-    std::size_t const n = contours.size(c);
+    std::size_t const n = contour.size();
     Vector previous;
     double previousSquared = 0.0;
     for (std::size_t i = 0; i < n; ++i, ++number) {
-        Point const& p = contours.point(c, i);
+        Point const& p = contour.point(i);
         bool pass = true;
         if (i + 1 < n) {
-            Vector const d = contours.point(c, i + 1) - p;
+            Vector const d = contour.point(i + 1) - p;
             double const dSquared = d.dot(d);
             // Corners that clearly turn are passed without normalising either direction.
             if (i > 0 && !clearlyApart(previous, previousSquared, d, dSquared, tolerances.length)) {
@@ -246,7 +274,7 @@ void passContour(OpenGLTesselator& record, Contours const& contours, std::size_t
         }
         if (pass) {
             // GLU copies the coordinates and never writes through the pointer.
-            gluTessVertex(record.gluTess, const_cast<GLdouble*>(&p.x), asVertexData(number));
+            gluTessVertex(record.gluTess, const_cast<GLdouble*>(&p.x), asVertexData(contour.number(i, number)));
         }
     }
 }
@@ -257,11 +285,7 @@ void run(OpenGLTesselator& record, Contours const& contours, Epsilon const& tole
     GLUtesselator* const tess = record.gluTess;
     gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, nullptr);
 
-    std::uint64_t pointCount = 0;
-    for (std::size_t c = 0; c < contours.count(); ++c) {
-        pointCount += contours.size(c);
-    }
-    record.inputPointCount = pointCount;
+    record.inputPointCount = contours.firstNewNumber();
     record.primitiveType = glPrimitive::triangles;
     record.pendingCount = 0;
     record.stripVertexCount = 0;
@@ -277,7 +301,7 @@ void run(OpenGLTesselator& record, Contours const& contours, Epsilon const& tole
     std::uint64_t number = 0;
     for (std::size_t c = 0; c < contours.count(); ++c) {
         gluTessBeginContour(tess);
-        passContour(record, contours, c, number, tolerances);
+        passContour(record, contours.contour(c), number, tolerances);
         gluTessEndContour(tess);
     }
     gluTessEndPolygon(tess);
@@ -322,9 +346,10 @@ struct FaceScan {
 FaceScan scanFace(PolygonFace const& face, std::vector<Point> const& vertices)
 {
     FaceScan scan;
+    std::size_t const vertexCount = vertices.size();
     auto const visit = [&](std::vector<std::uint32_t> const& loop) {
         for (std::uint32_t const index : loop) {
-            if (index >= vertices.size()) {
+            if (index >= vertexCount) {
                 return false;
             }
             scan.withNaN = scan.withNaN || isNaNPoint(vertices[index]);
@@ -387,31 +412,14 @@ bool tesselateFace(std::unique_ptr<OpenGLTesselator>& tesselator, PolygonFace co
     if (params.newPoints) {
         params.newPoints->clear();
     }
-    if (!runOn(tesselator, params, FaceLoops{face, input.vertices, withNaN}, tolerances)) {
+    VertexData& data = result.vertexData;
+    auto const base = static_cast<std::uint32_t>(data.vertices.size());
+    if (!runOn(tesselator, params, FaceLoops{face, input.vertices, withNaN, base}, tolerances)) {
         ZET_REPORT("Failed to tesselate polygon", "zet::generate::draw::Tesselator::tesselate");
         return false;
     }
-
-    // Tessellation index k: the outer loop's entries first, then each inner loop's, then the created points.
-    VertexData& data = result.vertexData;
-    auto const base = static_cast<std::uint32_t>(data.vertices.size());
-    std::vector<std::uint32_t> const& outer = face.outerLoop;
-    auto const vertexOf = [&](std::uint32_t k) -> std::uint32_t {
-        if (k < outer.size()) {
-            return outer[k];
-        }
-        std::uint64_t rest = k - outer.size();
-        for (auto const& inner : face.innerLoops) {
-            if (rest < inner.size()) {
-                return inner[static_cast<std::size_t>(rest)];
-            }
-            rest -= inner.size();
-        }
-        return base + static_cast<std::uint32_t>(rest);
-    };
-    for (auto const& triangle : params.triangles) {
-        result.triangles.push_back({vertexOf(triangle[0]), vertexOf(triangle[1]), vertexOf(triangle[2])});
-    }
+    // Already in the result's vertex indices; created points follow in order of creation.
+    result.triangles.insert(result.triangles.end(), params.triangles.begin(), params.triangles.end());
 
     if (!params.newPoints || params.newPoints->empty()) {
         return true;
