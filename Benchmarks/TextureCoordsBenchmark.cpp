@@ -52,6 +52,22 @@ void wrapping(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * loopEntries(input));
 }
 
+// A plain copy of what the wrapping outputs (a vertex and a coordinate per loop entry, and the faces):
+// the cost of that much new storage by itself.
+void wrappingOutputCopy(benchmark::State& state)
+{
+    auto wrapped = polygons(state.range(0), FaceKind::Quadrilateral);
+    tex::updateWithWrappingTextures(wrapped, true);
+    for (auto _ : state) {
+        auto copy = wrapped;
+        benchmark::DoNotOptimize(copy.vertices.data());
+        state.PauseTiming();
+        copy = draw::PolygonalFaceSetOpenGL{};
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * loopEntries(wrapped));
+}
+
 void cylinder(benchmark::State& state)
 {
     auto const discretization = zet::math::CurveDiscretization::fixed(static_cast<std::uint64_t>(state.range(0)));
@@ -73,4 +89,5 @@ BENCHMARK_CAPTURE(planar, raw, false)->Apply(sizes)->Name("PlanarTextureCoords")
 BENCHMARK_CAPTURE(planar, fit, true)->Apply(sizes)->Name("PlanarTextureCoordsScaleToFit");
 BENCHMARK(cylindrical)->Apply(sizes)->Name("CylindricalTextureCoords");
 BENCHMARK(wrapping)->Apply(sizes)->Name("WrappingTextures");
+BENCHMARK(wrappingOutputCopy)->Apply(sizes)->Name("WrappingTexturesOutputCopy");
 BENCHMARK(cylinder)->RangeMultiplier(4)->Range(16, 4096)->Unit(benchmark::kMicrosecond)->Name("Cylinder");
