@@ -155,7 +155,8 @@ constexpr double directionToleranceCeiling = 0.0001;
 // comparison only; the record itself is left as it is, so no host code can ever see it lowered.
 bool equalWithinLoweredTolerance(Vector const& a, Vector const& b, Epsilon const& tolerances)
 {
-    return math::_3d::isEqualWithin(a, b, math::_3d::loweredTolerance(tolerances.coordinate, directionToleranceCeiling));
+    return math::_3d::isEqualWithin(a, b,
+                                    math::_3d::loweredTolerance(tolerances.coordinate, directionToleranceCeiling));
 }
 
 // Whether a vector of the given squared length can be normalised under `lengthTolerance`, shown without
