@@ -407,7 +407,6 @@ bool tesselateFace(std::unique_ptr<OpenGLTesselator>& tesselator, PolygonFace co
                    PolygonalFaceSetOpenGL const& input, TriangulatedFaceSetOpenGL& result, Tesselator::Params& params,
                    Epsilon const& tolerances)
 {
-    params.triangles.clear();
     // Kept present and emptied rather than reset, to keep its storage: a run that creates no point leaves
     // it empty, one that does fills it.
     if (params.newPoints) {
@@ -415,12 +414,15 @@ bool tesselateFace(std::unique_ptr<OpenGLTesselator>& tesselator, PolygonFace co
     }
     VertexData& data = result.vertexData;
     auto const base = static_cast<std::uint32_t>(data.vertices.size());
-    if (!runOn(tesselator, params, FaceLoops{face, input.vertices, withNaN, base}, tolerances)) {
+    // The run appends its triangles, already in the result's vertex indices, straight to the result's
+    // list; on failure the whole result is dropped.
+    params.triangles.swap(result.triangles);
+    bool const done = runOn(tesselator, params, FaceLoops{face, input.vertices, withNaN, base}, tolerances);
+    params.triangles.swap(result.triangles);
+    if (!done) {
         ZET_REPORT("Failed to tesselate polygon", "zet::generate::draw::Tesselator::tesselate");
         return false;
     }
-    // Already in the result's vertex indices; created points follow in order of creation.
-    result.triangles.insert(result.triangles.end(), params.triangles.begin(), params.triangles.end());
 
     if (!params.newPoints || params.newPoints->empty()) {
         return true;
