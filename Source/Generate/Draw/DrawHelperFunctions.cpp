@@ -2,10 +2,12 @@
 
 #include "Core/Assert/Report.h"
 #include "Core/Math/3D/Matrix3D.h"
+#include "Core/Math/3D/VectorRulesPrivate.h"
 #include "Core/Math/Epsilon.h"
 #include "Generate/Draw/TextureCoordsCalculateHelper.h"
 #include "Generate/Draw/TextureCoordsCalculateHelperPrivate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -66,20 +68,24 @@ void reportInvalidFace()
     ZET_REPORT("invalid face", "zet::generate::draw::calculateNormals");
 }
 
+// The functions below take the calling thread's tolerance record, fetched once per call of the public
+// function, and read its fields at every use.
+
 // The unit normal of the turn P, Q, R; zero when it has no direction.
-Vector faceNormal(std::vector<Point> const& vertices, std::uint32_t i0, std::uint32_t i1, std::uint32_t i2)
+Vector faceNormal(std::vector<Point> const& vertices, std::uint32_t i0, std::uint32_t i1, std::uint32_t i2,
+                  math::Epsilon const& tolerances)
 {
     Point const& p = vertices[i0];
     Vector const a = vertices[i1] - p;
     Vector const b = vertices[i2] - p;
-    return a.cross(b).normalized().value_or(zeroVector());
+    return math::_3d::normalizedWithin(a.cross(b), tolerances.length).value_or(zeroVector());
 }
 
 // Vectors that cannot be normalised (zero, non-finite) stay as they are.
-void normalizeAll(std::vector<Vector>& normals)
+void normalizeAll(std::vector<Vector>& normals, math::Epsilon const& tolerances)
 {
     for (auto& normal : normals) {
-        if (auto const unit = normal.normalized()) {
+        if (auto const unit = math::_3d::normalizedWithin(normal, tolerances.length)) {
             normal = *unit;
         }
     }
@@ -112,39 +118,60 @@ bool isUsableFace(PolygonFace const& face, std::size_t vertexCount)
 
 // Sharp edges: each vertex index carries the normal of the first face that claimed it; a face of
 // another normal gets its own copy of the vertex. The claimed flags and the accumulator grow with the
-// vertex list, so all three stay the same length.
+// vertex list, so all three stay the same length. At the first copy every list is reserved for the most
+// copies the faces can ask for (one per index slot), so copies never move the lists again and a set that
+// needs none keeps its storage; room that no copy takes is never touched.
 class SharpCorners {
 public:
     // `texCoords` is extended with the copies when it is not null (a list of one entry per vertex).
-    SharpCorners(std::vector<Point>& vertices, std::vector<Vector>& normals, std::vector<TexCoord>* texCoords)
-        : vertices_(vertices), normals_(normals), texCoords_(texCoords), claimed_(vertices.size(), 0)
+    // `slotCount` is the number of index slots of the faces.
+    SharpCorners(std::vector<Point>& vertices, std::vector<Vector>& normals, std::vector<TexCoord>* texCoords,
+                 std::size_t slotCount, math::Epsilon const& tolerances)
+        : vertices_(vertices), normals_(normals), texCoords_(texCoords), tolerances_(tolerances),
+          // Vertex indices are 32-bit: no more vertices than they can name.
+          most_(static_cast<std::size_t>(
+              std::min<std::uint64_t>(std::uint64_t{vertices.size()} + slotCount,
+                                      std::uint64_t{std::numeric_limits<std::uint32_t>::max()} + 1))),
+          claimed_(vertices.size(), 0)
     {
     }
 
     void claim(std::uint32_t& slot, Vector const& normal)
     {
         std::uint32_t const index = slot;
+        Vector& held = normals_[index];
         if (claimed_[index] == 0) {
-            normals_[index] = normal;
-        } else if (normals_[index].isEqual(normal)) {
+            held = normal;
+            claimed_[index] = 1;
+        } else if (math::_3d::isEqualWithin(held, normal, tolerances_.coordinate)) {
             // The face shares the vertex.
-        } else if (normals_[index].isEqual(zeroVector())) {
+        } else if (math::_3d::isEqualWithin(held, zeroVector(), tolerances_.coordinate)) {
             // Claimed by a degenerate face: a real normal takes the vertex over.
-            normals_[index] = normal;
+            held = normal;
         } else {
+            // The copy is claimed as it is made.
             slot = appendCopyOf(index, normal);
         }
-        claimed_[slot] = 1;
     }
 
 private:
-    std::uint32_t appendCopyOf(std::uint32_t index, Vector const& normal)
+    // The rare path, kept out of line so that the per-slot test stays small enough to inline.
+    [[gnu::noinline]] std::uint32_t appendCopyOf(std::uint32_t index, Vector const& normal)
     {
+        if (!reserved_) {
+            vertices_.reserve(most_);
+            normals_.reserve(most_);
+            claimed_.reserve(most_);
+            if (texCoords_ != nullptr) {
+                texCoords_->reserve(most_);
+            }
+            reserved_ = true;
+        }
         // Copied through locals: push_back would otherwise read from the storage it may reallocate.
         Point const position = vertices_[index];
         vertices_.push_back(position);
         normals_.push_back(normal);
-        claimed_.push_back(0);
+        claimed_.push_back(1);
         if (texCoords_ != nullptr) {
             TexCoord const texCoord = (*texCoords_)[index];
             texCoords_->push_back(texCoord);
@@ -155,7 +182,10 @@ private:
     std::vector<Point>& vertices_;
     std::vector<Vector>& normals_;
     std::vector<TexCoord>* texCoords_;
+    math::Epsilon const& tolerances_;
+    std::size_t most_;
     std::vector<std::uint8_t> claimed_;
+    bool reserved_ = false;
 };
 
 // The texture coordinates the copies of a sharp split should extend: only a list that already has
@@ -190,54 +220,66 @@ void calculateNormals(TriangulatedFaceSetOpenGL& faceSet)
         return;
     }
     std::size_t const vertexCount = data.vertices.size();
-    std::vector<Vector> accumulator(vertexCount, zeroVector());
-
+    math::Epsilon const& tolerances = math::Epsilon::current();
+    std::vector<Vector> accumulator;
     if (faceSet.sharpEdges) {
         // The vertex list is taken out and put back rather than copied.
         std::vector<Point> vertices = std::move(data.vertices);
-        SharpCorners corners(vertices, accumulator, parallelTexCoords(data.texCoords, vertexCount));
+        accumulator.assign(vertexCount, zeroVector());
+        SharpCorners corners(vertices, accumulator, parallelTexCoords(data.texCoords, vertexCount),
+                             3 * faceSet.triangles.size(), tolerances);
         for (auto& triangle : faceSet.triangles) {
             if (!allBelow(triangle, vertexCount)) {
                 reportInvalidFace();
                 continue;
             }
-            Vector const normal = faceNormal(vertices, triangle[0], triangle[1], triangle[2]);
+            Vector const normal = faceNormal(vertices, triangle[0], triangle[1], triangle[2], tolerances);
             for (auto& slot : triangle) {
                 corners.claim(slot, normal);
             }
         }
         data.vertices = std::move(vertices);
     } else {
+        accumulator.assign(vertexCount, zeroVector());
         for (auto const& triangle : faceSet.triangles) {
             if (!allBelow(triangle, vertexCount)) {
                 reportInvalidFace();
                 continue;
             }
-            Vector const normal = faceNormal(data.vertices, triangle[0], triangle[1], triangle[2]);
+            Vector const normal = faceNormal(data.vertices, triangle[0], triangle[1], triangle[2], tolerances);
             for (std::uint32_t const index : triangle) {
                 accumulator[index] += normal;
             }
         }
     }
     // Sharp normals are unit or zero already; the pass leaves them as they are.
-    normalizeAll(accumulator);
+    normalizeAll(accumulator, tolerances);
     data.normals = std::move(accumulator);
 }
 
 void calculateNormals(PolygonalFaceSetOpenGL& faceSet)
 {
     std::size_t const vertexCount = faceSet.vertices.size();
+    math::Epsilon const& tolerances = math::Epsilon::current();
     faceSet.normals.assign(vertexCount, zeroVector());
 
     if (faceSet.sharpEdges) {
-        SharpCorners corners(faceSet.vertices, faceSet.normals, parallelTexCoords(faceSet.texCoords, vertexCount));
+        std::size_t slotCount = 0;
+        for (auto const& face : faceSet.faces) {
+            slotCount += face.outerLoop.size();
+            for (auto const& inner : face.innerLoops) {
+                slotCount += inner.size();
+            }
+        }
+        SharpCorners corners(faceSet.vertices, faceSet.normals, parallelTexCoords(faceSet.texCoords, vertexCount),
+                             slotCount, tolerances);
         for (auto& face : faceSet.faces) {
             if (!isUsableFace(face, vertexCount)) {
                 reportInvalidFace();
                 continue;
             }
             auto& outer = face.outerLoop;
-            Vector const normal = faceNormal(faceSet.vertices, outer[0], outer[1], outer[2]);
+            Vector const normal = faceNormal(faceSet.vertices, outer[0], outer[1], outer[2], tolerances);
             for (auto& slot : outer) {
                 corners.claim(slot, normal);
             }
@@ -257,7 +299,7 @@ void calculateNormals(PolygonalFaceSetOpenGL& faceSet)
             continue;
         }
         auto const& outer = face.outerLoop;
-        Vector const normal = faceNormal(faceSet.vertices, outer[0], outer[1], outer[2]);
+        Vector const normal = faceNormal(faceSet.vertices, outer[0], outer[1], outer[2], tolerances);
         for (std::uint32_t const index : outer) {
             accumulator[index] += normal;
         }
@@ -267,7 +309,7 @@ void calculateNormals(PolygonalFaceSetOpenGL& faceSet)
             }
         }
     }
-    normalizeAll(accumulator);
+    normalizeAll(accumulator, tolerances);
 }
 
 PolygonalFaceSetOpenGL generateNonCappedCylinder(double radius, math::_3d::Vector const& axis,

@@ -36,7 +36,8 @@ struct OpenGLTesselator {
     std::int32_t pendingCount = 0;
     /// Vertices received since the current strip began (strips only).
     std::uint64_t stripVertexCount = 0;
-    /// Input points of the run, over all contours.
+    /// Input points of the run, over all contours: the number the first created point gets. (A run over
+    /// a face of a set numbers its points by vertex index and sets the set's vertex count here instead.)
     std::uint64_t inputPointCount = 0;
     /// The run has failed.
     bool failed = false;

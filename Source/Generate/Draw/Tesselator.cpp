@@ -2,6 +2,7 @@
 
 #include "Core/Assert/Report.h"
 #include "Core/Math/3D/Vector3D.h"
+#include "Core/Math/3D/VectorRulesPrivate.h"
 #include "Core/Math/Epsilon.h"
 #include "Generate/Draw/OpenGLTesselatorPrivate.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -136,143 +138,261 @@ void deleteGluObject(OpenGLTesselator* record)
     }
 }
 
+// The calls below take the calling thread's tolerance record, fetched once per public call, and read
+// its fields at every use.
+
 // The unit vector where there is one; the vector itself otherwise.
-Vector comparable(Vector const& v)
+Vector comparable(Vector const& v, Epsilon const& tolerances)
 {
-    return v.normalized().value_or(v);
+    return math::_3d::normalizedWithin(v, tolerances.length).value_or(v);
 }
 
-// Tolerant equality with the coordinate tolerance capped at 0.0001: a coarse host tolerance would take
-// visibly different directions for one. The cap holds only for this comparison.
-bool equalWithinLoweredTolerance(Vector const& a, Vector const& b)
+// The cap on the coordinate tolerance of the direction comparisons: a coarse host tolerance would take
+// visibly different directions for one.
+constexpr double directionToleranceCeiling = 0.0001;
+
+// Tolerant equality with the coordinate tolerance capped at 0.0001. The capped value is used for this
+// comparison only; the record itself is left as it is, so no host code can ever see it lowered.
+bool equalWithinLoweredTolerance(Vector const& a, Vector const& b, Epsilon const& tolerances)
 {
-    auto const lowered = Epsilon::Scope::lowered(&Epsilon::coordinate, 0.0001);
-    return a.isEqual(b);
+    return math::_3d::isEqualWithin(a, b,
+                                    math::_3d::loweredTolerance(tolerances.coordinate, directionToleranceCeiling));
 }
 
-bool holdsNaN(std::vector<std::vector<Point>> const& contours)
+// Whether a vector of the given squared length can be normalised under `lengthTolerance`, shown without
+// taking the root: the squared length is finite, not tiny, and above four times the squared tolerance, so
+// the root is clearly above the tolerance. False only means "not shown".
+bool surelyNormalizable(double squaredLength, double lengthTolerance)
 {
-    for (auto const& contour : contours) {
-        for (Point const& p : contour) {
-            if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z)) {
-                return true;
+    return squaredLength <= std::numeric_limits<double>::max() && squaredLength >= 1e-200 &&
+           squaredLength > 4.0 * lengthTolerance * lengthTolerance;
+}
+
+// Whether the comparable forms of a and b (squared lengths aa and bb) certainly differ by more than the
+// lowered tolerance, decided cheaply: true when a and b are more than 45 degrees apart and one of them can
+// be normalised. Then the compared difference is u - v, u a unit vector and v a positive multiple of the
+// other vector, and |u - v|^2 = 1 + |v|^2 - 2 |v| cos >= 1 + |v|^2 - 1.42 |v| >= 0.49, so some component
+// of it exceeds 0.4, far above the lowered tolerance (never more than 0.0001). False means "use the full
+// rule".
+bool clearlyApart(Vector const& a, double aa, Vector const& b, double bb, double lengthTolerance)
+{
+    double const dot = a.dot(b);
+    bool const wide = dot <= 0.0 || dot * dot < 0.5 * aa * bb;
+    return wide && (surelyNormalizable(aa, lengthTolerance) || surelyNormalizable(bb, lengthTolerance));
+}
+
+bool isNaNPoint(Point const& p)
+{
+    return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z);
+}
+
+// The contours of a run as the driver reads them. A run over the host's contours reads them as they are
+// and numbers their points by tessellation index. A run over a face of a set reads the face's loops, each
+// point in place in the set's vertex list, and numbers them by their vertex indices, the created points
+// from the result's vertex count on: its triangles come out in the result's own vertex indices, the same
+// ones the tessellation indices would be mapped to.
+struct ContourList {
+    std::vector<std::vector<Point>> const& contours;
+
+    // One contour; a point's number is the running count.
+    struct Contour {
+        std::vector<Point> const& points;
+        [[nodiscard]] std::size_t size() const { return points.size(); }
+        [[nodiscard]] Point const& point(std::size_t i) const { return points[i]; }
+        [[nodiscard]] std::uint64_t number(std::size_t /*i*/, std::uint64_t running) const { return running; }
+    };
+
+    [[nodiscard]] std::size_t count() const { return contours.size(); }
+    [[nodiscard]] Contour contour(std::size_t c) const { return {contours[c]}; }
+    // The number of the first created point: the number of input points.
+    [[nodiscard]] std::uint64_t firstNewNumber() const
+    {
+        std::uint64_t pointCount = 0;
+        for (auto const& contour : contours) {
+            pointCount += contour.size();
+        }
+        return pointCount;
+    }
+    [[nodiscard]] bool holdsNaN() const
+    {
+        for (auto const& contour : contours) {
+            for (Point const& p : contour) {
+                if (isNaNPoint(p)) {
+                    return true;
+                }
             }
         }
+        return false;
     }
-    return false;
-}
+};
 
-// Hands the contour to GLU, leaving out points inside straight runs; every point still uses up its number.
-void passContour(GLUtesselator* tess, std::vector<Point> const& contour, std::uint64_t& number)
+// A face's points are scanned once, for the range of its indices and for NaN together (scanFace).
+struct FaceLoops {
+    PolygonFace const& face;
+    std::vector<Point> const& vertices;
+    bool withNaN;
+    // The result's vertex count when the face starts, in 32 bits as every vertex index.
+    std::uint32_t base;
+
+    // One loop; a point's number is its vertex index.
+    struct Contour {
+        std::vector<std::uint32_t> const& loop;
+        std::vector<Point> const& vertices;
+        [[nodiscard]] std::size_t size() const { return loop.size(); }
+        [[nodiscard]] Point const& point(std::size_t i) const { return vertices[loop[i]]; }
+        [[nodiscard]] std::uint64_t number(std::size_t i, std::uint64_t /*running*/) const { return loop[i]; }
+    };
+
+    [[nodiscard]] std::size_t count() const { return 1 + face.innerLoops.size(); }
+    [[nodiscard]] Contour contour(std::size_t c) const
+    {
+        return {c == 0 ? face.outerLoop : face.innerLoops[c - 1], vertices};
+    }
+    [[nodiscard]] bool holdsNaN() const { return withNaN; }
+    [[nodiscard]] std::uint64_t firstNewNumber() const { return base; }
+};
+
+// Hands a contour to GLU, leaving out points inside straight runs; every point still uses up its number.
+template <typename Contour>
+void passContour(OpenGLTesselator& record, Contour const& contour, std::uint64_t& number, Epsilon const& tolerances)
 {
     std::size_t const n = contour.size();
     Vector previous;
+    double previousSquared = 0.0;
     for (std::size_t i = 0; i < n; ++i, ++number) {
-        Point const& p = contour[i];
+        Point const& p = contour.point(i);
         bool pass = true;
         if (i + 1 < n) {
-            Vector const d = contour[i + 1] - p;
-            if (i > 0) {
-                pass = !equalWithinLoweredTolerance(comparable(previous), comparable(d));
+            Vector const d = contour.point(i + 1) - p;
+            double const dSquared = d.dot(d);
+            // Corners that clearly turn are passed without normalising either direction.
+            if (i > 0 && !clearlyApart(previous, previousSquared, d, dSquared, tolerances.length)) {
+                pass = !equalWithinLoweredTolerance(comparable(previous, tolerances), comparable(d, tolerances),
+                                                    tolerances);
             }
             previous = d;
+            previousSquared = dSquared;
         }
         if (pass) {
             // GLU copies the coordinates and never writes through the pointer.
-            gluTessVertex(tess, const_cast<GLdouble*>(&p.x), asVertexData(number));
+            gluTessVertex(record.gluTess, const_cast<GLdouble*>(&p.x), asVertexData(contour.number(i, number)));
         }
     }
 }
 
-void run(OpenGLTesselator& record, std::vector<std::vector<Point>> const& contours)
+template <typename Contours>
+void run(OpenGLTesselator& record, Contours const& contours, Epsilon const& tolerances)
 {
     GLUtesselator* const tess = record.gluTess;
     gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, nullptr);
 
-    std::uint64_t pointCount = 0;
-    for (auto const& contour : contours) {
-        pointCount += contour.size();
-    }
-    record.inputPointCount = pointCount;
+    record.inputPointCount = contours.firstNewNumber();
     record.primitiveType = glPrimitive::triangles;
     record.pendingCount = 0;
     record.stripVertexCount = 0;
     record.newPoints.clear();
 
     // GLU lets NaN through its coordinate checks and can crash on it while finishing the polygon.
-    if (holdsNaN(contours)) {
+    if (contours.holdsNaN()) {
         record.failed = true;
         return;
     }
 
     gluTessBeginPolygon(tess, &record);
     std::uint64_t number = 0;
-    for (auto const& contour : contours) {
+    for (std::size_t c = 0; c < contours.count(); ++c) {
         gluTessBeginContour(tess);
-        passContour(tess, contour, number);
+        passContour(record, contours.contour(c), number, tolerances);
         gluTessEndContour(tess);
     }
     gluTessEndPolygon(tess);
 }
 
-// Buffers reused across the faces of one call, so that faces through GLU allocate nothing once warm.
-struct FaceScratch {
-    std::vector<std::vector<Point>> contours;
-    // Contours dropped when a face has fewer loops than the one before, kept for their storage.
-    std::vector<std::vector<Point>> spareContours;
-    // The vertex index of each input point, by tessellation index.
-    std::vector<std::uint32_t> vertexOf;
-    Tesselator::Params params{contours};
-
-    void useContourCount(std::size_t count)
-    {
-        while (contours.size() > count) {
-            spareContours.push_back(std::move(contours.back()));
-            contours.pop_back();
-        }
-        while (contours.size() < count) {
-            if (spareContours.empty()) {
-                contours.emplace_back();
-            } else {
-                contours.push_back(std::move(spareContours.back()));
-                spareContours.pop_back();
-            }
-        }
+// One run on the record held by `slot`, its triangles appended to the Params' and its created points
+// copied there. A moved-from Tesselator starts over with a record of its own.
+template <typename Contours>
+bool runOn(std::unique_ptr<OpenGLTesselator>& slot, Tesselator::Params& params, Contours const& contours,
+           Epsilon const& tolerances)
+{
+    if (!slot) {
+        slot = std::make_unique<OpenGLTesselator>();
     }
+    OpenGLTesselator& record = *slot;
+    if (record.gluTess == nullptr) {
+        record.gluTess = gluNewTess();
+        if (record.gluTess == nullptr) {
+            return false;
+        }
+        registerCallbacks(record.gluTess);
+    }
+    record.params = &params;
+    record.failed = false;
+    record.faulted = false;
+    run(record, contours, tolerances);
+    record.params = nullptr;
+
+    if (!record.newPoints.empty()) {
+        params.newPoints = record.newPoints;
+    }
+    return !record.failed;
+}
+
+// What one pass over a face's indices finds: whether all name existing vertices, and whether one of those
+// holds a NaN coordinate.
+struct FaceScan {
+    bool inRange = true;
+    bool withNaN = false;
 };
 
-bool refersToExistingVertices(PolygonFace const& face, std::size_t vertexCount)
+FaceScan scanFace(PolygonFace const& face, std::vector<Point> const& vertices)
 {
-    auto const inRange = [vertexCount](std::vector<std::uint32_t> const& loop) {
+    FaceScan scan;
+    std::size_t const vertexCount = vertices.size();
+    auto const visit = [&](std::vector<std::uint32_t> const& loop) {
         for (std::uint32_t const index : loop) {
             if (index >= vertexCount) {
                 return false;
             }
+            scan.withNaN = scan.withNaN || isNaNPoint(vertices[index]);
         }
         return true;
     };
-    if (!inRange(face.outerLoop)) {
+    scan.inRange = visit(face.outerLoop);
+    for (std::size_t i = 0; scan.inRange && i < face.innerLoops.size(); ++i) {
+        scan.inRange = visit(face.innerLoops[i]);
+    }
+    return scan;
+}
+
+// Whether every index of a triangle's or quadrilateral's outline names an existing vertex.
+bool allBelow(std::vector<std::uint32_t> const& outline, std::size_t vertexCount)
+{
+    bool below = outline[0] < vertexCount && outline[1] < vertexCount && outline[2] < vertexCount;
+    return outline.size() == 3 ? below : below && outline[3] < vertexCount;
+}
+
+// Whether the halves of a quadrilateral along a-c, of normals s and t, face opposite ways: their comparable
+// forms, s and the negated t, are equal within the lowered tolerance.
+bool faceOppositeWays(Vector const& s, Vector const& t, Epsilon const& tolerances)
+{
+    // Halves that clearly do not face opposite ways are decided without normalising: nearly every
+    // quadrilateral, convex or not.
+    Vector const u = -t;
+    if (clearlyApart(s, s.dot(s), u, u.dot(u), tolerances.length)) {
         return false;
     }
-    for (auto const& loop : face.innerLoops) {
-        if (!inRange(loop)) {
-            return false;
-        }
-    }
-    return true;
+    return equalWithinLoweredTolerance(comparable(s, tolerances), -comparable(t, tolerances), tolerances);
 }
 
 void appendQuadrilateral(std::vector<std::uint32_t> const& o, std::vector<Point> const& vertices,
-                         std::vector<std::array<std::uint32_t, 3>>& triangles)
+                         std::vector<std::array<std::uint32_t, 3>>& triangles, Epsilon const& tolerances)
 {
     Point const& a = vertices[o[0]];
     Point const& b = vertices[o[1]];
     Point const& c = vertices[o[2]];
     Point const& d = vertices[o[3]];
-    Vector const s = comparable((b - a).cross(c - a));
-    Vector const t = comparable((c - a).cross(d - a));
     // Halves along a-c that face opposite ways mean a-c lies outside: split along b-d instead.
-    if (equalWithinLoweredTolerance(s, -t)) {
+    if (faceOppositeWays((b - a).cross(c - a), (c - a).cross(d - a), tolerances)) {
         triangles.push_back({o[1], o[2], o[3]});
         triangles.push_back({o[1], o[3], o[0]});
     } else {
@@ -281,45 +401,27 @@ void appendQuadrilateral(std::vector<std::uint32_t> const& o, std::vector<Point>
     }
 }
 
-bool tesselateFace(Tesselator& tesselator, PolygonFace const& face, PolygonalFaceSetOpenGL const& input,
-                   TriangulatedFaceSetOpenGL& result, FaceScratch& scratch)
+// The faces of a set go through GLU with their points read in place; the Params only receives the
+// triangles and created points of each face, its own contour list stays empty.
+bool tesselateFace(std::unique_ptr<OpenGLTesselator>& tesselator, PolygonFace const& face, bool withNaN,
+                   PolygonalFaceSetOpenGL const& input, TriangulatedFaceSetOpenGL& result, Tesselator::Params& params,
+                   Epsilon const& tolerances)
 {
-    scratch.useContourCount(1 + face.innerLoops.size());
-    scratch.vertexOf.clear();
-    auto const fill = [&](std::vector<Point>& contour, std::vector<std::uint32_t> const& loop) {
-        contour.clear();
-        for (std::uint32_t const index : loop) {
-            contour.push_back(input.vertices[index]);
-            scratch.vertexOf.push_back(index);
-        }
-    };
-    fill(scratch.contours[0], face.outerLoop);
-    for (std::size_t i = 0; i < face.innerLoops.size(); ++i) {
-        fill(scratch.contours[i + 1], face.innerLoops[i]);
-    }
-
-    Tesselator::Params& params = scratch.params;
-    params.triangles.clear();
     // Kept present and emptied rather than reset, to keep its storage: a run that creates no point leaves
     // it empty, one that does fills it.
     if (params.newPoints) {
         params.newPoints->clear();
     }
-    if (!tesselator.tesselate(params)) {
-        ZET_REPORT("Failed to tesselate polygon", "zet::generate::draw::Tesselator::tesselate");
-        return false;
-    }
-
     VertexData& data = result.vertexData;
     auto const base = static_cast<std::uint32_t>(data.vertices.size());
-    auto const inputCount = static_cast<std::uint32_t>(scratch.vertexOf.size());
-    for (auto const& triangle : params.triangles) {
-        std::array<std::uint32_t, 3> mapped{};
-        for (std::size_t i = 0; i < 3; ++i) {
-            std::uint32_t const k = triangle[i];
-            mapped[i] = k < inputCount ? scratch.vertexOf[k] : base + (k - inputCount);
-        }
-        result.triangles.push_back(mapped);
+    // The run appends its triangles, already in the result's vertex indices, straight to the result's
+    // list; on failure the whole result is dropped.
+    params.triangles.swap(result.triangles);
+    bool const done = runOn(tesselator, params, FaceLoops{face, input.vertices, withNaN, base}, tolerances);
+    params.triangles.swap(result.triangles);
+    if (!done) {
+        ZET_REPORT("Failed to tesselate polygon", "zet::generate::draw::Tesselator::tesselate");
+        return false;
     }
 
     if (!params.newPoints || params.newPoints->empty()) {
@@ -331,7 +433,7 @@ bool tesselateFace(Tesselator& tesselator, PolygonFace const& face, PolygonalFac
         for (std::uint32_t const index : face.outerLoop) {
             normal += input.normals[index];
         }
-        normal = comparable(normal);
+        normal = comparable(normal, tolerances);
     }
     if (data.texCoords) {
         ZET_REPORT("Texture coordinates not generated for new points (0, 0) will be used",
@@ -384,28 +486,7 @@ Tesselator& Tesselator::operator=(Tesselator&& other) noexcept
 
 bool Tesselator::tesselate(Params& params)
 {
-    if (!tesselator_) {
-        // Moved from: start over with a record of its own.
-        tesselator_ = std::make_unique<OpenGLTesselator>();
-    }
-    OpenGLTesselator& record = *tesselator_;
-    if (record.gluTess == nullptr) {
-        record.gluTess = gluNewTess();
-        if (record.gluTess == nullptr) {
-            return false;
-        }
-        registerCallbacks(record.gluTess);
-    }
-    record.params = &params;
-    record.failed = false;
-    record.faulted = false;
-    run(record, params.contours);
-    record.params = nullptr;
-
-    if (!record.newPoints.empty()) {
-        params.newPoints = record.newPoints;
-    }
-    return !record.failed;
+    return runOn(tesselator_, params, ContourList{params.contours}, Epsilon::current());
 }
 
 bool Tesselator::tesselate(Params& params, TriangulatedFaceSetOpenGL& faceSet)
@@ -434,26 +515,30 @@ std::optional<TriangulatedFaceSetOpenGL> Tesselator::tesselate(PolygonalFaceSetO
 
     // Positions, and normals where the result holds them (then one per vertex), are read at face indices.
     std::size_t const vertexCount = faceSet.vertices.size();
-    FaceScratch scratch;
+    Epsilon const& tolerances = Epsilon::current();
+    // One Params for all faces, so that faces through GLU allocate nothing once warm.
+    std::vector<std::vector<Point>> const noContours;
+    Params params{noContours};
     for (PolygonFace const& face : faceSet.faces) {
         std::vector<std::uint32_t> const& outer = face.outerLoop;
         bool const throughGlu = !face.innerLoops.empty() || outer.size() > 4;
         if (!throughGlu && outer.size() < 3) {
             continue;
         }
-        if (!refersToExistingVertices(face, vertexCount)) {
+        FaceScan const scan = throughGlu ? scanFace(face, faceSet.vertices) : FaceScan{allBelow(outer, vertexCount)};
+        if (!scan.inRange) {
             ZET_REPORT("Face refers to a vertex that does not exist; face skipped",
                        "zet::generate::draw::Tesselator::tesselate");
             continue;
         }
         if (throughGlu) {
-            if (!tesselateFace(*this, face, faceSet, result, scratch)) {
+            if (!tesselateFace(tesselator_, face, scan.withNaN, faceSet, result, params, tolerances)) {
                 return std::nullopt;
             }
         } else if (outer.size() == 3) {
             result.triangles.push_back({outer[0], outer[1], outer[2]});
         } else {
-            appendQuadrilateral(outer, faceSet.vertices, result.triangles);
+            appendQuadrilateral(outer, faceSet.vertices, result.triangles, tolerances);
         }
     }
     return result;

@@ -12,11 +12,11 @@ namespace zet::generate::draw {
 
 namespace {
 
-// Marks a point number that has no output vertex yet. Output indices stay below 2^32, so the
-// 64-bit slot never holds it as a real index.
-constexpr std::uint64_t unassigned = std::numeric_limits<std::uint64_t>::max();
-// Output indices are 32-bit, so a result can hold at most 2^32 vertices.
-constexpr std::uint64_t maxVertexCount = std::uint64_t{1} << 32;
+// Marks a point number that has no output vertex (yet, or any more while the lists are rearranged).
+// Output indices therefore stay below it: a result holds at most 2^32 - 1 vertices, one fewer than
+// 32-bit indices could name, which keeps the remap at 4 bytes per point number.
+constexpr std::uint32_t unassigned = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint64_t maxVertexCount = unassigned;
 
 // Point numbers at or above this select no normal, no position or no texture coordinate.
 std::size_t pointNumberBound(TriangulatedFaceSet const& s)
@@ -32,31 +32,56 @@ std::size_t pointNumberBound(TriangulatedFaceSet const& s)
     return bound;
 }
 
+// A list taken over from the consumed set keeps only what the result holds; far too much spare room is
+// given back.
+template <typename T>
+void keepFirst(std::vector<T>& list, std::size_t count)
+{
+    list.resize(count);
+    if (count < list.capacity() / 2) {
+        list.shrink_to_fit();
+    }
+}
+
 // The dense form of the ordered lookup from point number to output vertex: point numbers are bounded
 // by the list lengths, so a remap vector gives the same numbering (order of first use) in linear time.
+// Lists read at the point number itself (normals always, positions and texture coordinates without
+// their map) are rearranged in the consumed set's own storage, as entry p moves to the vertex index of
+// p; lists read through a map are gathered into new storage as the vertices are numbered.
 class Converter {
 public:
-    explicit Converter(TriangulatedFaceSet const& s)
+    explicit Converter(TriangulatedFaceSet& s)
         : s_(s), bound_(pointNumberBound(s)), remap_(bound_, unassigned), withNormals_(!s.normals.empty()),
-          withTexCoords_(!s.texCoords.empty())
+          withTexCoords_(!s.texCoords.empty()), gatherVertices_(!s.vertexIndexMap.empty()),
+          gatherTexCoords_(withTexCoords_ && !s.texCoordIndexMap.empty())
     {
-        // One vertex per distinct point number: no more than the bound, three per triangle, or 2^32.
+        // One vertex per distinct point number: no more than the bound, three per triangle, or the cap.
         // (Three times a triangle count cannot overflow: a triangle takes 24 bytes.)
         auto const expected = static_cast<std::size_t>(std::min<std::uint64_t>(
             {static_cast<std::uint64_t>(bound_), 3 * static_cast<std::uint64_t>(s.triangles.size()), maxVertexCount}));
         triangles.reserve(s.triangles.size());
-        vertices.reserve(expected);
-        if (withNormals_) {
-            normals.reserve(expected);
+        if (gatherVertices_) {
+            vertices.reserve(expected);
         }
-        if (withTexCoords_) {
+        if (gatherTexCoords_) {
             texCoords.reserve(expected);
         }
     }
 
     void run()
     {
+        auto const bound = static_cast<std::uint64_t>(bound_);
         for (auto const& triangle : s_.triangles) {
+            // Most corners of a mesh name points met before: such a triangle needs no further test.
+            if (triangle[0] < bound && triangle[1] < bound && triangle[2] < bound) {
+                std::uint32_t const a = remap_[static_cast<std::size_t>(triangle[0])];
+                std::uint32_t const b = remap_[static_cast<std::size_t>(triangle[1])];
+                std::uint32_t const c = remap_[static_cast<std::size_t>(triangle[2])];
+                if (a != unassigned && b != unassigned && c != unassigned) {
+                    triangles.push_back({a, b, c});
+                    continue;
+                }
+            }
             if (!accepts(triangle)) {
                 skippedTriangle = true;
                 continue;
@@ -67,6 +92,19 @@ public:
             }
             triangles.push_back(indices);
         }
+        rearrangeInPlace();
+        if (!gatherVertices_) {
+            vertices = std::move(s_.vertices);
+            keepFirst(vertices, count_);
+        }
+        if (withNormals_) {
+            normals = std::move(s_.normals);
+            keepFirst(normals, count_);
+        }
+        if (withTexCoords_ && !gatherTexCoords_) {
+            texCoords = std::move(s_.texCoords);
+            keepFirst(texCoords, count_);
+        }
     }
 
     std::vector<std::array<std::uint32_t, 3>> triangles;
@@ -76,8 +114,8 @@ public:
     bool skippedTriangle = false;
 
 private:
-    // Whether every corner selects existing entries and the new vertices still fit 32-bit indices.
-    // Decided before any vertex is appended, so a dropped triangle leaves no trace in the output.
+    // Whether every corner selects existing entries and the new vertices still fit under the cap.
+    // Decided before any vertex is numbered, so a dropped triangle leaves no trace in the output.
     [[nodiscard]] bool accepts(std::array<std::uint64_t, 3> const& triangle) const
     {
         std::uint64_t newVertices = 0;
@@ -99,42 +137,103 @@ private:
                 ++newVertices;
             }
         }
-        return newVertices <= maxVertexCount - vertices.size();
+        return newVertices <= maxVertexCount - count_;
     }
 
     // Whether the map entries of a point number below the bound point into their lists.
     [[nodiscard]] bool selectsExisting(std::size_t point) const
     {
-        if (!s_.vertexIndexMap.empty() && s_.vertexIndexMap[point] >= s_.vertices.size()) {
+        if (gatherVertices_ && s_.vertexIndexMap[point] >= s_.vertices.size()) {
             return false;
         }
-        return !withTexCoords_ || s_.texCoordIndexMap.empty() || s_.texCoordIndexMap[point] < s_.texCoords.size();
+        return !gatherTexCoords_ || s_.texCoordIndexMap[point] < s_.texCoords.size();
     }
 
     std::uint32_t vertexOf(std::size_t point)
     {
-        std::uint64_t& slot = remap_[point];
+        std::uint32_t& slot = remap_[point];
         if (slot == unassigned) {
-            slot = vertices.size();
-            vertices.push_back(
-                s_.vertices[s_.vertexIndexMap.empty() ? point : static_cast<std::size_t>(s_.vertexIndexMap[point])]);
-            if (withNormals_) {
-                normals.push_back(s_.normals[point]);
+            slot = static_cast<std::uint32_t>(count_++);
+            if (gatherVertices_) {
+                vertices.push_back(s_.vertices[static_cast<std::size_t>(s_.vertexIndexMap[point])]);
             }
-            if (withTexCoords_) {
-                texCoords.push_back(
-                    s_.texCoords[s_.texCoordIndexMap.empty() ? point
-                                                             : static_cast<std::size_t>(s_.texCoordIndexMap[point])]);
+            if (gatherTexCoords_) {
+                texCoords.push_back(s_.texCoords[static_cast<std::size_t>(s_.texCoordIndexMap[point])]);
             }
         }
-        return static_cast<std::uint32_t>(slot);
+        return slot;
     }
 
-    TriangulatedFaceSet const& s_;
+    // Moves entry p of every list read at the point number to index remap[p], following each chain of
+    // displaced entries; every entry moves at most once. The remap is used up: a visited point number
+    // is marked unassigned, and so is one whose entry has nowhere to go.
+    void rearrangeInPlace()
+    {
+        std::vector<math::_3d::Point>* const inPlaceVertices = gatherVertices_ ? nullptr : &s_.vertices;
+        std::vector<math::_3d::Vector>* const inPlaceNormals = withNormals_ ? &s_.normals : nullptr;
+        std::vector<TexCoord>* const inPlaceTexCoords = withTexCoords_ && !gatherTexCoords_ ? &s_.texCoords : nullptr;
+        if (inPlaceVertices == nullptr && inPlaceNormals == nullptr && inPlaceTexCoords == nullptr) {
+            return;
+        }
+        struct Entry {
+            math::_3d::Point vertex;
+            math::_3d::Vector normal;
+            TexCoord texCoord;
+        };
+        auto const take = [&](std::size_t i) {
+            Entry e{};
+            if (inPlaceVertices != nullptr) {
+                e.vertex = (*inPlaceVertices)[i];
+            }
+            if (inPlaceNormals != nullptr) {
+                e.normal = (*inPlaceNormals)[i];
+            }
+            if (inPlaceTexCoords != nullptr) {
+                e.texCoord = (*inPlaceTexCoords)[i];
+            }
+            return e;
+        };
+        auto const put = [&](std::size_t i, Entry const& e) {
+            if (inPlaceVertices != nullptr) {
+                (*inPlaceVertices)[i] = e.vertex;
+            }
+            if (inPlaceNormals != nullptr) {
+                (*inPlaceNormals)[i] = e.normal;
+            }
+            if (inPlaceTexCoords != nullptr) {
+                (*inPlaceTexCoords)[i] = e.texCoord;
+            }
+        };
+        for (std::size_t p = 0; p < bound_; ++p) {
+            std::uint32_t target = remap_[p];
+            remap_[p] = unassigned;
+            if (target == unassigned || target == p) {
+                continue;
+            }
+            Entry carried = take(p);
+            for (;;) {
+                // The entry at the target moves on when it still has a place to go.
+                std::uint32_t const next = remap_[target];
+                Entry const displaced = next == unassigned ? Entry{} : take(target);
+                put(target, carried);
+                if (next == unassigned) {
+                    break;
+                }
+                remap_[target] = unassigned;
+                carried = displaced;
+                target = next;
+            }
+        }
+    }
+
+    TriangulatedFaceSet& s_;
     std::size_t bound_;
-    std::vector<std::uint64_t> remap_;
+    std::vector<std::uint32_t> remap_;
+    std::size_t count_ = 0;
     bool withNormals_;
     bool withTexCoords_;
+    bool gatherVertices_;
+    bool gatherTexCoords_;
 };
 
 } // namespace

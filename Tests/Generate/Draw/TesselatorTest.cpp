@@ -817,5 +817,78 @@ TEST(TesselatorFaceSet, HostileInputNeverCrashesAndGivesConsistentResults)
     }
 }
 
+// The split of a quadrilateral and the straight-run filter decide most cases without normalising; the
+// decisions must stay those of the plain rule: compare the normalised vectors, the coordinate tolerance
+// capped at 0.0001. Random shapes at scales from tiny to huge, under unusual tolerances, against the rule
+// written out.
+TEST(TesselatorFaceSet, DecisionsMatchThePlainRuleOnRandomShapes)
+{
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    double const scales[] = {1e-12, 1e-6, 1e-4, 0.01, 1.0, 3.0, 1e6};
+    double const lengthTolerances[] = {1e-9, 1e-3, 0.5, 2.0, 1e4};
+    double const coordinateTolerances[] = {1e-6, 1e-4, 0.01, 1.0};
+    auto const comparable = [](Vector const& v) { return v.normalized().value_or(v); };
+    auto const sameDirection = [](Vector const& a, Vector const& b) {
+        auto const lowered = Epsilon::Scope::lowered(&Epsilon::coordinate, 0.0001);
+        return a.isEqual(b);
+    };
+    Tesselator tesselator;
+    for (int round = 0; round < 200; ++round) {
+        Epsilon::Scope const length(&Epsilon::length, lengthTolerances[round % 5]);
+        Epsilon::Scope const coordinate(&Epsilon::coordinate, coordinateTolerances[(round / 5) % 4]);
+        double const scale = scales[(round / 20) % 7];
+        PolygonalFaceSetOpenGL set;
+        std::vector<Triangle> expected;
+        for (std::uint32_t q = 0; q < 50; ++q) {
+            std::uint32_t const o = 4 * q;
+            // Mostly near-squares, some pinched into concave or bow-tie shapes, some nearly flat.
+            double const pinch = (q % 3 == 0) ? 1.2 * unit(rng) : 0.2 * unit(rng);
+            std::array<Point, 4> corners{Point{0, 0, 0}, Point{1, 0, 0}, Point{1 + pinch, 1, 0}, Point{0, 1, 0}};
+            for (Point& c : corners) {
+                c = Point{scale * (c.x + 0.1 * unit(rng)), scale * (c.y + 0.1 * unit(rng)),
+                          scale * (q % 4 == 0 ? 1e-7 * unit(rng) : 0.2 * unit(rng))};
+                set.vertices.push_back(c);
+            }
+            set.faces.emplace_back(std::vector<std::uint32_t>{o, o + 1, o + 2, o + 3});
+            auto const& [a, b, c, d] = corners;
+            Vector const s = comparable((b - a).cross(c - a));
+            Vector const t = comparable((c - a).cross(d - a));
+            if (sameDirection(s, -t)) {
+                expected.insert(expected.end(), {Triangle{o + 1, o + 2, o + 3}, Triangle{o + 1, o + 3, o}});
+            } else {
+                expected.insert(expected.end(), {Triangle{o, o + 1, o + 2}, Triangle{o + 2, o + 3, o}});
+            }
+        }
+        auto const result = tesselator.tesselate(set);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->triangles, expected) << "round " << round;
+
+        // The straight-run filter: a contour's points that the plain rule leaves out are used by no triangle.
+        Contours contour(1);
+        for (int i = 0; i < 12; ++i) {
+            double const a = 2.0 * std::numbers::pi * i / 12.0 + (i % 4 == 1 ? 0.0 : 0.3 * unit(rng));
+            contour[0].push_back({scale * std::cos(a), scale * std::sin(a), 0.0});
+        }
+        // Points on a straight edge, some of them nudged off it by less than the capped tolerance.
+        contour[0].insert(contour[0].begin() + 3, Point{contour[0][2].x + 1e-6 * scale, contour[0][2].y, 0.0});
+        std::set<std::uint32_t> left;
+        for (std::size_t i = 1; i + 1 < contour[0].size(); ++i) {
+            if (sameDirection(comparable(contour[0][i] - contour[0][i - 1]),
+                              comparable(contour[0][i + 1] - contour[0][i]))) {
+                left.insert(static_cast<std::uint32_t>(i));
+            }
+        }
+        Tesselator::Params params{contour};
+        if (tesselator.tesselate(params)) {
+            for (auto const& tri : params.triangles) {
+                for (std::uint32_t i : tri) {
+                    EXPECT_EQ(left.count(i), 0u) << "round " << round << " index " << i;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace zet::generate::draw

@@ -1,6 +1,7 @@
 #include "Core/Math/3D/Vector3D.h"
 
 #include "Core/Assert/Report.h"
+#include "Core/Math/3D/VectorRulesPrivate.h"
 #include "Core/Math/Epsilon.h"
 
 #include <cmath>
@@ -9,19 +10,12 @@ namespace zet::math::_3d {
 
 std::optional<Vector> Vector::normalized() const
 {
-    double const l = length();
-    if (!std::isfinite(l) || Epsilon::current().length >= std::abs(l)) {
-        return std::nullopt;
-    }
-    return Vector{x / l, y / l, z / l};
+    return normalizedWithin(*this, Epsilon::current().length);
 }
 
 bool Vector::isEqual(Vector const& other) const
 {
-    double const tolerance = Epsilon::current().coordinate;
-    // Written as "within" so that a NaN difference fails.
-    return std::abs(x - other.x) <= tolerance && std::abs(y - other.y) <= tolerance &&
-           std::abs(z - other.z) <= tolerance;
+    return isEqualWithin(*this, other, Epsilon::current().coordinate);
 }
 
 Vector Vector::operator/(double divisor) const
