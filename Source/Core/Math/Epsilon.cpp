@@ -8,11 +8,11 @@ Epsilon& Epsilon::current()
     return record;
 }
 
-Epsilon::Scope::Scope(double Epsilon::*member, double value) : Scope(member, value, false) {}
+Epsilon::Scope::Scope(double Epsilon::*member, double value) : Scope(Epsilon::current(), member, value, false) {}
 
-Epsilon::Scope::Scope(double Epsilon::*member, double value, bool onlyLower)
+Epsilon::Scope::Scope(Epsilon& record, double Epsilon::*member, double value, bool onlyLower)
     // The record is bound here, so the value is restored on the thread that changed it.
-    : record_(&Epsilon::current()), member_(member), saved_(record_->*member)
+    : record_(&record), member_(member), saved_(record_->*member)
 {
     if (!onlyLower || saved_ > value) {
         record_->*member_ = value;
@@ -21,7 +21,12 @@ Epsilon::Scope::Scope(double Epsilon::*member, double value, bool onlyLower)
 
 Epsilon::Scope Epsilon::Scope::lowered(double Epsilon::*member, double ceiling)
 {
-    return Scope(member, ceiling, true);
+    return Scope(Epsilon::current(), member, ceiling, true);
+}
+
+Epsilon::Scope Epsilon::Scope::lowered(Epsilon& record, double Epsilon::*member, double ceiling)
+{
+    return Scope(record, member, ceiling, true);
 }
 
 Epsilon::Scope::~Scope()

@@ -21,13 +21,15 @@ struct ZETMATH_EXPORT Epsilon {
         Scope(double Epsilon::*member, double value);
         /// Lowers `member` to `ceiling` when it is above it; a smaller tolerance is kept as it is.
         static Scope lowered(double Epsilon::*member, double ceiling);
+        /// As `lowered`, on a record the caller already holds (the calling thread's), saving the lookup.
+        static Scope lowered(Epsilon& record, double Epsilon::*member, double ceiling);
         /// Restores the saved value.
         ~Scope();
         Scope(Scope const&) = delete;
         Scope& operator=(Scope const&) = delete;
 
     private:
-        Scope(double Epsilon::*member, double value, bool onlyLower);
+        Scope(Epsilon& record, double Epsilon::*member, double value, bool onlyLower);
         Epsilon* record_;
         double Epsilon::*member_;
         double saved_;

@@ -142,7 +142,7 @@ void deleteGluObject(OpenGLTesselator* record)
 // its fields at every use.
 
 // The unit vector where there is one; the vector itself otherwise.
-Vector comparable(Vector const& v, Epsilon const& tolerances)
+Vector comparable(Vector const& v, Epsilon& tolerances)
 {
     return math::_3d::normalizedWithin(v, tolerances.length).value_or(v);
 }
@@ -151,12 +151,12 @@ Vector comparable(Vector const& v, Epsilon const& tolerances)
 // visibly different directions for one.
 constexpr double directionToleranceCeiling = 0.0001;
 
-// Tolerant equality with the coordinate tolerance capped at 0.0001. The capped value is used for this
-// comparison only; the record itself is left as it is, so no host code can ever see it lowered.
-bool equalWithinLoweredTolerance(Vector const& a, Vector const& b, Epsilon const& tolerances)
+// Tolerant equality with the coordinate tolerance lowered to 0.0001 for this comparison alone, through
+// the scope, so that it is restored on every way out before any host code can run.
+bool equalWithinLoweredTolerance(Vector const& a, Vector const& b, Epsilon& tolerances)
 {
-    return math::_3d::isEqualWithin(a, b,
-                                    math::_3d::loweredTolerance(tolerances.coordinate, directionToleranceCeiling));
+    auto const lowered = Epsilon::Scope::lowered(tolerances, &Epsilon::coordinate, directionToleranceCeiling);
+    return math::_3d::isEqualWithin(a, b, tolerances.coordinate);
 }
 
 // Whether a vector of the given squared length can be normalised under `lengthTolerance`, shown without
@@ -254,7 +254,7 @@ struct FaceLoops {
 
 // Hands a contour to GLU, leaving out points inside straight runs; every point still uses up its number.
 template <typename Contour>
-void passContour(OpenGLTesselator& record, Contour const& contour, std::uint64_t& number, Epsilon const& tolerances)
+void passContour(OpenGLTesselator& record, Contour const& contour, std::uint64_t& number, Epsilon& tolerances)
 {
     std::size_t const n = contour.size();
     Vector previous;
@@ -281,7 +281,7 @@ void passContour(OpenGLTesselator& record, Contour const& contour, std::uint64_t
 }
 
 template <typename Contours>
-void run(OpenGLTesselator& record, Contours const& contours, Epsilon const& tolerances)
+void run(OpenGLTesselator& record, Contours const& contours, Epsilon& tolerances)
 {
     GLUtesselator* const tess = record.gluTess;
     gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, nullptr);
@@ -312,7 +312,7 @@ void run(OpenGLTesselator& record, Contours const& contours, Epsilon const& tole
 // copied there. A moved-from Tesselator starts over with a record of its own.
 template <typename Contours>
 bool runOn(std::unique_ptr<OpenGLTesselator>& slot, Tesselator::Params& params, Contours const& contours,
-           Epsilon const& tolerances)
+           Epsilon& tolerances)
 {
     if (!slot) {
         slot = std::make_unique<OpenGLTesselator>();
@@ -373,7 +373,7 @@ bool allBelow(std::vector<std::uint32_t> const& outline, std::size_t vertexCount
 
 // Whether the halves of a quadrilateral along a-c, of normals s and t, face opposite ways: their comparable
 // forms, s and the negated t, are equal within the lowered tolerance.
-bool faceOppositeWays(Vector const& s, Vector const& t, Epsilon const& tolerances)
+bool faceOppositeWays(Vector const& s, Vector const& t, Epsilon& tolerances)
 {
     // Halves that clearly do not face opposite ways are decided without normalising: nearly every
     // quadrilateral, convex or not.
@@ -385,7 +385,7 @@ bool faceOppositeWays(Vector const& s, Vector const& t, Epsilon const& tolerance
 }
 
 void appendQuadrilateral(std::vector<std::uint32_t> const& o, std::vector<Point> const& vertices,
-                         std::vector<std::array<std::uint32_t, 3>>& triangles, Epsilon const& tolerances)
+                         std::vector<std::array<std::uint32_t, 3>>& triangles, Epsilon& tolerances)
 {
     Point const& a = vertices[o[0]];
     Point const& b = vertices[o[1]];
@@ -405,7 +405,7 @@ void appendQuadrilateral(std::vector<std::uint32_t> const& o, std::vector<Point>
 // triangles and created points of each face, its own contour list stays empty.
 bool tesselateFace(std::unique_ptr<OpenGLTesselator>& tesselator, PolygonFace const& face, bool withNaN,
                    PolygonalFaceSetOpenGL const& input, TriangulatedFaceSetOpenGL& result, Tesselator::Params& params,
-                   Epsilon const& tolerances)
+                   Epsilon& tolerances)
 {
     // Kept present and emptied rather than reset, to keep its storage: a run that creates no point leaves
     // it empty, one that does fills it.
@@ -515,7 +515,7 @@ std::optional<TriangulatedFaceSetOpenGL> Tesselator::tesselate(PolygonalFaceSetO
 
     // Positions, and normals where the result holds them (then one per vertex), are read at face indices.
     std::size_t const vertexCount = faceSet.vertices.size();
-    Epsilon const& tolerances = Epsilon::current();
+    Epsilon& tolerances = Epsilon::current();
     // One Params for all faces, so that faces through GLU allocate nothing once warm.
     std::vector<std::vector<Point>> const noContours;
     Params params{noContours};

@@ -62,6 +62,17 @@ TEST(Epsilon, LoweredOnlyLowers)
     EXPECT_DOUBLE_EQ(Epsilon::current().coordinate, 1e-7);
 }
 
+TEST(Epsilon, LoweredOnAHeldRecord)
+{
+    Epsilon& record = Epsilon::current();
+    Epsilon::Scope const wide(&Epsilon::coordinate, 0.5);
+    {
+        auto const lowered = Epsilon::Scope::lowered(record, &Epsilon::coordinate, 0.0001);
+        EXPECT_DOUBLE_EQ(Epsilon::current().coordinate, 0.0001);
+    }
+    EXPECT_DOUBLE_EQ(record.coordinate, 0.5);
+}
+
 TEST(CurveDiscretization, FixedAndDefaultRule)
 {
     EXPECT_EQ(CurveDiscretization::fixed(12).numberOfCircleSegments(1000.0), 12u);

@@ -29,11 +29,4 @@ inline bool isEqualWithin(Vector const& a, Vector const& b, double tolerance)
     return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance && std::abs(a.z - b.z) <= tolerance;
 }
 
-/// The coordinate tolerance capped at `ceiling`, as Epsilon::Scope::lowered would set it: a smaller (or NaN)
-/// tolerance is kept as it is.
-inline double loweredTolerance(double tolerance, double ceiling)
-{
-    return tolerance > ceiling ? ceiling : tolerance;
-}
-
 } // namespace zet::math::_3d
