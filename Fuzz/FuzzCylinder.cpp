@@ -154,8 +154,8 @@ void run(Case const& c)
         checkGeometry(c, s, n);
     }
 
-    for (auto const& spec : c.transforms) {
-        s.transform(spec.matrix());
+    for (auto const& transformCase : c.transforms) {
+        s.transform(transformCase.matrix());
         ZET_FUZZ_CHECK(s.vertices.size() == 2 * std::size_t{n} && s.normals.size() == 2 * std::size_t{n});
         ZET_FUZZ_CHECK(s.texCoords && s.texCoords->size() == 2 * std::size_t{n});
         if (c.moderate) {

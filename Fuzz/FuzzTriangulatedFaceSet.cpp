@@ -214,9 +214,9 @@ void run(Case const& c)
     ZET_FUZZ_CHECK(takes.texCoordIndexMap ? set.texCoordIndexMap == given.texCoordIndexMap
                                           : set.texCoordIndexMap.empty());
 
-    for (auto const& spec : c.transforms) {
+    for (auto const& transformCase : c.transforms) {
         TriangulatedFaceSet const before = set;
-        math::_3d::Matrix const m = spec.matrix();
+        math::_3d::Matrix const m = transformCase.matrix();
         set.transform(m);
         checkTransformed(before, set, m);
     }
@@ -243,9 +243,9 @@ void run(Case const& c)
         ZET_FUZZ_CHECK(result.vertexData.vertices.size() <= 3 * result.triangles.size());
     }
 
-    for (auto const& spec : c.glTransforms) {
+    for (auto const& transformCase : c.glTransforms) {
         TriangulatedFaceSetOpenGL const before = result;
-        math::_3d::Matrix const m = spec.matrix();
+        math::_3d::Matrix const m = transformCase.matrix();
         result.transform(m);
         ZET_FUZZ_CHECK(result.vertexData.vertices.size() == before.vertexData.vertices.size());
         ZET_FUZZ_CHECK(result.vertexData.normals.has_value() == before.vertexData.normals.has_value());
