@@ -1,25 +1,10 @@
 #include "Options.h"
 
-#include <charconv>
+#include "CommandLine.h"
+
 #include <string_view>
 
 namespace zet::demo {
-
-namespace {
-
-constexpr int largestSide = 8192;
-
-std::optional<int> side(std::string_view text)
-{
-    int value = 0;
-    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value < 1 || value > largestSide) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-} // namespace
 
 std::string usage()
 {
@@ -40,44 +25,27 @@ ParsedOptions parseOptions(std::span<char const* const> arguments)
 {
     Options options;
     bool only = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string_view argument = arguments[i];
-        std::string_view name = argument;
-        std::optional<std::string_view> value;
-        if (auto const equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
-        }
-        auto const takeValue = [&]() -> std::optional<std::string_view> {
-            if (value) {
-                return value;
-            }
-            if (i + 1 < arguments.size()) {
-                return std::string_view(arguments[++i]);
-            }
-            return std::nullopt;
-        };
-
+    ArgumentCursor cursor{arguments};
+    while (cursor.next()) {
+        std::string_view const argument = cursor.argument;
+        std::string_view const name = cursor.name;
         if (name == "--help" || name == "-h") {
             options.help = true;
         } else if (name == "--out") {
-            auto const directory = takeValue();
-            if (!directory || directory->empty()) {
+            auto const directory = parseOutputDirectory(cursor.value());
+            if (!directory) {
                 return {std::nullopt, "--out needs a directory"};
             }
-            options.outputDirectory = std::filesystem::path(*directory);
+            options.outputDirectory = *directory;
         } else if (name == "--size") {
-            auto const size = takeValue();
-            std::size_t const x = size ? size->find_first_of("xX") : std::string_view::npos;
-            std::optional<int> const width = x != std::string_view::npos ? side(size->substr(0, x)) : std::nullopt;
-            std::optional<int> const height = x != std::string_view::npos ? side(size->substr(x + 1)) : std::nullopt;
-            if (!width || !height) {
+            auto const size = parsePictureSize(cursor.value());
+            if (!size) {
                 return {std::nullopt, "--size needs WIDTHxHEIGHT, each from 1 to 8192, such as 1280x800"};
             }
-            options.width = *width;
-            options.height = *height;
+            options.width = size->width;
+            options.height = size->height;
         } else if (name == "--only") {
-            auto const what = takeValue();
+            auto const what = cursor.value();
             if (only || !what || (*what != "glb" && *what != "png")) {
                 return {std::nullopt, "--only needs glb or png, once"};
             }
