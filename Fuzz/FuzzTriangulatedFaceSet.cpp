@@ -7,11 +7,11 @@
 // triangles with one report per call, its output consistent.
 
 #include "FuzzSupport.h"
+#include "Support/ReferenceConversion.h"
 
 #include "Generate/Draw/TriangulatedFaceSet.h"
 #include "Generate/Draw/TriangulatedFaceSetOpenGL.h"
 
-#include <map>
 
 namespace zet::fuzz {
 namespace {
@@ -117,55 +117,6 @@ bool triangleInRange(TriangulatedFaceSet const& s, Triangle64 const& t)
     return cornerInRange(s, t[0]) && cornerInRange(s, t[1]) && cornerInRange(s, t[2]);
 }
 
-// The conversion written out plainly, for sets whose corners are all in range.
-TriangulatedFaceSetOpenGL reference(TriangulatedFaceSet const& s)
-{
-    TriangulatedFaceSetOpenGL r;
-    if (s.triangles.empty() && s.texCoordIndexMap.empty()) {
-        r.vertexData.vertices = s.vertices;
-        if (!s.normals.empty()) {
-            r.vertexData.normals = s.normals;
-        }
-        if (!s.texCoords.empty()) {
-            r.vertexData.texCoords = s.texCoords;
-        }
-        return r;
-    }
-    std::map<std::uint64_t, std::uint32_t> lookup;
-    std::vector<Point> vertices;
-    std::vector<Vector> normals;
-    std::vector<TexCoord> texCoords;
-    for (auto const& t : s.triangles) {
-        std::array<std::uint32_t, 3> out{};
-        for (std::size_t k = 0; k < 3; ++k) {
-            std::uint64_t const p = t[k];
-            auto const found = lookup.find(p);
-            if (found != lookup.end()) {
-                out[k] = found->second;
-                continue;
-            }
-            out[k] = static_cast<std::uint32_t>(vertices.size());
-            lookup.emplace(p, out[k]);
-            vertices.push_back(s.vertices[s.vertexIndexMap.empty() ? p : s.vertexIndexMap[p]]);
-            if (!s.normals.empty()) {
-                normals.push_back(s.normals[p]);
-            }
-            if (!s.texCoords.empty()) {
-                texCoords.push_back(s.texCoords[s.texCoordIndexMap.empty() ? p : s.texCoordIndexMap[p]]);
-            }
-        }
-        r.triangles.push_back(out);
-    }
-    r.vertexData.vertices = std::move(vertices);
-    if (!normals.empty()) {
-        r.vertexData.normals = std::move(normals);
-    }
-    if (!texCoords.empty()) {
-        r.vertexData.texCoords = std::move(texCoords);
-    }
-    return r;
-}
-
 bool sameSet(TriangulatedFaceSetOpenGL const& a, TriangulatedFaceSetOpenGL const& b)
 {
     auto const sameOptional = [](auto const& x, auto const& y) {
@@ -232,7 +183,7 @@ void run(Case const& c)
     ZET_FUZZ_CHECK(freshMembers(result));
     if (allGood) {
         // Also the pass-through, which takes the lists over as they stand, counts and all.
-        ZET_FUZZ_CHECK(sameSet(result, reference(input)));
+        ZET_FUZZ_CHECK(sameSet(result, test::referenceConversion(input)));
         ZET_FUZZ_CHECK(log.reports.empty());
     } else {
         ZET_FUZZ_CHECK(result.triangles.size() == good);

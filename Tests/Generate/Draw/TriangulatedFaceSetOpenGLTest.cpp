@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/ReferenceConversion.h"
 #include "Support/ReportRecorder.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <random>
 #include <string>
 
@@ -18,6 +18,7 @@ namespace {
 using math::_3d::Matrix;
 using math::_3d::Point;
 using math::_3d::Vector;
+using test::referenceConversion;
 using InTriangles = std::vector<std::array<std::uint64_t, 3>>;
 using OutTriangles = std::vector<std::array<std::uint32_t, 3>>;
 
@@ -64,56 +65,6 @@ void expectSameSet(TriangulatedFaceSetOpenGL const& actual, TriangulatedFaceSetO
     EXPECT_EQ(actual.vertexData.texCoords, expected.vertexData.texCoords);
     EXPECT_EQ(actual.sharpEdges, expected.sharpEdges);
     EXPECT_EQ(actual.referenceAxes, expected.referenceAxes);
-}
-
-// The conversion written down as plainly as possible: an ordered map from point number to vertex.
-// Valid input only.
-TriangulatedFaceSetOpenGL referenceConversion(TriangulatedFaceSet s)
-{
-    TriangulatedFaceSetOpenGL r;
-    if (s.triangles.empty() && s.texCoordIndexMap.empty()) {
-        r.vertexData.vertices = s.vertices;
-        if (!s.normals.empty()) {
-            r.vertexData.normals = s.normals;
-        }
-        if (!s.texCoords.empty()) {
-            r.vertexData.texCoords = s.texCoords;
-        }
-        return r;
-    }
-    std::vector<Point> vertices;
-    std::vector<Vector> normals;
-    std::vector<TexCoord> texCoords;
-    std::map<std::uint64_t, std::uint32_t> lookup;
-    for (auto const& triangle : s.triangles) {
-        std::array<std::uint32_t, 3> out{};
-        for (std::size_t c = 0; c < 3; ++c) {
-            std::uint64_t const p = triangle[c];
-            auto const found = lookup.find(p);
-            if (found != lookup.end()) {
-                out[c] = found->second;
-                continue;
-            }
-            out[c] = static_cast<std::uint32_t>(vertices.size());
-            lookup.emplace(p, out[c]);
-            vertices.push_back(s.vertices.at(s.vertexIndexMap.empty() ? p : s.vertexIndexMap.at(p)));
-            if (!s.normals.empty()) {
-                normals.push_back(s.normals.at(p));
-            }
-            if (!s.texCoords.empty()) {
-                texCoords.push_back(s.texCoords.at(s.texCoordIndexMap.empty() ? p : s.texCoordIndexMap.at(p)));
-            }
-        }
-        r.triangles.push_back(out);
-    }
-    r.vertexData.vertices = vertices;
-    if (!normals.empty()) {
-        r.vertexData.normals = normals;
-    }
-    if (!texCoords.empty()) {
-        r.vertexData.texCoords = texCoords;
-    }
-    return r;
 }
 
 // Whether a point number selects an existing entry of every list that the conversion reads for it.
