@@ -1,4 +1,4 @@
-# Tests Examples/Demo, the demo host with its glTF and OpenGL back ends, the way a host uses the
+# Tests Apps/, the viewer and the demo host with their glTF and OpenGL back ends, the way a host uses the
 # library: this build is installed into a staging prefix, and the demo, a project of its own, is
 # configured against that prefix, built and tested, all inside one CTest run.
 
@@ -29,7 +29,7 @@ if(DEFINED ZETDRAW_IFC_SAMPLES_DIR)
 endif()
 add_test(NAME demo
     COMMAND ${CMAKE_CTEST_COMMAND}
-        --build-and-test ${PROJECT_SOURCE_DIR}/Examples/Demo ${CMAKE_BINARY_DIR}/demo
+        --build-and-test ${PROJECT_SOURCE_DIR}/Apps ${CMAKE_BINARY_DIR}/demo
         --build-generator ${CMAKE_GENERATOR}
         --build-makeprogram ${CMAKE_MAKE_PROGRAM}
         --build-options

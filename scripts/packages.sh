@@ -2,5 +2,5 @@
 ZETDRAW_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libglu1-mesa-dev libgtest-dev libgmock-dev libbenchmark-dev)
 # What scripts/fuzz.sh needs on top: clang and its libFuzzer and sanitizer runtimes.
 ZETDRAW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-# What the demo host (Examples/Demo) needs besides: glTF writer, JSON and image headers, OSMesa, libpng.
+# What the demo host (Apps/) needs besides: glTF writer, JSON and image headers, OSMesa, libpng.
 ZETDRAW_DEMO_PACKAGES=(libtinygltf-dev nlohmann-json3-dev libstb-dev libosmesa6-dev libpng-dev)

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Ifc/Model/TessellatedModel.h"
+
+#include <Generate/Draw/ZetDraw.h>
+#include <string>
+#include <vector>
+
+namespace zet::viewer {
+
+/// Representation coordinates in the file's length unit → world coordinates in metres: the item's `transform`
+/// (mapped items and placements), then the scale by `lengthUnitInMetres`, then the move by `shift` (metres).
+/// A mirroring transform stays one, so the library's mirror rule applies to it.
+math::_3d::Matrix worldMatrix(ifc::Transform const& transform, double lengthUnitInMetres,
+                              math::_3d::Vector const& shift = {});
+
+/// The lists of a triangulated IFC face set in the library's indexed form, still in file coordinates:
+/// - positions are the Coordinates as they are; IFC's 1-based numbers become 0-based;
+/// - without a texture map the point numbers are CoordIndex − 1, `vertexIndexMap` is PnIndex − 1 (empty without
+///   PnIndex), the normals are the file's, one per point number, and `texCoordIndexMap` stays empty;
+/// - with a texture map that has TexCoordIndex, every distinct pair (CoordIndex entry, TexCoordIndex entry) gets
+///   its own point number, numbered in order of first use over the triangles' corners: `vertexIndexMap` gives its
+///   position (through PnIndex), `texCoordIndexMap` its texture coordinate, and its normal is the one of its IFC
+///   point number, so that normal q belongs to point number q;
+/// - with a texture map without TexCoordIndex the texture coordinates follow the point numbers and no map is set.
+/// Only the first texture map is used. Corners out of range of the lists are not trusted: their triangles are
+/// left out, and so are lists of the wrong length; each such repair is described in `notes`.
+generate::draw::TriangulatedFaceSet toTriangulatedFaceSet(ifc::FaceSetGeometry const& geometry,
+                                                          std::vector<std::string>& notes);
+
+/// The faces of a polygonal IFC face set as a renderer-ready polygonal set, in file coordinates: the positions the
+/// loops use, in order of first use, loops through PnIndex and 0-based, holes as inner loops, no normals and
+/// `sharpEdges` true (building elements are mostly flat faces meeting at creases). Each outer loop starts at a
+/// corner that turns the way the whole loop does, since the normal of a face is taken from its first three
+/// corners; the loop itself is unchanged otherwise. Faces with indices out of range are left out and counted in
+/// `notes`.
+generate::draw::PolygonalFaceSetOpenGL toPolygonalFaceSet(ifc::FaceSetGeometry const& geometry,
+                                                          std::vector<std::string>& notes);
+
+/// The material of an item: the style's surface colour, opacity 1 − transparency and the style's name; an item
+/// without style (or a style without colour) gets the light grey `unstyledColor`.
+generate::draw::Material materialOf(ifc::SurfaceStyle const* style);
+
+/// Surface colour of items whose style gives none.
+inline constexpr generate::draw::Color unstyledColor{0.80f, 0.80f, 0.78f};
+
+} // namespace zet::viewer

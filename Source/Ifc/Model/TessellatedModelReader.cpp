@@ -1,0 +1,336 @@
+#include "Ifc/Model/TessellatedModelReader.h"
+
+#include "Ifc/Model/ExtractContextPrivate.h"
+#include "Ifc/Model/FaceSetReaderPrivate.h"
+#include "Ifc/Model/LengthUnitPrivate.h"
+#include "Ifc/Model/PlacementPrivate.h"
+#include "Ifc/Model/SurfaceStylesPrivate.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace zet::ifc {
+
+namespace {
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    auto const lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+/// Representation identifiers that never describe the body's surface.
+bool isNonBodyIdentifier(std::string_view identifier)
+{
+    static constexpr std::array<std::string_view, 10> identifiers{
+        "Axis", "Box", "FootPrint", "Profile", "Annotation", "Clearance", "Lighting", "Reference", "Survey", "CoG"};
+    return std::any_of(identifiers.begin(), identifiers.end(),
+                       [&](std::string_view known) { return equalsIgnoringCase(known, identifier); });
+}
+
+/// Walks products and type objects down to their face sets.
+class Extractor {
+public:
+    Extractor(StepFile const& file, ExtractOptions const& options, TessellatedModel& model)
+        : context_(file, model.diagnostics), options_(options), model_(model), placements_(context_),
+          styles_(context_, model.styles), faceSets_(context_, model.geometries)
+    {
+        for (std::string const& name : options.excludedProductTypes) {
+            if (auto const type = file.typeNumber(name)) {
+                excludedTypes_.insert(*type);
+            }
+        }
+    }
+
+    void run()
+    {
+        StepFile const& file = context_.file;
+        model_.schema = file.schema();
+        LengthUnit const unit = projectLengthUnit(context_);
+        model_.lengthUnitInMetres = unit.metres;
+        model_.lengthUnitName = unit.name;
+
+        IfcTypes const& t = context_.types;
+        if (t.productDefinitionShape != absentType) {
+            for (Entity const& entity : file.entities) {
+                // IfcProduct(GlobalId, OwnerHistory, Name, Description, ObjectType, ObjectPlacement, Representation)
+                if (!isRooted(entity)) {
+                    continue;
+                }
+                Entity const* const shape = file.resolve(*context_.attribute(entity, 6));
+                if (shape != nullptr && shape->type == t.productDefinitionShape &&
+                    !excludedTypes_.contains(entity.type)) {
+                    readProduct(entity, *shape);
+                }
+            }
+        }
+        if (options_.includeUnusedTypeMaps && t.representationMap != absentType) {
+            readUnusedTypeMaps();
+        }
+        for (auto const& [type, count] : skipped_) {
+            model_.skippedItemTypes.emplace_back(file.typeNames[type], count);
+        }
+        std::sort(model_.skippedItemTypes.begin(), model_.skippedItemTypes.end());
+    }
+
+private:
+    /// What a mapped item resolves to, kept per item so that its faults are reported once.
+    struct Mapping {
+        bool usable = false;
+        Transform transform = identityTransform;
+        Entity const* map = nullptr;
+        Entity const* representation = nullptr;
+    };
+
+    ExtractContext context_;
+    ExtractOptions const& options_;
+    TessellatedModel& model_;
+    PlacementResolver placements_;
+    SurfaceStyles styles_;
+    FaceSetReader faceSets_;
+    std::unordered_set<std::uint32_t> excludedTypes_;
+    std::unordered_map<std::uint32_t, std::uint64_t> skipped_;
+    std::unordered_map<std::uint32_t, Mapping> mappings_;
+    std::unordered_map<std::uint32_t, std::vector<Entity const*>> representationItems_;
+    std::unordered_set<std::uint32_t> reportedMappedItems_;
+    std::vector<std::uint32_t> mapStack_;
+    std::uint64_t itemCount_ = 0;
+    bool limitReported_ = false;
+
+    /// An instance shaped like an IfcRoot subtype with at least seven attributes: a GlobalId string first.
+    bool isRooted(Entity const& entity) const
+    {
+        return !entity.complex && entity.parameterCount >= 7 &&
+               context_.attribute(entity, 0)->kind == ValueKind::string;
+    }
+
+    /// The representations to show among `candidates` (IfcShapeRepresentation(ContextOfItems,
+    /// RepresentationIdentifier, RepresentationType, Items)): the 'Body' ones when there are any, else all but the
+    /// non-body ones.
+    std::vector<Entity const*> chooseRepresentations(std::vector<Entity const*> const& candidates) const
+    {
+        std::vector<Entity const*> body;
+        std::vector<Entity const*> others;
+        for (Entity const* representation : candidates) {
+            std::string const identifier = context_.text(*representation, 1);
+            if (equalsIgnoringCase(identifier, "Body")) {
+                body.push_back(representation);
+            } else if (!isNonBodyIdentifier(identifier)) {
+                others.push_back(representation);
+            }
+        }
+        return body.empty() ? others : body;
+    }
+
+    std::vector<Entity const*> const& itemsOf(Entity const& representation)
+    {
+        auto const key = context_.position(representation);
+        auto [it, inserted] = representationItems_.try_emplace(key);
+        if (inserted) {
+            for (Value const& value : context_.list(representation, 3)) {
+                if (Entity const* item = context_.referencedBy(representation, value, {}, "an element of Items")) {
+                    it->second.push_back(item);
+                }
+            }
+        }
+        return it->second;
+    }
+
+    void readProduct(Entity const& entity, Entity const& shape)
+    {
+        Product product;
+        product.entityId = entity.id;
+        product.type = context_.typeName(entity);
+        // IfcProductDefinitionShape(Name, Description, Representations)
+        std::vector<Entity const*> candidates;
+        for (Value const& value : context_.list(shape, 2)) {
+            Entity const* const representation = context_.file.resolve(value);
+            if (representation != nullptr && representation->type == context_.types.shapeRepresentation) {
+                candidates.push_back(representation);
+            }
+        }
+        for (Entity const* representation : chooseRepresentations(candidates)) {
+            for (Entity const* item : itemsOf(*representation)) {
+                addItem(*item, identityTransform, std::nullopt, 0, product);
+            }
+        }
+        if (product.items.empty()) {
+            return;
+        }
+        // Placements are resolved only for products that show something, so others cause no reports.
+        Transform const placement =
+            placements_.objectPlacement(context_.referenced(entity, 5, {}, "ObjectPlacement", true));
+        for (GeometryItem& item : product.items) {
+            item.transform = compose(item.transform, placement);
+        }
+        product.globalId = context_.text(entity, 0);
+        product.name = context_.text(entity, 2);
+        model_.products.push_back(std::move(product));
+    }
+
+    Mapping const& mapping(Entity const& mappedItem)
+    {
+        auto const key = context_.position(mappedItem);
+        if (auto const it = mappings_.find(key); it != mappings_.end()) {
+            return it->second;
+        }
+        IfcTypes const& t = context_.types;
+        Mapping result;
+        // IfcMappedItem(MappingSource, MappingTarget); IfcRepresentationMap(MappingOrigin, MappedRepresentation)
+        Entity const* const map = context_.referenced(mappedItem, 0, {t.representationMap}, "MappingSource", false);
+        Entity const* const target = context_.referenced(
+            mappedItem, 1, {t.transformationOperator3D, t.transformationOperator3DnonUniform}, "MappingTarget", false);
+        if (map != nullptr && target != nullptr) {
+            Entity const* const origin =
+                context_.referenced(*map, 0, {t.axis2Placement3D, t.axis2Placement2D}, "MappingOrigin", false);
+            Entity const* const representation =
+                context_.referenced(*map, 1, {t.shapeRepresentation}, "MappedRepresentation", false);
+            if (origin != nullptr && representation != nullptr) {
+                // The map's content is placed by its origin, then by the item's target (as IFC engines read it).
+                result = {true,
+                          compose(placements_.axisPlacement(*origin), placements_.transformationOperator(*target)), map,
+                          representation};
+            }
+        }
+        if (!result.usable) {
+            context_.report(mappedItem, "the mapped item cannot be resolved: skipped");
+        }
+        return mappings_.emplace(key, result).first->second;
+    }
+
+    void reportOnce(Entity const& mappedItem, std::string message)
+    {
+        if (reportedMappedItems_.insert(context_.position(mappedItem)).second) {
+            context_.report(mappedItem, std::move(message));
+        }
+    }
+
+    void addItem(Entity const& item, Transform const& transform, std::optional<std::uint32_t> inheritedStyle,
+                 std::uint32_t depth, Product& product)
+    {
+        IfcTypes const& t = context_.types;
+        // A style on the item itself wins over one on a mapped item around it.
+        std::optional<std::uint32_t> style = styles_.styleOf(item);
+        if (!style) {
+            style = inheritedStyle;
+        }
+        if (item.type == t.triangulatedFaceSet || item.type == t.triangulatedIrregularNetwork ||
+            item.type == t.polygonalFaceSet) {
+            if (itemCount_ >= options_.maxItems) {
+                if (!limitReported_) {
+                    limitReported_ = true;
+                    context_.report(item, "more than " + std::to_string(options_.maxItems) +
+                                              " geometry items: the rest are skipped");
+                }
+                return;
+            }
+            if (auto const geometry = faceSets_.geometryOf(item)) {
+                product.items.push_back({*geometry, style, transform});
+                ++itemCount_;
+            }
+            return;
+        }
+        if (item.type != t.mappedItem || item.complex) {
+            ++skipped_[item.type];
+            return;
+        }
+        Mapping const& m = mapping(item);
+        if (!m.usable) {
+            return;
+        }
+        if (depth >= options_.maxMappingDepth) {
+            reportOnce(item,
+                       "mapped items are nested deeper than " + std::to_string(options_.maxMappingDepth) + ": skipped");
+            return;
+        }
+        auto const mapKey = context_.position(*m.map);
+        if (std::find(mapStack_.begin(), mapStack_.end(), mapKey) != mapStack_.end()) {
+            reportOnce(item, "the mapped item maps a representation that contains it: skipped");
+            return;
+        }
+        Transform const inner = compose(m.transform, transform);
+        mapStack_.push_back(mapKey);
+        for (Entity const* child : itemsOf(*m.representation)) {
+            addItem(*child, inner, style, depth + 1, product);
+        }
+        mapStack_.pop_back();
+    }
+
+    void readUnusedTypeMaps()
+    {
+        IfcTypes const& t = context_.types;
+        StepFile const& file = context_.file;
+        std::unordered_set<std::uint32_t> usedMaps;
+        for (Entity const& entity : file.entities) {
+            if (entity.type == t.mappedItem && entity.parameterCount != 0) {
+                if (Entity const* map = file.resolve(*context_.attribute(entity, 0))) {
+                    usedMaps.insert(context_.position(*map));
+                }
+            }
+        }
+        for (Entity const& entity : file.entities) {
+            // IfcTypeProduct(GlobalId, OwnerHistory, Name, Description, ApplicableOccurrence, HasPropertySets,
+            // RepresentationMaps, Tag)
+            if (!isRooted(entity)) {
+                continue;
+            }
+            auto const maps = context_.list(entity, 6);
+            if (maps.empty() || file.resolve(maps[0]) == nullptr ||
+                file.resolve(maps[0])->type != t.representationMap) {
+                continue;
+            }
+            Product product;
+            product.entityId = entity.id;
+            product.type = context_.typeName(entity);
+            product.isType = true;
+            for (Value const& value : maps) {
+                Entity const* const map =
+                    context_.referencedBy(entity, value, {t.representationMap}, "an element of RepresentationMaps");
+                if (map == nullptr || usedMaps.contains(context_.position(*map))) {
+                    continue;
+                }
+                Entity const* const origin =
+                    context_.referenced(*map, 0, {t.axis2Placement3D, t.axis2Placement2D}, "MappingOrigin", false);
+                Entity const* const representation =
+                    context_.referenced(*map, 1, {t.shapeRepresentation}, "MappedRepresentation", false);
+                if (origin == nullptr || representation == nullptr || chooseRepresentations({representation}).empty()) {
+                    continue;
+                }
+                Transform const at = placements_.axisPlacement(*origin);
+                mapStack_.push_back(context_.position(*map));
+                for (Entity const* item : itemsOf(*representation)) {
+                    addItem(*item, at, std::nullopt, 1, product);
+                }
+                mapStack_.pop_back();
+            }
+            if (!product.items.empty()) {
+                product.globalId = context_.text(entity, 0);
+                product.name = context_.text(entity, 2);
+                model_.products.push_back(std::move(product));
+            }
+        }
+    }
+};
+
+} // namespace
+
+TessellatedModel extractTessellatedModel(StepFile const& file, ExtractOptions const& options)
+{
+    TessellatedModel model;
+    Extractor(file, options, model).run();
+    return model;
+}
+
+TessellatedModel readTessellatedModel(std::filesystem::path const& path, ParseOptions const& parseOptions,
+                                      ExtractOptions const& options)
+{
+    StepFile const file = readStepFile(path, parseOptions);
+    return extractTessellatedModel(file, options);
+}
+
+} // namespace zet::ifc

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Ifc/ZetIfcExport.h"
+
+#include "Ifc/Step/StepValue.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zet::ifc {
+
+/// One entity instance: `#id = TYPE(parameters);`, or a header entry (id 0) such as FILE_SCHEMA(...).
+struct Entity {
+    /// The instance id; 0 for header entries.
+    std::uint64_t id = 0;
+    /// Index of the first parameter in StepFile::values; the parameters are contiguous.
+    std::uint64_t firstParameter = 0;
+    /// Number of parameters.
+    std::uint32_t parameterCount = 0;
+    /// The type number; its upper-case name is StepFile::typeNames[type].
+    std::uint32_t type = 0;
+    /// Line (1-based) on which the instance starts, for messages.
+    std::uint32_t line = 0;
+    /// True for a complex instance `#id = (A(...) B(...));`: its parameters are typed values, one per partial record,
+    /// each wrapping the list of that record's parameters; `type` is then the empty name.
+    bool complex = false;
+};
+
+/// Finds an entity by id: a dense table when ids are compact (as writers number them), a hash map otherwise.
+struct ZETIFC_EXPORT EntityIndex {
+    /// dense[id] is the position in StepFile::entities plus one, 0 for an absent id; empty when sparse is used.
+    std::vector<std::uint32_t> dense;
+    /// id → position, used when the ids are too scattered for a dense table.
+    std::unordered_map<std::uint64_t, std::uint32_t> sparse;
+
+    /// Position in StepFile::entities of the instance with this id, if there is one.
+    [[nodiscard]] std::optional<std::uint32_t> find(std::uint64_t id) const;
+};
+
+/// Hash for looking up type names by view without building a string.
+struct TypeNameHash {
+    using is_transparent = void; ///< enables lookup by std::string_view
+    /// Hash of the characters.
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
+/// A parsed ISO 10303-21 file: the text it was read from and every instance, with their parameters in one dense array.
+/// Strings, binaries and enumerations are offsets into `buffer`, so the file stays valid when moved.
+struct ZETIFC_EXPORT StepFile {
+    /// The file's bytes as read.
+    std::vector<char> buffer;
+    /// Every parameter of every instance and every list element; lists point at their contiguous elements.
+    std::vector<Value> values;
+    /// The HEADER section's entries, in file order.
+    std::vector<Entity> headerEntities;
+    /// The DATA sections' instances, in file order.
+    std::vector<Entity> entities;
+    /// Upper-case type names by type number; number 0 is the empty name of complex instances.
+    std::vector<std::string> typeNames;
+    /// Type name → type number.
+    std::unordered_map<std::string, std::uint32_t, TypeNameHash, std::equal_to<>> typeNumbers;
+    /// Id → position in `entities`.
+    EntityIndex index;
+
+    /// The instance with this id, or null when the file has none.
+    [[nodiscard]] Entity const* find(std::uint64_t id) const;
+    /// The instance a reference value points at, or null when the value is no reference or its target is missing.
+    [[nodiscard]] Entity const* resolve(Value const& value) const;
+    /// The number of an upper-case type name, if some instance or typed value uses it.
+    [[nodiscard]] std::optional<std::uint32_t> typeNumber(std::string_view upperCaseName) const;
+    /// The upper-case type name of an instance.
+    [[nodiscard]] std::string_view typeName(Entity const& entity) const { return typeNames[entity.type]; }
+    /// The parameters of an instance.
+    [[nodiscard]] std::span<Value const> parameters(Entity const& entity) const;
+    /// The elements of a list value; empty for any other value.
+    [[nodiscard]] std::span<Value const> elements(Value const& list) const;
+    /// The value a typed value wraps; the value itself when it is not typed.
+    [[nodiscard]] Value const& unwrapped(Value const& value) const;
+    /// The raw characters of a string, binary or enumeration (without quotes or dots); empty for other values.
+    [[nodiscard]] std::string_view rawText(Value const& value) const;
+    /// A string value decoded to UTF-8 (see decodeStepString); empty for other values.
+    [[nodiscard]] std::string text(Value const& value) const;
+    /// The first schema named by FILE_SCHEMA, e.g. "IFC4X3_ADD2"; empty when the header names none.
+    [[nodiscard]] std::string schema() const;
+};
+
+} // namespace zet::ifc

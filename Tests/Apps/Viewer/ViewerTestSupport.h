@@ -1,0 +1,206 @@
+#pragma once
+
+#include "Ifc/Step/StepParser.h"
+#include "Ifc/Model/TessellatedModelReader.h"
+#include "IfcMapping.h"
+#include "ItemDrawing.h"
+
+#include <Generate/Draw/ZetDraw.h>
+#include <array>
+#include <cmath>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace zet::viewer::test {
+
+/// A complete IFC4 file around `data`, the instances of its DATA section.
+inline std::string ifcText(std::string_view data)
+{
+    return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [ReferenceView]'),'2;1');\n"
+           "FILE_NAME('fixture.ifc','2024-01-01T00:00:00',(''),(''),'','','');\nFILE_SCHEMA(('IFC4'));\nENDSEC;\n"
+           "DATA;\n" +
+           std::string(data) + "\nENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+/// A project in `unit` (an IfcSIUnit prefix such as ".MILLI." or "$") with the world placement #90.
+inline std::string project(std::string_view prefix = ".MILLI.")
+{
+    return "#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'project',$,$,$,$,$,#2);\n"
+           "#2=IFCUNITASSIGNMENT((#3));\n"
+           "#3=IFCSIUNIT(*,.LENGTHUNIT.," +
+           std::string(prefix) +
+           ",.METRE.);\n"
+           "#90=IFCLOCALPLACEMENT($,#91);\n"
+           "#91=IFCAXIS2PLACEMENT3D(#92,$,$);\n"
+           "#92=IFCCARTESIANPOINT((0.,0.,0.));\n";
+}
+
+/// Proxy #`id` at the world placement, showing `items` in its Body representation (ids id + 1 and id + 2).
+inline std::string proxy(int id, std::string_view items, std::string_view placement = "#90")
+{
+    std::string const n = std::to_string(id);
+    return "#" + n + "=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'proxy " + n + "',$,$," +
+           std::string(placement) + ",#" + std::to_string(id + 1) + ",$,$);\n#" + std::to_string(id + 1) +
+           "=IFCPRODUCTDEFINITIONSHAPE($,$,(#" + std::to_string(id + 2) + "));\n#" + std::to_string(id + 2) +
+           "=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(" + std::string(items) + "));\n";
+}
+
+/// The corners of an axis-aligned cube of side `size` at the origin: corner c + 1 has x from bit 0 of c, y from
+/// bit 1, z from bit 2, as an IfcCartesianPointList3D #`id`.
+inline std::string cubeCorners(int id, double size)
+{
+    std::string text = "#" + std::to_string(id) + "=IFCCARTESIANPOINTLIST3D((";
+    for (int c = 0; c < 8; ++c) {
+        auto const at = [&](int bit) { return (c & bit) != 0 ? std::to_string(size) : std::string("0."); };
+        text += std::string(c == 0 ? "" : ",") + "(" + at(1) + "," + at(2) + "," + at(4) + ")";
+    }
+    return text + "));\n";
+}
+
+/// The cube's six sides as quadrilaterals of corner numbers, counter-clockwise seen from outside.
+inline constexpr std::array<std::array<int, 4>, 6> cubeSides{{
+    {1, 3, 4, 2}, // bottom
+    {5, 6, 8, 7}, // top
+    {1, 2, 6, 5}, // front
+    {3, 7, 8, 4}, // back
+    {1, 5, 7, 3}, // left
+    {2, 4, 8, 6}, // right
+}};
+
+/// A closed IfcTriangulatedFaceSet #`id` of the cube of points #`points`, outward, without normals.
+inline std::string triangulatedCube(int id, int points)
+{
+    std::string text = "#" + std::to_string(id) + "=IFCTRIANGULATEDFACESET(#" + std::to_string(points) + ",$,.T.,(";
+    bool first = true;
+    for (auto const& s : cubeSides) {
+        for (auto const& t : {std::array<int, 3>{s[0], s[1], s[2]}, std::array<int, 3>{s[0], s[2], s[3]}}) {
+            text += std::string(first ? "" : ",") + "(" + std::to_string(t[0]) + "," + std::to_string(t[1]) + "," +
+                    std::to_string(t[2]) + ")";
+            first = false;
+        }
+    }
+    return text + "),$);\n";
+}
+
+/// A closed IfcPolygonalFaceSet #`id` of the cube of points #`points`, one IfcIndexedPolygonalFace per side
+/// (ids id + 1 to id + 6).
+inline std::string polygonalCube(int id, int points)
+{
+    std::string text = "#" + std::to_string(id) + "=IFCPOLYGONALFACESET(#" + std::to_string(points) + ",.T.,(";
+    std::string faces;
+    for (std::size_t f = 0; f < cubeSides.size(); ++f) {
+        std::string const faceId = "#" + std::to_string(id + 1 + static_cast<int>(f));
+        text += std::string(f == 0 ? "" : ",") + faceId;
+        auto const& s = cubeSides[f];
+        faces += faceId + "=IFCINDEXEDPOLYGONALFACE((" + std::to_string(s[0]) + "," + std::to_string(s[1]) + "," +
+                 std::to_string(s[2]) + "," + std::to_string(s[3]) + "));\n";
+    }
+    return text + "),$);\n" + faces;
+}
+
+/// Parses and extracts a whole file's text.
+inline ifc::TessellatedModel modelOf(std::string_view text)
+{
+    return ifc::extractTessellatedModel(ifc::parseStepText(text));
+}
+
+/// A back end that keeps a copy of every triangle set it is given, as it arrived.
+class RecordingBackEnd final : public generate::draw::DrawInterfaceBase {
+public:
+    void drawTriangulatedFaceSet(generate::draw::TriangulatedFaceSetOpenGL const& faceSet) override
+    {
+        sets.push_back(faceSet);
+    }
+    void drawPolygon(std::vector<std::vector<math::_3d::Point>> const&, std::optional<SurfaceDrawType>) override
+    {
+        ++polygons;
+    }
+
+    std::vector<generate::draw::TriangulatedFaceSetOpenGL> sets; ///< in arrival order
+    std::size_t polygons = 0;                                    ///< drawPolygon calls
+};
+
+/// One item of a model as it came out of the library.
+struct DrawnItem {
+    ifc::FaceSetGeometry const* geometry = nullptr;              ///< what the reader gave
+    ItemResult result;                                           ///< what drawItem answered
+    std::vector<generate::draw::TriangulatedFaceSetOpenGL> sets; ///< what reached the back end
+};
+
+/// Every item of `model` through drawItem, in metres, unshifted.
+inline std::vector<DrawnItem> drawModel(ifc::TessellatedModel const& model)
+{
+    std::vector<DrawnItem> drawn;
+    generate::draw::Tesselator tesselator;
+    for (ifc::Product const& product : model.products) {
+        for (ifc::GeometryItem const& item : product.items) {
+            RecordingBackEnd recorder;
+            generate::draw::DrawInterfaceBase* const targets[] = {&recorder};
+            DrawnItem d;
+            d.geometry = &model.geometries[item.geometry];
+            d.result =
+                drawItem(*d.geometry, worldMatrix(item.transform, model.lengthUnitInMetres), tesselator, targets);
+            d.sets = std::move(recorder.sets);
+            drawn.push_back(std::move(d));
+        }
+    }
+    return drawn;
+}
+
+/// Signed volume enclosed by the triangles: positive when they face outward.
+inline double signedVolume(generate::draw::TriangulatedFaceSetOpenGL const& set)
+{
+    auto const& v = set.vertexData.vertices;
+    double volume = 0;
+    for (auto const& t : set.triangles) {
+        math::_3d::Vector const a = v[t[0]].asVector();
+        math::_3d::Vector const b = v[t[1]].asVector();
+        math::_3d::Vector const c = v[t[2]].asVector();
+        volume += a.dot(b.cross(c)) / 6.0;
+    }
+    return volume;
+}
+
+/// True when, with vertices at the same position (to a nanometre) taken as one, every directed edge of a triangle
+/// is met exactly once by the opposite edge of another: a closed, consistently wound surface. Files close their
+/// seams to within rounding, not always exactly.
+inline bool isClosed(generate::draw::TriangulatedFaceSetOpenGL const& set)
+{
+    std::map<std::tuple<long long, long long, long long>, std::size_t> welded;
+    std::vector<std::size_t> id;
+    auto const grid = [](double c) { return std::llround(c * 1e9); };
+    for (auto const& p : set.vertexData.vertices) {
+        id.push_back(welded.emplace(std::tuple{grid(p.x), grid(p.y), grid(p.z)}, welded.size()).first->second);
+    }
+    std::map<std::pair<std::size_t, std::size_t>, int> edges;
+    for (auto const& t : set.triangles) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            ++edges[{id[t[k]], id[t[(k + 1) % 3]]}];
+        }
+    }
+    for (auto const& [edge, count] : edges) {
+        auto const opposite = edges.find({edge.second, edge.first});
+        if (count != 1 || opposite == edges.end() || opposite->second != 1) {
+            return false;
+        }
+    }
+    return !edges.empty();
+}
+
+/// True when every triangle index is below the vertex count and every present list has one entry per vertex.
+inline bool isConsistent(generate::draw::TriangulatedFaceSetOpenGL const& set)
+{
+    std::size_t const n = set.vertexData.vertices.size();
+    for (auto const& t : set.triangles) {
+        if (t[0] >= n || t[1] >= n || t[2] >= n) {
+            return false;
+        }
+    }
+    return (!set.vertexData.normals || set.vertexData.normals->size() == n) &&
+           (!set.vertexData.texCoords || set.vertexData.texCoords->size() == n);
+}
+
+} // namespace zet::viewer::test

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Ifc/Step/StepParser.h"
+#include "Ifc/Model/TessellatedModelReader.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace zet::ifc::test {
+
+/// A complete file around `data` (the instances of the DATA section).
+inline std::string ifcText(std::string_view data, std::string_view schema = "IFC4")
+{
+    return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [ReferenceView]'),'2;1');\n"
+           "FILE_NAME('fixture.ifc','2024-01-01T00:00:00',(''),(''),'','','');\nFILE_SCHEMA(('" +
+           std::string(schema) + "'));\nENDSEC;\nDATA;\n" + std::string(data) + "\nENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+/// The project with millimetres and the world placement #90 that most fixtures share.
+inline constexpr std::string_view projectInMillimetres =
+    "#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'project',$,$,$,$,$,#2);\n"
+    "#2=IFCUNITASSIGNMENT((#3));\n"
+    "#3=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n"
+    "#90=IFCLOCALPLACEMENT($,#91);\n"
+    "#91=IFCAXIS2PLACEMENT3D(#92,$,$);\n"
+    "#92=IFCCARTESIANPOINT((0.,0.,0.));\n";
+
+/// Parses and extracts `data` after the millimetre project.
+inline TessellatedModel extract(std::string_view data, ExtractOptions const& options = {})
+{
+    StepFile const file = parseStepText(ifcText(std::string(projectInMillimetres) + std::string(data)));
+    return extractTessellatedModel(file, options);
+}
+
+/// True when some diagnostic is about `entityId` and contains `part`.
+inline bool hasDiagnostic(TessellatedModel const& model, std::uint64_t entityId, std::string_view part)
+{
+    return std::any_of(model.diagnostics.begin(), model.diagnostics.end(), [&](Diagnostic const& d) {
+        return d.entityId == entityId && d.message.find(part) != std::string::npos;
+    });
+}
+
+} // namespace zet::ifc::test

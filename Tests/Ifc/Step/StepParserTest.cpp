@@ -1,0 +1,274 @@
+#include "Ifc/Step/StepParser.h"
+
+#include <gtest/gtest.h>
+
+#include "IfcFixture.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace zet::ifc {
+namespace {
+
+using test::ifcText;
+
+Value const& parameter(StepFile const& file, std::uint64_t id, std::size_t i)
+{
+    Entity const* const entity = file.find(id);
+    EXPECT_NE(entity, nullptr) << "#" << id;
+    return file.parameters(*entity)[i];
+}
+
+TEST(StepParser, ReadsHeaderInstancesAndEveryParameterForm)
+{
+    StepFile const file = parseStepText(
+        ifcText("#1= IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',#2,'it''s',$,*,.ELEMENT.,.T.,(#3,#4),\"0FF\");\n"
+                "#2 = IfcOwnerHistory ( (1, (2, 3)), () , IFCLABEL('x'), (IFCREAL(1.5), IFCINTEGER(-7)) ) ;",
+                "IFC4X3_ADD2"));
+    EXPECT_EQ(file.schema(), "IFC4X3_ADD2");
+    ASSERT_EQ(file.headerEntities.size(), 3U);
+    EXPECT_EQ(file.typeName(file.headerEntities[2]), "FILE_SCHEMA");
+    ASSERT_EQ(file.entities.size(), 2U);
+
+    Entity const& project = *file.find(1);
+    EXPECT_EQ(file.typeName(project), "IFCPROJECT");
+    EXPECT_EQ(project.line, 8U);
+    auto const p = file.parameters(project);
+    ASSERT_EQ(p.size(), 9U);
+    EXPECT_EQ(p[0].kind, ValueKind::string);
+    EXPECT_EQ(file.text(p[0]), "0xScRe4drECQ4DMSqUjd6d");
+    EXPECT_EQ(p[1].kind, ValueKind::reference);
+    EXPECT_EQ(p[1].reference(), 2U);
+    EXPECT_EQ(file.rawText(p[2]), "it''s");
+    EXPECT_EQ(file.text(p[2]), "it's");
+    EXPECT_TRUE(p[3].isNull());
+    EXPECT_EQ(p[4].kind, ValueKind::derived);
+    EXPECT_EQ(p[5].kind, ValueKind::enumeration);
+    EXPECT_EQ(file.rawText(p[5]), "ELEMENT");
+    EXPECT_EQ(file.rawText(p[6]), "T");
+    ASSERT_EQ(file.elements(p[7]).size(), 2U);
+    EXPECT_EQ(file.elements(p[7])[1].reference(), 4U);
+    EXPECT_EQ(p[8].kind, ValueKind::binary);
+    EXPECT_EQ(file.rawText(p[8]), "0FF");
+
+    // Lower-case type names are stored upper-case; nested and empty lists keep their shape.
+    Entity const& history = *file.find(2);
+    EXPECT_EQ(file.typeName(history), "IFCOWNERHISTORY");
+    auto const h = file.parameters(history);
+    ASSERT_EQ(h.size(), 4U);
+    auto const outer = file.elements(h[0]);
+    ASSERT_EQ(outer.size(), 2U);
+    EXPECT_EQ(outer[0].integer(), 1);
+    auto const inner = file.elements(outer[1]);
+    ASSERT_EQ(inner.size(), 2U);
+    EXPECT_EQ(inner[1].integer(), 3);
+    EXPECT_EQ(h[1].kind, ValueKind::list);
+    EXPECT_TRUE(file.elements(h[1]).empty());
+    EXPECT_EQ(h[2].kind, ValueKind::typed);
+    EXPECT_EQ(file.typeNames[h[2].size], "IFCLABEL");
+    EXPECT_EQ(file.text(file.unwrapped(h[2])), "x");
+    auto const typedList = file.elements(h[3]);
+    ASSERT_EQ(typedList.size(), 2U);
+    EXPECT_EQ(file.unwrapped(typedList[0]).real(), 1.5);
+    EXPECT_EQ(file.unwrapped(typedList[1]).integer(), -7);
+}
+
+TEST(StepParser, ReadsNumbersInEveryWrittenForm)
+{
+    struct Case {
+        char const* text;
+        ValueKind kind;
+        double value;
+    };
+    std::vector<Case> const cases{
+        {"0", ValueKind::integer, 0},
+        {"-12", ValueKind::integer, -12},
+        {"+5", ValueKind::integer, 5},
+        {"1.", ValueKind::real, 1},
+        {"-0.5", ValueKind::real, -0.5},
+        {"1.E-5", ValueKind::real, 1e-5},
+        {"2.5e3", ValueKind::real, 2500},
+        {"+1.5E+02", ValueKind::real, 150},
+        {"0.", ValueKind::real, 0},
+        {"1E2", ValueKind::real, 100},
+        {"99999999999999999999", ValueKind::real, 1e20},
+        {"1.E400", ValueKind::real, std::numeric_limits<double>::infinity()},
+        {"-1.E400", ValueKind::real, -std::numeric_limits<double>::infinity()},
+        {"1.E-400", ValueKind::real, 0},
+    };
+    for (Case const& c : cases) {
+        StepFile const file = parseStepText(ifcText(std::string("#1=IFCX(") + c.text + ");"));
+        Value const& v = parameter(file, 1, 0);
+        EXPECT_EQ(v.kind, c.kind) << c.text;
+        double const read = v.kind == ValueKind::integer ? static_cast<double>(v.integer()) : v.real();
+        EXPECT_DOUBLE_EQ(read, c.value) << c.text;
+    }
+}
+
+TEST(StepParser, SkipsCommentsWhereverWhiteSpaceMayStand)
+{
+    StepFile const file = parseStepText(
+        "/* before */ISO-10303-21;HEADER;/* h */FILE_SCHEMA((/* in */'IFC4'/* after */));ENDSEC;\n"
+        "DATA;/* a\n multi-line\n comment */#1/**/=/**/IFCX(/* x */1/* y */,/**/'a/*not a comment*/b'/* z */);\n"
+        "ENDSEC;END-ISO-10303-21;");
+    EXPECT_EQ(file.schema(), "IFC4");
+    Entity const& e = *file.find(1);
+    EXPECT_EQ(e.line, 4U);
+    EXPECT_EQ(file.text(file.parameters(e)[1]), "a/*not a comment*/b");
+}
+
+TEST(StepParser, ReadsComplexInstancesAndSectionsBeyondData)
+{
+    StepFile const file =
+        parseStepText("\xEF\xBB\xBFISO-10303-21;\nHEADER;FILE_SCHEMA(('IFC4'));ENDSEC;\n"
+                      "ANCHOR;<http://example.org/a>=#1;/* 'ENDSEC;' in a comment */ x='ENDSEC;';ENDSEC;\n"
+                      "DATA('first',('IFC4'));#1=(IFCA(1,$)IFCB((2.)));ENDSEC;\n"
+                      "DATA;#7=IFCC(#1);ENDSEC;\n"
+                      "END-ISO-10303-21;\nSIGNATURE ignored after the end, 'even unbalanced");
+    ASSERT_EQ(file.entities.size(), 2U);
+    Entity const& complex = *file.find(1);
+    EXPECT_TRUE(complex.complex);
+    EXPECT_EQ(file.typeName(complex), "");
+    auto const records = file.parameters(complex);
+    ASSERT_EQ(records.size(), 2U);
+    EXPECT_EQ(file.typeNames[records[0].size], "IFCA");
+    auto const a = file.elements(file.unwrapped(records[0]));
+    ASSERT_EQ(a.size(), 2U);
+    EXPECT_EQ(a[0].integer(), 1);
+    EXPECT_EQ(file.typeNames[records[1].size], "IFCB");
+    EXPECT_EQ(file.elements(file.elements(file.unwrapped(records[1]))[0])[0].real(), 2.0);
+    EXPECT_EQ(file.typeName(*file.find(7)), "IFCC");
+}
+
+TEST(StepParser, IndexesDenseAndScatteredIdsAlike)
+{
+    StepFile const dense = parseStepText(ifcText("#3=IFCA();#1=IFCB();#2=IFCC();"));
+    EXPECT_FALSE(dense.index.dense.empty());
+    EXPECT_EQ(dense.typeName(*dense.find(1)), "IFCB");
+    EXPECT_EQ(dense.find(4), nullptr);
+    EXPECT_EQ(dense.find(0), nullptr);
+
+    StepFile const sparse = parseStepText(ifcText("#18446744073709551615=IFCA();#5=IFCB();"));
+    EXPECT_TRUE(sparse.index.dense.empty());
+    EXPECT_EQ(sparse.typeName(*sparse.find(18446744073709551615ULL)), "IFCA");
+    EXPECT_EQ(sparse.typeName(*sparse.find(5)), "IFCB");
+    EXPECT_EQ(sparse.find(6), nullptr);
+}
+
+TEST(StepParser, ReportsProgressUpToTheWholeInput)
+{
+    std::string data;
+    for (int i = 1; i <= 2000; ++i) {
+        data += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((1.,2.,3.));\n";
+    }
+    std::string const text = ifcText(data);
+    std::vector<std::uint64_t> calls;
+    ParseOptions options;
+    options.progressStep = 4096;
+    options.progress = [&](std::uint64_t parsed, std::uint64_t total) {
+        EXPECT_EQ(total, text.size());
+        calls.push_back(parsed);
+    };
+    (void)parseStepText(text, options);
+    ASSERT_GT(calls.size(), 5U);
+    EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
+    EXPECT_EQ(calls.back(), text.size());
+}
+
+struct ErrorCase {
+    char const* name;
+    std::string text;
+    std::uint64_t line;
+    std::optional<std::uint64_t> entity;
+    char const* reason;
+};
+
+TEST(StepParser, NamesLineAndEntityOfMalformedInput)
+{
+    std::string const head = "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"; // DATA; is line 5
+    std::vector<ErrorCase> const cases{
+        {"not a step file", "<html>", 1, std::nullopt, "does not start with ISO-10303-21"},
+        {"truncated in a list", head + "#1=IFCA(1);\n#2=IFCB((1.,\n2.", 8, 2, "unexpected end of input"},
+        {"truncated after an instance", head + "#1=IFCA(1);\n#2=IFCB(2);\n", 8, 2, "not closed by ENDSEC"},
+        {"no end marker", head + "#1=IFCA(1);\nENDSEC;\n", 8, 1, "END-ISO-10303-21; is missing"},
+        {"truncated in the header", "ISO-10303-21;\nHEADER;\nFILE_SCHEMA((", 3, std::nullopt,
+         "unexpected end of input"},
+        {"unterminated string", head + "#1=IFCA('abc\n\n", 6, 1, "string is not closed"},
+        {"unterminated comment", head + "#1=IFCA(1);\n/* open\n\n", 7, 1, "comment is not closed"},
+        {"missing comma", head + "\n#4=IFCA(1 2);", 7, 4, "expected ',' or ')'"},
+        {"trailing comma", head + "#4=IFCA(1,);", 6, 4, "missing after ','"},
+        {"leading comma", head + "#4=IFCA(,1);", 6, 4, "unexpected ','"},
+        {"stray character", head + "#4=IFCA(@1);", 6, 4, "unexpected '@'"},
+        {"typed with two values", head + "#4=IFCA(IFCLABEL('a','b'));", 6, 4, "exactly one value"},
+        {"typed without parameter list", head + "#4=IFCA(IFCLABEL);", 6, 4,
+         "expected '(' after the type name IFCLABEL"},
+        {"missing equals", head + "#4 IFCA(1);", 6, 4, "expected '='"},
+        {"missing semicolon", head + "#4=IFCA(1)\n#5=IFCB(1);", 7, 4, "expected ';'"},
+        {"exponent without digits", head + "#4=IFCA(1.E);", 6, 4, "exponent has no digits"},
+        {"sign without digits", head + "#4=IFCA(-);", 6, 4, "malformed number"},
+        {"reference without digits", head + "#4=IFCA(#x);", 6, 4, "expected digits after '#'"},
+        {"id too large", head + "#99999999999999999999=IFCA();", 6, std::nullopt, "too large"},
+        {"unterminated enumeration", head + "#4=IFCA(.T,1);", 6, 4, "malformed enumeration"},
+        {"malformed binary", head + "#4=IFCA(\"0FZ\");", 6, 4, "malformed binary"},
+        {"duplicate id", head + "#4=IFCA();\n#5=IFCB();\n#4=IFCC();\nENDSEC;END-ISO-10303-21;", 8, 4,
+         "used twice (first on line 6)"},
+        {"instance without type", head + "#4=(1);", 6, 4, "expected a partial record name"},
+        {"garbage in data", head + "IFCA(1);", 6, std::nullopt, "expected an instance"},
+    };
+    for (ErrorCase const& c : cases) {
+        try {
+            (void)parseStepText(c.text);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (StepError const& e) {
+            EXPECT_EQ(e.line, c.line) << c.name << ": " << e.what();
+            EXPECT_EQ(e.entityId, c.entity) << c.name << ": " << e.what();
+            EXPECT_NE(e.reason.find(c.reason), std::string::npos) << c.name << ": " << e.what();
+            std::string const expectedStart = "line " + std::to_string(c.line) +
+                                              (c.entity ? ", entity #" + std::to_string(*c.entity) : std::string()) +
+                                              ": ";
+            EXPECT_EQ(std::string(e.what()).rfind(expectedStart, 0), 0U) << c.name << ": " << e.what();
+        }
+    }
+}
+
+TEST(StepParser, RefusesDeepNestingWithoutExhaustingTheStack)
+{
+    for (std::size_t depth : {std::size_t{300}, std::size_t{1'000'000}}) {
+        std::string const text = ifcText("#1=IFCA(" + std::string(depth, '(') + std::string(depth, ')') + ");");
+        try {
+            (void)parseStepText(text);
+            ADD_FAILURE() << "no error for depth " << depth;
+        } catch (StepError const& e) {
+            EXPECT_NE(e.reason.find("nested deeper than 256"), std::string::npos) << e.what();
+            EXPECT_EQ(e.entityId, 1U);
+        }
+    }
+    ParseOptions deeper;
+    deeper.maxNestingDepth = 400;
+    StepFile const file =
+        parseStepText(ifcText("#1=IFCA(" + std::string(300, '(') + std::string(300, ')') + ");"), deeper);
+    EXPECT_EQ(file.entities.size(), 1U);
+}
+
+TEST(StepParser, EveryTruncationOfAValidFileIsAnErrorNamingALine)
+{
+    std::string const text =
+        ifcText(std::string(test::projectInMillimetres) + "#10=IFCLABEL('a''b\\X2\\00E9\\X0\\');\n/* note */\n"
+                                                          "#11=IFCX((1.5E-3,-2.),IFCBOOLEAN(.T.),\"1F\",$,*,(#10));\n");
+    (void)parseStepText(text);
+    std::size_t const end = text.rfind("END-ISO-10303-21;") + std::string_view("END-ISO-10303-21;").size();
+    for (std::size_t length = 0; length < end; ++length) {
+        try {
+            (void)parseStepText(std::string_view(text).substr(0, length));
+            ADD_FAILURE() << "a prefix of " << length << " bytes parsed";
+        } catch (StepError const& e) {
+            EXPECT_GE(e.line, 1U) << length;
+            EXPECT_LE(e.line, 20U) << length;
+        }
+    }
+}
+
+} // namespace
+} // namespace zet::ifc

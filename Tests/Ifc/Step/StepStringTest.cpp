@@ -1,0 +1,45 @@
+#include "Ifc/Step/StepString.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zet::ifc {
+namespace {
+
+TEST(StepString, DecodesEscapesToUtf8)
+{
+    struct Case {
+        char const* raw;
+        std::string decoded;
+    };
+    std::vector<Case> const cases{
+        {"plain", "plain"},
+        {"it''s", "it's"},
+        {"a\\\\b", "a\\b"},
+        {"\\X\\E9t\\X\\E9", "\xC3\xA9t\xC3\xA9"},
+        {"\\X2\\00E9006E\\X0\\", "\xC3\xA9n"},
+        {"\\X2\\D83DDE00\\X0\\", "\xF0\x9F\x98\x80"},
+        {"\\X4\\0001F600\\X0\\!", "\xF0\x9F\x98\x80!"},
+        {"\\S\\i", "\xC3\xA9"},
+        {"\\PA\\\\S\\i", "\xC3\xA9"},
+        {"line\nbreak\r\n", "linebreak"},
+        {"\xC3\xA9 direct", "\xC3\xA9 direct"},
+        // Malformed escapes stay as written; broken code points become U+FFFD.
+        {"\\X\\G1", "\\X\\G1"},
+        {"\\X2\\00E", "\\X2\\00E"},
+        {"\\X2\\00E9", "\\X2\\00E9"},
+        {"\\X2\\DC00\\X0\\", "\xEF\xBF\xBD"},
+        {"\\X2\\D83D\\X0\\", "\xEF\xBF\xBD"},
+        {"\\X4\\00110000\\X0\\", "\xEF\xBF\xBD"},
+        {"trailing\\", "trailing\\"},
+        {"\\Q\\", "\\Q\\"},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(decodeStepString(c.raw), c.decoded) << c.raw;
+    }
+}
+
+} // namespace
+} // namespace zet::ifc
