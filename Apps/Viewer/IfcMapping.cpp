@@ -260,7 +260,7 @@ PolygonalFaceSetOpenGL toPolygonalFaceSet(ifc::FaceSetGeometry const& geometry, 
     PointRows const rows(geometry);
     ifc::PolygonalFaces const& faces = geometry.faces;
     PolygonalFaceSetOpenGL set;
-    set.sharpEdges = true;
+    set.sharpEdges = !geometry.smooth;
     set.faces.reserve(faces.faceCount());
 
     // Vertex of each row of Coordinates, given in order of first use; the vertex indices are 32-bit.

@@ -42,8 +42,23 @@ IfcTypes::IfcTypes(StepFile const& file)
       surfaceStyleRendering(typeOf(file, "IFCSURFACESTYLERENDERING")), colourRgb(typeOf(file, "IFCCOLOURRGB"))
 {}
 
+Schema schemaOf(StepFile const& file)
+{
+    std::string name = file.schema();
+    for (char& c : name) {
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    if (name.starts_with("IFC4X3")) {
+        return Schema::ifc4x3;
+    }
+    if (name.starts_with("IFC2X") || name.starts_with("IFC1")) {
+        return Schema::ifc2x3;
+    }
+    return Schema::ifc4;
+}
+
 ExtractContext::ExtractContext(StepFile const& file_, std::vector<Diagnostic>& diagnostics_)
-    : file(file_), types(file_), diagnostics(diagnostics_)
+    : file(file_), types(file_), diagnostics(diagnostics_), schema(schemaOf(file_))
 {}
 
 void ExtractContext::report(Entity const& entity, std::string message) const

@@ -59,6 +59,16 @@ struct IfcTypes {
     explicit IfcTypes(StepFile const& file);
 };
 
+/// The IFC release a file follows, from FILE_SCHEMA: where attribute orders differ, readers choose by it.
+enum class Schema : std::uint8_t {
+    ifc2x3, ///< IFC2X3 (also IFC2X2 and older)
+    ifc4,   ///< IFC4 and its addenda
+    ifc4x3  ///< IFC4X3 and its addenda
+};
+
+/// The schema FILE_SCHEMA names (IFC4 when it names none that is known).
+[[nodiscard]] Schema schemaOf(StepFile const& file);
+
 /// What every reader of the extraction shares: the file, the type numbers and the diagnostics, with checked access to
 /// attributes. Nothing read from the file is trusted: a missing attribute, a dangling reference or a wrong type is
 /// reported and answered with "absent".
@@ -70,6 +80,8 @@ public:
     IfcTypes types;
     /// Where reports go.
     std::vector<Diagnostic>& diagnostics;
+    /// The file's schema.
+    Schema schema;
 
     /// Reads against `file`, reporting into `diagnostics_`.
     ExtractContext(StepFile const& file_, std::vector<Diagnostic>& diagnostics_);

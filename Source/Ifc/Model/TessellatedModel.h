@@ -78,7 +78,8 @@ struct FaceSetGeometry {
     GeometryKind kind = GeometryKind::triangulatedFaceSet;
     /// Id of the face set instance.
     std::uint64_t entityId = 0;
-    /// Closed, when the file states it.
+    /// Closed, when the file states it. For sets made from a solid: true, also for each of the parts (flat faces,
+    /// round sides) that together close it.
     std::optional<bool> closed;
     /// CoordList of the IfcCartesianPointList3D.
     std::vector<Vector3> coordinates;
@@ -93,6 +94,12 @@ struct FaceSetGeometry {
     std::vector<std::uint64_t> pnIndex;
     /// The texture maps applied to the set (triangulated sets only).
     std::vector<TriangleTextureMap> textureMaps;
+    /// True for the round sides of a solid (read from a solid, not a face set): its faces meet smoothly, so normals
+    /// are averaged over the faces that share a point. False for face sets and the flat faces of solids.
+    bool smooth = false;
+    /// Upper-case type of the representation item the set was made from when it is not a face set (a solid, a brep,
+    /// a surface model, a boolean result), e.g. "IFCEXTRUDEDAREASOLID"; empty for face sets.
+    std::string sourceType;
 
     /// How many point numbers the indices may use: the size of pnIndex when present, else of coordinates.
     [[nodiscard]] std::size_t pointCount() const { return pnIndex.empty() ? coordinates.size() : pnIndex.size(); }

@@ -1,5 +1,7 @@
 #include "Ifc/Model/TessellatedModelReader.h"
 
+#include "Ifc/Geometry/GeometryReaderPrivate.h"
+
 #include "Ifc/Model/ExtractContextPrivate.h"
 #include "Ifc/Model/FaceSetReaderPrivate.h"
 #include "Ifc/Model/LengthUnitPrivate.h"
@@ -38,7 +40,8 @@ class Extractor {
 public:
     Extractor(StepFile const& file, ExtractOptions const& options, TessellatedModel& model)
         : context_(file, model.diagnostics), options_(options), model_(model), placements_(context_),
-          styles_(context_, model.styles), faceSets_(context_, model.geometries)
+          styles_(context_, model.styles), faceSets_(context_, model.geometries),
+          geometry_(context_, placements_, model.geometries, options.geometry)
     {
         for (std::string const& name : options.excludedProductTypes) {
             if (auto const type = file.typeNumber(name)) {
@@ -93,6 +96,7 @@ private:
     PlacementResolver placements_;
     SurfaceStyles styles_;
     FaceSetReader faceSets_;
+    geometry::GeometryReader geometry_;
     std::unordered_set<std::uint32_t> excludedTypes_;
     std::unordered_map<std::uint32_t, std::uint64_t> skipped_;
     std::unordered_map<std::uint32_t, Mapping> mappings_;
@@ -231,6 +235,21 @@ private:
             }
             if (auto const geometry = faceSets_.geometryOf(item)) {
                 product.items.push_back({*geometry, style, transform});
+                ++itemCount_;
+            }
+            return;
+        }
+        if (geometry_.handles(item)) {
+            for (std::uint32_t const geometry : geometry_.geometriesOf(item)) {
+                if (itemCount_ >= options_.maxItems) {
+                    if (!limitReported_) {
+                        limitReported_ = true;
+                        context_.report(item, "more than " + std::to_string(options_.maxItems) +
+                                                  " geometry items: the rest are skipped");
+                    }
+                    return;
+                }
+                product.items.push_back({geometry, style, transform});
                 ++itemCount_;
             }
             return;

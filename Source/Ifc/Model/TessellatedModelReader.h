@@ -6,6 +6,8 @@
 #include "Ifc/Step/StepParser.h"
 #include "Ifc/Model/TessellatedModel.h"
 
+#include <Core/Math/CurveDiscretization.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -23,6 +25,13 @@ struct ExtractOptions {
     std::uint32_t maxMappingDepth = 32;
     /// Most geometry items given in all; guards against mapped items that multiply without end.
     std::uint64_t maxItems = 50'000'000;
+    /// How solids built from curves (extrusions of circles, revolutions, spheres) are cut into facets.
+    struct Geometry {
+        /// Segments per full circle of a radius, in the file's length unit; arcs get their share.
+        math::CurveDiscretization discretization;
+        /// Deepest nesting of items in items (boolean operands, CSG trees) followed; deeper ones are reported.
+        std::uint32_t maxDepth = 64;
+    } geometry;
 };
 
 /// The tessellated geometry of every product of `file`: for each IfcProduct (an instance whose attribute 6,

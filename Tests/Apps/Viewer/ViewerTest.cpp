@@ -155,7 +155,7 @@ TEST(Viewer, FileWithoutTessellatedGeometrySaysSoAndWritesNothing)
     ViewerRun const run = view(fixtures / "no-geometry.ifc", folder / "out");
     EXPECT_EQ(run.status, exitNoGeometry);
     EXPECT_NE(run.err.find("no-geometry.ifc holds no tessellated geometry"), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("not tessellated, so not drawn: IFCEXTRUDEDAREASOLID (1)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("not tessellated, so not drawn: IFCSECTIONEDSPINE (1)"), std::string::npos) << run.out;
     EXPECT_FALSE(std::filesystem::exists(folder / "out"));
 }
 

@@ -12,7 +12,7 @@ using test::extract;
 std::string const triangles = "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
                               "#11=IFCTRIANGULATEDFACESET(#10,$,$,((1,2,3)),$);\n"
                               "#12=IFCTRIANGULATEDFACESET(#10,$,$,((3,2,1)),$);\n"
-                              "#13=IFCEXTRUDEDAREASOLID($,$,$,1.);\n";
+                              "#13=IFCSECTIONEDSPINE($,$,$);\n";
 
 TEST(TessellatedModelReader, GivesEachProductWithTessellatedGeometry)
 {
@@ -48,7 +48,7 @@ TEST(TessellatedModelReader, GivesEachProductWithTessellatedGeometry)
     ASSERT_EQ(slab.items.size(), 1U); // no 'Body': 'Facetation' is used, 'Axis' is not
     EXPECT_EQ(model.geometries[slab.items[0].geometry].entityId, 12U);
     EXPECT_EQ(model.skippedItemTypes,
-              (std::vector<std::pair<std::string, std::uint64_t>>{{"IFCEXTRUDEDAREASOLID", 2}}));
+              (std::vector<std::pair<std::string, std::uint64_t>>{{"IFCSECTIONEDSPINE", 2}}));
 
     ExtractOptions everything;
     everything.excludedProductTypes.clear();

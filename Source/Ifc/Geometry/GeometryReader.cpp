@@ -1,0 +1,96 @@
+#include "Ifc/Geometry/GeometryReaderPrivate.h"
+
+#include "Ifc/Geometry/ReadersPrivate.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace zet::ifc::geometry {
+
+namespace {
+
+// Every kind of item read, by IFC type name. A subtype that reads as its supertype is listed with its reader.
+constexpr std::array<std::pair<std::string_view, ItemReader>, 1> itemKinds{{
+    {"IFCEXTRUDEDAREASOLID", readExtrudedAreaSolid},
+}};
+
+// Every kind of profile read, by IFC type name.
+constexpr std::array<std::pair<std::string_view, ProfileReader>, 2> profileKinds{{
+    {"IFCRECTANGLEPROFILEDEF", readRectangleProfile},
+    {"IFCARBITRARYCLOSEDPROFILEDEF", readArbitraryClosedProfile},
+}};
+
+} // namespace
+
+GeometryReader::GeometryReader(ExtractContext const& context, PlacementResolver& placements,
+                               std::vector<FaceSetGeometry>& geometries, GeometryOptions const& options)
+    : context_(context), placements_(placements), geometries_(geometries), options_(options)
+{
+    for (auto const& [name, read] : itemKinds) {
+        if (auto const type = context.file.typeNumber(name)) {
+            itemReaders_.emplace(*type, read);
+        }
+    }
+    for (auto const& [name, read] : profileKinds) {
+        if (auto const type = context.file.typeNumber(name)) {
+            profileReaders_.emplace(*type, read);
+        }
+    }
+}
+
+bool GeometryReader::handles(Entity const& item) const
+{
+    return !item.complex && itemReaders_.contains(item.type);
+}
+
+std::span<std::uint32_t const> GeometryReader::geometriesOf(Entity const& item)
+{
+    auto const key = context_.position(item);
+    if (auto const it = records_.find(key); it != records_.end()) {
+        return it->second;
+    }
+    std::vector<std::uint32_t> records;
+    if (std::optional<Mesh> const m = mesh(item); m && m->faceCount() != 0) {
+        records = appendRecords(*m, item.id, context_.typeName(item), geometries_);
+    }
+    return records_.emplace(key, std::move(records)).first->second;
+}
+
+std::optional<Mesh> GeometryReader::mesh(Entity const& item)
+{
+    auto const it = item.complex ? itemReaders_.end() : itemReaders_.find(item.type);
+    if (it == itemReaders_.end()) {
+        context_.report(item, "a representation item of type " + std::string(context_.typeName(item)) +
+                                  " cannot be read here: left out");
+        return std::nullopt;
+    }
+    if (depth_ >= options_.maxDepth) {
+        context_.report(item, "items are nested deeper than " + std::to_string(options_.maxDepth) + ": left out");
+        return std::nullopt;
+    }
+    ++depth_;
+    std::optional<Mesh> result = it->second(*this, item);
+    --depth_;
+    return result;
+}
+
+std::optional<Profile> GeometryReader::profile(Entity const& profileDef)
+{
+    auto const it = profileDef.complex ? profileReaders_.end() : profileReaders_.find(profileDef.type);
+    if (it == profileReaders_.end()) {
+        context_.report(profileDef,
+                        "a profile of type " + std::string(context_.typeName(profileDef)) + " cannot be read here");
+        return std::nullopt;
+    }
+    if (depth_ >= options_.maxDepth) {
+        context_.report(profileDef, "profiles are nested deeper than " + std::to_string(options_.maxDepth));
+        return std::nullopt;
+    }
+    ++depth_;
+    std::optional<Profile> result = it->second(*this, profileDef);
+    --depth_;
+    return result;
+}
+
+} // namespace zet::ifc::geometry

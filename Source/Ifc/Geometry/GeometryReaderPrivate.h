@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Ifc/Geometry/MeshPrivate.h"
+#include "Ifc/Geometry/ProfilePrivate.h"
+#include "Ifc/Model/ExtractContextPrivate.h"
+#include "Ifc/Model/PlacementPrivate.h"
+#include "Ifc/Model/TessellatedModelReader.h"
+
+#include <Core/Math/CurveDiscretization.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zet::ifc::geometry {
+
+class GeometryReader;
+
+/// Reads one kind of representation item (a solid, a brep, a surface model, a boolean result) into a mesh in the
+/// item's own coordinates; nothing, reported, when it cannot.
+using ItemReader = std::optional<Mesh> (*)(GeometryReader& reader, Entity const& item);
+/// Reads one kind of profile definition, its Position applied; nothing, reported, when it cannot.
+using ProfileReader = std::optional<Profile> (*)(GeometryReader& reader, Entity const& profile);
+
+/// How finely curves are cut, and how deep items nest.
+using GeometryOptions = ExtractOptions::Geometry;
+
+/// Turns the representation items that are not face sets into polygonal face-set records, each item once: the
+/// dispatcher of the units of Geometry/, one per kind of item or profile, and what they share (the extraction
+/// context, placements, the discretisation, the file's plane-angle unit).
+class GeometryReader {
+public:
+    /// Reads from `context`, placing with `placements`, appending to `geometries`.
+    GeometryReader(ExtractContext const& context, PlacementResolver& placements,
+                   std::vector<FaceSetGeometry>& geometries, GeometryOptions const& options = {});
+
+    /// True when `item` is of a kind this reader turns into geometry.
+    [[nodiscard]] bool handles(Entity const& item) const;
+    /// Indices in the geometries of the records of `item`, read on first use; empty when it gives nothing (the
+    /// reason is reported).
+    [[nodiscard]] std::span<std::uint32_t const> geometriesOf(Entity const& item);
+    /// The mesh of any item this reader handles, in its own coordinates (for the operands of booleans and CSG trees);
+    /// nothing, reported, for other kinds, faults, or nesting deeper than GeometryOptions::maxDepth.
+    [[nodiscard]] std::optional<Mesh> mesh(Entity const& item);
+    /// The profile of an IfcProfileDef; nothing, reported, for a kind not read or a fault.
+    [[nodiscard]] std::optional<Profile> profile(Entity const& profileDef);
+
+    /// The extraction context.
+    [[nodiscard]] ExtractContext const& context() const { return context_; }
+    /// Placements and transformation operators.
+    [[nodiscard]] PlacementResolver& placements() { return placements_; }
+    /// The options.
+    [[nodiscard]] GeometryOptions const& options() const { return options_; }
+    /// Radians per unit of plane angle of the file (1 for radians, pi / 180 for degrees).
+    [[nodiscard]] double planeAngleUnit() const { return planeAngleUnit_; }
+    /// True when `entity` is of the upper-case type `name`.
+    [[nodiscard]] bool isType(Entity const& entity, std::string_view name) const
+    {
+        return context_.typeName(entity) == name;
+    }
+
+private:
+    ExtractContext const& context_;
+    PlacementResolver& placements_;
+    std::vector<FaceSetGeometry>& geometries_;
+    GeometryOptions options_;
+    double planeAngleUnit_ = 1.0;
+    std::unordered_map<std::uint32_t, ItemReader> itemReaders_;
+    std::unordered_map<std::uint32_t, ProfileReader> profileReaders_;
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> records_;
+    std::uint32_t depth_ = 0;
+};
+
+} // namespace zet::ifc::geometry

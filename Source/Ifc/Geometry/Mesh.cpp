@@ -1,0 +1,107 @@
+#include "Ifc/Geometry/MeshPrivate.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace zet::ifc::geometry {
+
+void Mesh::append(Mesh const& other, Transform const& m)
+{
+    auto const base = static_cast<std::uint32_t>(points.size());
+    auto const indexBase = static_cast<std::uint32_t>(indices.size());
+    auto const loopBase = static_cast<std::uint32_t>(loopStarts.size() - 1);
+    points.reserve(points.size() + other.points.size());
+    for (Vector3 const& p : other.points) {
+        points.push_back(transformPoint(p, m));
+    }
+    std::size_t const firstNewLoop = loopStarts.size() - 1;
+    for (std::uint32_t i : other.indices) {
+        indices.push_back(i + base);
+    }
+    for (std::size_t k = 1; k < other.loopStarts.size(); ++k) {
+        loopStarts.push_back(other.loopStarts[k] + indexBase);
+    }
+    for (std::size_t f = 1; f < other.faceStarts.size(); ++f) {
+        faceStarts.push_back(other.faceStarts[f] + loopBase);
+    }
+    faceSmooth.insert(faceSmooth.end(), other.faceSmooth.begin(), other.faceSmooth.end());
+    closed = closed && other.closed;
+    if (determinant(m) < 0) {
+        for (std::size_t k = firstNewLoop; k + 1 < loopStarts.size(); ++k) {
+            std::reverse(indices.begin() + loopStarts[k], indices.begin() + loopStarts[k + 1]);
+        }
+    }
+}
+
+void Mesh::transform(Transform const& m)
+{
+    for (Vector3& p : points) {
+        p = transformPoint(p, m);
+    }
+    if (determinant(m) < 0) {
+        for (std::size_t k = 0; k + 1 < loopStarts.size(); ++k) {
+            std::reverse(indices.begin() + loopStarts[k], indices.begin() + loopStarts[k + 1]);
+        }
+    }
+}
+
+double signedVolume(Mesh const& mesh)
+{
+    double volume = 0;
+    for (std::size_t k = 0; k + 1 < mesh.loopStarts.size(); ++k) {
+        std::uint32_t const begin = mesh.loopStarts[k];
+        std::uint32_t const end = mesh.loopStarts[k + 1];
+        if (end - begin < 3) {
+            continue;
+        }
+        Vector3 const& a = mesh.points[mesh.indices[begin]];
+        for (std::uint32_t i = begin + 1; i + 1 < end; ++i) {
+            Vector3 const& b = mesh.points[mesh.indices[i]];
+            Vector3 const& c = mesh.points[mesh.indices[i + 1]];
+            volume += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                      a[2] * (b[0] * c[1] - b[1] * c[0]);
+        }
+    }
+    return volume / 6.0;
+}
+
+std::vector<std::uint32_t> appendRecords(Mesh const& mesh, std::uint64_t entityId, std::string_view sourceType,
+                                         std::vector<FaceSetGeometry>& geometries)
+{
+    std::vector<std::uint32_t> appended;
+    constexpr std::uint32_t unset = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> row(mesh.points.size(), unset);
+    for (std::uint8_t const smooth : {std::uint8_t{0}, std::uint8_t{1}}) {
+        FaceSetGeometry record;
+        record.kind = GeometryKind::polygonalFaceSet;
+        record.entityId = entityId;
+        record.closed = mesh.closed;
+        record.smooth = smooth != 0;
+        record.sourceType = std::string(sourceType);
+        std::fill(row.begin(), row.end(), unset);
+        for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
+            if (mesh.faceSmooth[f] != smooth) {
+                continue;
+            }
+            for (std::size_t k = 0; k < mesh.loopCount(f); ++k) {
+                for (std::uint32_t const p : mesh.loop(f, k)) {
+                    if (row[p] == unset) {
+                        row[p] = static_cast<std::uint32_t>(record.coordinates.size());
+                        record.coordinates.push_back(mesh.points[p]);
+                    }
+                    record.faces.indices.push_back(std::uint64_t{row[p]} + 1);
+                }
+                record.faces.loopStarts.push_back(record.faces.indices.size());
+            }
+            record.faces.faceStarts.push_back(record.faces.loopStarts.size() - 1);
+            record.faces.faceIds.push_back(entityId);
+        }
+        if (record.faces.faceCount() != 0) {
+            appended.push_back(static_cast<std::uint32_t>(geometries.size()));
+            geometries.push_back(std::move(record));
+        }
+    }
+    return appended;
+}
+
+} // namespace zet::ifc::geometry
