@@ -214,6 +214,20 @@ private:
         }
     }
 
+    /// False, reported once, when ExtractOptions::maxItems items have been given already.
+    bool withinItemLimit(Entity const& item)
+    {
+        if (itemCount_ < options_.maxItems) {
+            return true;
+        }
+        if (!limitReported_) {
+            limitReported_ = true;
+            context_.report(item,
+                            "more than " + std::to_string(options_.maxItems) + " geometry items: the rest are skipped");
+        }
+        return false;
+    }
+
     void addItem(Entity const& item, Transform const& transform, std::optional<std::uint32_t> inheritedStyle,
                  std::uint32_t depth, Product& product)
     {
@@ -225,12 +239,7 @@ private:
         }
         if (item.type == t.triangulatedFaceSet || item.type == t.triangulatedIrregularNetwork ||
             item.type == t.polygonalFaceSet) {
-            if (itemCount_ >= options_.maxItems) {
-                if (!limitReported_) {
-                    limitReported_ = true;
-                    context_.report(item, "more than " + std::to_string(options_.maxItems) +
-                                              " geometry items: the rest are skipped");
-                }
+            if (!withinItemLimit(item)) {
                 return;
             }
             if (auto const geometry = faceSets_.geometryOf(item)) {
@@ -241,12 +250,7 @@ private:
         }
         if (geometry_.handles(item)) {
             for (std::uint32_t const geometry : geometry_.geometriesOf(item)) {
-                if (itemCount_ >= options_.maxItems) {
-                    if (!limitReported_) {
-                        limitReported_ = true;
-                        context_.report(item, "more than " + std::to_string(options_.maxItems) +
-                                                  " geometry items: the rest are skipped");
-                    }
+                if (!withinItemLimit(item)) {
                     return;
                 }
                 product.items.push_back({geometry, style, transform});
