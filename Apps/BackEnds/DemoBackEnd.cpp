@@ -31,94 +31,101 @@ Appearance appearanceOf(generate::draw::Material const& material)
 
 DemoBackEnd::~DemoBackEnd() = default;
 
-void DemoBackEnd::openUnnamedElement()
+std::uint32_t DemoBackEnd::appearanceIndex(Appearance const& appearance)
 {
-    beginElement(Appearance{});
+    auto const key =
+        std::tuple{appearance.name, appearance.color[0], appearance.color[1], appearance.color[2], appearance.opacity};
+    auto const [it, inserted] =
+        appearanceIndices_.try_emplace(key, static_cast<std::uint32_t>(scene_.appearances.size()));
+    if (inserted) {
+        scene_.appearances.push_back(appearance);
+    }
+    return it->second;
 }
 
 void DemoBackEnd::beginElement(Appearance appearance)
 {
     endElement();
-    appearance_ = std::move(appearance);
-    if (appearance_.name.empty()) {
-        appearance_.name = "element " + std::to_string(++unnamed_); // files and printouts want a name
+    if (appearance.name.empty()) {
+        appearance.name = "element " + std::to_string(++unnamed_); // files and printouts want a name
     }
+    Scene::Node node;
+    node.name = appearance.name;
+    node.appearance = appearanceIndex(appearance);
+    node.firstMesh = static_cast<std::uint32_t>(scene_.nodeMeshes.size());
+    scene_.nodes.push_back(std::move(node));
     stats_ = {};
     open_ = true;
-    onBeginElement();
 }
 
 void DemoBackEnd::endElement()
 {
-    if (!open_) {
-        return;
-    }
-    onEndElement();
     open_ = false;
 }
 
 void DemoBackEnd::drawTriangulatedFaceSet(generate::draw::TriangulatedFaceSetOpenGL const& faceSet)
 {
     if (!open_) {
-        openUnnamedElement();
+        beginElement(Appearance{});
     }
-    auto const& data = faceSet.vertexData;
-    std::size_t const vertexCount = data.vertices.size();
-
-    MeshView mesh;
-    mesh.vertices = data.vertices;
-    if (data.normals) {
-        if (data.normals->size() == vertexCount) {
-            mesh.normals = *data.normals;
-        } else {
-            stats_.droppedNormals = true;
-        }
-    }
-    if (data.texCoords) {
-        if (data.texCoords->size() == vertexCount) {
-            mesh.texCoords = *data.texCoords;
-        } else {
-            stats_.droppedTexCoords = true;
-        }
-    }
-
-    auto const inRange = [vertexCount](std::array<std::uint32_t, 3> const& t) {
-        return t[0] < vertexCount && t[1] < vertexCount && t[2] < vertexCount;
-    };
-    if (std::all_of(faceSet.triangles.begin(), faceSet.triangles.end(), inRange)) {
-        mesh.triangles = faceSet.triangles;
-    } else {
-        // Only a faulty set pays for the copy.
-        keptTriangles_.clear();
-        std::copy_if(faceSet.triangles.begin(), faceSet.triangles.end(), std::back_inserter(keptTriangles_), inRange);
-        stats_.droppedTriangles += faceSet.triangles.size() - keptTriangles_.size();
-        mesh.triangles = keptTriangles_;
-    }
-
+    MeshStats checks;
+    auto mesh = std::make_shared<Mesh const>(meshOf(viewOf(faceSet), {}, checks));
     ++stats_.meshes;
-    stats_.triangles += mesh.triangles.size();
-    stats_.vertices += vertexCount;
-    addMesh(mesh);
+    stats_.triangles += mesh->triangles.size();
+    stats_.vertices += mesh->positions.size();
+    stats_.droppedTriangles += checks.droppedTriangles;
+    stats_.degenerateTriangles += checks.degenerateTriangles;
+    stats_.droppedNormals = stats_.droppedNormals || checks.droppedNormals;
+    stats_.droppedTexCoords = stats_.droppedTexCoords || checks.droppedTexCoords;
+    if (mesh->triangles.empty()) {
+        return;
+    }
+    Scene::Node& node = scene_.nodes.back();
+    MeshId const id = addMesh(std::move(mesh), node.name);
+    scene_.nodeMeshes.push_back(id);
+    ++node.meshCount;
 }
 
 void DemoBackEnd::drawPolygon(std::vector<std::vector<math::_3d::Point>> const& loops,
                               std::optional<SurfaceDrawType> /*surfaceDrawType*/)
 {
     if (!open_) {
-        openUnnamedElement();
-    }
-    keptLoops_.clear();
-    for (auto const& loop : loops) {
-        if (!loop.empty()) {
-            keptLoops_.push_back(&loop);
-            stats_.points += loop.size();
-        }
+        beginElement(Appearance{});
     }
     ++stats_.polygons;
-    stats_.loops += keptLoops_.size();
-    if (!keptLoops_.empty()) {
-        addLoops(keptLoops_);
+    auto const node = static_cast<std::uint32_t>(scene_.nodes.size() - 1);
+    for (auto const& loop : loops) {
+        if (!loop.empty()) {
+            ++stats_.loops;
+            stats_.points += loop.size();
+            scene_.loops.push_back({node, loop});
+        }
     }
+}
+
+MeshId DemoBackEnd::addMesh(std::shared_ptr<Mesh const> mesh, std::string name)
+{
+    scene_.meshes.push_back(mesh ? std::move(mesh) : std::make_shared<Mesh const>());
+    scene_.meshNames.push_back(std::move(name));
+    return static_cast<MeshId>(scene_.meshes.size() - 1);
+}
+
+bool DemoBackEnd::drawInstance(MeshId mesh, math::_3d::Matrix const& world, Appearance const& appearance,
+                               std::string name)
+{
+    endElement();
+    if (mesh >= scene_.meshes.size() || !isPlaceable(world)) {
+        return false;
+    }
+    Scene::Node node;
+    node.name = std::move(name);
+    node.appearance = appearanceIndex(appearance);
+    node.firstMesh = static_cast<std::uint32_t>(scene_.nodeMeshes.size());
+    node.meshCount = 1;
+    node.world = world;
+    scene_.nodeMeshes.push_back(mesh);
+    scene_.nodes.push_back(std::move(node));
+    return true;
 }
 
 } // namespace zet::demo

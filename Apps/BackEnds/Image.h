@@ -39,10 +39,11 @@ struct Image {
 /// The image as PNG file contents; absent, with a message in `error`, when libpng fails.
 std::optional<std::vector<std::uint8_t>> encodePng(Image const& image, std::string& error);
 
-/// Writes the image as a PNG file; false, with a message in `error`, when that fails.
+/// Writes the image as a PNG file, encoded straight into it; false, with a message in `error` naming the file and
+/// the reason, when that fails. Written as OutputFile writes: no part of a failed file is left behind.
 bool writePng(std::filesystem::path const& path, Image const& image, std::string& error);
 
-/// Writes bytes to a file as they are; false, with a message in `error`, when that fails.
+/// Writes bytes to a file as they are, as OutputFile writes; false, with a message in `error`, when that fails.
 bool writeFile(std::filesystem::path const& path, std::vector<std::uint8_t> const& bytes, std::string& error);
 
 /// The texture both back ends put on every textured surface: a square RGBA tile of 2 x 2 light and

@@ -16,6 +16,9 @@ struct RenderSettings {
     int width = 1280;      ///< pixels of the written image
     int height = 800;      ///< rows of the written image
     int supersampling = 2; ///< rendered at this multiple of the size and averaged down; 1 gives exact colours
+    /// Threads of OSMesa's rasteriser (llvmpipe's LP_NUM_THREADS, set for the process before its first context
+    /// unless the environment sets it already); 0 leaves llvmpipe's own choice. The picture is the same for any.
+    unsigned threads = 0;
 };
 
 /// A perspective camera looking at the scene from the front and above, square to the x axis, so that
@@ -40,12 +43,16 @@ struct Camera {
 
 /// Back end that renders offscreen with OSMesa (OpenGL compatibility profile in software).
 ///
-/// Triangle sets are drawn with the library's arrays as they are (glVertexPointer, glNormalPointer,
-/// glTexCoordPointer, glDrawElements), lit by one directional light and textured with the checker
-/// texture where they carry texture coordinates. A second pass with the front faces culled draws
-/// every visible back face in one flat warning colour, so that a wrong winding shows at once, while
-/// the inside of an open tube still reads as an inside. Polygons are drawn as outlines of their loops.
-/// Translucent elements are drawn last, each showing only its nearest surface.
+/// Every node is drawn with its meshes' arrays (glVertexPointer, glNormalPointer, glTexCoordPointer,
+/// glDrawElements) under its matrix (glMultMatrixd), lit by one directional light and textured with the
+/// checker texture where they carry texture coordinates. A mesh drawn by several nodes goes to the renderer
+/// once, as buffer objects; one drawn once is read in place. Normals follow the matrix by its inverse
+/// transpose and are made unit again (GL_NORMALIZE), so stretched instances light right; a mirroring matrix
+/// turns the front face to clockwise, since it turns the winding. A second pass with the front faces culled
+/// draws every visible back face in one flat warning colour, so that a wrong winding shows at once, while the
+/// inside of an open tube still reads as an inside. Polygons are drawn as outlines of their loops.
+/// Translucent nodes are drawn last, farthest first, each showing only its nearest surface. The camera frames
+/// the placed bounding boxes of the meshes and the outlines' points.
 class OffscreenRenderer final : public DemoBackEnd {
 public:
     /// The clear colour.
@@ -57,37 +64,15 @@ public:
     explicit OffscreenRenderer(RenderSettings settings = {});
     ~OffscreenRenderer() override;
 
-    /// Renders everything drawn so far with a camera that frames it all; absent, with a message in
-    /// `error`, when OSMesa gives no context.
-    std::optional<Image> render(std::string& error);
+    /// Renders everything drawn so far with a camera that frames it all; absent, with a message in `error`, when
+    /// OSMesa gives no context. `progress` hears of the nodes drawn.
+    std::optional<Image> render(std::string& error, ProgressCallback const& progress = {});
     /// The camera of the last render.
     [[nodiscard]] Camera const& camera() const { return camera_; }
 
 private:
-    void addMesh(MeshView const& mesh) override;
-    void addLoops(std::span<std::vector<math::_3d::Point> const* const> loops) override;
-    void onBeginElement() override;
-
-    struct Mesh {
-        std::size_t element = 0;
-        std::vector<math::_3d::Point> vertices;
-        std::vector<math::_3d::Vector> normals;
-        std::vector<generate::draw::TexCoord> texCoords;
-        std::vector<std::array<std::uint32_t, 3>> triangles;
-    };
-    struct Outline {
-        std::size_t element = 0;
-        std::vector<math::_3d::Point> points;
-    };
-
-    void drawMesh(Mesh const& mesh) const;
-    void drawOutline(Outline const& outline) const;
-
     RenderSettings settings_;
     Camera camera_;
-    std::vector<Appearance> elements_;
-    std::vector<Mesh> meshes_;
-    std::vector<Outline> outlines_;
 };
 
 } // namespace zet::demo

@@ -30,10 +30,10 @@ generate::draw::TriangulatedFaceSet toTriangulatedFaceSet(ifc::FaceSetGeometry c
 
 /// The faces of a polygonal IFC face set as a renderer-ready polygonal set, in file coordinates: the positions the
 /// loops use, in order of first use, loops through PnIndex and 0-based, holes as inner loops, no normals and
-/// `sharpEdges` true (building elements are mostly flat faces meeting at creases; false for the round sides of a solid, `smooth`). Each outer loop starts at a
-/// corner that turns the way the whole loop does, since the normal of a face is taken from its first three
-/// corners; the loop itself is unchanged otherwise. Faces with indices out of range are left out and counted in
-/// `notes`.
+/// `sharpEdges` true (building elements are mostly flat faces meeting at creases; false for the round sides of a solid,
+/// `smooth`). Each outer loop starts at a corner that turns the way the whole loop does, since the normal of a face is
+/// taken from its first three corners; the loop itself is unchanged otherwise. Faces with indices out of range are left
+/// out and counted in `notes`.
 generate::draw::PolygonalFaceSetOpenGL toPolygonalFaceSet(ifc::FaceSetGeometry const& geometry,
                                                           std::vector<std::string>& notes);
 

@@ -2,7 +2,10 @@
 
 #include "IfcMapping.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -12,34 +15,7 @@ namespace {
 
 using namespace zet::generate::draw;
 using Clock = std::chrono::steady_clock;
-
-// Hands every set it is given to all targets, counting what passes; the library's entry points run once.
-class FanOut final : public DrawInterfaceBase {
-public:
-    explicit FanOut(std::span<DrawInterfaceBase* const> targets) : targets_(targets) {}
-
-    void drawTriangulatedFaceSet(TriangulatedFaceSetOpenGL const& faceSet) override
-    {
-        triangles += faceSet.triangles.size();
-        vertices += faceSet.vertexData.vertices.size();
-        for (DrawInterfaceBase* const target : targets_) {
-            target->drawTriangulatedFaceSet(faceSet);
-        }
-    }
-    void drawPolygon(std::vector<std::vector<math::_3d::Point>> const& loops,
-                     std::optional<SurfaceDrawType> surfaceDrawType) override
-    {
-        for (DrawInterfaceBase* const target : targets_) {
-            target->drawPolygon(loops, surfaceDrawType);
-        }
-    }
-
-    std::size_t triangles = 0;
-    std::size_t vertices = 0;
-
-private:
-    std::span<DrawInterfaceBase* const> targets_;
-};
+using math::_3d::Point;
 
 // Runs `step` and adds its time to `stage`.
 template <class Step> void timed(StageTimes& times, Stage stage, Step&& step)
@@ -49,36 +25,57 @@ template <class Step> void timed(StageTimes& times, Stage stage, Step&& step)
     times.add(stage, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
 }
 
-void drawTriangulated(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& world, FanOut& fanOut,
-                      ItemResult& result)
+// The middle of the bounds of the finite points; the origin when there are none.
+Point middle(std::vector<Point> const& points)
+{
+    double constexpr big = std::numeric_limits<double>::max();
+    Point low{big, big, big};
+    Point high{-big, -big, -big};
+    for (Point const& p : points) {
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
+    }
+    if (low.x > high.x) {
+        return {};
+    }
+    return {low.x / 2 + high.x / 2, low.y / 2 + high.y / 2, low.z / 2 + high.z / 2};
+}
+
+void pack(TriangulatedFaceSetOpenGL const& set, PreparedMesh& result)
+{
+    timed(result.times, Stage::pack, [&] {
+        result.origin = middle(set.vertexData.vertices);
+        result.mesh = std::make_shared<demo::Mesh const>(demo::meshOf(demo::viewOf(set), result.origin, result.stats));
+    });
+}
+
+void prepareTriangulated(ifc::FaceSetGeometry const& geometry, PreparedMesh& result)
 {
     TriangulatedFaceSet set;
     timed(result.times, Stage::map, [&] { set = toTriangulatedFaceSet(geometry, result.notes); });
     if (set.triangles.empty()) {
         return;
     }
-    timed(result.times, Stage::transform, [&] { set.transform(world); });
-    if (!set.normals.empty()) {
-        timed(result.times, Stage::draw, [&] { fanOut.triangulatedFaceSet(std::move(set)); });
-        return;
-    }
+    bool const withNormals = !set.normals.empty();
     TriangulatedFaceSetOpenGL converted;
     timed(result.times, Stage::convert,
           [&] { converted = TriangulatedFaceSetOpenGL::createFromFaceSet(std::move(set)); });
-    converted.sharpEdges = true;
-    timed(result.times, Stage::normals, [&] { calculateNormals(converted); });
-    timed(result.times, Stage::draw, [&] { fanOut.drawTriangulatedFaceSet(converted); });
+    if (!withNormals) {
+        converted.sharpEdges = true;
+        timed(result.times, Stage::normals, [&] { calculateNormals(converted); });
+    }
+    pack(converted, result);
 }
 
-void drawPolygonal(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& world, Tesselator& tesselator,
-                   FanOut& fanOut, ItemResult& result)
+void preparePolygonal(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator, PreparedMesh& result)
 {
     PolygonalFaceSetOpenGL set;
     timed(result.times, Stage::map, [&] { set = toPolygonalFaceSet(geometry, result.notes); });
     if (set.faces.empty()) {
         return;
     }
-    timed(result.times, Stage::transform, [&] { set.transform(world); });
     timed(result.times, Stage::normals, [&] { calculateNormals(set); });
     std::optional<TriangulatedFaceSetOpenGL> triangulated;
     timed(result.times, Stage::tessellate, [&] { triangulated = tesselator.tesselate(set); });
@@ -86,7 +83,7 @@ void drawPolygonal(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const
         result.notes.push_back("Tesselator::tesselate failed on a face: the set is not drawn");
         return;
     }
-    timed(result.times, Stage::draw, [&] { fanOut.drawTriangulatedFaceSet(*triangulated); });
+    pack(*triangulated, result);
 }
 
 } // namespace
@@ -96,14 +93,14 @@ char const* stageName(Stage stage)
     switch (stage) {
     case Stage::map:
         return "map";
-    case Stage::transform:
-        return "transform";
     case Stage::convert:
         return "convert";
     case Stage::normals:
         return "normals";
     case Stage::tessellate:
         return "tessellate";
+    case Stage::pack:
+        return "pack";
     case Stage::draw:
         return "draw";
     }
@@ -126,20 +123,27 @@ StageTimes& StageTimes::operator+=(StageTimes const& other)
     return *this;
 }
 
-ItemResult drawItem(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& world, Tesselator& tesselator,
-                    std::span<DrawInterfaceBase* const> targets)
+PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator)
 {
-    ItemResult result;
-    FanOut fanOut(targets);
+    PreparedMesh result;
     if (geometry.kind == ifc::GeometryKind::triangulatedFaceSet) {
-        drawTriangulated(geometry, world, fanOut, result);
+        prepareTriangulated(geometry, result);
     } else {
-        drawPolygonal(geometry, world, tesselator, fanOut, result);
+        preparePolygonal(geometry, tesselator, result);
     }
-    result.triangles = fanOut.triangles;
-    result.vertices = fanOut.vertices;
-    result.drawn = fanOut.triangles > 0;
+    if (result.mesh && result.mesh->triangles.empty()) {
+        result.mesh = nullptr;
+    }
     return result;
+}
+
+math::_3d::Matrix instanceMatrix(Point const& origin, math::_3d::Matrix const& world)
+{
+    math::_3d::Matrix move;
+    move[9] = origin.x;
+    move[10] = origin.y;
+    move[11] = origin.z;
+    return move * world;
 }
 
 } // namespace zet::viewer

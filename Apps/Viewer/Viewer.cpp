@@ -2,11 +2,12 @@
 
 #include "DemoScene.h"
 #include "GlbWriter.h"
-#include "Ifc/Step/StepParser.h"
 #include "Ifc/Model/TessellatedModelReader.h"
+#include "Ifc/Step/StepParser.h"
 #include "IfcMapping.h"
 #include "ItemDrawing.h"
 #include "OffscreenRenderer.h"
+#include "Parallel.h"
 #include "ProgressLine.h"
 
 #include <algorithm>
@@ -80,8 +81,9 @@ char const* entityOf(ifc::FaceSetGeometry const& geometry)
     return geometry.kind == ifc::GeometryKind::triangulatedFaceSet ? "IfcTriangulatedFaceSet" : "IfcPolygonalFaceSet";
 }
 
-// Reads the whole file; absent, with a message, when it cannot be.
-std::optional<std::vector<char>> readFile(std::filesystem::path const& path, std::string& error)
+// Reads the whole file, telling `progress` of the bytes read; absent, with a message, when it cannot be.
+std::optional<std::vector<char>> readFile(std::filesystem::path const& path, std::string& error,
+                                          demo::ProgressCallback const& progress = {})
 {
     std::error_code code;
     if (!std::filesystem::is_regular_file(path, code)) {
@@ -99,10 +101,18 @@ std::optional<std::vector<char>> readFile(std::filesystem::path const& path, std
         return std::nullopt;
     }
     std::vector<char> buffer(static_cast<std::size_t>(size));
-    stream.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (static_cast<std::uintmax_t>(stream.gcount()) != size) {
-        error = "the file could not be read in full";
-        return std::nullopt;
+    constexpr std::size_t piece = std::size_t{16} << 20;
+    for (std::size_t done = 0; done < buffer.size();) {
+        std::size_t const n = std::min(piece, buffer.size() - done);
+        stream.read(buffer.data() + done, static_cast<std::streamsize>(n));
+        if (static_cast<std::size_t>(stream.gcount()) != n) {
+            error = "the file could not be read in full";
+            return std::nullopt;
+        }
+        done += n;
+        if (progress) {
+            progress(done, buffer.size());
+        }
     }
     return buffer;
 }
@@ -238,12 +248,16 @@ void printHeader(std::ostream& out, ViewerOptions const& options, ifc::Tessellat
     }
 }
 
-// What the back ends left out of an element, if anything.
-std::string leftOutBy(demo::ElementStats const& stats)
+// What packing left out of a face set, if anything.
+std::string leftOutBy(demo::MeshStats const& stats)
 {
     std::string text;
+    if (stats.degenerateTriangles > 0) {
+        text += plural(stats.degenerateTriangles, "triangle", "triangles") +
+                " of zero area (or with a normal of no direction)";
+    }
     if (stats.droppedTriangles > 0) {
-        text += std::to_string(stats.droppedTriangles) + " triangles with indices out of range";
+        text += (text.empty() ? "" : "; ") + std::to_string(stats.droppedTriangles) + " with indices out of range";
     }
     if (stats.droppedNormals) {
         text += (text.empty() ? "" : "; ") + std::string("normals not one per vertex");
@@ -254,15 +268,64 @@ std::string leftOutBy(demo::ElementStats const& stats)
     return text;
 }
 
+std::string sizeOf(std::filesystem::path const& path)
+{
+    std::error_code error;
+    auto const bytes = std::filesystem::file_size(path, error);
+    return error ? std::string("?") : kibibytes(bytes);
+}
+
+// The appearance of items in `style` (none: unstyled), named after the style.
+demo::Appearance appearanceOfStyle(ifc::SurfaceStyle const* style)
+{
+    demo::Appearance appearance = demo::appearanceOf(materialOf(style));
+    if (style == nullptr) {
+        appearance.name = "unstyled";
+    } else if (appearance.name.empty()) {
+        appearance.name = "IfcSurfaceStyle #" + std::to_string(style->entityId);
+    }
+    return appearance;
+}
+
+// Frees the lists of a face set that has been made ready: only its kind and id are printed after.
+void releaseLists(ifc::FaceSetGeometry& geometry)
+{
+    geometry.coordinates = {};
+    geometry.normals = {};
+    geometry.triangles = {};
+    geometry.faces = {};
+    geometry.pnIndex = {};
+    geometry.textureMaps = {};
+}
+
+// A face set made ready, as the printout and the instances need it.
+struct ReadyFaceSet {
+    std::vector<demo::MeshId> meshes; // per back end; empty when there is nothing to draw
+    math::_3d::Point origin;
+    StageTimes times;
+    std::size_t triangles = 0;
+    std::size_t vertices = 0;
+    demo::MeshStats stats;
+    std::vector<std::string> notes;
+    bool printed = false; // its stages and notes went with the first element that shows it
+};
+
 } // namespace
 
 int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err)
 {
     std::string const fileName = options.input.string();
+    ProgressLine progress(err, !options.quiet, standardErrorIsTerminal(), options.progressAfter);
+    auto const inMiB = [&progress](char const* stage) {
+        return [&progress, stage](std::uint64_t done, std::uint64_t total) {
+            progress.update(stage, done, total, "MiB", std::uint64_t{1} << 20);
+        };
+    };
 
     auto const readStart = Clock::now();
     std::string readError;
-    std::optional<std::vector<char>> buffer = readFile(options.input, readError);
+    std::optional<std::vector<char>> buffer = readFile(options.input, readError, inMiB("reading"));
+    progress.finish();
     if (!buffer) {
         err << "zetdraw-view: cannot read " << fileName << ": " << readError << "\n";
         return exitBadInput;
@@ -270,11 +333,8 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     double const readMs = millisecondsSince(readStart);
     std::uint64_t const bytes = buffer->size();
 
-    ProgressLine progress(err, bytes >= options.progressFromBytes, standardErrorIsTerminal());
     ifc::ParseOptions parseOptions;
-    parseOptions.progress = [&progress](std::uint64_t done, std::uint64_t total) {
-        progress.update("parsing", done, total, "MiB", std::uint64_t{1} << 20);
-    };
+    parseOptions.progress = inMiB("parsing");
     auto const parseStart = Clock::now();
     ifc::StepFile file;
     try {
@@ -288,7 +348,12 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     double const parseMs = millisecondsSince(parseStart);
 
     auto const extractStart = Clock::now();
-    ifc::TessellatedModel const model = ifc::extractTessellatedModel(file);
+    ifc::ExtractOptions extractOptions;
+    extractOptions.progress = [&progress](std::uint64_t done, std::uint64_t total) {
+        progress.update("extracting", done, total, "instances");
+    };
+    ifc::TessellatedModel model = ifc::extractTessellatedModel(file, extractOptions);
+    progress.finish();
     double const extractMs = millisecondsSince(extractStart);
     file = {};
 
@@ -326,10 +391,12 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     }
     out << '\n';
 
-    demo::GlbWriter glb;
+    unsigned const threads = options.threads == 0 ? demo::defaultThreadCount() : options.threads;
+    demo::GlbWriter glb(demo::GlbOptions{options.flatten, threads});
     demo::RenderSettings settings;
     settings.width = options.width;
     settings.height = options.height;
+    settings.threads = threads;
     demo::OffscreenRenderer renderer(settings);
     std::vector<demo::DemoBackEnd*> backEnds;
     if (options.writeGlb) {
@@ -338,16 +405,73 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     if (options.writePng) {
         backEnds.push_back(&renderer);
     }
-    std::vector<generate::draw::DrawInterfaceBase*> targets(backEnds.begin(), backEnds.end());
 
+    // The face sets the items show, each once, in order of first use.
+    constexpr std::uint32_t notShown = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> slotOf(model.geometries.size(), notShown);
+    std::vector<std::uint32_t> shown;
+    for (ifc::Product const& product : model.products) {
+        for (ifc::GeometryItem const& item : product.items) {
+            if (slotOf[item.geometry] == notShown) {
+                slotOf[item.geometry] = static_cast<std::uint32_t>(shown.size());
+                shown.push_back(item.geometry);
+            }
+        }
+    }
+
+    // Each face set made ready once, on every thread; handed to the back ends in order, so that the files do
+    // not depend on the number of threads.
+    std::vector<ReadyFaceSet> ready(shown.size());
+    std::vector<generate::draw::Tesselator> tesselators(threads);
     demo::ReportCapture capture;
-    generate::draw::Tesselator tesselator;
+    auto const drawStart = Clock::now();
+    demo::orderedParallel<PreparedMesh>(
+        shown.size(), threads, 4 * static_cast<std::size_t>(threads),
+        [&](std::size_t i, unsigned worker) {
+            PreparedMesh prepared = prepareMesh(model.geometries[shown[i]], tesselators[worker]);
+            for (auto& report : capture.takeFromThisThread()) {
+                prepared.notes.push_back("report: " + report);
+            }
+            return prepared;
+        },
+        [&](std::size_t i, PreparedMesh&& prepared) {
+            ifc::FaceSetGeometry& geometry = model.geometries[shown[i]];
+            ReadyFaceSet& r = ready[i];
+            auto const start = Clock::now();
+            if (prepared.mesh) {
+                std::string const name = std::string(entityOf(geometry)) + " #" + std::to_string(geometry.entityId);
+                for (demo::DemoBackEnd* const backEnd : backEnds) {
+                    r.meshes.push_back(backEnd->addMesh(prepared.mesh, name));
+                }
+                r.triangles = prepared.mesh->triangles.size();
+                r.vertices = prepared.mesh->positions.size();
+            }
+            r.origin = prepared.origin;
+            r.times = prepared.times;
+            r.times.add(Stage::draw, millisecondsSince(start));
+            r.stats = prepared.stats;
+            r.notes = std::move(prepared.notes);
+            if (std::string const left = leftOutBy(r.stats); !left.empty()) {
+                r.notes.push_back("left out: " + left);
+            }
+            releaseLists(geometry);
+            progress.update("drawing", i + 1, shown.size(), "face sets");
+        });
+
+    // Every item an instance of its face set, in file order.
+    std::vector<std::optional<demo::Appearance>> appearances(model.styles.size() + 1);
+    auto const appearanceOf = [&](std::optional<std::uint32_t> style) -> demo::Appearance const& {
+        std::size_t const slot = style ? *style + 1 : 0;
+        if (!appearances[slot]) {
+            appearances[slot] = appearanceOfStyle(style ? &model.styles[*style] : nullptr);
+        }
+        return *appearances[slot];
+    };
     StageTimes allTimes;
     std::size_t allTriangles = 0;
     std::size_t allVertices = 0;
     std::size_t number = 0;
     std::size_t itemsDone = 0;
-    ProgressLine drawing(err, bytes >= options.progressFromBytes, standardErrorIsTerminal());
     for (ifc::Product const& product : model.products) {
         if (product.items.empty()) {
             continue;
@@ -356,40 +480,42 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         StageTimes times;
         std::size_t triangles = 0;
         std::size_t vertices = 0;
+        bool repeated = false;
         std::vector<std::string> notes;
         std::string const name = label(product);
         for (std::size_t i = 0; i < product.items.size(); ++i) {
             ifc::GeometryItem const& item = product.items[i];
             ifc::FaceSetGeometry const& geometry = model.geometries[item.geometry];
-            generate::draw::Material const material = materialOf(item.style ? &model.styles[*item.style] : nullptr);
-            demo::Appearance appearance = demo::appearanceOf(material);
-            appearance.name = product.items.size() == 1 ? name : name + " item " + std::to_string(i + 1);
-            for (demo::DemoBackEnd* const backEnd : backEnds) {
-                backEnd->beginElement(appearance);
-            }
-            ItemResult result =
-                drawItem(geometry, worldMatrix(item.transform, model.lengthUnitInMetres, shift), tesselator, targets);
-            std::string dropped;
-            for (demo::DemoBackEnd* const backEnd : backEnds) {
-                backEnd->endElement();
-                if (dropped.empty()) {
-                    dropped = leftOutBy(backEnd->elementStats());
-                }
-            }
+            ReadyFaceSet& r = ready[slotOf[item.geometry]];
             std::string const where = std::string(entityOf(geometry)) + " #" + std::to_string(geometry.entityId);
-            for (auto& note : result.notes) {
-                notes.push_back(where + ": " + note);
+            if (!r.printed) {
+                r.printed = true;
+                times += r.times;
+                for (auto const& note : r.notes) {
+                    notes.push_back(where + ": " + note);
+                }
+            } else {
+                repeated = true;
             }
-            if (!dropped.empty()) {
-                notes.push_back(where + ": left out by the back ends: " + dropped);
+            if (r.meshes.empty()) {
+                continue;
             }
-            times += result.times;
-            triangles += result.triangles;
-            vertices += result.vertices;
-            drawing.update("drawing", ++itemsDone, itemCount, "items");
-        }
-        for (auto& report : capture.take()) {
-            notes.push_back("report: " + report);
+            auto const start = Clock::now();
+            math::_3d::Matrix const world =
+                instanceMatrix(r.origin, worldMatrix(item.transform, model.lengthUnitInMetres, shift));
+            std::string const node = product.items.size() == 1 ? name : name + " item " + std::to_string(i + 1);
+            bool drawn = true;
+            for (std::size_t b = 0; b < backEnds.size(); ++b) {
+                drawn = backEnds[b]->drawInstance(r.meshes[b], world, appearanceOf(item.style), node) && drawn;
+            }
+            times.add(Stage::draw, millisecondsSince(start));
+            if (!drawn) {
+                notes.push_back(where + ": not drawn: its placement is singular or not finite");
+                continue;
+            }
+            triangles += r.triangles;
+            vertices += r.vertices;
+            progress.update("placing", ++itemsDone, itemCount, "items");
         }
 
         std::string what;
@@ -405,7 +531,9 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         char index[16];
         std::snprintf(index, sizeof index, "%5zu  ", number);
         out << index << name << ": " << what << ", " << plural(triangles, "triangle", "triangles") << ", "
-            << plural(vertices, "vertex", "vertices") << "  [" << stageTimes(times) << "]\n";
+            << plural(vertices, "vertex", "vertices") << "  [";
+        std::string const stages = stageTimes(times);
+        out << (repeated && !times.ran[static_cast<std::size_t>(Stage::map)] ? "instance, " + stages : stages) << "]\n";
         for (auto const& note : notes) {
             out << "         " << note << '\n';
         }
@@ -413,20 +541,34 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         allTriangles += triangles;
         allVertices += vertices;
     }
-    drawing.finish();
+    progress.finish();
+    double const drawMs = millisecondsSince(drawStart);
+    std::size_t degenerate = 0;
+    for (ReadyFaceSet const& r : ready) {
+        degenerate += r.stats.degenerateTriangles;
+    }
 
     out << "\n  " << plural(number, "element", "elements") << ", " << plural(itemCount, "item", "items") << ", "
         << plural(allTriangles, "triangle", "triangles") << ", " << plural(allVertices, "vertex", "vertices") << "  ["
         << stageTimes(allTimes) << "]\n";
+    out << "  " << plural(shown.size(), "face set", "face sets") << " made ready once each for "
+        << plural(itemCount, "instance", "instances") << "; zero-area triangles not written: " << degenerate
+        << "; draw stage " << milliseconds(drawMs) << " ms on " << plural(threads, "thread", "threads") << "\n";
 
     bool ok = true;
     std::vector<std::string> written;
     if (options.writeGlb) {
         std::string error;
         auto const start = Clock::now();
-        if (glb.write(glbPath, error)) {
-            out << "  glb: encoded and written " << milliseconds(millisecondsSince(start)) << " ms\n";
-            written.push_back(glbPath.string());
+        std::string const stage = "writing " + glbPath.filename().string();
+        bool const done = glb.write(glbPath, error, [&](std::uint64_t at, std::uint64_t total) {
+            progress.update(stage, at, total, "MiB", std::uint64_t{1} << 20);
+        });
+        progress.finish();
+        if (done) {
+            out << "  glb: " << (options.flatten ? "flattened, " : "") << "written "
+                << milliseconds(millisecondsSince(start)) << " ms\n";
+            written.push_back(glbPath.string() + " (" + sizeOf(glbPath) + ")");
         } else {
             err << "zetdraw-view: " << error << "\n";
             ok = false;
@@ -435,14 +577,16 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     if (options.writePng) {
         std::string error;
         auto const start = Clock::now();
-        std::optional<demo::Image> image = renderer.render(error);
+        std::optional<demo::Image> image = renderer.render(
+            error, [&](std::uint64_t at, std::uint64_t total) { progress.update("rendering", at, total, "steps"); });
+        progress.finish();
         if (image) {
             out << "  png: rendered offscreen with OSMesa " << milliseconds(millisecondsSince(start)) << " ms\n";
             auto const encodeStart = Clock::now();
             if (demo::writePng(pngPath, *image, error)) {
                 out << "  png: encoded and written " << milliseconds(millisecondsSince(encodeStart)) << " ms\n";
                 written.push_back(pngPath.string() + " (" + std::to_string(image->width) + "x" +
-                                  std::to_string(image->height) + ")");
+                                  std::to_string(image->height) + ", " + sizeOf(pngPath) + ")");
             } else {
                 err << "zetdraw-view: " << error << "\n";
                 ok = false;

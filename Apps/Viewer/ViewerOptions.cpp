@@ -8,28 +8,35 @@ namespace zet::viewer {
 
 std::string viewerUsage()
 {
-    return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--help]\n"
+    return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--threads N] [--flatten]\n"
+           "                    [--quiet] [--help]\n"
            "\n"
            "Reads the tessellated geometry of an IFC4 or IFC4X3 file (IfcTriangulatedFaceSet and\n"
            "IfcPolygonalFaceSet, placed, mapped and styled), draws it through ZetDraw and writes\n"
            "DIR/FILE.glb (binary glTF, metres, z up turned to y up) and DIR/FILE.png (offscreen render\n"
-           "with a camera that frames the model). It prints per element the IFC entity, the triangles\n"
-           "and vertices produced and the time of each stage:\n"
+           "with a camera that frames the model). Each face set is made ready once, in its own\n"
+           "coordinates, however many elements show it (through representation maps, say): every use\n"
+           "is an instance, a node with its matrix in the .glb. It prints per element the IFC entity,\n"
+           "the triangles and vertices and, where a face set was made ready, the time of each stage:\n"
            "  map         IFC lists into the library's face sets (0-based, index maps)\n"
-           "  transform   placement, mapped items and length unit into world metres\n"
-           "  convert     TriangulatedFaceSetOpenGL::createFromFaceSet (sets without normals)\n"
+           "  convert     TriangulatedFaceSetOpenGL::createFromFaceSet (triangulated sets)\n"
            "  normals     calculateNormals with sharp edges (sets without normals)\n"
            "  tessellate  Tesselator::tesselate (polygonal sets)\n"
-           "  draw        DrawInterfaceBase::triangulatedFaceSet or drawTriangulatedFaceSet, both back ends\n"
+           "  pack        checks, zero-area triangles left out, 32-bit floats for the back ends\n"
+           "  draw        the mesh and its instances handed to both back ends\n"
            "\n"
            "  --out DIR       directory for the files (default zetdraw-out/)\n"
            "  --size WxH      size of the picture in pixels, each side 1 to 8192 (default 1280x800)\n"
            "  --only glb|png  write only the glTF file or only the picture\n"
+           "  --threads N     threads for the face sets, the .glb and the render, 1 to 1024\n"
+           "                  (default: every core); the files are the same for any number\n"
+           "  --flatten       write every instance as a mesh of its own in world coordinates\n"
+           "  --quiet         no progress lines (otherwise shown for any stage that takes over a second)\n"
            "  --help          print this text\n"
            "\n"
            "Exit status: 0 files written; 1 the file cannot be read or is not well-formed (the message\n"
            "names the line and the entity); 2 bad arguments; 3 the file holds no tessellated geometry\n"
-           "(nothing written); 4 an output could not be written.\n"
+           "(nothing written); 4 an output could not be written (nothing of it is left behind).\n"
            "Back faces in sight show in magenta: on a closed element that means a wrong winding.\n";
 }
 
@@ -65,6 +72,22 @@ ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
             only = true;
             options.writeGlb = *what == "glb";
             options.writePng = *what == "png";
+        } else if (name == "--threads") {
+            auto const value = cursor.value();
+            unsigned count = 0;
+            bool valid = value && !value->empty() && value->size() <= 4;
+            for (char const c : valid ? *value : std::string_view{}) {
+                valid = valid && c >= '0' && c <= '9';
+                count = count * 10 + static_cast<unsigned>(c - '0');
+            }
+            if (!valid || count < 1 || count > 1024) {
+                return {std::nullopt, "--threads needs a number of threads from 1 to 1024"};
+            }
+            options.threads = count;
+        } else if (name == "--flatten" && !cursor.inlineValue) {
+            options.flatten = true;
+        } else if (name == "--quiet" && !cursor.inlineValue) {
+            options.quiet = true;
         } else if (argument.starts_with("-") && argument.size() > 1) {
             return {std::nullopt, "unknown argument: " + std::string(argument)};
         } else if (haveInput) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct ExtractOptions {
         /// Deepest nesting of items in items (boolean operands, CSG trees) followed; deeper ones are reported.
         std::uint32_t maxDepth = 64;
     } geometry;
+    /// Called now and then with the instances of the file walked so far and their number, when set.
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
 };
 
 /// The tessellated geometry of every product of `file`: for each IfcProduct (an instance whose attribute 6,

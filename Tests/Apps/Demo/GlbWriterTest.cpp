@@ -104,9 +104,10 @@ TEST_F(GlbWriterTest, EveryElementIsANamedNodeUnderTheZUpRoot)
     }
 }
 
-TEST_F(GlbWriterTest, TrianglePrimitivesHoldTheFaceSetsExactlyAsHandedOver)
+TEST_F(GlbWriterTest, TrianglePrimitivesHoldTheFaceSetsAsHandedOverLessTheirZeroAreaTriangles)
 {
     std::size_t checked = 0;
+    std::size_t zeroArea = 0;
     for (std::size_t i = 0; i < scene_->size(); ++i) {
         auto const expected = handedOver((*scene_)[i]);
         if (!expected) {
@@ -118,46 +119,52 @@ TEST_F(GlbWriterTest, TrianglePrimitivesHoldTheFaceSetsExactlyAsHandedOver)
         auto const& primitive = mesh.primitives[0];
         EXPECT_EQ(primitive.mode, TINYGLTF_MODE_TRIANGLES);
         auto const& data = expected->vertexData;
-        std::size_t const n = data.vertices.size();
+        ASSERT_TRUE(data.normals.has_value());
+        ASSERT_TRUE(data.texCoords.has_value());
 
         auto const& indexAccessor = model_->accessors.at(static_cast<std::size_t>(primitive.indices));
         EXPECT_EQ(indexAccessor.componentType, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT);
         auto const indices = values<std::uint32_t>(*model_, primitive.indices, 1);
-        ASSERT_EQ(indices.size(), expected->triangles.size() * 3);
-        for (std::size_t t = 0; t < expected->triangles.size(); ++t) {
-            for (std::size_t c = 0; c < 3; ++c) {
-                EXPECT_EQ(indices[t * 3 + c], expected->triangles[t][c]);
-                EXPECT_LT(indices[t * 3 + c], n);
-            }
-        }
-
         auto const positions = values<float>(*model_, primitive.attributes.at("POSITION"), 3);
-        ASSERT_EQ(positions.size(), n * 3);
-        for (std::size_t v = 0; v < n; ++v) {
-            EXPECT_EQ(positions[v * 3], static_cast<float>(data.vertices[v].x));
-            EXPECT_EQ(positions[v * 3 + 1], static_cast<float>(data.vertices[v].y));
-            EXPECT_EQ(positions[v * 3 + 2], static_cast<float>(data.vertices[v].z));
-        }
-
-        ASSERT_TRUE(data.normals.has_value());
         auto const normals = values<float>(*model_, primitive.attributes.at("NORMAL"), 3);
+        auto const uv = values<float>(*model_, primitive.attributes.at("TEXCOORD_0"), 2);
+        std::size_t const n = positions.size() / 3;
         ASSERT_EQ(normals.size(), n * 3);
+        ASSERT_EQ(uv.size(), n * 2);
         for (std::size_t v = 0; v < n; ++v) {
-            EXPECT_EQ(normals[v * 3], static_cast<float>((*data.normals)[v].x));
             double const length = std::hypot(normals[v * 3], normals[v * 3 + 1], normals[v * 3 + 2]);
             EXPECT_NEAR(length, 1.0, 1e-6) << "vertex " << v;
         }
 
-        ASSERT_TRUE(data.texCoords.has_value());
-        auto const uv = values<float>(*model_, primitive.attributes.at("TEXCOORD_0"), 2);
-        ASSERT_EQ(uv.size(), n * 2);
-        for (std::size_t v = 0; v < n; ++v) {
-            EXPECT_EQ(uv[v * 2], (*data.texCoords)[v].u);
-            EXPECT_EQ(uv[v * 2 + 1], (*data.texCoords)[v].v);
+        // The file's corners, in order, are those of the handed-over triangles that have an area, with their
+        // positions, normals and texture coordinates; only triangles of no area are missing.
+        std::size_t written = 0;
+        for (auto const& t : expected->triangles) {
+            auto const& v = data.vertices;
+            math::_3d::Vector const e1 = v[t[1]] - v[t[0]];
+            math::_3d::Vector const e2 = v[t[2]] - v[t[0]];
+            if (e1.cross(e2).length() <= 1e-9 * e1.length() * e2.length()) {
+                ++zeroArea;
+                continue;
+            }
+            ASSERT_LT(written * 3 + 2, indices.size());
+            for (std::size_t c = 0; c < 3; ++c) {
+                std::uint32_t const w = indices[written * 3 + c];
+                ASSERT_LT(w, n);
+                EXPECT_EQ(positions[w * 3], static_cast<float>(v[t[c]].x));
+                EXPECT_EQ(positions[w * 3 + 1], static_cast<float>(v[t[c]].y));
+                EXPECT_EQ(positions[w * 3 + 2], static_cast<float>(v[t[c]].z));
+                EXPECT_NEAR(normals[w * 3], (*data.normals)[t[c]].x, 1e-7);
+                EXPECT_EQ(uv[w * 2], (*data.texCoords)[t[c]].u);
+                EXPECT_EQ(uv[w * 2 + 1], (*data.texCoords)[t[c]].v);
+            }
+            ++written;
         }
+        EXPECT_EQ(written * 3, indices.size());
         ++checked;
     }
     EXPECT_EQ(checked, scene_->size() - 1); // all but the outline
+    EXPECT_GT(zeroArea, 0u);                // the wall's tessellation makes some: the case is covered
 }
 
 TEST_F(GlbWriterTest, MaterialsCarryColourOpacityAndName)

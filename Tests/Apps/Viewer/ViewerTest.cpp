@@ -5,9 +5,11 @@
 #include "OffscreenRenderer.h"
 #include "ViewerTestSupport.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,14 +49,15 @@ struct ViewerRun {
 };
 
 ViewerRun view(std::filesystem::path const& input, std::filesystem::path const& output,
-               std::uint64_t progressFrom = 1U << 30)
+               std::chrono::milliseconds progressAfter = std::chrono::hours(1), unsigned threads = 0)
 {
     ViewerOptions options;
     options.input = input;
     options.outputDirectory = output;
     options.width = 160;
     options.height = 100;
-    options.progressFromBytes = progressFrom;
+    options.progressAfter = progressAfter;
+    options.threads = threads;
     std::ostringstream out;
     std::ostringstream err;
     ViewerRun run;
@@ -72,21 +75,24 @@ TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
     EXPECT_EQ(run.err, "");
     for (char const* expected :
          {"length unit MILLIMETRE = 0.001 m", "3 elements with tessellated geometry, 2 face sets, 3 items",
-          "IFCBUILDINGELEMENTPROXY #100 'L block': IfcTriangulatedFaceSet #11, 20 triangles, ",
-          "IFCBUILDINGELEMENTPROXY #110 'L block, mirrored': IfcTriangulatedFaceSet #11, 20 triangles, ",
-          "IFCBUILDINGELEMENTPROXY #120 'Holed cube': IfcPolygonalFaceSet #31, 32 triangles, ", "map ", "transform ",
-          "convert ", "normals ", "tessellate ", "draw ", " ms]", "3 elements, 3 items, 72 triangles"}) {
+          "IFCBUILDINGELEMENTPROXY #100 'L block': IfcTriangulatedFaceSet #11, 20 triangles, 48 vertices  [map ",
+          "IFCBUILDINGELEMENTPROXY #110 'L block, mirrored': IfcTriangulatedFaceSet #11, 20 triangles, 48 vertices  "
+          "[instance, draw ",
+          "IFCBUILDINGELEMENTPROXY #120 'Holed cube': IfcPolygonalFaceSet #31, 32 triangles, ", "convert ", "normals ",
+          "tessellate ", "pack ", " ms]", "3 elements, 3 items, 72 triangles",
+          "2 face sets made ready once each for 3 instances; zero-area triangles not written: 0; draw stage "}) {
         EXPECT_NE(run.out.find(expected), std::string::npos) << "missing \"" << expected << "\" in\n" << run.out;
     }
     EXPECT_EQ(readText(folder / "mirrored-cubes.glb").substr(0, 4), "glTF");
     EXPECT_EQ(readText(folder / "mirrored-cubes.png").substr(1, 3), "PNG");
-    EXPECT_NE(run.out.find("wrote " + (folder / "mirrored-cubes.png").string() + " (160x100)"), std::string::npos);
+    EXPECT_NE(run.out.find("wrote " + (folder / "mirrored-cubes.png").string() + " (160x100, "), std::string::npos);
 }
 
 TEST(Viewer, MirroredElementsShowNoBackFace)
 {
     // The fixture's two L blocks mirror each other and the holed cube shows its inner walls: drawn as the viewer
     // draws them, with exact colours, not one back face is in sight.
+    // The mirrored block is an instance of the other's mesh, drawn with a mirroring matrix.
     ifc::TessellatedModel const model = ifc::readTessellatedModel(fixtures / "mirrored-cubes.ifc");
     demo::RenderSettings settings;
     settings.width = 320;
@@ -94,15 +100,27 @@ TEST(Viewer, MirroredElementsShowNoBackFace)
     settings.supersampling = 1;
     demo::OffscreenRenderer renderer(settings);
     generate::draw::Tesselator tesselator;
-    generate::draw::DrawInterfaceBase* const targets[] = {&renderer};
+    std::map<std::uint32_t, std::pair<demo::MeshId, math::_3d::Point>> meshes;
+    std::size_t mirrored = 0;
     for (ifc::Product const& product : model.products) {
         for (ifc::GeometryItem const& item : product.items) {
-            renderer.beginElement(demo::appearanceOf(materialOf(item.style ? &model.styles[*item.style] : nullptr)));
-            drawItem(model.geometries[item.geometry], worldMatrix(item.transform, model.lengthUnitInMetres), tesselator,
-                     targets);
-            renderer.endElement();
+            auto it = meshes.find(item.geometry);
+            if (it == meshes.end()) {
+                PreparedMesh prepared = prepareMesh(model.geometries[item.geometry], tesselator);
+                ASSERT_TRUE(prepared.mesh);
+                it = meshes.emplace(item.geometry, std::pair{renderer.addMesh(prepared.mesh, ""), prepared.origin})
+                         .first;
+            }
+            math::_3d::Matrix const world =
+                instanceMatrix(it->second.second, worldMatrix(item.transform, model.lengthUnitInMetres));
+            mirrored += world.isMirror() ? 1 : 0;
+            ASSERT_TRUE(renderer.drawInstance(
+                it->second.first, world,
+                demo::appearanceOf(materialOf(item.style ? &model.styles[*item.style] : nullptr)), "item"));
         }
     }
+    EXPECT_EQ(meshes.size(), 2U);
+    EXPECT_EQ(mirrored, 1U);
     std::string error;
     auto const image = renderer.render(error);
     ASSERT_TRUE(image) << error;
@@ -179,14 +197,18 @@ TEST(Viewer, ReaderDiagnosticsArePrintedAndTheRestIsDrawn)
         << run.out;
 }
 
-TEST(Viewer, LargeFilesShowProgressOnStandardError)
+TEST(Viewer, LongStagesShowProgressOnStandardError)
 {
+    // Every stage counts as long here; into a string, progress comes as plain lines.
     auto const folder = outputFolder();
-    ViewerRun const run = view(fixtures / "mirrored-cubes.ifc", folder, 0);
+    ViewerRun const run = view(fixtures / "mirrored-cubes.ifc", folder, std::chrono::milliseconds(0));
     EXPECT_EQ(run.status, exitWritten);
-    EXPECT_NE(run.err.find("zetdraw-view: parsing 100% "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("zetdraw-view: drawing 100% (3 of 3 items)"), std::string::npos) << run.err;
+    for (char const* stage : {"reading 100% ", "parsing 100% ", "drawing 100% (2 of 2 face sets)",
+                              "placing 100% (3 of 3 items)", "writing mirrored-cubes.glb 100% ", "rendering 100% "}) {
+        EXPECT_NE(run.err.find(std::string("zetdraw-view: ") + stage), std::string::npos) << stage << "\n" << run.err;
+    }
     EXPECT_EQ(run.out.find("parsing"), std::string::npos);
+    EXPECT_EQ(view(fixtures / "mirrored-cubes.ifc", folder).err, ""); // short stages show nothing
 }
 
 TEST(Viewer, ModelFarFromTheOriginIsMovedThere)
