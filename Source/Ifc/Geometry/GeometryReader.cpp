@@ -11,8 +11,14 @@ namespace zet::ifc::geometry {
 namespace {
 
 // Every kind of item read, by IFC type name. A subtype that reads as its supertype is listed with its reader.
-constexpr std::array<std::pair<std::string_view, ItemReader>, 1> itemKinds{{
+constexpr std::array<std::pair<std::string_view, ItemReader>, 7> itemKinds{{
     {"IFCEXTRUDEDAREASOLID", readExtrudedAreaSolid},
+    {"IFCSECTIONEDSOLIDHORIZONTAL", readSectionedSolidHorizontal},
+    {"IFCDIRECTRIXCURVESWEPTAREASOLID", readDirectrixCurveSweptAreaSolid},
+    {"IFCFIXEDREFERENCESWEPTAREASOLID", readFixedReferenceSweptAreaSolid},
+    {"IFCSURFACECURVESWEPTAREASOLID", readSurfaceCurveSweptAreaSolid},
+    {"IFCSWEPTDISKSOLID", readSweptDiskSolid},
+    {"IFCSWEPTDISKSOLIDPOLYGONAL", readSweptDiskSolid},
 }};
 
 // Every kind of profile read, by IFC type name.
