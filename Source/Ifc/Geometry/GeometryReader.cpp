@@ -1,5 +1,4 @@
 #include "Ifc/Geometry/GeometryReaderPrivate.h"
-
 #include "Ifc/Geometry/ReadersPrivate.h"
 
 #include <array>

@@ -8,7 +8,6 @@
 #include "Ifc/Model/TessellatedModelReader.h"
 
 #include <Core/Math/CurveDiscretization.h>
-
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -84,6 +83,8 @@ private:
     /// Per representation item: the placement of the product that shows it (alignments hold their curves so).
     std::unordered_map<std::uint32_t, Entity const*> itemOwners_;
     bool ownersRead_ = false;
+    /// Per IfcGridAxis: the IfcGrid that lists it.
+    std::unordered_map<std::uint32_t, Entity const*> gridOfAxis_;
     std::vector<std::uint32_t> placing_;
 
     Entity const* ownerPlacementOf(Entity const& item);

@@ -1,10 +1,11 @@
-#include "GeometryTestSupport.h"
-
-#include "Ifc/Geometry/Alignment/AlignmentCurvePrivate.h"
-
 #include <gtest/gtest.h>
 
+#include "GeometryTestSupport.h"
+#include "Ifc/Geometry/Alignment/AlignmentCurvePrivate.h"
+#include "Ifc/Geometry/GeometryReaderPrivate.h"
+
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 namespace zet::ifc::test {
@@ -80,7 +81,8 @@ TEST(AlignmentCurve, SegmentsJoinWhereTheFileSaysAndKeepTheirDirection)
     double const heading = std::atan2(-1.49438132473604E-1, 9.88771077936042E-1) - 400.0 / 500.0;
     CurveFrame const end = horizontal->at(950);
     EXPECT_NEAR(std::atan2(end.tangent[1], end.tangent[0]), heading, 1e-9);
-    Vector3 const centre{549.662851380011 + 500 * std::sin(heading + 0.8), -7.48795505445 - 500 * std::cos(heading + 0.8), 0};
+    Vector3 const centre{549.662851380011 + 500 * std::sin(heading + 0.8),
+                         -7.48795505445 - 500 * std::cos(heading + 0.8), 0};
     EXPECT_NEAR(std::hypot(end.position[0] - centre[0], end.position[1] - centre[1]), 500, 1e-6);
 }
 
@@ -160,6 +162,57 @@ TEST(AlignmentCurve, LinearPlacementFollowsTheCurveAndItsOffsets)
     EXPECT_TRUE(hasDiagnostic(model, 55, "outside the curve"));
     Curves c(layout);
     EXPECT_NEAR(model.products[1].items[0].transform[9], c.curve(42)->at(950).position[0], 1e-6);
+}
+
+} // namespace
+} // namespace zet::ifc::test
+
+namespace zet::ifc::test {
+namespace {
+
+TEST(GridPlacement, PlacesAtTheIntersectionOfOffsetAxesInTheGridsCoordinates)
+{
+    // Axes A (along y at x = 0) and 1 (along x at y = 0) of a grid placed at (1000, 2000, 0); the column sits 500
+    // to the left of A's direction (-x) and 300 to the left of 1's (+y), 100 up.
+    TessellatedModel const model = extract(
+        "#30=IFCCARTESIANPOINT((0.,-5000.));\n#31=IFCCARTESIANPOINT((0.,5000.));\n#32=IFCPOLYLINE((#30,#31));\n"
+        "#33=IFCCARTESIANPOINT((-5000.,0.));\n#34=IFCCARTESIANPOINT((5000.,0.));\n#35=IFCPOLYLINE((#33,#34));\n"
+        "#36=IFCGRIDAXIS('A',#32,.T.);\n#37=IFCGRIDAXIS('1',#35,.T.);\n"
+        "#38=IFCCARTESIANPOINT((1000.,2000.,0.));\n#39=IFCAXIS2PLACEMENT3D(#38,$,$);\n#40=IFCLOCALPLACEMENT($,#39);\n"
+        "#41=IFCGRID('3XQ$n5SLP5MBLyL442paFx',$,'grid',$,$,#40,$,(#36),(#37),$,$);\n"
+        "#42=IFCVIRTUALGRIDINTERSECTION((#36,#37),(500.,300.,100.));\n#43=IFCGRIDPLACEMENT($,#42,$);\n"
+        "#50=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
+        "#51=IFCTRIANGULATEDFACESET(#50,$,$,((1,2,3)),$);\n"
+        "#52=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#51));\n#53=IFCPRODUCTDEFINITIONSHAPE($,$,(#52));\n"
+        "#54=IFCCOLUMN('0p5K1mcNnERfYZs0eeYPWx',$,'column',$,$,#43,#53,$,$);\n");
+    ASSERT_EQ(model.products.size(), 1u);
+    Transform const& t = model.products[0].items[0].transform;
+    EXPECT_NEAR(t[9], 1000 - 500, 1e-9);
+    EXPECT_NEAR(t[10], 2000 + 300, 1e-9);
+    EXPECT_NEAR(t[11], 100, 1e-9);
+}
+
+TEST(LinearPlacement, SampleReferentMatchesItsCartesianPosition)
+{
+    std::filesystem::path const file =
+        std::filesystem::path(ZETDRAW_IFC_SAMPLES_DIR) / "geometry" / "sectioned-solid-horizontal.ifc";
+    if (!std::filesystem::exists(file)) {
+        GTEST_SKIP() << "sample not found: " << file;
+    }
+    StepFile const step = readStepFile(file);
+    std::vector<Diagnostic> diagnostics;
+    ExtractContext const context(step, diagnostics);
+    PlacementResolver placements(context);
+    std::vector<FaceSetGeometry> geometries;
+    geometry::GeometryReader reader(context, placements, geometries);
+    // The referent's linear placement at distance 0 of the gradient curve: its CartesianPosition (#3007) says
+    // (0, 0, 150) with the grade's tangent as x and the square up as z.
+    std::optional<Transform> const t = reader.placementOf(*step.find(3003));
+    ASSERT_TRUE(t);
+    expectNear({(*t)[9], (*t)[10], (*t)[11]}, {0, 0, 150}, 1e-9);
+    expectNear({(*t)[0], (*t)[1], (*t)[2]}, {0.999999500000375, 0, -0.000999999499995919}, 1e-9);
+    expectNear({(*t)[6], (*t)[7], (*t)[8]}, {0.000999999499995919, 0, 0.999999500000375}, 1e-9);
+    EXPECT_TRUE(diagnostics.empty()) << diagnostics[0].message;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "GeometryTestSupport.h"
-
 #include <gtest/gtest.h>
+
+#include "GeometryTestSupport.h"
 
 #include <cmath>
 #include <numbers>
@@ -63,7 +63,8 @@ TEST(SweptSolids, SweptDiskAlongABentBarKeepsItsCrossSection)
     ASSERT_EQ(model.products.size(), 1u) << (model.diagnostics.empty() ? "" : model.diagnostics[0].message);
     geometry::Mesh const mesh = placedMesh(model);
     math::CurveDiscretization const rule;
-    double const section = inscribed(10, rule.numberOfCircleSegments(10)) - inscribed(4, rule.numberOfCircleSegments(4));
+    double const section =
+        inscribed(10, rule.numberOfCircleSegments(10)) - inscribed(4, rule.numberOfCircleSegments(4));
     // Pappus over the bend (the chords of the bent centre line shorten it a little), straight runs exactly.
     double const bendLength = 100 * std::numbers::pi / 2;
     double const volume = geometry::signedVolume(mesh);

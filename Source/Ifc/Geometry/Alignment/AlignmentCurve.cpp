@@ -183,7 +183,8 @@ CurveFrame AlignmentCurve::at(double distance) const
     }
     double const d = std::clamp(distance, 0.0, length());
     auto const it = std::upper_bound(horizontalStarts.begin(), horizontalStarts.end() - 1, d);
-    std::size_t const i = it == horizontalStarts.begin() ? 0 : static_cast<std::size_t>(it - horizontalStarts.begin()) - 1;
+    std::size_t const i =
+        it == horizontalStarts.begin() ? 0 : static_cast<std::size_t>(it - horizontalStarts.begin()) - 1;
     PlacedSegment const& h = horizontal[std::min(i, horizontal.size() - 1)];
     Vec2 p{};
     Vec2 t{};

@@ -51,12 +51,12 @@ struct ParentCurve {
 /// One IfcCurveSegment: its parent trimmed from `start` over the signed `length` (negative runs backwards), placed
 /// so that the parent's point at `start` lands on `origin` with the direction of travel along `direction`.
 struct PlacedSegment {
-    ParentCurve parent;        ///< the trimmed curve
-    double start = 0;          ///< SegmentStart as an arc length
-    double length = 0;         ///< SegmentLength as a signed arc length
-    Vec2 origin{0, 0};         ///< Placement's location
-    Vec2 direction{1, 0};      ///< Placement's unit x axis
-    Vec2 parentStart{0, 0};    ///< the parent's point at `start`
+    ParentCurve parent;         ///< the trimmed curve
+    double start = 0;           ///< SegmentStart as an arc length
+    double length = 0;          ///< SegmentLength as a signed arc length
+    Vec2 origin{0, 0};          ///< Placement's location
+    Vec2 direction{1, 0};       ///< Placement's unit x axis
+    Vec2 parentStart{0, 0};     ///< the parent's point at `start`
     Vec2 parentDirection{1, 0}; ///< the parent's direction of travel at `start`
 
     /// Position and unit tangent t along the segment (0 ≤ t ≤ |length|).
@@ -86,10 +86,10 @@ public:
     /// Cant: distance, roll angle about the tangent (radians, positive lifts the left side) and lateral and vertical
     /// offsets at the start of each cant segment, and at the end; roll and offsets vary linearly in between.
     struct CantStation {
-        double distance = 0;  ///< where
-        double roll = 0;      ///< rotation about the tangent
-        double lateral = 0;   ///< offset to the left
-        double vertical = 0;  ///< offset up
+        double distance = 0; ///< where
+        double roll = 0;     ///< rotation about the tangent
+        double lateral = 0;  ///< offset to the left
+        double vertical = 0; ///< offset up
     };
     /// The cant stations in order of distance; empty without cant.
     std::vector<CantStation> cant;
@@ -177,7 +177,8 @@ std::vector<double> AlignmentCurve::stations(double from, double to, SegmentsOfC
         if (kappa > 1e-12) {
             double const angle = kappa * (end - previous);
             double const perCircle = static_cast<double>(segmentsOfCircle(1.0 / kappa));
-            pieces = std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::ceil(angle / (2 * 3.141592653589793) * perCircle)));
+            pieces = std::max<std::uint64_t>(
+                1, static_cast<std::uint64_t>(std::ceil(angle / (2 * 3.141592653589793) * perCircle)));
         }
         if (!vertical.empty() || cants) {
             pieces = std::max<std::uint64_t>(pieces, 1);

@@ -50,7 +50,9 @@ void appendArc(Vec2 const& a, Vec2 const& b, Vec2 const& c, int pieces, std::vec
     double a2 = std::atan2(c[1] - centre[1], c[0] - centre[0]);
     constexpr double turn = 2 * std::numbers::pi;
     // Sweep from a through b to c: counter-clockwise when d > 0.
-    auto const ahead = [&](double x) { return d > 0 ? std::fmod(x - a0 + 2 * turn, turn) : -std::fmod(a0 - x + 2 * turn, turn); };
+    auto const ahead = [&](double x) {
+        return d > 0 ? std::fmod(x - a0 + 2 * turn, turn) : -std::fmod(a0 - x + 2 * turn, turn);
+    };
     a1 = ahead(a1);
     a2 = ahead(a2);
     for (int k = 1; k < pieces; ++k) {

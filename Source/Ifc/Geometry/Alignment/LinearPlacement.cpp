@@ -77,8 +77,8 @@ std::optional<Transform> GeometryReader::placementOf(Entity const& placement)
         return identityTransform;
     }
     placing_.push_back(key);
-    std::optional<Transform> const result = type == "IFCLINEARPLACEMENT" ? linearPlacement(placement)
-                                                                          : gridPlacement(placement);
+    std::optional<Transform> const result =
+        type == "IFCLINEARPLACEMENT" ? linearPlacement(placement) : gridPlacement(placement);
     placing_.pop_back();
     return result.value_or(identityTransform);
 }
@@ -93,7 +93,8 @@ std::optional<Transform> GeometryReader::linearPlacement(Entity const& placement
     Entity const* const cartesian = context_.referenced(placement, 2, {}, "CartesianPosition", true);
     Entity const* const location =
         relative != nullptr ? context_.referenced(*relative, 0, {}, "Location", false) : nullptr;
-    Entity const* const basis = location != nullptr ? context_.referenced(*location, 4, {}, "BasisCurve", false) : nullptr;
+    Entity const* const basis =
+        location != nullptr ? context_.referenced(*location, 4, {}, "BasisCurve", false) : nullptr;
     AlignmentCurve const* const curve = basis != nullptr ? curves_.curve(*basis) : nullptr;
 
     // Curve coordinates are those of the product that shows the curve (the alignment), unless the placement
@@ -175,7 +176,8 @@ std::optional<Transform> GeometryReader::gridPlacement(Entity const& placement)
     Entity const* gridAxisEntity = nullptr;
     auto const axisLine = [&](Value const& value, double offset) -> std::optional<Line> {
         Entity const* const axis = context_.referencedBy(*intersection, value, {}, "an intersecting axis");
-        Entity const* const curveEntity = axis != nullptr ? context_.referenced(*axis, 1, {}, "AxisCurve", false) : nullptr;
+        Entity const* const curveEntity =
+            axis != nullptr ? context_.referenced(*axis, 1, {}, "AxisCurve", false) : nullptr;
         AlignmentCurve const* const curve = curveEntity != nullptr ? curves_.curve(*curveEntity) : nullptr;
         if (curve == nullptr || curve->horizontal.empty()) {
             return std::nullopt;
@@ -225,18 +227,23 @@ std::optional<Transform> GeometryReader::gridPlacement(Entity const& placement)
     // The axes lie in the grid's own coordinates: the placement of the IfcGrid that lists them.
     Transform base = relTo != nullptr ? placements_.objectPlacement(relTo) : identityTransform;
     if (gridAxisEntity != nullptr) {
-        for (Entity const& grid : context_.file.entities) {
-            if (grid.complex || context_.typeName(grid) != "IFCGRID") {
-                continue;
-            }
-            for (std::size_t list = 7; list <= 9; ++list) {
-                for (Value const& a : context_.list(grid, list)) {
-                    if (context_.file.resolve(a) == gridAxisEntity) {
-                        base = placements_.objectPlacement(context_.referenced(grid, 5, {}, "ObjectPlacement", true));
-                        return compose(local, base);
+        if (gridOfAxis_.empty()) {
+            // IfcGrid(..., ObjectPlacement 5, Representation 6, UAxes 7, VAxes 8, WAxes 9, ...), indexed once.
+            for (Entity const& grid : context_.file.entities) {
+                if (grid.complex || context_.typeName(grid) != "IFCGRID") {
+                    continue;
+                }
+                for (std::size_t list = 7; list <= 9; ++list) {
+                    for (Value const& a : context_.list(grid, list)) {
+                        if (Entity const* const axis = context_.file.resolve(a)) {
+                            gridOfAxis_.try_emplace(context_.position(*axis), &grid);
+                        }
                     }
                 }
             }
+        }
+        if (auto const it = gridOfAxis_.find(context_.position(*gridAxisEntity)); it != gridOfAxis_.end()) {
+            base = placements_.objectPlacement(context_.referenced(*it->second, 5, {}, "ObjectPlacement", true));
         }
     }
     return compose(local, base);

@@ -1,5 +1,4 @@
 #include "Ifc/Geometry/Alignment/Polyline3DPrivate.h"
-
 #include "Ifc/Geometry/ProfileSupportPrivate.h"
 
 #include <cmath>
@@ -320,14 +319,16 @@ private:
             Entity const* const pnt = context_.referenced(*basis, 0, {context_.types.cartesianPoint}, "Pnt", false);
             Entity const* const dir = context_.referenced(*basis, 1, {}, "Dir", false);
             Entity const* const orientation =
-                dir != nullptr ? context_.referenced(*dir, 0, {context_.types.direction}, "Orientation", false) : nullptr;
+                dir != nullptr ? context_.referenced(*dir, 0, {context_.types.direction}, "Orientation", false)
+                               : nullptr;
             Vector3 origin{};
             Vector3 d{};
             if (pnt == nullptr || orientation == nullptr || !point(*pnt, origin) ||
                 !context_.readVector(*context_.attribute(*orientation, 0), 2, d)) {
                 return false;
             }
-            double const magnitude = context_.isUnset(*dir, 1) ? 1.0 : context_.number(*context_.attribute(*dir, 1)).value_or(1.0);
+            double const magnitude =
+                context_.isUnset(*dir, 1) ? 1.0 : context_.number(*context_.attribute(*dir, 1)).value_or(1.0);
             Vector3 const step = unit(d).value_or(Vector3{1, 0, 0});
             auto const at = [&](Trim const& t, Vector3& p) {
                 if (t.hasParameter) {

@@ -209,7 +209,8 @@ std::optional<Mesh> readSweptDiskSolid(GeometryReader& reader, Entity const& ite
     Vector3 const& a = (*corners)[0];
     Vector3 const& b = (*corners)[1];
     Vector3 const d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    Vector3 const firstX = std::abs(d[2]) < 0.9 * std::hypot(d[0], d[1], d[2]) ? cross({0, 0, 1}, d) : cross({1, 0, 0}, d);
+    Vector3 const firstX =
+        std::abs(d[2]) < 0.9 * std::hypot(d[0], d[1], d[2]) ? cross({0, 0, 1}, d) : cross({1, 0, 0}, d);
     std::vector<SweepRing> const rings = ringsAlong(*corners, firstX);
     Profile const* const one[] = {&disk};
     std::optional<Mesh> mesh = sweepProfiles(rings, one);

@@ -48,7 +48,8 @@ std::optional<Mesh> sweepProfiles(std::span<SweepRing const> rings, std::span<Pr
     };
     // The profile's normal x × y against the way the sweep runs decides which side the loops face.
     SweepRing const& first = rings.front();
-    Vector3 const n{first.x[1] * first.y[2] - first.x[2] * first.y[1], first.x[2] * first.y[0] - first.x[0] * first.y[2],
+    Vector3 const n{first.x[1] * first.y[2] - first.x[2] * first.y[1],
+                    first.x[2] * first.y[0] - first.x[0] * first.y[2],
                     first.x[0] * first.y[1] - first.x[1] * first.y[0]};
     Vector3 const run{rings[1].origin[0] - first.origin[0], rings[1].origin[1] - first.origin[1],
                       rings[1].origin[2] - first.origin[2]};
@@ -92,7 +93,8 @@ std::optional<Mesh> sweepProfiles(std::span<SweepRing const> rings, std::span<Pr
             offset %= count;
             while (i < count) {
                 std::size_t j = i + 1;
-                while (j < count && base.curved[(offset + j - 1) % count] != 0 && base.curved[(offset + j) % count] != 0) {
+                while (j < count && base.curved[(offset + j - 1) % count] != 0 &&
+                       base.curved[(offset + j) % count] != 0) {
                     ++j;
                 }
                 // Edges offset+i .. offset+j-1, corners offset+i .. offset+j.
