@@ -6,7 +6,7 @@ Usage: scripts/make-instanced-ifc.py OUT.ifc [--products N] [--maps M] [--triang
                                      [--polygonal]
 
 N products (default 20000) on a square grid, each showing one mapped item of one of M representation maps
-(default 1), round robin. Each map holds one closed torus of about T triangles (default 2000; a different torus
+(default 1), round robin; every second map has its origin turned about z, so that its stretched uses shear. Each map holds one closed torus of about T triangles (default 2000; a different torus
 per map), as an IfcTriangulatedFaceSet without normals, or with --polygonal as an IfcPolygonalFaceSet of
 quadrilaterals (T / 2 faces). Every K-th product is mirrored (its mapping target turns Axis1 around), every K-th
 is stretched by an IfcCartesianTransformationOperator3DnonUniform (1.5 along y, 0.6 along z), every K-th mapped
@@ -123,7 +123,11 @@ def main():
                     triangles.append(f"({q[0]},{q[2]},{q[3]})")
                 item = w.add(f"IFCTRIANGULATEDFACESET(#{coordinates},$,.T.,(" + ",".join(triangles) + "),$)")
             representation = w.add(f"IFCSHAPEREPRESENTATION(#{context},'Body','Tessellation',(#{item}))")
-            maps.append(w.add(f"IFCREPRESENTATIONMAP(#{world},#{representation})"))
+            map_origin = world
+            if m % 2 == 1:
+                turned = w.add("IFCDIRECTION((0.866025,0.5,0.))")
+                map_origin = w.add(f"IFCAXIS2PLACEMENT3D(#{origin},#{z_axis},#{turned})")
+            maps.append(w.add(f"IFCREPRESENTATIONMAP(#{map_origin},#{representation})"))
 
         # The mapping targets: as it is, mirrored, stretched.
         plain = w.add(f"IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#{origin},$,$)")

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "CubeFixture.h"
 #include "DemoScene.h"
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <tiny_gltf.h>
 #include <variant>
 
@@ -262,6 +265,131 @@ TEST(GlbWriterInput, AnUnwritablePathIsAnError)
     std::string error;
     EXPECT_FALSE(writer.write("/nonexistent-directory/x.glb", error));
     EXPECT_NE(error, "");
+}
+
+// One cube drawn as it is, mirrored, stretched (all of which a node matrix may carry) and stretched across a
+// turn (which it may not), in two appearances; and once with a singular matrix, which is refused.
+struct Instances {
+    std::shared_ptr<Mesh const> cube = std::make_shared<Mesh const>(test::cube(2.0, {1, 1, 1}));
+    std::vector<math::_3d::Matrix> matrices{
+        math::_3d::Matrix{{1, 0, 0, 0, 1, 0, 0, 0, 1, 4, 0, 0}},
+        math::_3d::Matrix{{-1, 0, 0, 0, 1, 0, 0, 0, 1, -4, 0, 0}},
+        math::_3d::Matrix{{0, 1.5, 0, -1.5, 0, 0, 0, 0, 0.5, 0, 6, 0}},
+        math::_3d::Matrix{{1.6, 0.6, 0, -1.2, 0.8, 0, 0, 0, 1, 0, -6, 0}},
+    };
+    std::vector<Appearance> looks{
+        {{1, 0, 0}, 1, "red"}, {{1, 0, 0}, 1, "red"}, {{0, 0, 1}, 1, "blue"}, {{1, 0, 0}, 1, "red"}};
+
+    void drawInto(DemoBackEnd& backEnd) const
+    {
+        MeshId const id = backEnd.addMesh(cube, "cube");
+        for (std::size_t i = 0; i < matrices.size(); ++i) {
+            EXPECT_TRUE(backEnd.drawInstance(id, matrices[i], looks[i], "instance " + std::to_string(i + 1)));
+        }
+        EXPECT_FALSE(
+            backEnd.drawInstance(id, math::_3d::Matrix{{1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}}, looks[0], "flat"));
+        EXPECT_FALSE(backEnd.drawInstance(id + 1, matrices[0], looks[0], "unknown"));
+    }
+};
+
+std::vector<float> placedPositions(Mesh const& mesh, math::_3d::Matrix const& m)
+{
+    MeshStats ignored;
+    Mesh const world = placed(mesh, m, ignored);
+    std::vector<float> flat;
+    for (auto const& p : world.positions) {
+        flat.insert(flat.end(), p.begin(), p.end());
+    }
+    return flat;
+}
+
+TEST(GlbWriterInstances, OneMeshPerGeometryAndAppearanceOneNodePerInstance)
+{
+    Instances const scene;
+    GlbWriter writer;
+    scene.drawInto(writer);
+    auto const path = scratchDirectory() / "instances.glb";
+    std::string error;
+    ASSERT_TRUE(writer.write(path, error)) << error;
+    auto const model = readBack(path);
+    std::filesystem::remove(path);
+
+    ASSERT_EQ(model.nodes.size(), 5u); // the root and four instances
+    auto const& plain = model.nodes[1];
+    auto const& mirrored = model.nodes[2];
+    auto const& stretched = model.nodes[3];
+    auto const& sheared = model.nodes[4];
+    EXPECT_EQ(plain.name, "instance 1");
+    // The same mesh in the same appearance is one glTF mesh; in another appearance it shares the accessors.
+    EXPECT_EQ(plain.mesh, mirrored.mesh);
+    EXPECT_NE(plain.mesh, stretched.mesh);
+    auto const& primitive = [&](tinygltf::Node const& node) -> tinygltf::Primitive const& {
+        return model.meshes.at(static_cast<std::size_t>(node.mesh)).primitives.at(0);
+    };
+    EXPECT_EQ(primitive(plain).attributes, primitive(stretched).attributes);
+    EXPECT_EQ(primitive(plain).indices, primitive(stretched).indices);
+    EXPECT_NE(primitive(plain).material, primitive(stretched).material);
+    EXPECT_EQ(model.materials.size(), 2u);
+    EXPECT_EQ(model.meshes.at(static_cast<std::size_t>(plain.mesh)).name, "cube");
+
+    // Matrices column-major: the columns are our rows, then the translation.
+    for (std::size_t n = 0; n < 3; ++n) {
+        auto const& m = scene.matrices[n];
+        std::vector<double> const expected{m[0], m[1], m[2], 0, m[3], m[4],  m[5],  0,
+                                           m[6], m[7], m[8], 0, m[9], m[10], m[11], 1};
+        EXPECT_EQ(model.nodes[n + 1].matrix, expected) << "instance " << n + 1;
+    }
+    EXPECT_LT(scene.matrices[1].determinant(), 0.0); // written as it is: readers turn the winding themselves
+
+    // The shear is written placed, into accessors of its own.
+    EXPECT_TRUE(sheared.matrix.empty());
+    EXPECT_NE(primitive(sheared).attributes.at("POSITION"), primitive(plain).attributes.at("POSITION"));
+    EXPECT_EQ(values<float>(model, primitive(sheared).attributes.at("POSITION"), 3),
+              placedPositions(*scene.cube, scene.matrices[3]));
+    auto const& bounds = model.accessors.at(static_cast<std::size_t>(primitive(plain).attributes.at("POSITION")));
+    EXPECT_EQ(bounds.minValues, (std::vector<double>{-1, -1, -1}));
+    EXPECT_EQ(bounds.maxValues, (std::vector<double>{1, 1, 1}));
+}
+
+TEST(GlbWriterInstances, FlattenedInstancesAreMeshesInModelCoordinatesTheSameForAnyThreads)
+{
+    Instances const scene;
+    std::vector<std::string> files;
+    for (unsigned const threads : {1u, 4u}) {
+        GlbWriter writer(GlbOptions{true, threads});
+        scene.drawInto(writer);
+        auto const path = scratchDirectory() / ("flattened-" + std::to_string(threads) + ".glb");
+        std::string error;
+        ASSERT_TRUE(writer.write(path, error)) << error;
+        std::ifstream stream(path, std::ios::binary);
+        files.emplace_back(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+        if (threads > 1) {
+            std::filesystem::remove(path);
+            continue;
+        }
+        auto const model = readBack(path);
+        std::filesystem::remove(path);
+        ASSERT_EQ(model.nodes.size(), 5u);
+        for (std::size_t n = 0; n < 4; ++n) {
+            auto const& node = model.nodes[n + 1];
+            EXPECT_TRUE(node.matrix.empty());
+            auto const& p = model.meshes.at(static_cast<std::size_t>(node.mesh)).primitives.at(0);
+            std::vector<float> const positions = values<float>(model, p.attributes.at("POSITION"), 3);
+            EXPECT_EQ(positions, placedPositions(*scene.cube, scene.matrices[n]));
+            // Outward in place, the mirrored one too: the winding was turned with it.
+            auto const indices = values<std::uint32_t>(model, p.indices, 1);
+            double volume = 0;
+            for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+                auto const v = [&](std::size_t k) {
+                    return math::_3d::Vector{positions[indices[t + k] * 3], positions[indices[t + k] * 3 + 1],
+                                             positions[indices[t + k] * 3 + 2]};
+                };
+                volume += v(0).dot(v(1).cross(v(2))) / 6.0;
+            }
+            EXPECT_NEAR(volume, 8.0 * std::abs(scene.matrices[n].determinant()), 1e-4) << "instance " << n + 1;
+        }
+    }
+    EXPECT_EQ(files[0], files[1]);
 }
 
 } // namespace

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <tiny_gltf.h>
 #include <vector>
 
 namespace zet::viewer {
@@ -209,6 +211,62 @@ TEST(Viewer, LongStagesShowProgressOnStandardError)
     }
     EXPECT_EQ(run.out.find("parsing"), std::string::npos);
     EXPECT_EQ(view(fixtures / "mirrored-cubes.ifc", folder).err, ""); // short stages show nothing
+}
+
+// A cube in a representation map used by four products, as it is, mirrored, stretched and in a style of its own,
+// and a polygonal cube used directly by two.
+std::string const instancedModel = ifcText(
+    project() + cubeCorners(10, 1000.0) + triangulatedCube(11, 10) + polygonalCube(31, 10) +
+    "#60=IFCREPRESENTATIONMAP(#61,#62);#61=IFCAXIS2PLACEMENT3D(#92,$,$);\n"
+    "#62=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#11));\n"
+    "#70=IFCMAPPEDITEM(#60,#80);#71=IFCMAPPEDITEM(#60,#81);#72=IFCMAPPEDITEM(#60,#82);#73=IFCMAPPEDITEM(#60,#83);\n"
+    "#80=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#84,$,$);#84=IFCCARTESIANPOINT((0.,0.,0.));\n"
+    "#81=IFCCARTESIANTRANSFORMATIONOPERATOR3D(#88,$,#85,$,$);#88=IFCDIRECTION((-1.,0.,0.));"
+    "#85=IFCCARTESIANPOINT((3000.,0.,0.));\n"
+    "#82=IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM($,$,#86,1.,$,1.5,0.5);#86=IFCCARTESIANPOINT((0.,3000.,0.));\n"
+    "#83=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#87,$,$);#87=IFCCARTESIANPOINT((3000.,3000.,0.));\n"
+    "#50=IFCSTYLEDITEM(#73,(#51),$);#51=IFCSURFACESTYLE('blue',.BOTH.,(#52));#52=IFCSURFACESTYLESHADING(#53,$);"
+    "#53=IFCCOLOURRGB($,0.,0.,1.);\n"
+    "#93=IFCLOCALPLACEMENT(#90,#94);#94=IFCAXIS2PLACEMENT3D(#95,$,$);#95=IFCCARTESIANPOINT((-3000.,0.,0.));\n" +
+    proxy(100, "#70") + proxy(110, "#71") + proxy(120, "#72") + proxy(130, "#73") + proxy(140, "#31") +
+    proxy(150, "#31", "#93"));
+
+TEST(Viewer, MappedItemsBecomeInstancesAndTheFilesAreTheSameForAnyNumberOfThreads)
+{
+    auto const folder = outputFolder();
+    writeText(folder / "instanced.ifc", instancedModel);
+    ViewerRun const one = view(folder / "instanced.ifc", folder / "one", std::chrono::hours(1), 1);
+    ViewerRun const six = view(folder / "instanced.ifc", folder / "six", std::chrono::hours(1), 6);
+    ASSERT_EQ(one.status, exitWritten) << one.err;
+    ASSERT_EQ(six.status, exitWritten) << six.err;
+    EXPECT_NE(one.out.find("2 face sets made ready once each for 6 instances"), std::string::npos) << one.out;
+    EXPECT_EQ(readText(folder / "one" / "instanced.glb"), readText(folder / "six" / "instanced.glb"));
+    EXPECT_EQ(readText(folder / "one" / "instanced.png"), readText(folder / "six" / "instanced.png"));
+
+    tinygltf::TinyGLTF reader;
+    tinygltf::Model gltf;
+    std::string error;
+    std::string warning;
+    ASSERT_TRUE(reader.LoadBinaryFromFile(&gltf, &error, &warning, (folder / "one" / "instanced.glb").string()))
+        << error;
+    // One glTF mesh per face set and appearance, over two sets of accessors; a node with its matrix per item.
+    EXPECT_EQ(gltf.meshes.size(), 3u);
+    std::set<int> positions;
+    for (auto const& mesh : gltf.meshes) {
+        positions.insert(mesh.primitives.at(0).attributes.at("POSITION"));
+    }
+    EXPECT_EQ(positions.size(), 2u);
+    ASSERT_EQ(gltf.nodes.size(), 7u);
+    std::size_t mirrored = 0;
+    for (std::size_t n = 1; n < gltf.nodes.size(); ++n) {
+        auto const& m = gltf.nodes[n].matrix;
+        ASSERT_EQ(m.size(), 16u) << gltf.nodes[n].name;
+        double const det = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[4] * (m[1] * m[10] - m[2] * m[9]) +
+                           m[8] * (m[1] * m[6] - m[2] * m[5]);
+        mirrored += det < 0 ? 1 : 0;
+    }
+    EXPECT_EQ(mirrored, 1u);
+    EXPECT_EQ(gltf.nodes[2].name, "IFCBUILDINGELEMENTPROXY #110 'proxy 110'");
 }
 
 TEST(Viewer, ModelFarFromTheOriginIsMovedThere)
