@@ -31,7 +31,7 @@ Appearance appearanceOf(generate::draw::Material const& material)
 
 DemoBackEnd::~DemoBackEnd() = default;
 
-std::uint32_t DemoBackEnd::appearanceIndex(Appearance const& appearance)
+AppearanceId DemoBackEnd::addAppearance(Appearance const& appearance)
 {
     auto const key =
         std::tuple{appearance.name, appearance.color[0], appearance.color[1], appearance.color[2], appearance.opacity};
@@ -51,7 +51,7 @@ void DemoBackEnd::beginElement(Appearance appearance)
     }
     Scene::Node node;
     node.name = appearance.name;
-    node.appearance = appearanceIndex(appearance);
+    node.appearance = addAppearance(appearance);
     node.firstMesh = static_cast<std::uint32_t>(scene_.nodeMeshes.size());
     scene_.nodes.push_back(std::move(node));
     stats_ = {};
@@ -110,22 +110,35 @@ MeshId DemoBackEnd::addMesh(std::shared_ptr<Mesh const> mesh, std::string name)
     return static_cast<MeshId>(scene_.meshes.size() - 1);
 }
 
+std::size_t DemoBackEnd::drawInstances(std::span<Instance const> instances)
+{
+    endElement();
+    scene_.nodes.reserve(scene_.nodes.size() + instances.size());
+    scene_.nodeMeshes.reserve(scene_.nodeMeshes.size() + instances.size());
+    std::size_t drawn = 0;
+    for (Instance const& instance : instances) {
+        if (instance.mesh >= scene_.meshes.size() || instance.appearance >= scene_.appearances.size() ||
+            !isPlaceable(instance.world)) {
+            continue;
+        }
+        Scene::Node node;
+        node.name = instance.name;
+        node.appearance = instance.appearance;
+        node.firstMesh = static_cast<std::uint32_t>(scene_.nodeMeshes.size());
+        node.meshCount = 1;
+        node.world = instance.world;
+        scene_.nodeMeshes.push_back(instance.mesh);
+        scene_.nodes.push_back(std::move(node));
+        ++drawn;
+    }
+    return drawn;
+}
+
 bool DemoBackEnd::drawInstance(MeshId mesh, math::_3d::Matrix const& world, Appearance const& appearance,
                                std::string name)
 {
-    endElement();
-    if (mesh >= scene_.meshes.size() || !isPlaceable(world)) {
-        return false;
-    }
-    Scene::Node node;
-    node.name = std::move(name);
-    node.appearance = appearanceIndex(appearance);
-    node.firstMesh = static_cast<std::uint32_t>(scene_.nodeMeshes.size());
-    node.meshCount = 1;
-    node.world = world;
-    scene_.nodeMeshes.push_back(mesh);
-    scene_.nodes.push_back(std::move(node));
-    return true;
+    Instance const instance{mesh, addAppearance(appearance), world, std::move(name)};
+    return drawInstances(std::span(&instance, 1)) == 1;
 }
 
 } // namespace zet::demo

@@ -48,6 +48,17 @@ using ProgressCallback = std::function<void(std::uint64_t done, std::uint64_t to
 /// Number of a mesh given to a back end (`DemoBackEnd::addMesh`).
 using MeshId = std::uint32_t;
 
+/// Number of an appearance given to a back end (`DemoBackEnd::addAppearance`).
+using AppearanceId = std::uint32_t;
+
+/// One use of a mesh: where it goes, how it looks, what it is called.
+struct Instance {
+    MeshId mesh = 0;             ///< from `DemoBackEnd::addMesh`
+    AppearanceId appearance = 0; ///< from `DemoBackEnd::addAppearance`
+    math::_3d::Matrix world;     ///< mesh coordinates → model coordinates
+    std::string name;            ///< shown in viewers
+};
+
 /// Everything a back end was given, in drawing order: the meshes (shared, each once), the appearances they are
 /// drawn in (each distinct one once) and the nodes that draw them.
 struct Scene {
@@ -85,9 +96,9 @@ struct Scene {
 /// back end writes or renders at the end. Two ways in:
 /// - elements, through the library's DrawInterfaceBase: everything drawn between `beginElement` and `endElement`
 ///   forms one element with one appearance, in model coordinates; drawing outside an element opens an unnamed one;
-/// - instances: `addMesh` hands over a mesh in its own coordinates once, `drawInstance` draws it placed by a matrix,
-///   as often as needed, each time with its own appearance and name. The mesh is shared, never copied, so that a
-///   geometry used by many products costs its memory once.
+/// - instances: `addMesh` hands over a mesh in its own coordinates once, `drawInstances` draws it placed by
+///   matrices, as often as needed, each time with its own appearance and name. The mesh is shared, never copied, so
+///   that a geometry used by many products costs its memory once.
 class DemoBackEnd : public generate::draw::DrawInterfaceBase {
 public:
     ~DemoBackEnd() override;
@@ -105,12 +116,18 @@ public:
     void drawPolygon(std::vector<std::vector<math::_3d::Point>> const& loops,
                      std::optional<SurfaceDrawType> surfaceDrawType) final;
 
-    /// Keeps `mesh` (shared: several back ends may hold the same one) under `name`, to be drawn by `drawInstance`;
-    /// answers its number. A null mesh is kept as an empty one.
+    /// Keeps `mesh` (shared: several back ends may hold the same one) under `name`, to be drawn by `drawInstances`;
+    /// answers its number (0, 1, ... in the order of the calls). A null mesh is kept as an empty one.
     MeshId addMesh(std::shared_ptr<Mesh const> mesh, std::string name);
-    /// Draws mesh `mesh` placed by `world` (mesh coordinates → model coordinates; a mirror is drawn mirrored, with
-    /// its faces still turned outward) as a node `name` of its own in `appearance`; an open element is ended first.
-    /// False, and nothing drawn, for an unknown mesh or a matrix that is not finite or is singular.
+    /// Keeps `appearance` for instances; answers its number, the same for an appearance equal to one kept before
+    /// (numbers 0, 1, ... in the order of first appearance).
+    AppearanceId addAppearance(Appearance const& appearance);
+    /// Draws each instance as a node of its own, in order: its mesh placed by its matrix (a mirror is drawn
+    /// mirrored, with its faces still turned outward) in its appearance; an open element is ended first. Instances
+    /// with an unknown mesh or appearance, or a matrix that is not finite or is singular, are not drawn. Answers how
+    /// many were drawn.
+    std::size_t drawInstances(std::span<Instance const> instances);
+    /// One instance of `mesh` in `appearance`, as drawInstances draws it; false when it is not drawn.
     bool drawInstance(MeshId mesh, math::_3d::Matrix const& world, Appearance const& appearance, std::string name);
 
     /// What was drawn so far.
@@ -120,8 +137,6 @@ protected:
     DemoBackEnd() = default;
 
 private:
-    std::uint32_t appearanceIndex(Appearance const& appearance);
-
     Scene scene_;
     std::map<std::tuple<std::string, float, float, float, float>, std::uint32_t> appearanceIndices_;
     ElementStats stats_;

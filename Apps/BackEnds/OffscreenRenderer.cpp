@@ -407,10 +407,12 @@ std::vector<RowRange> reachOf(Scene const& scene, Camera const& camera, int scal
 }
 
 // The bounds of the bands, in whole output rows from the bottom (`rows` of them), ascending from 0 to `rows`: each
-// band about the same share of the triangles, spread over the rows each node may cover, and of the rows.
+// band about the same share of the triangles (spread over the rows each node may cover) and of the rows, and none
+// taller than twice an even share of the rows, since every thread keeps buffers for its tallest band.
 std::vector<int> bandBounds(Scene const& scene, std::vector<RowRange> const& reach, int scale, int rows)
 {
     int const bands = std::min(bandCount, rows);
+    int const tallest = 2 * ((rows + bands - 1) / bands);
     std::vector<double> weight(static_cast<std::size_t>(rows) + 1, 0.0); // differences: row r adds up 0..r
     double total = 0.0;
     for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
@@ -426,15 +428,16 @@ std::vector<int> bandBounds(Scene const& scene, std::vector<RowRange> const& rea
         total += triangles;
     }
     double const rowCost = std::max(total, 1.0) / rows * 0.05; // clearing and averaging
+    double const share = (total + rowCost * rows) / bands;
     std::vector<int> bounds{0};
     double running = 0.0;
-    double sum = 0.0;
-    double const share = (total + rowCost * rows) / bands;
-    for (int r = 0; r < rows && static_cast<int>(bounds.size()) < bands; ++r) {
+    double sum = 0.0; // since the last bound
+    for (int r = 0; r + 1 < rows; ++r) {
         running += weight[static_cast<std::size_t>(r)];
         sum += running + rowCost;
-        if (sum >= share * static_cast<double>(bounds.size()) && r + 1 < rows) {
+        if (sum >= share || r + 1 - bounds.back() >= tallest) {
             bounds.push_back(r + 1);
+            sum = 0.0;
         }
     }
     bounds.push_back(rows);

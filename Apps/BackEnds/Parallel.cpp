@@ -1,5 +1,6 @@
 #include "Parallel.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace zet::demo {
@@ -38,14 +39,21 @@ void WorkerThreads::join()
 
 void parallelFor(std::size_t count, unsigned threads, std::function<void(std::size_t i, unsigned worker)> const& work)
 {
+    // Neighbouring indices go together, so that threads seldom write into the same cache line and seldom meet at
+    // the counter; still small enough pieces for every thread to get a share.
+    unsigned const workers = threads > 1 && count > 1 ? threads : 1;
+    std::size_t const piece = std::clamp<std::size_t>(count / (std::size_t{workers} * 8), 1, 256);
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex mutex;
     std::exception_ptr error;
     auto const body = [&](unsigned worker) {
-        for (std::size_t i = next++; i < count && !failed; i = next++) {
+        for (std::size_t first = next.fetch_add(piece); first < count && !failed; first = next.fetch_add(piece)) {
+            std::size_t const end = std::min(count, first + piece);
             try {
-                work(i, worker);
+                for (std::size_t i = first; i < end; ++i) {
+                    work(i, worker);
+                }
             } catch (...) {
                 std::lock_guard lock(mutex);
                 if (!error) {
@@ -57,8 +65,7 @@ void parallelFor(std::size_t count, unsigned threads, std::function<void(std::si
     };
     {
         // The calling thread is worker 0.
-        unsigned const extra = threads > 1 && count > 1 ? threads - 1 : 0;
-        WorkerThreads workers(extra, [&](unsigned worker) { body(worker + 1); });
+        WorkerThreads helpers(workers - 1, [&](unsigned worker) { body(worker + 1); });
         body(0);
     }
     if (error) {

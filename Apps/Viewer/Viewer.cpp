@@ -11,6 +11,7 @@
 #include "ProgressLine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -300,7 +301,7 @@ void releaseLists(ifc::FaceSetGeometry& geometry)
 
 // A face set made ready, as the printout and the instances need it.
 struct ReadyFaceSet {
-    std::vector<demo::MeshId> meshes; // per back end; empty when there is nothing to draw
+    std::optional<demo::MeshId> mesh; // the same in every back end; absent when there is nothing to draw
     math::_3d::Point origin;
     StageTimes times;
     std::size_t triangles = 0;
@@ -439,9 +440,10 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
             ReadyFaceSet& r = ready[i];
             auto const start = Clock::now();
             if (prepared.mesh) {
+                // Each back end numbers its meshes in the order it gets them: alike.
                 std::string const name = std::string(entityOf(geometry)) + " #" + std::to_string(geometry.entityId);
                 for (demo::DemoBackEnd* const backEnd : backEnds) {
-                    r.meshes.push_back(backEnd->addMesh(prepared.mesh, name));
+                    r.mesh = backEnd->addMesh(prepared.mesh, name);
                 }
                 r.triangles = prepared.mesh->triangles.size();
                 r.vertices = prepared.mesh->positions.size();
@@ -458,21 +460,63 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
             progress.update("drawing", i + 1, shown.size(), "face sets");
         });
 
-    // Every item an instance of its face set, in file order.
-    std::vector<std::optional<demo::Appearance>> appearances(model.styles.size() + 1);
-    auto const appearanceOf = [&](std::optional<std::uint32_t> style) -> demo::Appearance const& {
-        std::size_t const slot = style ? *style + 1 : 0;
-        if (!appearances[slot]) {
-            appearances[slot] = appearanceOfStyle(style ? &model.styles[*style] : nullptr);
+    // Every item an instance of its face set, placed on every thread into its own slot, then handed to the back
+    // ends in file order. The back ends number appearances alike, since each gets the same calls.
+    std::vector<demo::AppearanceId> appearanceIds(model.styles.size() + 1); // [0]: unstyled
+    for (std::size_t slot = 0; slot < appearanceIds.size(); ++slot) {
+        demo::Appearance const look = appearanceOfStyle(slot == 0 ? nullptr : &model.styles[slot - 1]);
+        for (demo::DemoBackEnd* const backEnd : backEnds) {
+            appearanceIds[slot] = backEnd->addAppearance(look);
         }
-        return *appearances[slot];
-    };
+    }
+    std::vector<std::size_t> firstItem(model.products.size() + 1, 0);
+    for (std::size_t p = 0; p < model.products.size(); ++p) {
+        firstItem[p + 1] = firstItem[p] + model.products[p].items.size();
+    }
+    enum class Placement : std::uint8_t { nothingToDraw, placed, notPlaceable };
+    std::vector<demo::Instance> instances(itemCount);
+    std::vector<Placement> placements(itemCount, Placement::nothingToDraw);
+    std::atomic<std::size_t> itemsPlaced{0};
+    auto const placeStart = Clock::now();
+    demo::parallelFor(model.products.size(), threads, [&](std::size_t p, unsigned worker) {
+        ifc::Product const& product = model.products[p];
+        std::string const name = label(product);
+        for (std::size_t i = 0; i < product.items.size(); ++i) {
+            ifc::GeometryItem const& item = product.items[i];
+            ReadyFaceSet const& r = ready[slotOf[item.geometry]];
+            std::size_t const slot = firstItem[p] + i;
+            demo::Instance& instance = instances[slot];
+            if (!r.mesh) {
+                instance.mesh = std::numeric_limits<demo::MeshId>::max(); // drawn by no back end
+                continue;
+            }
+            instance.mesh = *r.mesh;
+            instance.appearance = appearanceIds[item.style ? *item.style + 1 : 0];
+            instance.world = instanceMatrix(r.origin, worldMatrix(item.transform, model.lengthUnitInMetres, shift));
+            instance.name = product.items.size() == 1 ? name : name + " item " + std::to_string(i + 1);
+            placements[slot] = demo::isPlaceable(instance.world) ? Placement::placed : Placement::notPlaceable;
+        }
+        std::size_t const done = itemsPlaced += product.items.size();
+        if (worker == 0) { // the calling thread: the only one that may print
+            progress.update("placing", done, itemCount, "items");
+        }
+    });
+    progress.update("placing", itemCount, itemCount, "items");
+    for (demo::DemoBackEnd* const backEnd : backEnds) {
+        backEnd->drawInstances(instances);
+    }
+    instances = {};
+    progress.finish();
+    double const placeMs = millisecondsSince(placeStart);
+    double const drawMs = millisecondsSince(drawStart);
+
     StageTimes allTimes;
+    allTimes.add(Stage::draw, placeMs);
     std::size_t allTriangles = 0;
     std::size_t allVertices = 0;
     std::size_t number = 0;
-    std::size_t itemsDone = 0;
-    for (ifc::Product const& product : model.products) {
+    for (std::size_t p = 0; p < model.products.size(); ++p) {
+        ifc::Product const& product = model.products[p];
         if (product.items.empty()) {
             continue;
         }
@@ -482,7 +526,6 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         std::size_t vertices = 0;
         bool repeated = false;
         std::vector<std::string> notes;
-        std::string const name = label(product);
         for (std::size_t i = 0; i < product.items.size(); ++i) {
             ifc::GeometryItem const& item = product.items[i];
             ifc::FaceSetGeometry const& geometry = model.geometries[item.geometry];
@@ -497,25 +540,13 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
             } else {
                 repeated = true;
             }
-            if (r.meshes.empty()) {
-                continue;
-            }
-            auto const start = Clock::now();
-            math::_3d::Matrix const world =
-                instanceMatrix(r.origin, worldMatrix(item.transform, model.lengthUnitInMetres, shift));
-            std::string const node = product.items.size() == 1 ? name : name + " item " + std::to_string(i + 1);
-            bool drawn = true;
-            for (std::size_t b = 0; b < backEnds.size(); ++b) {
-                drawn = backEnds[b]->drawInstance(r.meshes[b], world, appearanceOf(item.style), node) && drawn;
-            }
-            times.add(Stage::draw, millisecondsSince(start));
-            if (!drawn) {
+            Placement const placement = placements[firstItem[p] + i];
+            if (placement == Placement::notPlaceable) {
                 notes.push_back(where + ": not drawn: its placement is singular or not finite");
-                continue;
+            } else if (placement == Placement::placed) {
+                triangles += r.triangles;
+                vertices += r.vertices;
             }
-            triangles += r.triangles;
-            vertices += r.vertices;
-            progress.update("placing", ++itemsDone, itemCount, "items");
         }
 
         std::string what;
@@ -530,10 +561,11 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         }
         char index[16];
         std::snprintf(index, sizeof index, "%5zu  ", number);
-        out << index << name << ": " << what << ", " << plural(triangles, "triangle", "triangles") << ", "
-            << plural(vertices, "vertex", "vertices") << "  [";
-        std::string const stages = stageTimes(times);
-        out << (repeated && !times.ran[static_cast<std::size_t>(Stage::map)] ? "instance, " + stages : stages) << "]\n";
+        bool const ran = std::find(times.ran.begin(), times.ran.end(), true) != times.ran.end();
+        out << index << label(product) << ": " << what << ", " << plural(triangles, "triangle", "triangles") << ", "
+            << plural(vertices, "vertex", "vertices") << "  ["
+            << (repeated ? (ran ? "instance, " + stageTimes(times) : std::string("instance")) : stageTimes(times))
+            << "]\n";
         for (auto const& note : notes) {
             out << "         " << note << '\n';
         }
@@ -541,8 +573,6 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         allTriangles += triangles;
         allVertices += vertices;
     }
-    progress.finish();
-    double const drawMs = millisecondsSince(drawStart);
     std::size_t degenerate = 0;
     for (ReadyFaceSet const& r : ready) {
         degenerate += r.stats.degenerateTriangles;

@@ -79,7 +79,7 @@ TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
          {"length unit MILLIMETRE = 0.001 m", "3 elements with tessellated geometry, 2 face sets, 3 items",
           "IFCBUILDINGELEMENTPROXY #100 'L block': IfcTriangulatedFaceSet #11, 20 triangles, 48 vertices  [map ",
           "IFCBUILDINGELEMENTPROXY #110 'L block, mirrored': IfcTriangulatedFaceSet #11, 20 triangles, 48 vertices  "
-          "[instance, draw ",
+          "[instance]",
           "IFCBUILDINGELEMENTPROXY #120 'Holed cube': IfcPolygonalFaceSet #31, 32 triangles, ", "convert ", "normals ",
           "tessellate ", "pack ", " ms]", "3 elements, 3 items, 72 triangles",
           "2 face sets made ready once each for 3 instances; zero-area triangles not written: 0; draw stage "}) {
