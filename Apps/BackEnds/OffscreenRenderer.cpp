@@ -55,7 +55,7 @@ bool isFinite(Point const& p)
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-// A context of the calling thread that draws into `pixels` (width × height RGBA, rows from the bottom).
+// A context current on the calling thread that draws into `pixels` (width × height RGBA, rows from the bottom).
 class Context {
 public:
     Context(std::uint8_t* pixels, int width, int height)
@@ -88,11 +88,6 @@ public:
     Context& operator=(Context const&) = delete;
 
     [[nodiscard]] bool valid() const { return context_ != nullptr; }
-    // Draws into other pixels from now on; false when OSMesa refuses.
-    bool use(std::uint8_t* pixels, int width, int height)
-    {
-        return OSMesaMakeCurrent(context_, pixels, GL_UNSIGNED_BYTE, width, height) != GL_FALSE;
-    }
 
 private:
     OSMesaContext context_ = nullptr;
@@ -462,36 +457,37 @@ struct BandInput {
 // band, and averages each band down into the picture.
 class BandPainter {
 public:
-    explicit BandPainter(BandInput const& in)
-        : in_(in), rowsPerBand_(in.rowsPerBand),
-          pixels_(static_cast<std::size_t>(in.width) * static_cast<std::size_t>(in.rowsPerBand) * 4),
+    // Every band is drawn into a buffer as tall as the tallest band, so that its pixels come out the same whichever
+    // painter draws it (the rasteriser counts rows from the top of the buffer). `worker` (0, 1, ...) widens it by
+    // as many unused columns, so that no other painter of the render has a buffer of its size: OSMesa hands a
+    // context the framebuffer (with its depth buffer) of any earlier one of the same format and size, and contexts
+    // drawing at the same time must not share one.
+    BandPainter(BandInput const& in, unsigned worker)
+        : in_(in), bufferWidth_(in.width + static_cast<int>(worker)),
+          pixels_(static_cast<std::size_t>(bufferWidth_) * static_cast<std::size_t>(in.rowsPerBand) * 4),
           meshes_(in.scene.meshes.size())
     {}
     BandPainter(BandPainter const&) = delete;
     BandPainter& operator=(BandPainter const&) = delete;
     ~BandPainter()
     {
-        if (context_ && context_->valid()) {
-            context_->use(pixels_.data(), in_.width, rowsPerBand_); // the buffer objects go while it is current
-            meshes_.clear();
-        }
+        meshes_.clear(); // the buffer objects go while the context is current
     }
 
     // Draws the rows [bottom, top) (from the bottom of the supersampled picture; bottom and top multiples of the
     // supersampling) and averages them into `image`; false when OSMesa gives no context.
     template <class Step> bool paint(int bottom, int top, Image& image, Step const& step)
     {
-        int const rows = top - bottom;
         if (!context_) {
-            context_.emplace(pixels_.data(), in_.width, rows);
+            context_.emplace(pixels_.data(), bufferWidth_, in_.rowsPerBand);
             if (!context_->valid() || glGetString(GL_VERSION) == nullptr) {
                 return false;
             }
             setUp();
-        } else if (!context_->valid() || !context_->use(pixels_.data(), in_.width, rows)) {
+        } else if (!context_->valid()) {
             return false;
         }
-        glViewport(0, 0, in_.width, rows);
+        glViewport(0, 0, in_.width, top - bottom);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         setUpCamera(in_.camera, bottom, top, in_.height);
         setUpLight();
@@ -656,7 +652,7 @@ private:
                     auto const row = static_cast<std::size_t>(in_.height - 1 - (y * s + k) - bottom);
                     for (int j = 0; j < s; ++j) {
                         std::size_t const i =
-                            (row * static_cast<std::size_t>(in_.width) + static_cast<std::size_t>(x * s + j)) * 4;
+                            (row * static_cast<std::size_t>(bufferWidth_) + static_cast<std::size_t>(x * s + j)) * 4;
                         sum[0] += pixels_[i];
                         sum[1] += pixels_[i + 1];
                         sum[2] += pixels_[i + 2];
@@ -674,7 +670,7 @@ private:
     }
 
     BandInput const& in_;
-    int rowsPerBand_;
+    int bufferWidth_;
     std::vector<std::uint8_t> pixels_;
     std::optional<Context> context_;
     std::vector<std::optional<GlMesh>> meshes_; // after the context: they go first
@@ -869,7 +865,7 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
     std::atomic<bool> outOfMemory{false};
     auto const paintBands = [&](unsigned worker) {
         try {
-            BandPainter painter(input);
+            BandPainter painter(input, worker);
             for (int b = nextBand++; b < bands && !failed; b = nextBand++) {
                 auto const step = [&] {
                     std::uint64_t const done = ++drawn;

@@ -1,6 +1,6 @@
 # Runs zetdraw-view as a user would and checks its exit status, what it prints and what it writes.
 # cmake -DVIEW=<program> -DFIXTURES=<folder> -DSAMPLES=<folder> -DOUT=<folder> [-DPYTHON=<python3>
-#       -DGENERATOR=<scripts/make-instanced-ifc.py>] -P RunViewer.cmake
+#       -DGENERATOR=<scripts/make-instanced-ifc.py>] [-DTHREAD_SANITIZER=ON] -P RunViewer.cmake
 file(REMOVE_RECURSE "${OUT}")
 
 # run_view(<expected status> <stderr regex or ""> args...): sets `output` and `errors`.
@@ -55,15 +55,18 @@ if(EXISTS "${OUT}/glb-only/mirrored-cubes.png")
 endif()
 
 # A full disk, as a file-size limit makes it: the write fails, says so, leaves nothing and is not called written.
-execute_process(COMMAND sh -c "ulimit -f 4 && exec \"$0\" \"$@\"" "${VIEW}" "${FIXTURES}/mirrored-cubes.ifc"
-                        --out "${OUT}/full" --size 160x100
-                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 4 OR NOT err MATCHES "cannot write [^\n]*/mirrored-cubes.glb: File too large")
-    message(FATAL_ERROR "a write beyond the file-size limit gave status ${status}:\n${err}")
-endif()
-file(GLOB left "${OUT}/full/*.glb" "${OUT}/full/.*")
-if(left OR out MATCHES "wrote [^\n]*glb")
-    message(FATAL_ERROR "a failed write left ${left} or was called written:\n${out}")
+# (ThreadSanitizer's runtime itself dies of the limit.)
+if(NOT THREAD_SANITIZER)
+    execute_process(COMMAND sh -c "ulimit -f 4 && exec \"$0\" \"$@\"" "${VIEW}" "${FIXTURES}/mirrored-cubes.ifc"
+                            --out "${OUT}/full" --size 160x100
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 4 OR NOT err MATCHES "cannot write [^\n]*/mirrored-cubes.glb: File too large")
+        message(FATAL_ERROR "a write beyond the file-size limit gave status ${status}:\n${err}")
+    endif()
+    file(GLOB left "${OUT}/full/*.glb" "${OUT}/full/.*")
+    if(left OR out MATCHES "wrote [^\n]*glb")
+        message(FATAL_ERROR "a failed write left ${left} or was called written:\n${out}")
+    endif()
 endif()
 
 # A generated model of instances: the same files for any number of threads.
