@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Ifc/Step/StepFile.h"
 #include "Ifc/Model/TessellatedModel.h"
 #include "Ifc/Model/Transform.h"
+#include "Ifc/Step/StepFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +54,30 @@ struct IfcTypes {
     std::uint32_t surfaceStyleShading;                ///< IFCSURFACESTYLESHADING
     std::uint32_t surfaceStyleRendering;              ///< IFCSURFACESTYLERENDERING
     std::uint32_t colourRgb;                          ///< IFCCOLOURRGB
+    std::uint32_t indexedPolygonalTextureMap;         ///< IFCINDEXEDPOLYGONALTEXTUREMAP
+    std::uint32_t textureCoordinateIndices;           ///< IFCTEXTURECOORDINATEINDICES
+    std::uint32_t textureCoordinateIndicesWithVoids;  ///< IFCTEXTURECOORDINATEINDICESWITHVOIDS
+    std::uint32_t blobTexture;                        ///< IFCBLOBTEXTURE
+    std::uint32_t pixelTexture;                       ///< IFCPIXELTEXTURE
+    std::uint32_t indexedColourMap;                   ///< IFCINDEXEDCOLOURMAP
+    std::uint32_t colourRgbList;                      ///< IFCCOLOURRGBLIST
+    std::uint32_t relAssociatesMaterial;              ///< IFCRELASSOCIATESMATERIAL
+    std::uint32_t relDefinesByType;                   ///< IFCRELDEFINESBYTYPE
+    std::uint32_t material;                           ///< IFCMATERIAL
+    std::uint32_t materialDefinitionRepresentation;   ///< IFCMATERIALDEFINITIONREPRESENTATION
+    std::uint32_t styledRepresentation;               ///< IFCSTYLEDREPRESENTATION
+    std::uint32_t materialLayer;                      ///< IFCMATERIALLAYER
+    std::uint32_t materialLayerWithOffsets;           ///< IFCMATERIALLAYERWITHOFFSETS
+    std::uint32_t materialLayerSet;                   ///< IFCMATERIALLAYERSET
+    std::uint32_t materialLayerSetUsage;              ///< IFCMATERIALLAYERSETUSAGE
+    std::uint32_t materialList;                       ///< IFCMATERIALLIST
+    std::uint32_t materialConstituent;                ///< IFCMATERIALCONSTITUENT
+    std::uint32_t materialConstituentSet;             ///< IFCMATERIALCONSTITUENTSET
+    std::uint32_t materialProfile;                    ///< IFCMATERIALPROFILE
+    std::uint32_t materialProfileWithOffsets;         ///< IFCMATERIALPROFILEWITHOFFSETS
+    std::uint32_t materialProfileSet;                 ///< IFCMATERIALPROFILESET
+    std::uint32_t materialProfileSetUsage;            ///< IFCMATERIALPROFILESETUSAGE
+    std::uint32_t materialProfileSetUsageTapering;    ///< IFCMATERIALPROFILESETUSAGETAPERING
 
     /// Looks the names up in `file`.
     explicit IfcTypes(StepFile const& file);
@@ -65,6 +89,15 @@ enum class Schema : std::uint8_t {
     ifc4,   ///< IFC4 and its addenda
     ifc4x3  ///< IFC4X3 and its addenda
 };
+
+/// A 1-based index as the file writes it; 0 for anything that is no positive integer.
+[[nodiscard]] inline std::uint64_t indexValue(Value const& value)
+{
+    if (value.kind != ValueKind::integer || value.integer() < 1) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(value.integer());
+}
 
 /// The schema FILE_SCHEMA names (IFC4 when it names none that is known).
 [[nodiscard]] Schema schemaOf(StepFile const& file);
