@@ -47,6 +47,7 @@ public:
           faceSets_(context_, model.geometries, textures_),
           geometry_(context_, placements_, model.geometries, options.geometry)
     {
+        placements_.setOtherPlacements([this](Entity const& placement) { return geometry_.placementOf(placement); });
         for (std::string const& name : options.excludedProductTypes) {
             if (auto const type = file.typeNumber(name)) {
                 excludedTypes_.insert(*type);
