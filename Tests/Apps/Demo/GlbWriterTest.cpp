@@ -153,7 +153,7 @@ TEST_F(GlbWriterTest, TrianglePrimitivesHoldTheFaceSetsExactlyAsHandedOver)
         ASSERT_EQ(uv.size(), n * 2);
         for (std::size_t v = 0; v < n; ++v) {
             EXPECT_EQ(uv[v * 2], (*data.texCoords)[v].u);
-            EXPECT_EQ(uv[v * 2 + 1], (*data.texCoords)[v].v);
+            EXPECT_EQ(uv[v * 2 + 1], 1.0f - (*data.texCoords)[v].v); // glTF's v runs down the image
         }
         ++checked;
     }

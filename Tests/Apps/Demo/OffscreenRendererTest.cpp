@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <variant>
 
 namespace zet::demo {
@@ -38,16 +39,21 @@ struct Render {
     Image image;
     Camera camera;
 };
-Render render(std::vector<DemoElement> const& scene, std::function<bool(DemoElement const&)> const& chosen)
+// Open elements are double-sided as the demo draws them; `showBackFaces` as RenderSettings has it.
+Render render(std::vector<DemoElement> const& scene, std::function<bool(DemoElement const&)> const& chosen,
+              bool showBackFaces = false)
 {
     RenderSettings settings;
     settings.width = width;
     settings.height = height;
     settings.supersampling = 1;
+    settings.showBackFaces = showBackFaces;
     OffscreenRenderer renderer(settings);
     for (auto const& element : scene) {
         if (chosen(element)) {
-            renderer.beginElement(appearanceOf(element.material));
+            Appearance look = appearanceOf(element.material);
+            look.doubleSided = !element.closed;
+            renderer.beginElement(std::move(look));
             drawElement(element, renderer);
         }
     }
@@ -121,11 +127,13 @@ TEST_F(OffscreenRendererTest, TheCameraFramesEveryElement)
 
 TEST_F(OffscreenRendererTest, ClosedElementsSeenFromOutsideShowNoBackFace)
 {
-    Render const closed = render(*scene_, [](DemoElement const& e) { return e.closed; });
+    Render const closed = render(
+        *scene_, [](DemoElement const& e) { return e.closed; }, true);
     EXPECT_EQ(countPixels(closed.image, isBackFace), 0u);
 
     // The mirrored copy on its own too, so that nothing in front hides a fault of it.
-    Render const mirrored = render(*scene_, [](DemoElement const& e) { return named(e, "Ramp block, mirrored"); });
+    Render const mirrored = render(
+        *scene_, [](DemoElement const& e) { return named(e, "Ramp block, mirrored"); }, true);
     EXPECT_EQ(countPixels(mirrored.image, isBackFace), 0u);
     EXPECT_GT(countPixels(mirrored.image, [](Rgb c) { return c != OffscreenRenderer::backgroundColor; }), 200u);
 }
@@ -198,14 +206,29 @@ TEST_F(OffscreenRendererTest, AWrongWindingShowsInTheBackFaceColour)
         }
     }
     ASSERT_EQ(faulty.size(), 1u);
-    Render const r = render(faulty, [](DemoElement const&) { return true; });
+    Render const r = render(
+        faulty, [](DemoElement const&) { return true; }, true);
     EXPECT_GT(countPixels(r.image, isBackFace), 200u);
 }
 
-TEST_F(OffscreenRendererTest, TheInsideOfTheOpenColumnShowsThroughItsTop)
+TEST_F(OffscreenRendererTest, TheInsideOfTheOpenColumnIsLitAndInMagentaOnlyWhenAskedFor)
 {
-    Render const r = render(*scene_, [](DemoElement const& e) { return named(e, "Column"); });
-    EXPECT_GT(countPixels(r.image, isBackFace), 0u);
+    auto const column = [](DemoElement const& e) { return named(e, "Column"); };
+    Render const checking = render(*scene_, column, true);
+    Render const plain = render(*scene_, column);
+    std::size_t inside = 0;
+    for (int y = 0; y < plain.image.height; ++y) {
+        for (int x = 0; x < plain.image.width; ++x) {
+            if (isBackFace(checking.image.at(x, y))) {
+                // The same pixel, with both sides of the open tube as surface: lit, in the column's colour.
+                Rgb const c = plain.image.at(x, y);
+                EXPECT_FALSE(isBackFace(c) || c == OffscreenRenderer::backgroundColor) << x << ", " << y;
+                ++inside;
+            }
+        }
+    }
+    EXPECT_GT(inside, 0u);
+    EXPECT_EQ(countPixels(plain.image, isBackFace), 0u);
 }
 
 TEST(OffscreenRendererInput, NothingDrawnGivesTheBackground)
