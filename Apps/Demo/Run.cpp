@@ -138,6 +138,8 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
         if (look.opacity < 1.0f) {
             out << " (opacity " << look.opacity << ")";
         }
+        out << "; glTF metallic " << look.metallic << ", roughness " << look.roughness
+            << (element.closed ? ", single-sided" : ", double-sided");
         out << '\n';
         if (!element.note.empty()) {
             out << "      (" << element.note << ")\n";

@@ -303,21 +303,25 @@ PolygonalFaceSetOpenGL toPolygonalFaceSet(ifc::FaceSetGeometry const& geometry, 
         while (*link != noVertex && map != nullptr && texOf[*link] != uv) {
             link = &next[*link];
         }
-        if (*link == noVertex) {
-            if (set.vertices.size() >= noVertex) {
-                return std::nullopt;
-            }
-            *link = static_cast<std::uint32_t>(set.vertices.size());
-            auto const& c = geometry.coordinates[row];
-            set.vertices.push_back({c[0], c[1], c[2]});
-            next.push_back(noVertex);
-            if (map != nullptr) {
-                texOf.push_back(uv);
-                auto const& st = map->texCoords[uv - 1];
-                texCoords.push_back({static_cast<float>(st[0]), static_cast<float>(st[1])});
-            }
+        std::uint32_t const found = *link;
+        if (found != noVertex) {
+            return found;
         }
-        return *link;
+        if (set.vertices.size() >= noVertex) {
+            return std::nullopt;
+        }
+        // `link` may point into `next`, which grows below.
+        auto const added = static_cast<std::uint32_t>(set.vertices.size());
+        *link = added;
+        auto const& c = geometry.coordinates[row];
+        set.vertices.push_back({c[0], c[1], c[2]});
+        next.push_back(noVertex);
+        if (map != nullptr) {
+            texOf.push_back(uv);
+            auto const& st = map->texCoords[uv - 1];
+            texCoords.push_back({static_cast<float>(st[0]), static_cast<float>(st[1])});
+        }
+        return added;
     };
 
     std::size_t dropped = 0;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -261,6 +263,107 @@ TEST(OffscreenRendererInput, TrianglesOutOfRangeAreLeftOut)
     // Unlit (no normals) but drawn: the triangle faces the camera, which looks from the front.
     EXPECT_GT(countPixels(*image, [](Rgb c) { return c != OffscreenRenderer::backgroundColor && !isBackFace(c); }),
               50u);
+}
+
+// A unit square standing at y = 0, facing the camera (-y) or, reversed, away from it; corners in the order
+// (0,0,0), (1,0,0), (1,0,1), (0,0,1) with the texture coordinates (0,0) ... (0,1); no normals, so colours stay exact.
+TriangulatedFaceSetOpenGL square(bool facingTheCamera)
+{
+    TriangulatedFaceSetOpenGL set;
+    set.vertexData.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    set.vertexData.texCoords = std::vector<TexCoord>{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    set.triangles = facingTheCamera ? std::vector<std::array<std::uint32_t, 3>>{{0, 1, 2}, {0, 2, 3}}
+                                    : std::vector<std::array<std::uint32_t, 3>>{{0, 2, 1}, {0, 3, 2}};
+    return set;
+}
+
+// What one square of `look` drawn alone comes out as, at points of the square.
+struct SquarePicture {
+    Image image;
+    Camera camera;
+    Rgb at(double x, double z) const
+    {
+        auto const pixel = camera.pixelOf({x, 0, z});
+        return image.at(static_cast<int>((*pixel)[0]), static_cast<int>((*pixel)[1]));
+    }
+};
+SquarePicture drawSquare(Appearance look, TriangulatedFaceSetOpenGL const& set, bool showBackFaces,
+                         std::vector<std::array<float, 4>> const& colors = {})
+{
+    RenderSettings settings;
+    settings.width = 64;
+    settings.height = 64;
+    settings.supersampling = 1;
+    settings.showBackFaces = showBackFaces;
+    OffscreenRenderer renderer(settings);
+    renderer.beginElement(std::move(look));
+    if (colors.empty()) {
+        renderer.drawTriangulatedFaceSet(set);
+    } else {
+        renderer.drawColoredTriangulatedFaceSet(set, colors);
+    }
+    std::string error;
+    auto image = renderer.render(error);
+    EXPECT_TRUE(image) << error;
+    return {image.value_or(Image{}), renderer.camera()};
+}
+
+TEST(OffscreenRendererInput, TextureImagesAreDrawnUprightInPlaceOfTheColour)
+{
+    auto texture = std::make_shared<TextureImage>();
+    texture->image = Image{2, 2, 4, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}};
+    Appearance look;
+    look.color = {0.1f, 0.1f, 0.1f};
+    look.texture = texture;
+    SquarePicture const p = drawSquare(look, square(true), false);
+    // Rows of the image from the top: red, green / blue, white; texture space has t up. Filtered, so near.
+    auto const near = [](Rgb a, Rgb b) {
+        return std::abs(a.r - b.r) < 12 && std::abs(a.g - b.g) < 12 && std::abs(a.b - b.b) < 12;
+    };
+    EXPECT_TRUE(near(p.at(0.25, 0.75), {255, 0, 0}));
+    EXPECT_TRUE(near(p.at(0.75, 0.75), {0, 255, 0}));
+    EXPECT_TRUE(near(p.at(0.25, 0.25), {0, 0, 255}));
+    EXPECT_TRUE(near(p.at(0.75, 0.25), {255, 255, 255}));
+}
+
+TEST(OffscreenRendererInput, VertexColoursReplaceTheElementsColour)
+{
+    TriangulatedFaceSetOpenGL set = square(true);
+    set.vertexData.texCoords.reset();
+    set.vertexData.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    set.triangles = {{0, 1, 2}, {3, 4, 5}};
+    std::vector<std::array<float, 4>> colors(3, {1, 0, 0, 1});
+    colors.resize(6, {0, 0, 1, 1});
+    SquarePicture const p = drawSquare(Appearance{}, set, false, colors);
+    EXPECT_EQ(p.at(0.8, 0.2), (Rgb{255, 0, 0})); // below the diagonal
+    EXPECT_EQ(p.at(0.2, 0.8), (Rgb{0, 0, 255}));
+}
+
+TEST(OffscreenRendererInput, OnlyDoubleSidedElementsShowTheirBackAndMagentaOnlyWhenAskedFor)
+{
+    struct Case {
+        bool doubleSided;
+        bool showBackFaces;
+        bool drawn;
+        bool magenta;
+    };
+    std::vector<Case> const cases{
+        {true, false, true, false},
+        {false, false, false, false},
+        {true, true, true, true},
+        {false, true, true, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.doubleSided) + std::to_string(c.showBackFaces));
+        Appearance look;
+        look.color = {0.2f, 0.6f, 0.2f};
+        look.doubleSided = c.doubleSided;
+        TriangulatedFaceSetOpenGL set = square(false);
+        set.vertexData.texCoords.reset();
+        Rgb const middle = drawSquare(look, set, c.showBackFaces).at(0.5, 0.5);
+        EXPECT_EQ(middle != OffscreenRenderer::backgroundColor, c.drawn);
+        EXPECT_EQ(isBackFace(middle), c.magenta);
+    }
 }
 
 } // namespace
