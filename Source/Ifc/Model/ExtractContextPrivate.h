@@ -90,15 +90,6 @@ enum class Schema : std::uint8_t {
     ifc4x3  ///< IFC4X3 and its addenda
 };
 
-/// A 1-based index as the file writes it; 0 for anything that is no positive integer.
-[[nodiscard]] inline std::uint64_t indexValue(Value const& value)
-{
-    if (value.kind != ValueKind::integer || value.integer() < 1) {
-        return 0;
-    }
-    return static_cast<std::uint64_t>(value.integer());
-}
-
 /// The schema FILE_SCHEMA names (IFC4 when it names none that is known).
 [[nodiscard]] Schema schemaOf(StepFile const& file);
 
@@ -142,6 +133,12 @@ public:
     [[nodiscard]] Entity const* referencedBy(Entity const& owner, Value const& value,
                                              std::initializer_list<std::uint32_t> accepted,
                                              std::string_view what) const;
+    /// A 1-based index as the file writes it; 0 for anything that is no positive integer.
+    [[nodiscard]] static std::uint64_t oneBasedIndex(Value const& value)
+    {
+        return value.kind == ValueKind::integer && value.integer() >= 1 ? static_cast<std::uint64_t>(value.integer())
+                                                                        : 0;
+    }
     /// A number: an integer or real, possibly typed (IFCLENGTHMEASURE(2.)); nothing for other values.
     [[nodiscard]] std::optional<double> number(Value const& value) const;
     /// The elements of attribute i when it is a list; empty otherwise.

@@ -56,7 +56,7 @@ bool appendLoop(std::span<Value const> indices, std::size_t corners, std::size_t
         return false;
     }
     for (Value const& value : indices) {
-        std::uint64_t const uv = indexValue(value);
+        std::uint64_t const uv = ExtractContext::oneBasedIndex(value);
         if (uv == 0 || uv > texCount) {
             return false;
         }
@@ -122,7 +122,7 @@ std::optional<ColourMap> readColourMap(ExtractContext const& context, Entity con
     }
     result.faceColours.reserve(indices.size());
     for (std::size_t i = 0; i < indices.size(); ++i) {
-        std::uint64_t const colour = indexValue(indices[i]);
+        std::uint64_t const colour = ExtractContext::oneBasedIndex(indices[i]);
         if (colour == 0 || colour > result.colours.size()) {
             context.report(map, "ColourIndex entry " + std::to_string(i + 1) +
                                     " is no index in range of the colours: the colour map is ignored");
@@ -166,7 +166,7 @@ std::optional<TextureMap> readTriangleTextureMap(ExtractContext const& context, 
         std::array<std::uint64_t, 3> triangle{};
         bool usable = corners.size() == 3;
         for (std::size_t k = 0; usable && k < 3; ++k) {
-            triangle[k] = indexValue(corners[k]);
+            triangle[k] = ExtractContext::oneBasedIndex(corners[k]);
             usable = triangle[k] != 0 && triangle[k] <= result.texCoords.size();
         }
         if (!usable) {

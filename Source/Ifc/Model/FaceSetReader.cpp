@@ -113,7 +113,7 @@ bool FaceSetReader::readPointIndex(Entity const& set, std::size_t attribute, Fac
     pointUsable_.assign(entries.size(), 1);
     std::size_t bad = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::uint64_t const position = indexValue(entries[i]);
+        std::uint64_t const position = ExtractContext::oneBasedIndex(entries[i]);
         if (position == 0 || position > coordinateUsable.size() || coordinateUsable[position - 1] == 0) {
             // Kept in range for whoever walks the whole list; no kept face uses this point number.
             geometry.pnIndex[i] = 1;
@@ -177,7 +177,9 @@ std::optional<FaceSetGeometry> FaceSetReader::readTriangulated(Entity const& set
         if (corners.size() != 3) {
             continue;
         }
-        std::array<std::uint64_t, 3> triangle{indexValue(corners[0]), indexValue(corners[1]), indexValue(corners[2])};
+        std::array<std::uint64_t, 3> triangle{ExtractContext::oneBasedIndex(corners[0]),
+                                              ExtractContext::oneBasedIndex(corners[1]),
+                                              ExtractContext::oneBasedIndex(corners[2])};
         bool usable = true;
         for (std::uint64_t const p : triangle) {
             usable = usable && p != 0 && p <= pointCount && pointUsable_[p - 1] != 0;
@@ -203,7 +205,7 @@ bool FaceSetReader::readLoop(std::span<Value const> indices, std::vector<std::ui
 {
     std::size_t const pointCount = pointUsable_.size();
     for (Value const& value : indices) {
-        std::uint64_t const p = indexValue(value);
+        std::uint64_t const p = ExtractContext::oneBasedIndex(value);
         if (p == 0 || p > pointCount || pointUsable_[p - 1] == 0) {
             return false;
         }
