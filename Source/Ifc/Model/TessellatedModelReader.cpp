@@ -108,6 +108,7 @@ private:
     std::unordered_map<std::uint32_t, std::uint64_t> skipped_;
     std::unordered_map<std::uint32_t, Mapping> mappings_;
     std::unordered_map<std::size_t, std::uint32_t> classStyles_;
+    std::unordered_map<std::uint32_t, std::uint32_t> classStyleOfType_;
     std::unordered_map<std::uint32_t, std::vector<Entity const*>> representationItems_;
     std::unordered_set<std::uint32_t> reportedMappedItems_;
     std::vector<std::uint32_t> mapStack_;
@@ -312,12 +313,18 @@ private:
             }
         }
         if (!style && options_.classColours) {
-            std::size_t const row = classRow(context_.typeName(object));
-            auto [it, inserted] = classStyles_.try_emplace(row, static_cast<std::uint32_t>(model_.styles.size()));
-            if (inserted) {
-                model_.styles.push_back(classStyle(row));
+            // Looked up once per class; classes of one row share its style.
+            auto typeIt = classStyleOfType_.find(object.type);
+            if (typeIt == classStyleOfType_.end()) {
+                std::size_t const row = classRow(context_.typeName(object));
+                auto [rowIt, inserted] =
+                    classStyles_.try_emplace(row, static_cast<std::uint32_t>(model_.styles.size()));
+                if (inserted) {
+                    model_.styles.push_back(classStyle(row));
+                }
+                typeIt = classStyleOfType_.emplace(object.type, rowIt->second).first;
             }
-            style = it->second;
+            style = typeIt->second;
             source = StyleSource::classColour;
         }
         if (!style) {
