@@ -1,6 +1,6 @@
 #include "Ifc/Geometry/GeometryReaderPrivate.h"
-
 #include "Ifc/Geometry/ReadersPrivate.h"
+#include "Ifc/Model/LengthUnitPrivate.h"
 
 #include <array>
 #include <string_view>
@@ -16,16 +16,33 @@ constexpr std::array<std::pair<std::string_view, ItemReader>, 1> itemKinds{{
 }};
 
 // Every kind of profile read, by IFC type name.
-constexpr std::array<std::pair<std::string_view, ProfileReader>, 2> profileKinds{{
-    {"IFCRECTANGLEPROFILEDEF", readRectangleProfile},
+constexpr std::array<std::pair<std::string_view, ProfileReader>, 18> profileKinds{{
     {"IFCARBITRARYCLOSEDPROFILEDEF", readArbitraryClosedProfile},
+    {"IFCARBITRARYPROFILEDEFWITHVOIDS", readArbitraryProfileWithVoids},
+    {"IFCRECTANGLEPROFILEDEF", readRectangleProfile},
+    {"IFCROUNDEDRECTANGLEPROFILEDEF", readRoundedRectangleProfile},
+    {"IFCRECTANGLEHOLLOWPROFILEDEF", readRectangleHollowProfile},
+    {"IFCCIRCLEPROFILEDEF", readCircleProfile},
+    {"IFCCIRCLEHOLLOWPROFILEDEF", readCircleHollowProfile},
+    {"IFCELLIPSEPROFILEDEF", readEllipseProfile},
+    {"IFCISHAPEPROFILEDEF", readIShapeProfile},
+    {"IFCASYMMETRICISHAPEPROFILEDEF", readAsymmetricIShapeProfile},
+    {"IFCLSHAPEPROFILEDEF", readLShapeProfile},
+    {"IFCTSHAPEPROFILEDEF", readTShapeProfile},
+    {"IFCUSHAPEPROFILEDEF", readUShapeProfile},
+    {"IFCCSHAPEPROFILEDEF", readCShapeProfile},
+    {"IFCZSHAPEPROFILEDEF", readZShapeProfile},
+    {"IFCCOMPOSITEPROFILEDEF", readCompositeProfile},
+    {"IFCDERIVEDPROFILEDEF", readDerivedProfile},
+    {"IFCMIRROREDPROFILEDEF", readDerivedProfile},
 }};
 
 } // namespace
 
 GeometryReader::GeometryReader(ExtractContext const& context, PlacementResolver& placements,
                                std::vector<FaceSetGeometry>& geometries, GeometryOptions const& options)
-    : context_(context), placements_(placements), geometries_(geometries), options_(options)
+    : context_(context), placements_(placements), geometries_(geometries), options_(options),
+      planeAngleUnit_(projectPlaneAngleUnit(context))
 {
     for (auto const& [name, read] : itemKinds) {
         if (auto const type = context.file.typeNumber(name)) {

@@ -19,8 +19,7 @@ std::optional<Point2> readPoint2(GeometryReader& reader, Entity const& point)
 std::optional<Vector3> readDirection(GeometryReader& reader, Entity const& owner, std::size_t i, bool optional)
 {
     ExtractContext const& context = reader.context();
-    Entity const* const direction =
-        context.referenced(owner, i, {context.types.direction}, "a direction", optional);
+    Entity const* const direction = context.referenced(owner, i, {context.types.direction}, "a direction", optional);
     if (direction == nullptr) {
         return std::nullopt;
     }
@@ -50,18 +49,8 @@ std::optional<double> readPositiveLength(GeometryReader& reader, Entity const& o
     return length;
 }
 
-void placeProfile(GeometryReader& reader, Entity const& profileDef, std::size_t i, Profile& profile)
+void transformProfile(Profile& profile, Transform const& m)
 {
-    ExtractContext const& context = reader.context();
-    if (context.isUnset(profileDef, i)) {
-        return;
-    }
-    Entity const* const position = context.referenced(
-        profileDef, i, {context.types.axis2Placement2D, context.types.axis2Placement3D}, "Position", true);
-    if (position == nullptr) {
-        return;
-    }
-    Transform const m = reader.placements().axisPlacement(*position);
     auto const move = [&](Loop2& loop, bool counterClockwise) {
         for (Point2& p : loop.points) {
             Vector3 const q = transformPoint({p[0], p[1], 0}, m);
@@ -75,6 +64,20 @@ void placeProfile(GeometryReader& reader, Entity const& profileDef, std::size_t 
             move(hole, false);
         }
     }
+}
+
+void placeProfile(GeometryReader& reader, Entity const& profileDef, std::size_t i, Profile& profile)
+{
+    ExtractContext const& context = reader.context();
+    if (context.isUnset(profileDef, i)) {
+        return;
+    }
+    Entity const* const position = context.referenced(
+        profileDef, i, {context.types.axis2Placement2D, context.types.axis2Placement3D}, "Position", true);
+    if (position == nullptr) {
+        return;
+    }
+    transformProfile(profile, reader.placements().axisPlacement(*position));
 }
 
 Transform readPosition3D(GeometryReader& reader, Entity const& owner, std::size_t i)

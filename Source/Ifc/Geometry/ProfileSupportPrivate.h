@@ -15,6 +15,9 @@ namespace zet::ifc::geometry {
 /// A positive finite length at attribute i of `owner`; nothing, reported, otherwise.
 [[nodiscard]] std::optional<double> readPositiveLength(GeometryReader& reader, Entity const& owner, std::size_t i,
                                                        char const* what);
+/// Maps every point of `profile` by `m` (its plane part) and orients its loops again (outer counter-clockwise, holes
+/// clockwise), since a mirroring map turns them.
+void transformProfile(Profile& profile, Transform const& m);
 /// Moves `profile` by the IfcAxis2Placement2D at attribute i of `profileDef` (unset: left where it is) and orients
 /// its loops again (outer counter-clockwise, holes clockwise), since a mirroring position turns them.
 void placeProfile(GeometryReader& reader, Entity const& profileDef, std::size_t i, Profile& profile);
