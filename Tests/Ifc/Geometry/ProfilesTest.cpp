@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,79 @@ TEST(Profiles, DimensionsThatMakeNoShapeAreReportedAndTheSolidLeftOut)
         EXPECT_TRUE(hasDiagnostic(model, c.entity, c.reason))
             << (model.diagnostics.empty() ? "none" : model.diagnostics[0].toString());
     }
+}
+
+TEST(Profiles, MutatedProfilesAndCurvesAreDrawnOrReportedWithFiniteCoordinates)
+{
+    // One product of extrusions of every kind of curve and several profiles; each mutation puts one significant
+    // character in place of another, and whatever still parses must extract without throwing, with finite
+    // coordinates and indices in range.
+    std::string const model =
+        "#10=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#20,#21,#22,#23,#24,#25,#26));\n"
+        "#11=IFCPRODUCTDEFINITIONSHAPE($,$,(#10));\n"
+        "#12=IFCMEMBER('2XQ$n5SLP5MBLyL442paFx',$,'member',$,$,#90,#11,$,$);\n"
+        "#19=IFCDIRECTION((0.,0.,1.));#31=IFCAXIS2PLACEMENT2D(#32,#33);#32=IFCCARTESIANPOINT((1.,2.));\n"
+        "#33=IFCDIRECTION((0.,1.));\n"
+        "#20=IFCEXTRUDEDAREASOLID(#40,$,#19,100.);#40=IFCISHAPEPROFILEDEF(.AREA.,$,#31,100.,200.,5.6,8.5,12.,3.,0.1);\n"
+        "#21=IFCEXTRUDEDAREASOLID(#41,$,#19,100.);#41=IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,#31,20.,10.,1.,1.,2.);\n"
+        "#22=IFCEXTRUDEDAREASOLID(#42,$,#19,100.);#42=IFCTSHAPEPROFILEDEF(.AREA.,$,#31,20.,15.,2.,3.,1.,1.,0.3,0.05,0."
+        "05);"
+        "\n"
+        "#23=IFCEXTRUDEDAREASOLID(#43,$,#19,100.);#43=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#50);\n"
+        "#50=IFCCOMPOSITECURVE((#51,#52),.F.);#51=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#53);\n"
+        "#52=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.F.,#54);#53=IFCPOLYLINE((#55,#56));\n"
+        "#55=IFCCARTESIANPOINT((0.,-10.));#56=IFCCARTESIANPOINT((0.,10.));\n"
+        "#54=IFCTRIMMEDCURVE(#57,(IFCPARAMETERVALUE(-1.5707963267949)),(#56),.T.,.PARAMETER.);\n"
+        "#57=IFCELLIPSE(#31,10.,10.);\n"
+        "#24=IFCEXTRUDEDAREASOLID(#44,$,#19,100.);#44=IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$,#60,(#61));\n"
+        "#60=IFCINDEXEDPOLYCURVE(#62,(IFCLINEINDEX((1,2)),IFCARCINDEX((2,3,4)),IFCLINEINDEX((4,1))),$);\n"
+        "#62=IFCCARTESIANPOINTLIST2D(((0.,0.),(40.,0.),(50.,10.),(40.,20.)));\n"
+        "#61=IFCCIRCLE(#63,3.);#63=IFCAXIS2PLACEMENT2D(#64,$);#64=IFCCARTESIANPOINT((20.,10.));\n"
+        "#25=IFCEXTRUDEDAREASOLID(#45,$,#19,100.);#45=IFCDERIVEDPROFILEDEF(.AREA.,$,#46,#47,$);\n"
+        "#46=IFCCSHAPEPROFILEDEF(.AREA.,$,#31,20.,10.,1.,3.,1.);\n"
+        "#47=IFCCARTESIANTRANSFORMATIONOPERATOR2DNONUNIFORM(#33,$,#32,2.,-1.);\n"
+        "#26=IFCEXTRUDEDAREASOLID(#48,$,#19,100.);#48=IFCCOMPOSITEPROFILEDEF(.AREA.,$,(#49,#58),$);\n"
+        "#49=IFCLSHAPEPROFILEDEF(.AREA.,$,#31,10.,8.,1.,1.,0.5,0.05);#58=IFCZSHAPEPROFILEDEF(.AREA.,$,$,10.,8.,1.,1.,1."
+        ","
+        "0.5);\n";
+    std::string const text = ifcText(std::string(projectInMillimetres) + model);
+    TessellatedModel const original = extractTessellatedModel(parseStepText(text), finely());
+    ASSERT_EQ(original.products.size(), 1U);
+    // The derived profile's negative Scale2 is reported and leaves it out; the rest is drawn.
+    EXPECT_TRUE(hasDiagnostic(original, 47, "Scale2 is not a positive length"));
+    EXPECT_EQ(original.diagnostics.size(), 2U) << original.diagnostics.back().toString();
+    std::set<std::uint64_t> drawn;
+    for (GeometryItem const& item : original.products[0].items) {
+        drawn.insert(original.geometries[item.geometry].entityId);
+    }
+    EXPECT_EQ(drawn, (std::set<std::uint64_t>{20, 21, 22, 23, 24, 26}));
+
+    std::string const replacements = "#(),'$*.;0179-E";
+    std::uint64_t state = 4242;
+    std::size_t parsed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        std::string mutated = text;
+        std::size_t const at = static_cast<std::size_t>((state >> 33) % mutated.size());
+        mutated[at] = replacements[static_cast<std::size_t>((state >> 17) % replacements.size())];
+        StepFile file;
+        try {
+            file = parseStepText(mutated);
+        } catch (StepError const&) {
+            continue;
+        }
+        ++parsed;
+        TessellatedModel const result = extractTessellatedModel(file, finely());
+        for (FaceSetGeometry const& g : result.geometries) {
+            for (Vector3 const& c : g.coordinates) {
+                ASSERT_TRUE(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2])) << at;
+            }
+            for (std::uint64_t p : g.faces.indices) {
+                ASSERT_TRUE(p >= 1 && p <= g.coordinates.size()) << at;
+            }
+        }
+    }
+    EXPECT_GT(parsed, 500U);
 }
 
 } // namespace
