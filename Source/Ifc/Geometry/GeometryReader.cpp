@@ -11,8 +11,14 @@ namespace zet::ifc::geometry {
 namespace {
 
 // Every kind of item read, by IFC type name. A subtype that reads as its supertype is listed with its reader.
-constexpr std::array<std::pair<std::string_view, ItemReader>, 1> itemKinds{{
+constexpr std::array<std::pair<std::string_view, ItemReader>, 7> itemKinds{{
     {"IFCEXTRUDEDAREASOLID", readExtrudedAreaSolid},
+    {"IFCSECTIONEDSOLIDHORIZONTAL", readSectionedSolidHorizontal},
+    {"IFCDIRECTRIXCURVESWEPTAREASOLID", readDirectrixCurveSweptAreaSolid},
+    {"IFCFIXEDREFERENCESWEPTAREASOLID", readFixedReferenceSweptAreaSolid},
+    {"IFCSURFACECURVESWEPTAREASOLID", readSurfaceCurveSweptAreaSolid},
+    {"IFCSWEPTDISKSOLID", readSweptDiskSolid},
+    {"IFCSWEPTDISKSOLIDPOLYGONAL", readSweptDiskSolid},
 }};
 
 // Every kind of profile read, by IFC type name.
@@ -42,7 +48,7 @@ constexpr std::array<std::pair<std::string_view, ProfileReader>, 18> profileKind
 GeometryReader::GeometryReader(ExtractContext const& context, PlacementResolver& placements,
                                std::vector<FaceSetGeometry>& geometries, GeometryOptions const& options)
     : context_(context), placements_(placements), geometries_(geometries), options_(options),
-      planeAngleUnit_(projectPlaneAngleUnit(context))
+      planeAngleUnit_(projectPlaneAngleUnit(context)), curves_(context, placements, planeAngleUnit_)
 {
     for (auto const& [name, read] : itemKinds) {
         if (auto const type = context.file.typeNumber(name)) {
