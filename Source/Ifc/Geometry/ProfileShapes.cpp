@@ -70,14 +70,14 @@ std::optional<Loop2> roundedPolygon(GeometryReader const& reader, Entity const& 
             return std::nullopt;
         }
     }
-    Polyline2 line;
+    CurvePoints line;
     line.points.reserve(n * 4);
     line.curved.reserve(n * 4);
     for (std::size_t i = 0; i < n; ++i) {
         Point2 const& c = corners[i].at;
         Round const& r = rounds[i];
         if (r.tangent == 0) {
-            line.add(c, false);
+            line.add({c[0], c[1], 0}, false);
             continue;
         }
         double const radius = corners[i].radius;
@@ -89,18 +89,20 @@ std::optional<Loop2> roundedPolygon(GeometryReader const& reader, Entity const& 
         // The arc turns the way the outline turns at the corner.
         bool const left = -r.toPrevious[0] * r.toNext[1] + r.toPrevious[1] * r.toNext[0] > 0;
         double const sweep = (std::numbers::pi - r.angle) * (left ? 1 : -1);
-        line.add(start, false);
-        curves::appendArc(reader, centre, {radius, 0}, {0, radius}, radius,
-                          std::atan2(start[1] - centre[1], start[0] - centre[0]), sweep, end, line);
+        line.add({start[0], start[1], 0}, false);
+        curves::appendArc(reader, {centre[0], centre[1], 0}, {radius, 0, 0}, {0, radius, 0}, radius,
+                          std::atan2(start[1] - centre[1], start[0] - centre[0]), sweep, Vector3{end[0], end[1], 0},
+                          line);
     }
-    return closedLoop(std::move(line));
+    return closedLoop(line);
 }
 
 Loop2 ellipseLoop(GeometryReader const& reader, double a, double b)
 {
-    Polyline2 line;
-    curves::appendArc(reader, {0, 0}, {a, 0}, {0, b}, std::max(a, b), 0, 2 * std::numbers::pi, Point2{a, 0}, line);
-    return closedLoop(std::move(line));
+    CurvePoints line;
+    curves::appendArc(reader, {0, 0, 0}, {a, 0, 0}, {0, b, 0}, std::max(a, b), 0, 2 * std::numbers::pi,
+                      Vector3{a, 0, 0}, line);
+    return closedLoop(line);
 }
 
 std::optional<double> readOptionalLength(GeometryReader& reader, Entity const& owner, std::size_t i, char const* what)

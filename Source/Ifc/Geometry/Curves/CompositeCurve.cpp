@@ -2,7 +2,7 @@
 
 namespace zet::ifc::geometry::curves {
 
-bool appendCompositeCurve(GeometryReader& reader, Entity const& curve, int depth, Polyline2& out)
+bool appendCompositeCurve(GeometryReader& reader, Entity const& curve, int depth, CurvePoints& out)
 {
     // IfcCompositeCurve(Segments, SelfIntersect)
     ExtractContext const& context = reader.context();

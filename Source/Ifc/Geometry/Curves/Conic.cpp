@@ -20,26 +20,28 @@ std::optional<Conic> readConic(GeometryReader& reader, Entity const& conic)
     if (!a || !b) {
         return std::nullopt;
     }
-    return Conic{readFrame2(reader, conic, 0), *a, *b};
+    return Conic{readFrame(reader, conic, 0), *a, *b};
 }
 
 void appendConicArc(GeometryReader const& reader, Conic const& conic, double start, double sweep,
-                    std::optional<Point2> const& end, Polyline2& out)
+                    std::optional<Vector3> const& end, CurvePoints& out)
 {
-    Frame2 const& f = conic.frame;
-    appendArc(reader, f.origin, {f.x[0] * conic.semiAxis1, f.x[1] * conic.semiAxis1},
-              {f.y[0] * conic.semiAxis2, f.y[1] * conic.semiAxis2}, std::max(conic.semiAxis1, conic.semiAxis2), start,
-              sweep, end, out);
+    Frame const& f = conic.frame;
+    double const a = conic.semiAxis1;
+    double const b = conic.semiAxis2;
+    appendArc(reader, f.origin, {f.x[0] * a, f.x[1] * a, f.x[2] * a}, {f.y[0] * b, f.y[1] * b, f.y[2] * b},
+              std::max(a, b), start, sweep, end, out);
 }
 
-bool appendConic(GeometryReader& reader, Entity const& conic, Polyline2& out)
+bool appendConic(GeometryReader& reader, Entity const& conic, CurvePoints& out)
 {
     auto const c = readConic(reader, conic);
     if (!c) {
         return false;
     }
-    Frame2 const& f = c->frame;
-    Point2 const first{f.origin[0] + f.x[0] * c->semiAxis1, f.origin[1] + f.x[1] * c->semiAxis1};
+    Frame const& f = c->frame;
+    double const a = c->semiAxis1;
+    Vector3 const first{f.origin[0] + f.x[0] * a, f.origin[1] + f.x[1] * a, f.origin[2] + f.x[2] * a};
     appendConicArc(reader, *c, 0, 2 * std::numbers::pi, first, out);
     return true;
 }

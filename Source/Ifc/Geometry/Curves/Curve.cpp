@@ -11,18 +11,22 @@ namespace {
 
 // Points this close, relative to their size (at least 1), are one: the pieces of a composite curve meet within what
 // the file's rounding of trim parameters and radii leaves.
-constexpr double samePointTolerance = 1e-6;
+constexpr double samePointTolerance = 1e-7;
 
-bool samePoint(Point2 const& p, Point2 const& q)
+bool samePoint(Vector3 const& p, Vector3 const& q)
 {
-    double const size = std::max({1.0, std::abs(p[0]), std::abs(p[1]), std::abs(q[0]), std::abs(q[1])});
+    double size = 1.0;
+    for (int k = 0; k < 3; ++k) {
+        size = std::max({size, std::abs(p[k]), std::abs(q[k])});
+    }
     double const tolerance = samePointTolerance * size;
-    return std::abs(p[0] - q[0]) <= tolerance && std::abs(p[1] - q[1]) <= tolerance;
+    return std::abs(p[0] - q[0]) <= tolerance && std::abs(p[1] - q[1]) <= tolerance &&
+           std::abs(p[2] - q[2]) <= tolerance;
 }
 
 } // namespace
 
-void Polyline2::add(Point2 const& p, bool curvedPiece)
+void CurvePoints::add(Vector3 const& p, bool curvedPiece)
 {
     if (!points.empty()) {
         if (samePoint(points.back(), p)) {
@@ -35,7 +39,7 @@ void Polyline2::add(Point2 const& p, bool curvedPiece)
 
 namespace curves {
 
-bool append(GeometryReader& reader, Entity const& curve, bool forward, int depth, Polyline2& out)
+bool append(GeometryReader& reader, Entity const& curve, bool forward, int depth, CurvePoints& out)
 {
     ExtractContext const& context = reader.context();
     if (depth >= maxDepth) {
@@ -44,7 +48,7 @@ bool append(GeometryReader& reader, Entity const& curve, bool forward, int depth
     }
     if (!forward) {
         // Read it forwards on its own, then take its pieces from the end.
-        Polyline2 piece;
+        CurvePoints piece;
         if (!append(reader, curve, true, depth, piece)) {
             return false;
         }
@@ -64,7 +68,7 @@ bool append(GeometryReader& reader, Entity const& curve, bool forward, int depth
     if (type == "IFCINDEXEDPOLYCURVE") {
         return appendIndexedPolyCurve(reader, curve, out);
     }
-    if (type == "IFCCOMPOSITECURVE") {
+    if (type == "IFCCOMPOSITECURVE" || type == "IFCCOMPOSITECURVEONSURFACE") {
         return appendCompositeCurve(reader, curve, depth + 1, out);
     }
     if (type == "IFCTRIMMEDCURVE") {
@@ -77,8 +81,8 @@ bool append(GeometryReader& reader, Entity const& curve, bool forward, int depth
     return false;
 }
 
-void appendArc(GeometryReader const& reader, Point2 const& centre, Point2 const& a, Point2 const& b, double radius,
-               double start, double sweep, std::optional<Point2> const& end, Polyline2& out)
+void appendArc(GeometryReader const& reader, Vector3 const& centre, Vector3 const& a, Vector3 const& b, double radius,
+               double start, double sweep, std::optional<Vector3> const& end, CurvePoints& out)
 {
     double const perTurn = static_cast<double>(reader.options().discretization.numberOfCircleSegments(radius));
     // A hair below the exact share, so that a quarter of 64 is 16 and not 17 after rounding of the sweep.
@@ -89,7 +93,8 @@ void appendArc(GeometryReader const& reader, Point2 const& centre, Point2 const&
     auto const at = [&](double t) {
         double const c = std::cos(t);
         double const s = std::sin(t);
-        return Point2{centre[0] + a[0] * c + b[0] * s, centre[1] + a[1] * c + b[1] * s};
+        return Vector3{centre[0] + a[0] * c + b[0] * s, centre[1] + a[1] * c + b[1] * s,
+                       centre[2] + a[2] * c + b[2] * s};
     };
     out.add(at(start), false);
     for (std::size_t k = 1; k < segments; ++k) {
@@ -98,7 +103,7 @@ void appendArc(GeometryReader const& reader, Point2 const& centre, Point2 const&
     out.add(end.value_or(at(start + sweep)), true);
 }
 
-Frame2 readFrame2(GeometryReader& reader, Entity const& owner, std::size_t i)
+Frame readFrame(GeometryReader& reader, Entity const& owner, std::size_t i)
 {
     ExtractContext const& context = reader.context();
     Entity const* const position = context.referenced(
@@ -107,14 +112,26 @@ Frame2 readFrame2(GeometryReader& reader, Entity const& owner, std::size_t i)
         return {};
     }
     Transform const m = reader.placements().axisPlacement(*position);
-    return {{m[9], m[10]}, {m[0], m[1]}, {m[3], m[4]}};
+    return {{m[9], m[10], m[11]}, {m[0], m[1], m[2]}, {m[3], m[4], m[5]}};
+}
+
+std::optional<Vector3> readPoint(GeometryReader& reader, Entity const& point)
+{
+    ExtractContext const& context = reader.context();
+    Vector3 p{};
+    Value const* const coordinates = context.attribute(point, 0);
+    if (coordinates == nullptr || !context.readVector(*coordinates, 2, p)) {
+        context.report(point, "a point without two or three finite coordinates: its curve is left out");
+        return std::nullopt;
+    }
+    return p;
 }
 
 } // namespace curves
 
-std::optional<Polyline2> readCurve(GeometryReader& reader, Entity const& curve)
+std::optional<CurvePoints> readCurve(GeometryReader& reader, Entity const& curve)
 {
-    Polyline2 result;
+    CurvePoints result;
     if (!curves::append(reader, curve, true, 0, result)) {
         return std::nullopt;
     }
@@ -125,25 +142,30 @@ std::optional<Polyline2> readCurve(GeometryReader& reader, Entity const& curve)
     return result;
 }
 
-Loop2 closedLoop(Polyline2&& line)
+Loop2 closedLoop(CurvePoints const& line)
 {
-    Loop2 loop{std::move(line.points), std::move(line.curved)};
-    if (loop.points.size() > 1 && samePoint(loop.points.front(), loop.points.back())) {
-        // The last piece ends on the first point: it becomes the closing edge.
-        loop.points.pop_back();
-    } else if (!loop.points.empty()) {
-        loop.curved.push_back(0);
+    Loop2 loop;
+    std::size_t n = line.points.size();
+    // The last piece ends on the first point: it becomes the closing edge.
+    bool const closes = n > 1 && samePoint(line.points.front(), line.points.back());
+    n -= closes ? 1 : 0;
+    loop.points.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        loop.points.push_back({line.points[i][0], line.points[i][1]});
     }
+    loop.curved.assign(line.curved.begin(),
+                       line.curved.begin() + static_cast<std::ptrdiff_t>(std::min(n, line.curved.size())));
+    loop.curved.resize(n, 0);
     return loop;
 }
 
 std::optional<Loop2> readClosedCurve(GeometryReader& reader, Entity const& curve)
 {
-    Polyline2 line;
+    CurvePoints line;
     if (!curves::append(reader, curve, true, 0, line)) {
         return std::nullopt;
     }
-    Loop2 loop = closedLoop(std::move(line));
+    Loop2 loop = closedLoop(line);
     if (loop.points.size() < 3 || !(std::abs(signedArea(loop)) > 0)) {
         reader.context().report(curve, "the curve bounds no area");
         return std::nullopt;

@@ -12,45 +12,54 @@ namespace {
 // Three points closer to a line than this share of their spread are drawn as two straight pieces.
 constexpr double collinear = 1e-12;
 
-// The arc from a through b to c, or the two straight pieces when the points are in line.
-void appendArcThrough(GeometryReader const& reader, Point2 const& a, Point2 const& b, Point2 const& c, Polyline2& out)
+double dot(Vector3 const& a, Vector3 const& b)
 {
-    double const bx = b[0] - a[0];
-    double const by = b[1] - a[1];
-    double const cx = c[0] - a[0];
-    double const cy = c[1] - a[1];
-    double const d = 2 * (bx * cy - by * cx);
-    double const b2 = bx * bx + by * by;
-    double const c2 = cx * cx + cy * cy;
-    if (!(std::abs(d) > collinear * (b2 + c2)) || !std::isfinite(d)) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+Vector3 cross(Vector3 const& a, Vector3 const& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// The arc from a through b to c in their plane, or the two straight pieces when the points are in line.
+void appendArcThrough(GeometryReader const& reader, Vector3 const& a, Vector3 const& b, Vector3 const& c,
+                      CurvePoints& out)
+{
+    Vector3 const ab{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    Vector3 const ac{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    Vector3 const n = cross(ab, ac);
+    double const nn = dot(n, n);
+    double const ab2 = dot(ab, ab);
+    double const ac2 = dot(ac, ac);
+    if (!(nn > collinear * ab2 * ac2) || !std::isfinite(nn)) {
         out.add(a, false);
         out.add(b, false);
         out.add(c, false);
         return;
     }
-    double const ux = (cy * b2 - by * c2) / d;
-    double const uy = (bx * c2 - cx * b2) / d;
-    Point2 const centre{a[0] + ux, a[1] + uy};
-    double const radius = std::hypot(ux, uy);
-    double const start = std::atan2(-uy, -ux);
-    double sweep = std::atan2(c[1] - centre[1], c[0] - centre[0]) - start;
-    // From a through b: counter-clockwise when a, b, c turn left.
-    double const turn = 2 * std::numbers::pi;
-    if (d > 0) {
-        while (sweep <= 0) {
-            sweep += turn;
-        }
-    } else {
-        while (sweep >= 0) {
-            sweep -= turn;
-        }
+    // The centre of the circle through the three points, and a frame in their plane whose first axis points at a:
+    // turning about n takes a through b to c.
+    Vector3 const p = cross(n, ab);
+    Vector3 const q = cross(ac, n);
+    Vector3 const offset{(ac2 * p[0] + ab2 * q[0]) / (2 * nn), (ac2 * p[1] + ab2 * q[1]) / (2 * nn),
+                         (ac2 * p[2] + ab2 * q[2]) / (2 * nn)};
+    Vector3 const centre{a[0] + offset[0], a[1] + offset[1], a[2] + offset[2]};
+    double const radius = std::sqrt(dot(offset, offset));
+    Vector3 const u{-offset[0], -offset[1], -offset[2]};
+    double const nl = std::sqrt(nn);
+    Vector3 const v = cross({n[0] / nl, n[1] / nl, n[2] / nl}, u);
+    Vector3 const toC{c[0] - centre[0], c[1] - centre[1], c[2] - centre[2]};
+    double sweep = std::atan2(dot(toC, v), dot(toC, u));
+    if (sweep <= 0) {
+        sweep += 2 * std::numbers::pi;
     }
-    appendArc(reader, centre, {radius, 0}, {0, radius}, radius, start, sweep, c, out);
+    appendArc(reader, centre, u, v, radius, 0, sweep, c, out);
 }
 
 } // namespace
 
-bool appendIndexedPolyCurve(GeometryReader& reader, Entity const& curve, Polyline2& out)
+bool appendIndexedPolyCurve(GeometryReader& reader, Entity const& curve, CurvePoints& out)
 {
     // IfcIndexedPolyCurve(Points, Segments, SelfIntersect); IfcCartesianPointList2D/3D(CoordList, ...)
     ExtractContext const& context = reader.context();
@@ -61,11 +70,11 @@ bool appendIndexedPolyCurve(GeometryReader& reader, Entity const& curve, Polylin
     }
     std::string_view const listType = context.typeName(*list);
     if (list->complex || (listType != "IFCCARTESIANPOINTLIST2D" && listType != "IFCCARTESIANPOINTLIST3D")) {
-        context.report(curve, "Points is no IfcCartesianPointList2D");
+        context.report(curve, "Points is no IfcCartesianPointList2D or 3D");
         return false;
     }
     auto const coordinates = context.list(*list, 0);
-    std::vector<Point2> points;
+    std::vector<Vector3> points;
     points.reserve(coordinates.size());
     for (Value const& value : coordinates) {
         Vector3 p{};
@@ -73,10 +82,10 @@ bool appendIndexedPolyCurve(GeometryReader& reader, Entity const& curve, Polylin
             context.report(*list, "an element of CoordList is not two or three finite numbers");
             return false;
         }
-        points.push_back({p[0], p[1]});
+        points.push_back(p);
     }
     if (context.isUnset(curve, 1)) {
-        for (Point2 const& p : points) {
+        for (Vector3 const& p : points) {
             out.add(p, false);
         }
         return true;

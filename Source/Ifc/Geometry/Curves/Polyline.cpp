@@ -1,9 +1,8 @@
 #include "Ifc/Geometry/CurvesPrivate.h"
-#include "Ifc/Geometry/ProfileSupportPrivate.h"
 
 namespace zet::ifc::geometry::curves {
 
-bool appendPolyline(GeometryReader& reader, Entity const& polyline, Polyline2& out)
+bool appendPolyline(GeometryReader& reader, Entity const& polyline, CurvePoints& out)
 {
     // IfcPolyline(Points)
     ExtractContext const& context = reader.context();
@@ -13,7 +12,7 @@ bool appendPolyline(GeometryReader& reader, Entity const& polyline, Polyline2& o
         if (point == nullptr) {
             return false;
         }
-        auto const p = readPoint2(reader, *point);
+        auto const p = readPoint(reader, *point);
         if (!p) {
             return false;
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
 namespace zet::ifc::geometry::curves {
 
@@ -12,7 +13,7 @@ namespace {
 /// One end of a trimmed curve as the file gives it: a parameter, a point, or both.
 struct Trim {
     std::optional<double> parameter;
-    std::optional<Point2> point;
+    std::optional<Vector3> point;
 };
 
 /// Trim1 or Trim2 at attribute i: a set of an IfcCartesianPoint and/or an IfcParameterValue.
@@ -24,7 +25,7 @@ std::optional<Trim> readTrim(GeometryReader& reader, Entity const& curve, std::s
         if (value.kind == ValueKind::reference) {
             Entity const* const point =
                 context.referencedBy(curve, value, {context.types.cartesianPoint}, "a trimming point");
-            if (point == nullptr || !(trim.point = readPoint2(reader, *point))) {
+            if (point == nullptr || !(trim.point = readPoint(reader, *point))) {
                 return std::nullopt;
             }
         } else if (auto const n = context.number(value); n && std::isfinite(*n)) {
@@ -41,22 +42,24 @@ std::optional<Trim> readTrim(GeometryReader& reader, Entity const& curve, std::s
     return trim;
 }
 
-/// The parameter of a trim: the given one, or the point's, as MasterRepresentation prefers when both are given.
-template <class FromPoint> double parameterOf(Trim const& trim, bool preferPoint, FromPoint const& fromPoint)
+/// True when the point of `trim` is used: it has one, and the file prefers points or gives no parameter.
+bool byPoint(Trim const& trim, bool preferPoint)
 {
-    if (trim.point && (preferPoint || !trim.parameter)) {
-        return fromPoint(*trim.point);
-    }
-    return *trim.parameter;
+    return trim.point && (preferPoint || !trim.parameter);
 }
 
-double dot(Point2 const& a, Point2 const& b)
+double dot(Vector3 const& a, Vector3 const& b)
 {
-    return a[0] * b[0] + a[1] * b[1];
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+Vector3 minus(Vector3 const& a, Vector3 const& b)
+{
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
 
 bool appendTrimmedLine(GeometryReader& reader, Entity const& line, Trim const& trim1, Trim const& trim2,
-                       bool preferPoint, bool sense, Polyline2& out)
+                       bool preferPoint, bool sense, CurvePoints& out)
 {
     // IfcLine(Pnt, Dir), IfcVector(Orientation, Magnitude): the point at u is Pnt + u · Dir.
     ExtractContext const& context = reader.context();
@@ -65,7 +68,7 @@ bool appendTrimmedLine(GeometryReader& reader, Entity const& line, Trim const& t
     if (pnt == nullptr || vector == nullptr) {
         return false;
     }
-    auto const origin = readPoint2(reader, *pnt);
+    auto const origin = readPoint(reader, *pnt);
     auto const orientation = readDirection(reader, *vector, 0, false);
     if (!origin || !orientation) {
         return false;
@@ -74,15 +77,19 @@ bool appendTrimmedLine(GeometryReader& reader, Entity const& line, Trim const& t
     if (!magnitude) {
         return false;
     }
-    Point2 const d{(*orientation)[0] * *magnitude, (*orientation)[1] * *magnitude};
-    auto const fromPoint = [&](Point2 const& p) {
-        return dot({p[0] - (*origin)[0], p[1] - (*origin)[1]}, d) / dot(d, d);
+    Vector3 const d{(*orientation)[0] * *magnitude, (*orientation)[1] * *magnitude, (*orientation)[2] * *magnitude};
+    auto const parameterOf = [&](Trim const& t) {
+        return byPoint(t, preferPoint) ? dot(minus(*t.point, *origin), d) / dot(d, d) : *t.parameter;
     };
-    auto const at = [&](double u) { return Point2{(*origin)[0] + u * d[0], (*origin)[1] + u * d[1]}; };
-    double u1 = parameterOf(trim1, preferPoint, fromPoint);
-    double u2 = parameterOf(trim2, preferPoint, fromPoint);
-    Point2 p1 = trim1.point && preferPoint ? *trim1.point : at(u1);
-    Point2 p2 = trim2.point && preferPoint ? *trim2.point : at(u2);
+    auto const pointOf = [&](Trim const& t, double u) {
+        return byPoint(t, preferPoint)
+                   ? *t.point
+                   : Vector3{(*origin)[0] + u * d[0], (*origin)[1] + u * d[1], (*origin)[2] + u * d[2]};
+    };
+    double const u1 = parameterOf(trim1);
+    double const u2 = parameterOf(trim2);
+    Vector3 p1 = pointOf(trim1, u1);
+    Vector3 p2 = pointOf(trim2, u2);
     // The trims bound an interval; the sense tells which way it runs (writers do not all order the trims by it).
     if ((u1 > u2) == sense) {
         std::swap(p1, p2);
@@ -93,20 +100,20 @@ bool appendTrimmedLine(GeometryReader& reader, Entity const& line, Trim const& t
 }
 
 bool appendTrimmedConic(GeometryReader& reader, Entity const& basis, Trim const& trim1, Trim const& trim2,
-                        bool preferPoint, bool sense, Polyline2& out)
+                        bool preferPoint, bool sense, CurvePoints& out)
 {
     auto const conic = readConic(reader, basis);
     if (!conic) {
         return false;
     }
-    Frame2 const& f = conic->frame;
-    auto const fromPoint = [&](Point2 const& p) {
-        Point2 const v{p[0] - f.origin[0], p[1] - f.origin[1]};
-        return std::atan2(dot(v, f.y) / conic->semiAxis2, dot(v, f.x) / conic->semiAxis1);
-    };
+    Frame const& f = conic->frame;
     double const toRadians = reader.planeAngleUnit();
-    auto const angleOf = [&](Trim const& trim) {
-        return trim.point && (preferPoint || !trim.parameter) ? fromPoint(*trim.point) : *trim.parameter * toRadians;
+    auto const angleOf = [&](Trim const& t) {
+        if (!byPoint(t, preferPoint)) {
+            return *t.parameter * toRadians;
+        }
+        Vector3 const v = minus(*t.point, f.origin);
+        return std::atan2(dot(v, f.y) / conic->semiAxis2, dot(v, f.x) / conic->semiAxis1);
     };
     double const t1 = angleOf(trim1);
     double const t2 = angleOf(trim2);
@@ -121,17 +128,17 @@ bool appendTrimmedConic(GeometryReader& reader, Entity const& basis, Trim const&
     if (sweep <= 1e-12) {
         sweep += turn;
     }
-    std::optional<Point2> const end = trim2.point && preferPoint ? trim2.point : std::nullopt;
-    if (trim1.point && preferPoint) {
+    if (byPoint(trim1, preferPoint)) {
         out.add(*trim1.point, false);
     }
+    std::optional<Vector3> const end = byPoint(trim2, preferPoint) ? trim2.point : std::nullopt;
     appendConicArc(reader, *conic, t1, sense ? sweep : -sweep, end, out);
     return true;
 }
 
 } // namespace
 
-bool appendTrimmedCurve(GeometryReader& reader, Entity const& curve, Polyline2& out)
+bool appendTrimmedCurve(GeometryReader& reader, Entity const& curve, CurvePoints& out)
 {
     // IfcTrimmedCurve(BasisCurve, Trim1, Trim2, SenseAgreement, MasterRepresentation)
     ExtractContext const& context = reader.context();
@@ -152,6 +159,13 @@ bool appendTrimmedCurve(GeometryReader& reader, Entity const& curve, Polyline2& 
     }
     if (reader.isType(*basis, "IFCCIRCLE") || reader.isType(*basis, "IFCELLIPSE")) {
         return appendTrimmedConic(reader, *basis, *trim1, *trim2, preferPoint, sense, out);
+    }
+    if (trim1->point && trim2->point) {
+        context.report(curve, "a trimmed " + std::string(context.typeName(*basis)) +
+                                  " is drawn as the chord between its trimming points");
+        out.add(*trim1->point, false);
+        out.add(*trim2->point, false);
+        return true;
     }
     context.report(curve, "a trimmed curve of a " + std::string(context.typeName(*basis)) + " cannot be read");
     return false;
