@@ -119,6 +119,20 @@ std::optional<double> readOptionalLength(GeometryReader& reader, Entity const& o
     return value;
 }
 
+bool readDimensions(GeometryReader& reader, Entity const& profile, std::size_t first,
+                    std::span<Dimension const> dimensions, std::span<double> out)
+{
+    bool all = true;
+    for (std::size_t k = 0; k < dimensions.size(); ++k) {
+        Dimension const& d = dimensions[k];
+        std::optional<double> const value = d.required ? readPositiveLength(reader, profile, first + k, d.name)
+                                                       : readOptionalLength(reader, profile, first + k, d.name);
+        all = all && value.has_value();
+        out[k] = value.value_or(0);
+    }
+    return all;
+}
+
 std::optional<double> readOptionalSlope(GeometryReader& reader, Entity const& owner, std::size_t i, char const* what)
 {
     ExtractContext const& context = reader.context();

@@ -2,6 +2,7 @@
 
 #include "Ifc/Geometry/GeometryReaderPrivate.h"
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -28,6 +29,25 @@ struct Corner {
 /// The ellipse round the origin with semi-axis a along x and b along y (a circle when equal), counter-clockwise from
 /// (a, 0), in the segments per turn of the larger semi-axis, every edge curved.
 [[nodiscard]] Loop2 ellipseLoop(GeometryReader const& reader, double a, double b);
+
+/// One length of a parameterised profile, read in order from an attribute on.
+struct Dimension {
+    char const* name;     ///< the attribute's name, for reports
+    bool required = true; ///< a positive length; otherwise one of zero or more, 0 when unset
+};
+/// Reads `dimensions` from attributes first, first + 1, ... of `profile` into `out` (of the same size); false, every
+/// fault reported, when one cannot be used.
+bool readDimensions(GeometryReader& reader, Entity const& profile, std::size_t first,
+                    std::span<Dimension const> dimensions, std::span<double> out);
+
+/// The lengths that IfcUShapeProfileDef and IfcZShapeProfileDef share from attribute 3 on: Depth, FlangeWidth,
+/// WebThickness, FlangeThickness, FilletRadius, EdgeRadius.
+inline constexpr std::array<Dimension, 6> flangedDimensions{{{"Depth"},
+                                                             {"FlangeWidth"},
+                                                             {"WebThickness"},
+                                                             {"FlangeThickness"},
+                                                             {"FilletRadius", false},
+                                                             {"EdgeRadius", false}}};
 
 /// A non-negative length at attribute i of `owner`, 0 when unset; nothing, reported, when negative or no number.
 [[nodiscard]] std::optional<double> readOptionalLength(GeometryReader& reader, Entity const& owner, std::size_t i,

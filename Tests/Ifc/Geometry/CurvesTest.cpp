@@ -12,14 +12,7 @@ namespace zet::ifc::test {
 namespace {
 
 constexpr double pi = std::numbers::pi;
-constexpr std::uint64_t perTurn = 64;
-
-ExtractOptions finely()
-{
-    ExtractOptions options;
-    options.geometry.discretization = math::CurveDiscretization::fixed(perTurn);
-    return options;
-}
+constexpr std::uint64_t perTurn = segmentsPerTurn;
 
 /// Area of a half disc of radius r drawn in perTurn / 2 chords.
 double halfDisc(double r)
@@ -54,7 +47,7 @@ std::string const degrees = "#4=IFCCONVERSIONBASEDUNIT(#5,.PLANEANGLEUNIT.,'DEGR
 
 TessellatedModel extractFile(std::string const& data)
 {
-    return extractTessellatedModel(parseStepText(ifcText(data)), finely());
+    return extractTessellatedModel(parseStepText(ifcText(data)), evenlyCut());
 }
 
 TEST(Curves, TrimmedCircleIsTheSameArcInDegreesRadiansAndPoints)
@@ -145,7 +138,7 @@ std::optional<geometry::Profile> profileOf(std::string const& data, std::vector<
     ExtractContext const context(file, diagnostics);
     PlacementResolver placements(context);
     std::vector<FaceSetGeometry> geometries;
-    ExtractOptions const options = finely();
+    ExtractOptions const options = evenlyCut();
     geometry::GeometryReader reader(context, placements, geometries, options.geometry);
     return reader.profile(*file.find(30));
 }
@@ -185,7 +178,7 @@ TEST(Curves, MirroredProfileKeepsOuterLoopsCounterClockwiseHolesClockwiseAndRoun
                 "#12=IFCMEMBER('2XQ$n5SLP5MBLyL442paFx',$,'member',$,$,#90,#11,$,$);\n"
                 "#20=IFCEXTRUDEDAREASOLID(#30,$,#23,1000.);\n#23=IFCDIRECTION((0.,0.,1.));\n" +
                     data,
-                finely());
+                evenlyCut());
     geometry::Mesh const mesh = placedMesh(model);
     EXPECT_TRUE(mesh.closed);
     EXPECT_NEAR(geometry::signedVolume(mesh), geometry::area(*profile) * 1000, geometry::area(*profile) * 1e-6);

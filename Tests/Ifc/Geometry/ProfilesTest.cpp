@@ -13,15 +13,7 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-// Segments per full turn of every radius, so that the drawn areas follow from the formulas exactly.
-constexpr std::uint64_t perTurn = 64;
-
-ExtractOptions finely()
-{
-    ExtractOptions options;
-    options.geometry.discretization = math::CurveDiscretization::fixed(perTurn);
-    return options;
-}
+constexpr std::uint64_t perTurn = segmentsPerTurn;
 
 /// Area of the inscribed polygon of `perTurn` sides that stands for a circle of radius r.
 double disc(double r)
@@ -131,7 +123,7 @@ TEST(Profiles, ExtrudedVolumeIsTheAreaOfTheProfileTimesTheDepth)
     };
     for (AreaCase const& c : cases) {
         SCOPED_TRACE(c.name);
-        TessellatedModel const model = extract(extrusionOf(c.profile), finely());
+        TessellatedModel const model = extract(extrusionOf(c.profile), evenlyCut());
         for (Diagnostic const& d : model.diagnostics) {
             ADD_FAILURE() << d.toString();
         }
@@ -162,7 +154,7 @@ TEST(Profiles, Ifc2x3AttributeOrdersGiveTheSameAreas)
     for (AreaCase const& c : cases) {
         SCOPED_TRACE(c.name);
         TessellatedModel const model = extractTessellatedModel(
-            parseStepText(ifcText(std::string(projectInMillimetres) + extrusionOf(c.profile), "IFC2X3")), finely());
+            parseStepText(ifcText(std::string(projectInMillimetres) + extrusionOf(c.profile), "IFC2X3")), evenlyCut());
         for (Diagnostic const& d : model.diagnostics) {
             ADD_FAILURE() << d.toString();
         }
@@ -226,7 +218,7 @@ TEST(Profiles, DimensionsThatMakeNoShapeAreReportedAndTheSolidLeftOut)
     };
     for (FaultCase const& c : cases) {
         SCOPED_TRACE(c.name);
-        TessellatedModel const model = extract(extrusionOf(c.profile), finely());
+        TessellatedModel const model = extract(extrusionOf(c.profile), evenlyCut());
         EXPECT_EQ(placedMesh(model).faceCount(), 0u);
         EXPECT_TRUE(hasDiagnostic(model, c.entity, c.reason))
             << (model.diagnostics.empty() ? "none" : model.diagnostics[0].toString());
@@ -267,7 +259,7 @@ TEST(Profiles, MutatedProfilesAndCurvesAreDrawnOrReportedWithFiniteCoordinates)
         ","
         "0.5);\n";
     std::string const text = ifcText(std::string(projectInMillimetres) + model);
-    TessellatedModel const original = extractTessellatedModel(parseStepText(text), finely());
+    TessellatedModel const original = extractTessellatedModel(parseStepText(text), evenlyCut());
     ASSERT_EQ(original.products.size(), 1U);
     // The derived profile's negative Scale2 is reported and leaves it out; the rest is drawn.
     EXPECT_TRUE(hasDiagnostic(original, 47, "Scale2 is not a positive length"));
@@ -278,28 +270,23 @@ TEST(Profiles, MutatedProfilesAndCurvesAreDrawnOrReportedWithFiniteCoordinates)
     }
     EXPECT_EQ(drawn, (std::set<std::uint64_t>{20, 21, 22, 23, 24, 26}));
 
-    std::string const replacements = "#(),'$*.;0179-E";
     std::uint64_t state = 4242;
     std::size_t parsed = 0;
     for (int round = 0; round < 3000; ++round) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        std::string mutated = text;
-        std::size_t const at = static_cast<std::size_t>((state >> 33) % mutated.size());
-        mutated[at] = replacements[static_cast<std::size_t>((state >> 17) % replacements.size())];
         StepFile file;
         try {
-            file = parseStepText(mutated);
+            file = parseStepText(mutated(text, state));
         } catch (StepError const&) {
             continue;
         }
         ++parsed;
-        TessellatedModel const result = extractTessellatedModel(file, finely());
+        TessellatedModel const result = extractTessellatedModel(file, evenlyCut());
         for (FaceSetGeometry const& g : result.geometries) {
             for (Vector3 const& c : g.coordinates) {
-                ASSERT_TRUE(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2])) << at;
+                ASSERT_TRUE(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2])) << round;
             }
             for (std::uint64_t p : g.faces.indices) {
-                ASSERT_TRUE(p >= 1 && p <= g.coordinates.size()) << at;
+                ASSERT_TRUE(p >= 1 && p <= g.coordinates.size()) << round;
             }
         }
     }

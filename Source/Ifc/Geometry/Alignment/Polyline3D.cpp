@@ -1,5 +1,6 @@
 #include "Ifc/Geometry/Alignment/Polyline3DPrivate.h"
 #include "Ifc/Geometry/CurvesPrivate.h"
+#include "Ifc/Geometry/VectorPrivate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,16 +9,6 @@
 namespace zet::ifc::geometry {
 
 namespace {
-
-double dot(Vector3 const& a, Vector3 const& b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-Vector3 cross(Vector3 const& a, Vector3 const& b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
 
 Vector3 sub(Vector3 const& a, Vector3 const& b)
 {

@@ -1,4 +1,5 @@
 #include "Ifc/Geometry/CurvesPrivate.h"
+#include "Ifc/Geometry/VectorPrivate.h"
 
 #include <cmath>
 #include <numbers>
@@ -12,22 +13,12 @@ namespace {
 // Three points closer to a line than this share of their spread are drawn as two straight pieces.
 constexpr double collinear = 1e-12;
 
-double dot(Vector3 const& a, Vector3 const& b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-Vector3 cross(Vector3 const& a, Vector3 const& b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
 // The arc from a through b to c in their plane, or the two straight pieces when the points are in line.
 void appendArcThrough(GeometryReader const& reader, Vector3 const& a, Vector3 const& b, Vector3 const& c,
                       CurvePoints& out)
 {
-    Vector3 const ab{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    Vector3 const ac{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    Vector3 const ab = minus(b, a);
+    Vector3 const ac = minus(c, a);
     Vector3 const n = cross(ab, ac);
     double const nn = dot(n, n);
     double const ab2 = dot(ab, ab);
@@ -49,7 +40,7 @@ void appendArcThrough(GeometryReader const& reader, Vector3 const& a, Vector3 co
     Vector3 const u{-offset[0], -offset[1], -offset[2]};
     double const nl = std::sqrt(nn);
     Vector3 const v = cross({n[0] / nl, n[1] / nl, n[2] / nl}, u);
-    Vector3 const toC{c[0] - centre[0], c[1] - centre[1], c[2] - centre[2]};
+    Vector3 const toC = minus(c, centre);
     double sweep = std::atan2(dot(toC, v), dot(toC, u));
     if (sweep <= 0) {
         sweep += 2 * std::numbers::pi;

@@ -1,5 +1,6 @@
 #include "Ifc/Geometry/CurvesPrivate.h"
 #include "Ifc/Geometry/ProfileSupportPrivate.h"
+#include "Ifc/Geometry/VectorPrivate.h"
 
 #include <cmath>
 #include <numbers>
@@ -46,16 +47,6 @@ std::optional<Trim> readTrim(GeometryReader& reader, Entity const& curve, std::s
 bool byPoint(Trim const& trim, bool preferPoint)
 {
     return trim.point && (preferPoint || !trim.parameter);
-}
-
-double dot(Vector3 const& a, Vector3 const& b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-Vector3 minus(Vector3 const& a, Vector3 const& b)
-{
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
 
 bool appendTrimmedLine(GeometryReader& reader, Entity const& line, Trim const& trim1, Trim const& trim2,

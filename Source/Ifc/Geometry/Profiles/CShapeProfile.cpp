@@ -10,27 +10,23 @@ std::optional<Profile> readCShapeProfile(GeometryReader& reader, Entity const& p
 {
     // IfcCShapeProfileDef(ProfileType, ProfileName, Position, Depth, Width, WallThickness, Girth,
     // InternalFilletRadius); IFC2X3 appends CentreOfGravityInX.
-    auto const depth = readPositiveLength(reader, profile, 3, "Depth");
-    auto const width = readPositiveLength(reader, profile, 4, "Width");
-    auto const wall = readPositiveLength(reader, profile, 5, "WallThickness");
-    auto const girth = readPositiveLength(reader, profile, 6, "Girth");
-    auto const fillet = readOptionalLength(reader, profile, 7, "InternalFilletRadius");
-    if (!depth || !width || !wall || !girth || !fillet) {
+    static constexpr std::array<Dimension, 5> dimensions{
+        {{"Depth"}, {"Width"}, {"WallThickness"}, {"Girth"}, {"InternalFilletRadius", false}}};
+    std::array<double, 5> v{};
+    if (!readDimensions(reader, profile, 3, dimensions, v)) {
         return std::nullopt;
     }
-    double const t = *wall;
-    double const g = *girth;
-    if (!(2 * t < *width) || !(2 * t < *depth)) {
+    auto const [depth, width, t, g, ri] = v;
+    if (!(2 * t < width) || !(2 * t < depth)) {
         return badDimensions(reader, profile, "the walls are as thick as the profile");
     }
-    if (!(t < g) || !(2 * g < *depth)) {
+    if (!(t < g) || !(2 * g < depth)) {
         return badDimensions(reader, profile, "the lips are no longer than the wall is thick or they meet");
     }
     // The web on the left, the lips at the right turning inwards; a cold-formed bend is round on both faces, the
     // outer radius the inner one plus the wall.
-    double const hd = *depth / 2;
-    double const hw = *width / 2;
-    double const ri = *fillet;
+    double const hd = depth / 2;
+    double const hw = width / 2;
     double const ro = ri > 0 ? ri + t : 0;
     std::array<Corner, 12> const corners{{
         {{-hw, -hd}, ro},

@@ -76,18 +76,21 @@ std::optional<Profile> readIShapeProfile(GeometryReader& reader, Entity const& p
     // IfcIShapeProfileDef(ProfileType, ProfileName, Position, OverallWidth, OverallDepth, WebThickness,
     // FlangeThickness, FilletRadius, FlangeEdgeRadius, FlangeSlope); IFC2X3 ends at FilletRadius, so the last two
     // read as unset there.
-    auto const width = readPositiveLength(reader, profile, 3, "OverallWidth");
-    auto const depth = readPositiveLength(reader, profile, 4, "OverallDepth");
-    auto const web = readPositiveLength(reader, profile, 5, "WebThickness");
-    auto const flange = readPositiveLength(reader, profile, 6, "FlangeThickness");
-    auto const fillet = readOptionalLength(reader, profile, 7, "FilletRadius");
-    auto const edge = readOptionalLength(reader, profile, 8, "FlangeEdgeRadius");
+    static constexpr std::array<Dimension, 6> dimensions{{{"OverallWidth"},
+                                                          {"OverallDepth"},
+                                                          {"WebThickness"},
+                                                          {"FlangeThickness"},
+                                                          {"FilletRadius", false},
+                                                          {"FlangeEdgeRadius", false}}};
+    std::array<double, 6> v{};
+    bool const read = readDimensions(reader, profile, 3, dimensions, v);
     auto const slope = readOptionalSlope(reader, profile, 9, "FlangeSlope");
-    if (!width || !depth || !web || !flange || !fillet || !edge || !slope) {
+    if (!read || !slope) {
         return std::nullopt;
     }
-    Flange const f{*width, *flange, *fillet, *edge, *slope};
-    return iShape(reader, profile, *depth, *web, f, f);
+    auto const [width, depth, web, flange, fillet, edge] = v;
+    Flange const f{width, flange, fillet, edge, *slope};
+    return iShape(reader, profile, depth, web, f, f);
 }
 
 std::optional<Profile> readAsymmetricIShapeProfile(GeometryReader& reader, Entity const& profile)
@@ -97,28 +100,27 @@ std::optional<Profile> readAsymmetricIShapeProfile(GeometryReader& reader, Entit
     // BottomFlangeEdgeRadius, BottomFlangeSlope, TopFlangeEdgeRadius, TopFlangeSlope). IFC2X3 has the same first
     // eleven (as OverallWidth, ..., FlangeThickness, FilletRadius, TopFlangeWidth, ...) and CentreOfGravityInY next.
     bool const ifc2x3 = reader.context().schema == Schema::ifc2x3;
-    auto const bottomWidth = readPositiveLength(reader, profile, 3, "BottomFlangeWidth");
-    auto const depth = readPositiveLength(reader, profile, 4, "OverallDepth");
-    auto const web = readPositiveLength(reader, profile, 5, "WebThickness");
-    auto const bottomThickness = readPositiveLength(reader, profile, 6, "BottomFlangeThickness");
-    auto const bottomFillet = readOptionalLength(reader, profile, 7, "BottomFlangeFilletRadius");
-    auto const topWidth = readPositiveLength(reader, profile, 8, "TopFlangeWidth");
-    // An unset top thickness is the bottom's.
-    auto const topThickness = reader.context().isUnset(profile, 9)
-                                  ? bottomThickness
-                                  : readPositiveLength(reader, profile, 9, "TopFlangeThickness");
-    auto const topFillet = readOptionalLength(reader, profile, 10, "TopFlangeFilletRadius");
+    static constexpr std::array<Dimension, 8> dimensions{{{"BottomFlangeWidth"},
+                                                          {"OverallDepth"},
+                                                          {"WebThickness"},
+                                                          {"BottomFlangeThickness"},
+                                                          {"BottomFlangeFilletRadius", false},
+                                                          {"TopFlangeWidth"},
+                                                          {"TopFlangeThickness", false},
+                                                          {"TopFlangeFilletRadius", false}}};
+    std::array<double, 8> v{};
+    bool const read = readDimensions(reader, profile, 3, dimensions, v);
     auto const bottomEdge = ifc2x3 ? 0.0 : readOptionalLength(reader, profile, 11, "BottomFlangeEdgeRadius");
     auto const bottomSlope = ifc2x3 ? 0.0 : readOptionalSlope(reader, profile, 12, "BottomFlangeSlope");
     auto const topEdge = ifc2x3 ? 0.0 : readOptionalLength(reader, profile, 13, "TopFlangeEdgeRadius");
     auto const topSlope = ifc2x3 ? 0.0 : readOptionalSlope(reader, profile, 14, "TopFlangeSlope");
-    if (!bottomWidth || !depth || !web || !bottomThickness || !bottomFillet || !topWidth || !topThickness ||
-        !topFillet || !bottomEdge || !bottomSlope || !topEdge || !topSlope) {
+    if (!read || !bottomEdge || !bottomSlope || !topEdge || !topSlope) {
         return std::nullopt;
     }
-    return iShape(reader, profile, *depth, *web,
-                  {*bottomWidth, *bottomThickness, *bottomFillet, *bottomEdge, *bottomSlope},
-                  {*topWidth, *topThickness, *topFillet, *topEdge, *topSlope});
+    auto const [bottomWidth, depth, web, bottomThickness, bottomFillet, topWidth, topThickness, topFillet] = v;
+    // An unset top thickness is the bottom's.
+    return iShape(reader, profile, depth, web, {bottomWidth, bottomThickness, bottomFillet, *bottomEdge, *bottomSlope},
+                  {topWidth, topThickness > 0 ? topThickness : bottomThickness, topFillet, *topEdge, *topSlope});
 }
 
 } // namespace zet::ifc::geometry

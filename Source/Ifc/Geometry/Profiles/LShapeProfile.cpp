@@ -11,18 +11,16 @@ std::optional<Profile> readLShapeProfile(GeometryReader& reader, Entity const& p
 {
     // IfcLShapeProfileDef(ProfileType, ProfileName, Position, Depth, Width, Thickness, FilletRadius, EdgeRadius,
     // LegSlope); IFC2X3 appends CentreOfGravityInX and InY, so the positions read agree. An unset Width is the Depth.
-    auto const depth = readPositiveLength(reader, profile, 3, "Depth");
-    auto const width = reader.context().isUnset(profile, 4) ? depth : readPositiveLength(reader, profile, 4, "Width");
-    auto const thickness = readPositiveLength(reader, profile, 5, "Thickness");
-    auto const fillet = readOptionalLength(reader, profile, 6, "FilletRadius");
-    auto const edge = readOptionalLength(reader, profile, 7, "EdgeRadius");
+    static constexpr std::array<Dimension, 5> dimensions{
+        {{"Depth"}, {"Width", false}, {"Thickness"}, {"FilletRadius", false}, {"EdgeRadius", false}}};
+    std::array<double, 5> v{};
+    bool const read = readDimensions(reader, profile, 3, dimensions, v);
     auto const slope = readOptionalSlope(reader, profile, 8, "LegSlope");
-    if (!depth || !width || !thickness || !fillet || !edge || !slope) {
+    if (!read || !slope) {
         return std::nullopt;
     }
-    double const d = *depth;
-    double const w = *width;
-    double const t = *thickness;
+    auto const [d, width, t, fillet, edge] = v;
+    double const w = width > 0 ? width : d;
     if (!(t < w) || !(t < d)) {
         return badDimensions(reader, profile, "the legs are as thick as the profile is wide or deep");
     }
@@ -46,9 +44,9 @@ std::optional<Profile> readLShapeProfile(GeometryReader& reader, Entity const& p
     std::array<Corner, 6> const corners{{
         {{-w / 2, -d / 2}, 0},
         {{w / 2, -d / 2}, 0},
-        {{w / 2, toeH}, *edge},
-        {{xc, yc}, *fillet},
-        {{toeV, d / 2}, *edge},
+        {{w / 2, toeH}, edge},
+        {{xc, yc}, fillet},
+        {{toeV, d / 2}, edge},
         {{-w / 2, d / 2}, 0},
     }};
     std::optional<Loop2> outer = roundedPolygon(reader, profile, corners);

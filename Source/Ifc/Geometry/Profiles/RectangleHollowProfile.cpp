@@ -21,19 +21,18 @@ std::optional<Profile> readRectangleHollowProfile(GeometryReader& reader, Entity
 {
     // IfcRectangleHollowProfileDef(ProfileType, ProfileName, Position, XDim, YDim, WallThickness, InnerFilletRadius,
     // OuterFilletRadius)
-    auto const x = readPositiveLength(reader, profile, 3, "XDim");
-    auto const y = readPositiveLength(reader, profile, 4, "YDim");
-    auto const t = readPositiveLength(reader, profile, 5, "WallThickness");
-    auto const inner = readOptionalLength(reader, profile, 6, "InnerFilletRadius");
-    auto const outer = readOptionalLength(reader, profile, 7, "OuterFilletRadius");
-    if (!x || !y || !t || !inner || !outer) {
+    static constexpr std::array<Dimension, 5> dimensions{
+        {{"XDim"}, {"YDim"}, {"WallThickness"}, {"InnerFilletRadius", false}, {"OuterFilletRadius", false}}};
+    std::array<double, 5> v{};
+    if (!readDimensions(reader, profile, 3, dimensions, v)) {
         return std::nullopt;
     }
-    if (!(2 * *t < std::min(*x, *y))) {
+    auto const [x, y, t, inner, outer] = v;
+    if (!(2 * t < std::min(x, y))) {
         return badDimensions(reader, profile, "the walls are as thick as the profile");
     }
-    auto const outerCorners = rectangle(*x / 2, *y / 2, *outer);
-    auto const innerCorners = rectangle(*x / 2 - *t, *y / 2 - *t, *inner);
+    auto const outerCorners = rectangle(x / 2, y / 2, outer);
+    auto const innerCorners = rectangle(x / 2 - t, y / 2 - t, inner);
     std::optional<Loop2> outside = roundedPolygon(reader, profile, outerCorners);
     std::optional<Loop2> hole = outside ? roundedPolygon(reader, profile, innerCorners) : std::nullopt;
     if (!hole) {

@@ -9,15 +9,15 @@ namespace zet::ifc::geometry {
 std::optional<Profile> readRoundedRectangleProfile(GeometryReader& reader, Entity const& profile)
 {
     // IfcRoundedRectangleProfileDef(ProfileType, ProfileName, Position, XDim, YDim, RoundingRadius)
-    auto const x = readPositiveLength(reader, profile, 3, "XDim");
-    auto const y = readPositiveLength(reader, profile, 4, "YDim");
-    auto const r = readPositiveLength(reader, profile, 5, "RoundingRadius");
-    if (!x || !y || !r) {
+    static constexpr std::array<Dimension, 3> dimensions{{{"XDim"}, {"YDim"}, {"RoundingRadius"}}};
+    std::array<double, 3> v{};
+    if (!readDimensions(reader, profile, 3, dimensions, v)) {
         return std::nullopt;
     }
-    double const hx = *x / 2;
-    double const hy = *y / 2;
-    std::array<Corner, 4> const corners{{{{-hx, -hy}, *r}, {{hx, -hy}, *r}, {{hx, hy}, *r}, {{-hx, hy}, *r}}};
+    auto const [x, y, r] = v;
+    double const hx = x / 2;
+    double const hy = y / 2;
+    std::array<Corner, 4> const corners{{{{-hx, -hy}, r}, {{hx, -hy}, r}, {{hx, hy}, r}, {{-hx, hy}, r}}};
     std::optional<Loop2> outer = roundedPolygon(reader, profile, corners);
     if (!outer) {
         return std::nullopt;

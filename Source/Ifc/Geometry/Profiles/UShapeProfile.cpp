@@ -11,37 +11,34 @@ std::optional<Profile> readUShapeProfile(GeometryReader& reader, Entity const& p
 {
     // IfcUShapeProfileDef(ProfileType, ProfileName, Position, Depth, FlangeWidth, WebThickness, FlangeThickness,
     // FilletRadius, EdgeRadius, FlangeSlope); IFC2X3 appends CentreOfGravityInX.
-    auto const depth = readPositiveLength(reader, profile, 3, "Depth");
-    auto const width = readPositiveLength(reader, profile, 4, "FlangeWidth");
-    auto const web = readPositiveLength(reader, profile, 5, "WebThickness");
-    auto const flange = readPositiveLength(reader, profile, 6, "FlangeThickness");
-    auto const fillet = readOptionalLength(reader, profile, 7, "FilletRadius");
-    auto const edge = readOptionalLength(reader, profile, 8, "EdgeRadius");
+    std::array<double, 6> v{};
+    bool const read = readDimensions(reader, profile, 3, flangedDimensions, v);
     auto const slope = readOptionalSlope(reader, profile, 9, "FlangeSlope");
-    if (!depth || !width || !web || !flange || !fillet || !edge || !slope) {
+    if (!read || !slope) {
         return std::nullopt;
     }
-    if (!(*web < *width)) {
+    auto const [depth, width, web, flange, fillet, edge] = v;
+    if (!(web < width)) {
         return badDimensions(reader, profile, "the web is as thick as the flanges are wide");
     }
     // The web on the left, the flanges open to the right. A sloped flange keeps its thickness halfway out from the
     // web and thickens towards it.
-    double const change = (*width - *web) / 2 * std::tan(*slope);
-    double const root = *flange + change;
-    double const toe = *flange - change;
-    if (!(2 * root < *depth) || !(toe > 0)) {
+    double const change = (width - web) / 2 * std::tan(*slope);
+    double const root = flange + change;
+    double const toe = flange - change;
+    if (!(2 * root < depth) || !(toe > 0)) {
         return badDimensions(reader, profile, "the flanges are as thick as the profile is deep");
     }
-    double const hd = *depth / 2;
-    double const hb = *width / 2;
-    double const inner = -hb + *web;
+    double const hd = depth / 2;
+    double const hb = width / 2;
+    double const inner = -hb + web;
     std::array<Corner, 8> const corners{{
         {{-hb, -hd}, 0},
         {{hb, -hd}, 0},
-        {{hb, -hd + toe}, *edge},
-        {{inner, -hd + root}, *fillet},
-        {{inner, hd - root}, *fillet},
-        {{hb, hd - toe}, *edge},
+        {{hb, -hd + toe}, edge},
+        {{inner, -hd + root}, fillet},
+        {{inner, hd - root}, fillet},
+        {{hb, hd - toe}, edge},
         {{hb, hd}, 0},
         {{-hb, hd}, 0},
     }};

@@ -10,34 +10,30 @@ std::optional<Profile> readZShapeProfile(GeometryReader& reader, Entity const& p
 {
     // IfcZShapeProfileDef(ProfileType, ProfileName, Position, Depth, FlangeWidth, WebThickness, FlangeThickness,
     // FilletRadius, EdgeRadius)
-    auto const depth = readPositiveLength(reader, profile, 3, "Depth");
-    auto const width = readPositiveLength(reader, profile, 4, "FlangeWidth");
-    auto const web = readPositiveLength(reader, profile, 5, "WebThickness");
-    auto const flange = readPositiveLength(reader, profile, 6, "FlangeThickness");
-    auto const fillet = readOptionalLength(reader, profile, 7, "FilletRadius");
-    auto const edge = readOptionalLength(reader, profile, 8, "EdgeRadius");
-    if (!depth || !width || !web || !flange || !fillet || !edge) {
+    std::array<double, 6> v{};
+    if (!readDimensions(reader, profile, 3, flangedDimensions, v)) {
         return std::nullopt;
     }
-    if (!(*web < *width) || !(2 * *flange < *depth)) {
+    auto const [depth, width, web, flange, fillet, edge] = v;
+    if (!(web < width) || !(2 * flange < depth)) {
         return badDimensions(reader, profile,
                              "the web is as thick as the flanges are wide or the flanges as the depth");
     }
     // As the letter: the web in the middle, the top flange to the left, the bottom one to the right, each FlangeWidth
     // wide over the web, so that the bounding box is centred on the web.
-    double const hd = *depth / 2;
-    double const hw = *web / 2;
-    double const b = *width;
-    double const tf = *flange;
+    double const hd = depth / 2;
+    double const hw = web / 2;
+    double const b = width;
+    double const tf = flange;
     std::array<Corner, 8> const corners{{
         {{-hw, -hd}, 0},
         {{-hw + b, -hd}, 0},
-        {{-hw + b, -hd + tf}, *edge},
-        {{hw, -hd + tf}, *fillet},
+        {{-hw + b, -hd + tf}, edge},
+        {{hw, -hd + tf}, fillet},
         {{hw, hd}, 0},
         {{hw - b, hd}, 0},
-        {{hw - b, hd - tf}, *edge},
-        {{-hw, hd - tf}, *fillet},
+        {{hw - b, hd - tf}, edge},
+        {{-hw, hd - tf}, fillet},
     }};
     std::optional<Loop2> outer = roundedPolygon(reader, profile, corners);
     if (!outer) {
