@@ -2,6 +2,7 @@
 
 #include "Ifc/Geometry/GeometryReaderPrivate.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -86,7 +87,8 @@ struct Conic {
 /// The Conic of an IfcCircle or IfcEllipse; nothing, reported, when its axes are not positive lengths or it is of
 /// another kind.
 [[nodiscard]] std::optional<Conic> readConic(GeometryReader& reader, Entity const& conic);
-/// Appends the piece of `conic` from parameter `start` over `sweep` (radians).
+/// Appends the piece of `conic` from parameter `start` over `sweep` (radians), as appendArc does, ending at `end` when
+/// given.
 void appendConicArc(GeometryReader const& reader, Conic const& conic, double start, double sweep,
                     std::optional<Vector3> const& end, CurvePoints& out);
 
