@@ -92,9 +92,6 @@ struct Conic {
 void appendConicArc(GeometryReader const& reader, Conic const& conic, double start, double sweep,
                     std::optional<Vector3> const& end, CurvePoints& out);
 
-/// A point of a curve: an IfcCartesianPoint of two or three finite coordinates (z 0 for two); nothing, reported.
-[[nodiscard]] std::optional<Vector3> readPoint(GeometryReader& reader, Entity const& point);
-
 } // namespace curves
 
 } // namespace zet::ifc::geometry

@@ -4,16 +4,22 @@
 
 namespace zet::ifc::geometry {
 
-std::optional<Point2> readPoint2(GeometryReader& reader, Entity const& point)
+std::optional<Vector3> readPoint(GeometryReader& reader, Entity const& point)
 {
     ExtractContext const& context = reader.context();
     Vector3 p{};
     Value const* const coordinates = context.attribute(point, 0);
     if (coordinates == nullptr || !context.readVector(*coordinates, 2, p)) {
-        context.report(point, "a point without two finite coordinates: its curve is left out");
+        context.report(point, "a point without two or three finite coordinates: its curve is left out");
         return std::nullopt;
     }
-    return Point2{p[0], p[1]};
+    return p;
+}
+
+std::optional<Point2> readPoint2(GeometryReader& reader, Entity const& point)
+{
+    auto const p = readPoint(reader, point);
+    return p ? std::optional<Point2>(Point2{(*p)[0], (*p)[1]}) : std::nullopt;
 }
 
 std::optional<Vector3> readDirection(GeometryReader& reader, Entity const& owner, std::size_t i, bool optional)

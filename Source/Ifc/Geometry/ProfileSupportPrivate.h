@@ -7,7 +7,9 @@
 
 namespace zet::ifc::geometry {
 
-/// The IfcCartesianPoint `point` as a point of the plane; nothing, reported, when it has no two finite coordinates.
+/// The IfcCartesianPoint `point` of two or three finite coordinates (z 0 for two); nothing, reported, otherwise.
+[[nodiscard]] std::optional<Vector3> readPoint(GeometryReader& reader, Entity const& point);
+/// The IfcCartesianPoint `point` as a point of the plane (z dropped); nothing, reported, when readPoint gives none.
 [[nodiscard]] std::optional<Point2> readPoint2(GeometryReader& reader, Entity const& point);
 /// The IfcDirection attribute i of `owner`, normalised; nothing (reported unless `optional`) when unset or unusable.
 [[nodiscard]] std::optional<Vector3> readDirection(GeometryReader& reader, Entity const& owner, std::size_t i,

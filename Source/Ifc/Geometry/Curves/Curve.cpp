@@ -115,18 +115,6 @@ Frame readFrame(GeometryReader& reader, Entity const& owner, std::size_t i)
     return {{m[9], m[10], m[11]}, {m[0], m[1], m[2]}, {m[3], m[4], m[5]}};
 }
 
-std::optional<Vector3> readPoint(GeometryReader& reader, Entity const& point)
-{
-    ExtractContext const& context = reader.context();
-    Vector3 p{};
-    Value const* const coordinates = context.attribute(point, 0);
-    if (coordinates == nullptr || !context.readVector(*coordinates, 2, p)) {
-        context.report(point, "a point without two or three finite coordinates: its curve is left out");
-        return std::nullopt;
-    }
-    return p;
-}
-
 } // namespace curves
 
 std::optional<CurvePoints> readCurve(GeometryReader& reader, Entity const& curve)

@@ -1,4 +1,5 @@
 #include "Ifc/Geometry/CurvesPrivate.h"
+#include "Ifc/Geometry/ProfileSupportPrivate.h"
 
 namespace zet::ifc::geometry::curves {
 
