@@ -1,6 +1,9 @@
 # Tests Apps/, the viewer and the demo host with their glTF and OpenGL back ends, the way a host uses the
 # library: this build is installed into a staging prefix, and the demo, a project of its own, is
 # configured against that prefix, built and tested, all inside one CTest run.
+#
+# A rerun with nothing changed rebuilds nothing: the install leaves files of unchanged content as they are
+# (their times included), and the builds below are incremental (--build-noclean), so only the tests run.
 
 find_path(ZETDRAW_DEMO_CHECK_TINYGLTF tiny_gltf.h)
 find_path(ZETDRAW_DEMO_CHECK_STB stb_image.h PATH_SUFFIXES stb)
@@ -30,6 +33,7 @@ endif()
 add_test(NAME demo
     COMMAND ${CMAKE_CTEST_COMMAND}
         --build-and-test ${PROJECT_SOURCE_DIR}/Apps ${CMAKE_BINARY_DIR}/demo
+        --build-noclean
         --build-generator ${CMAKE_GENERATOR}
         --build-makeprogram ${CMAKE_MAKE_PROGRAM}
         --build-options
@@ -47,6 +51,7 @@ set_tests_properties(demo PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage TIMEOU
 add_test(NAME example-host
     COMMAND ${CMAKE_CTEST_COMMAND}
         --build-and-test ${PROJECT_SOURCE_DIR}/Examples/Host ${CMAKE_BINARY_DIR}/example-host
+        --build-noclean
         --build-generator ${CMAKE_GENERATOR}
         --build-makeprogram ${CMAKE_MAKE_PROGRAM}
         --build-options
