@@ -61,3 +61,18 @@ add_test(NAME example-host
             "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
         --test-command ${CMAKE_BINARY_DIR}/example-host/zetdraw-example)
 set_tests_properties(example-host PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage TIMEOUT 300)
+
+# The same host without CMake: built from what `pkg-config --cflags --libs zetdraw` gives for the staged install,
+# and run without a library path.
+find_program(ZETDRAW_PKG_CONFIG NAMES pkg-config pkgconf)
+mark_as_advanced(ZETDRAW_PKG_CONFIG)
+if(ZETDRAW_PKG_CONFIG)
+    add_test(NAME example-host.pkg-config
+        COMMAND ${CMAKE_COMMAND} -DPKG_CONFIG=${ZETDRAW_PKG_CONFIG} -DPC_DIR=${_stage}/${CMAKE_INSTALL_LIBDIR}/pkgconfig
+                -DCXX=${CMAKE_CXX_COMPILER} -DSOURCE=${PROJECT_SOURCE_DIR}/Examples/Host/main.cpp
+                -DOUT=${CMAKE_BINARY_DIR}/example-host-pkg-config "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
+                "-DLINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}" -P ${PROJECT_SOURCE_DIR}/cmake/PkgConfigHost.cmake)
+    set_tests_properties(example-host.pkg-config PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage TIMEOUT 300)
+else()
+    message(WARNING "pkg-config is missing: the test of the pkg-config route is left out (apt-get install pkg-config).")
+endif()
