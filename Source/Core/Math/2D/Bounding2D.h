@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Core/Math/2D/Point2D.h"
-#include "Generate/Draw/ZetDrawExport.h"
+#include "Core/Math/ZetMathExport.h"
 
 namespace zet::math::_2d {
 
 /// Axis-aligned bounds in the plane.
-struct ZETDRAW_EXPORT Bounding {
+struct ZETMATH_EXPORT Bounding {
     /// Lower-left corner; (M, M) in the empty bounds, M the largest finite double.
     Point lowerLeft;
     /// Upper-right corner; (-M, -M) in the empty bounds.

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Core/Math/3D/Point3D.h"
-#include "Generate/Draw/ZetDrawExport.h"
+#include "Core/Math/ZetMathExport.h"
 
 namespace zet::math::_3d {
 
 /// Axis-aligned bounds in space.
-struct ZETDRAW_EXPORT Bounding {
+struct ZETMATH_EXPORT Bounding {
     /// Lower-left corner; (M, M, M) in the empty bounds, M the largest finite double.
     Point lowerLeft;
     /// Upper-right corner; (-M, -M, -M) in the empty bounds.

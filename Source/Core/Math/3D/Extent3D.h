@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Core/Math/3D/Bounding3D.h"
-#include "Generate/Draw/ZetDrawExport.h"
+#include "Core/Math/ZetMathExport.h"
 
 namespace zet::math::_3d {
 
 /// The space taken by something, as axis-aligned bounds; empty when default-constructed.
-struct ZETDRAW_EXPORT Extent {
+struct ZETMATH_EXPORT Extent {
     /// The bounds.
     Bounding bounding;
 

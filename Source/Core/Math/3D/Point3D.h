@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Math/3D/Vector3D.h"
-#include "Generate/Draw/ZetDrawExport.h"
+#include "Core/Math/ZetMathExport.h"
 
 namespace zet::math::_3d {
 
@@ -12,7 +12,7 @@ struct Point {
     double z = 0.0; ///< z coordinate
 
     /// Each coordinate within the coordinate tolerance of `other`'s; NaN differences are unequal.
-    [[nodiscard]] ZETDRAW_EXPORT bool isEqual(Point const& other) const;
+    [[nodiscard]] ZETMATH_EXPORT bool isEqual(Point const& other) const;
 
     /// The offset from o to this point.
     constexpr Vector operator-(Point const& o) const { return {x - o.x, y - o.y, z - o.z}; }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Math/Unit.h"
-#include "Generate/Draw/ZetDrawExport.h"
+#include "Core/Math/ZetMathExport.h"
 
 #include <cmath>
 #include <optional>
@@ -31,11 +31,11 @@ struct Vector {
     }
 
     /// The unit vector; absent when the length is not finite or within the length tolerance.
-    [[nodiscard]] ZETDRAW_EXPORT std::optional<Vector> normalized() const;
+    [[nodiscard]] ZETMATH_EXPORT std::optional<Vector> normalized() const;
     /// Each component within the coordinate tolerance of `other`'s; NaN differences are unequal.
-    [[nodiscard]] ZETDRAW_EXPORT bool isEqual(Vector const& other) const;
+    [[nodiscard]] ZETMATH_EXPORT bool isEqual(Vector const& other) const;
     /// Component-wise division; a divisor within the length tolerance reports and yields (0, 0, 0).
-    [[nodiscard]] ZETDRAW_EXPORT Vector operator/(double divisor) const;
+    [[nodiscard]] ZETMATH_EXPORT Vector operator/(double divisor) const;
 
     /// Component-wise sum.
     constexpr Vector operator+(Vector const& o) const { return {x + o.x, y + o.y, z + o.z}; }

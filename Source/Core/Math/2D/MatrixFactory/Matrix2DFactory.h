@@ -3,12 +3,12 @@
 #include "Core/Math/2D/Matrix2D.h"
 #include "Core/Math/2D/Point2D.h"
 #include "Core/Math/2D/Vector2D.h"
-#include "Generate/Draw/ZetDrawExport.h"
+#include "Core/Math/ZetMathExport.h"
 
 namespace zet::math::_2d {
 
 /// Builders of 2D matrices from plain numbers, a direction, factors or a translation.
-class ZETDRAW_EXPORT MatrixFactory {
+class ZETMATH_EXPORT MatrixFactory {
 public:
     /// The matrix (m0, m1, m2, m3, m4, m5) in the order given.
     static Matrix fromDoubles(double m0, double m1, double m2, double m3, double m4, double m5);
