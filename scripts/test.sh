@@ -50,11 +50,11 @@ logged() {
     return "$status"
 }
 
-# The compile and link steps of a build log ("ninja: no work to do." has none).
+# The compile and link steps of a build log (the glob check of every run and "no work to do" are none).
 steps() {
     local count
-    count="$(grep -cE '^\[[0-9]+/[0-9]+\]' "$1" || true)"
-    echo "${count:-0} build steps"
+    count="$(grep -E '^\[[0-9]+/[0-9]+\] ' "$1" | grep -cv 'Re-checking globbed directories' || true)"
+    echo "build steps: ${count:-0}"
 }
 
 # "N of M passed[, K skipped]" from a CTest log.
@@ -86,7 +86,7 @@ begin "tests (ci)"
 if [ "$built" -eq 0 ]; then
     status=0
     logged "$logs/tests.log" ctest --preset ci || status=$?
-    finish tests "$status" "$(tests "$logs/tests.log") (the programs' tests run inside 'demo')"
+    finish tests "$status" "$(tests "$logs/tests.log") (the programs' own run inside 'demo')"
 else
     finish tests 1 "not run: the build failed"
 fi
@@ -108,9 +108,11 @@ FUZZ_SECONDS="${FUZZ_SECONDS:-10}" FUZZ_JOBS="${FUZZ_JOBS:-${cores}}" \
     logged "$logs/fuzzers.log" bash scripts/fuzz.sh || status=$?
 fuzzed="$(grep -E '^fuzz: [0-9]+ passed, [0-9]+ failed' "$logs/fuzzers.log" | tail -n 1 || true)"
 if [ -n "$fuzzed" ]; then
+    passed="$(sed -E 's/^fuzz: ([0-9]+) passed, ([0-9]+) failed.*/\1/' <<<"$fuzzed")"
+    total=$((passed + $(sed -E 's/^fuzz: ([0-9]+) passed, ([0-9]+) failed.*/\2/' <<<"$fuzzed")))
     executions="$(grep -E '^fuzz [^:]+: (FAILED after )?[0-9]+ executions' "$logs/fuzzers.log" |
         grep -oE '[0-9]+ executions' | awk '{ n += $1 } END { print n + 0 }')"
-    finish fuzzers "$status" "${fuzzed#fuzz: } harnesses, ${executions} executions, ${FUZZ_SECONDS:-10} s each"
+    finish fuzzers "$status" "${passed} of ${total} harnesses passed, ${executions} executions, ${FUZZ_SECONDS:-10} s each"
 else
     finish fuzzers "$status" "no harness ran: the fuzz build failed"
 fi
