@@ -15,7 +15,8 @@ struct ZETMATH_EXPORT Extent {
     /// The extent of the given bounds.
     Extent(Bounding const& b) : bounding(b) {}
 
-    /// Widens this extent to cover `other`; the united corners go through the checking constructor.
+    /// Widens this extent to cover `other`; the united corners go through the checking constructor, so a
+    /// reversed extent stays reversed and is reported there. Empty extents unite without a report.
     void uniteWith(Extent const& other);
 };
 

@@ -5,7 +5,7 @@
 
 namespace zet::math::_3d {
 
-/// A position in space: three 64-bit floats.
+/// A position in space: three 64-bit floats. Nothing here throws.
 struct Point {
     double x = 0.0; ///< x coordinate
     double y = 0.0; ///< y coordinate

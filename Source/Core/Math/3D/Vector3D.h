@@ -8,7 +8,8 @@
 
 namespace zet::math::_3d {
 
-/// A direction or offset in space: three 64-bit floats.
+/// A direction or offset in space: three 64-bit floats. Non-finite components go through the arithmetic as
+/// they are; nothing here throws, except what a report handler throws from the division.
 struct Vector {
     double x = 0.0; ///< x component
     double y = 0.0; ///< y component
@@ -34,7 +35,8 @@ struct Vector {
     [[nodiscard]] ZETMATH_EXPORT std::optional<Vector> normalized() const;
     /// Each component within the coordinate tolerance of `other`'s; NaN differences are unequal.
     [[nodiscard]] ZETMATH_EXPORT bool isEqual(Vector const& other) const;
-    /// Component-wise division; a divisor within the length tolerance reports and yields (0, 0, 0).
+    /// Component-wise division. A divisor whose magnitude is within the length tolerance reports "Division by
+    /// zero" (from `zet::math::_3d::Vector::operator /`) and yields (0, 0, 0); a NaN divisor divides.
     [[nodiscard]] ZETMATH_EXPORT Vector operator/(double divisor) const;
 
     /// Component-wise sum.
