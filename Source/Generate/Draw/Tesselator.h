@@ -34,8 +34,8 @@ public:
         /// The outer boundary first, then the holes; read only. Any count of contours and points, empty ones
         /// included, goes to GLU as it is.
         std::vector<std::vector<math::_3d::Point>> const& contours;
-        /// Points that the run created, in order of creation; left as it was when none were created, so a
-        /// Params used again still holds an earlier run's points.
+        /// Points that the run created, in order of creation, failed runs included; left as it was when none
+        /// were created, so a Params used again still holds an earlier run's points.
         std::optional<std::vector<math::_3d::Point>> newPoints{};
         /// The run appends its triangles here, as tessellation indices, after what the list already holds. A
         /// failed run may have appended some all the same (GLU goes on after an error): discard them then.
@@ -61,6 +61,9 @@ public:
     ///   "ZetOpenGLVisitor::vError: OpenGL tesselation error: " and GLU's text, from
     ///   `zet::generate::draw::OpenGLTesselator::error`;
     /// - a callback could not complete (an exception caught inside it): the rest of the run is ignored.
+    /// After a false return `params` may still hold what the run made before it failed (triangles appended,
+    /// `newPoints` set), except after a NaN contour or a missing GLU object, which leave it untouched: discard
+    /// both on false.
     /// Degenerate, self-crossing or huge (up to ±1e150) contours go through and give whatever GLU makes of
     /// them; every index of a triangle is below the contour points plus the created points.
     bool tesselate(Params& params);
