@@ -21,6 +21,8 @@ std::string usage()
            "                  included (a checking aid: on a closed element it means a wrong winding)\n"
            "  --help          print this text\n"
            "\n"
+           "Exit status (the same as zetdraw-view's): 0 files written; 2 bad arguments; 4 an output could not\n"
+           "be written.\n"
            "Open surfaces (the column's tube) show both sides, closed ones their outside.\n";
 }
 
