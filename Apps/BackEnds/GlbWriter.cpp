@@ -28,6 +28,7 @@ using math::_3d::Matrix;
 static_assert(sizeof(TexCoord) == 2 * sizeof(float) && std::is_standard_layout_v<TexCoord>);
 static_assert(sizeof(std::array<float, 3>) == 3 * sizeof(float));
 static_assert(sizeof(std::array<std::uint32_t, 3>) == 3 * sizeof(std::uint32_t));
+static_assert(sizeof(std::array<float, 4>) == 4 * sizeof(float));
 
 constexpr int componentFloat = 5126;
 constexpr int componentUnsignedInt = 5125;
@@ -129,17 +130,15 @@ struct MeshShape {
     std::uint64_t triangles = 0;
     bool normals = false;
     bool texCoords = false;
+    bool colors = false;
+    bool translucentColors = false;
     std::array<float, 3> low{};
     std::array<float, 3> high{};
 
     static MeshShape of(Mesh const& mesh)
     {
-        return {mesh.positions.size(),
-                mesh.triangles.size(),
-                !mesh.normals.empty(),
-                !mesh.texCoords.empty(),
-                mesh.low,
-                mesh.high};
+        return {mesh.positions.size(), mesh.triangles.size(),    !mesh.normals.empty(), !mesh.texCoords.empty(),
+                !mesh.colors.empty(),  mesh.translucentColors(), mesh.low,              mesh.high};
     }
     bool operator==(MeshShape const&) const = default;
 };
@@ -165,7 +164,9 @@ struct MeshAccessors {
     int position = -1;
     int normal = -1;
     int texCoord = -1;
+    int color = -1;
     int indices = -1;
+    bool translucentColors = false;
 };
 
 struct Primitive {
@@ -193,6 +194,26 @@ struct Lines {
     int index = -1;
 };
 
+// A glTF material: an appearance as a primitive of a kind needs it.
+struct MaterialKey {
+    std::uint32_t appearance = 0;
+    bool textured = false;          // the primitive has texture coordinates
+    bool colored = false;           // it has vertex colours
+    bool translucentColors = false; // some of them are not opaque
+    int texture = -1;               // index in Layout::textures, when textured
+    bool operator==(MaterialKey const&) const = default;
+};
+
+// An image with its glTF texture and sampler.
+struct EmbeddedTexture {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+    std::string mimeType;
+    std::uint32_t wrap = 3; // bit 0 repeat along s, bit 1 along t
+    int view = -1;
+    TextureImage const* image = nullptr; // null: the checker
+};
+
 // Everything the file holds but the bytes of the binary chunk, in the order those bytes are written.
 struct Layout {
     std::vector<View> views;
@@ -206,12 +227,12 @@ struct Layout {
     std::vector<MeshAccessors> expandedAccessors;
     std::vector<Lines> lines; // of the nodes in `lineNodes`
     std::vector<std::uint32_t> lineNodes;
-    std::vector<std::uint8_t> checkerPng;
-    int imageView = -1;
-
     std::vector<GltfMesh> meshes;
     std::vector<GltfNode> nodes;
-    std::vector<std::pair<std::uint32_t, bool>> materials; // (appearance, textured)
+    std::vector<MaterialKey> materials;
+    std::vector<EmbeddedTexture> textures; // the checker, when used, and the appearances' images, each once
+    std::vector<TextureImage const*> unencodable;
+    std::vector<int> samplers; // by wrap: bit 0 repeat along s, bit 1 along t; -1 for none
 
     std::uint32_t addView(std::uint64_t length, int target)
     {
@@ -244,14 +265,59 @@ struct Layout {
             a.texCoord = addAccessor({addView(shape.vertices * sizeof(TexCoord), targetArrayBuffer), componentFloat,
                                       shape.vertices, "VEC2"});
         }
+        if (shape.colors) {
+            a.color = addAccessor({addView(shape.vertices * 4 * sizeof(float), targetArrayBuffer), componentFloat,
+                                   shape.vertices, "VEC4"});
+            a.translucentColors = shape.translucentColors;
+        }
         a.indices = addAccessor({addView(shape.triangles * 3 * sizeof(std::uint32_t), targetElementArrayBuffer),
                                  componentUnsignedInt, shape.triangles * 3, "SCALAR"});
         return a;
     }
 
-    std::uint32_t material(std::uint32_t appearance, bool textured)
+    // The texture of the appearance's image (null: the checker), made on first use; -1 when it cannot be encoded.
+    int texture(std::shared_ptr<TextureImage const> const& image)
     {
-        std::pair const key{appearance, textured};
+        for (std::size_t i = 0; i < textures.size(); ++i) {
+            if (textures[i].image == image.get()) {
+                return static_cast<int>(i);
+            }
+        }
+        if (std::find(unencodable.begin(), unencodable.end(), image.get()) != unencodable.end()) {
+            return -1;
+        }
+        EmbeddedTexture texture;
+        texture.image = image.get();
+        std::string ignored;
+        if (image == nullptr) {
+            texture.name = "checker";
+            texture.mimeType = "image/png";
+            texture.bytes = encodePng(checkerTexture(), ignored).value_or(std::vector<std::uint8_t>{});
+        } else {
+            texture.name = image->name;
+            texture.wrap = (image->repeatS ? 1U : 0U) | (image->repeatT ? 2U : 0U);
+            if (!image->encoded.empty()) {
+                texture.bytes = image->encoded;
+                texture.mimeType = image->mimeType;
+            } else {
+                texture.mimeType = "image/png";
+                texture.bytes = encodePng(image->image, ignored).value_or(std::vector<std::uint8_t>{});
+            }
+        }
+        if (texture.bytes.empty()) {
+            unencodable.push_back(image.get()); // the surfaces stay untextured; the colour still shows
+            return -1;
+        }
+        textures.push_back(std::move(texture));
+        return static_cast<int>(textures.size() - 1);
+    }
+
+    std::uint32_t material(Scene const& scene, std::uint32_t appearance, MeshAccessors const& a)
+    {
+        MaterialKey key{appearance, a.texCoord >= 0, a.color >= 0, a.translucentColors, -1};
+        if (key.textured) {
+            key.texture = texture(scene.appearances[appearance].texture);
+        }
         for (std::size_t i = 0; i < materials.size(); ++i) {
             if (materials[i] == key) {
                 return static_cast<std::uint32_t>(i);
@@ -259,11 +325,6 @@ struct Layout {
         }
         materials.push_back(key);
         return static_cast<std::uint32_t>(materials.size() - 1);
-    }
-
-    bool textured() const
-    {
-        return std::any_of(materials.begin(), materials.end(), [](auto const& m) { return m.second; });
     }
 };
 
@@ -357,7 +418,7 @@ Layout layOut(Scene const& scene, GlbOptions const& options)
     std::size_t nextExpanded = 0;
     std::size_t nextLines = 0;
     auto const primitive = [&](MeshAccessors const& a, std::uint32_t appearance) {
-        return Primitive{a, modeTriangles, layout.material(appearance, a.texCoord >= 0)};
+        return Primitive{a, modeTriangles, layout.material(scene, appearance, a)};
     };
     for (std::size_t n = 0; n < nodeCount; ++n) {
         Scene::Node const& node = scene.nodes[n];
@@ -396,7 +457,7 @@ Layout layOut(Scene const& scene, GlbOptions const& options)
                 MeshAccessors a;
                 a.position = lines.position;
                 a.indices = lines.index;
-                mesh.primitives.push_back({a, modeLines, layout.material(node.appearance, false)});
+                mesh.primitives.push_back({a, modeLines, layout.material(scene, node.appearance, a)});
             }
             if (!mesh.primitives.empty()) {
                 layout.meshes.push_back(std::move(mesh));
@@ -406,15 +467,14 @@ Layout layOut(Scene const& scene, GlbOptions const& options)
         layout.nodes.push_back(std::move(out));
     }
 
-    if (layout.textured()) {
-        std::string ignored;
-        layout.checkerPng = encodePng(checkerTexture(), ignored).value_or(std::vector<std::uint8_t>{});
-        if (layout.checkerPng.empty()) {
-            for (auto& m : layout.materials) {
-                m.second = false; // the surfaces stay untextured; the colour still shows
-            }
-        } else {
-            layout.imageView = static_cast<int>(layout.addView(layout.checkerPng.size(), 0));
+    // The images go last; an image's view has no target.
+    layout.samplers.assign(4, -1);
+    int samplerCount = 0;
+    for (EmbeddedTexture& texture : layout.textures) {
+        texture.view = static_cast<int>(layout.addView(texture.bytes.size(), 0));
+        int& sampler = layout.samplers[texture.wrap];
+        if (sampler < 0) {
+            sampler = samplerCount++;
         }
     }
     return layout;
@@ -517,6 +577,9 @@ std::string jsonOf(Scene const& scene, Layout const& layout)
                 if (p.accessors.texCoord >= 0) {
                     json.field("TEXCOORD_0", p.accessors.texCoord);
                 }
+                if (p.accessors.color >= 0) {
+                    json.field("COLOR_0", p.accessors.color);
+                }
                 json.endObject();
                 json.field("indices", p.accessors.indices);
                 json.field("material", p.material);
@@ -532,29 +595,34 @@ std::string jsonOf(Scene const& scene, Layout const& layout)
     if (!layout.materials.empty()) {
         json.key("materials");
         json.beginArray();
-        for (auto const& [index, textured] : layout.materials) {
-            Appearance const& look = scene.appearances[index];
+        for (MaterialKey const& key : layout.materials) {
+            Appearance const& look = scene.appearances[key.appearance];
+            // A texture image of the file and vertex colours replace the base colour; the checker shades it.
+            bool const image = key.texture >= 0 && look.texture != nullptr;
+            bool const white = image || key.colored;
             json.beginObject();
             json.field("name", look.name);
             json.key("pbrMetallicRoughness");
             json.beginObject();
             json.key("baseColorFactor");
             json.beginArray();
-            for (float const c : {look.color[0], look.color[1], look.color[2], look.opacity}) {
+            for (float const c : {white ? 1.0f : look.color[0], white ? 1.0f : look.color[1],
+                                  white ? 1.0f : look.color[2], look.opacity}) {
                 json.number(static_cast<double>(c));
             }
             json.endArray();
-            if (textured) {
+            if (key.texture >= 0) {
                 json.key("baseColorTexture");
                 json.beginObject();
-                json.field("index", 0);
+                json.field("index", key.texture);
                 json.endObject();
             }
-            json.field("metallicFactor", 0.0);
-            json.field("roughnessFactor", 0.85);
+            json.field("metallicFactor", static_cast<double>(look.metallic));
+            json.field("roughnessFactor", static_cast<double>(look.roughness));
             json.endObject();
-            json.field("alphaMode", look.opacity < 1.0f ? "BLEND" : "OPAQUE");
-            json.field("doubleSided", false); // a wrong winding should show in a viewer as well
+            json.field("alphaMode", look.opacity < 1.0f || key.translucentColors ? "BLEND" : "OPAQUE");
+            // Open shells show both sides; closed ones only the front, so that a wrong winding shows in a viewer too.
+            json.field("doubleSided", look.doubleSided);
             json.endObject();
         }
         json.endArray();
@@ -598,31 +666,42 @@ std::string jsonOf(Scene const& scene, Layout const& layout)
         json.endObject();
         json.endArray();
     }
-    if (layout.imageView >= 0) {
+    if (!layout.textures.empty()) {
+        // Every texture has an image of its own.
         json.key("images");
         json.beginArray();
-        json.beginObject();
-        json.field("name", "checker");
-        json.field("mimeType", "image/png");
-        json.field("bufferView", layout.imageView);
-        json.endObject();
+        for (EmbeddedTexture const& texture : layout.textures) {
+            json.beginObject();
+            json.field("name", texture.name);
+            json.field("mimeType", texture.mimeType);
+            json.field("bufferView", texture.view);
+            json.endObject();
+        }
         json.endArray();
         json.key("samplers");
         json.beginArray();
-        json.beginObject();
-        json.field("magFilter", 9729); // LINEAR
-        json.field("minFilter", 9987); // LINEAR_MIPMAP_LINEAR
-        json.field("wrapS", 10497);    // REPEAT
-        json.field("wrapT", 10497);
-        json.endObject();
+        for (int n = 0; n < 4; ++n) {
+            for (std::uint32_t wrap = 0; wrap < 4; ++wrap) {
+                if (layout.samplers[wrap] == n) {
+                    json.beginObject();
+                    json.field("magFilter", 9729);                         // LINEAR
+                    json.field("minFilter", 9987);                         // LINEAR_MIPMAP_LINEAR
+                    json.field("wrapS", (wrap & 1U) != 0 ? 10497 : 33071); // REPEAT, CLAMP_TO_EDGE
+                    json.field("wrapT", (wrap & 2U) != 0 ? 10497 : 33071);
+                    json.endObject();
+                }
+            }
+        }
         json.endArray();
         json.key("textures");
         json.beginArray();
-        json.beginObject();
-        json.field("name", "checker");
-        json.field("sampler", 0);
-        json.field("source", 0);
-        json.endObject();
+        for (std::size_t t = 0; t < layout.textures.size(); ++t) {
+            json.beginObject();
+            json.field("name", layout.textures[t].name);
+            json.field("sampler", layout.samplers[layout.textures[t].wrap]);
+            json.field("source", t);
+            json.endObject();
+        }
         json.endArray();
     }
     json.endObject();
@@ -657,8 +736,21 @@ public:
         if (mesh.triangles.empty()) {
             return true;
         }
-        return view(mesh.positions) && (mesh.normals.empty() || view(mesh.normals)) &&
-               (mesh.texCoords.empty() || view(mesh.texCoords)) && view(mesh.triangles);
+        if (!view(mesh.positions) || (!mesh.normals.empty() && !view(mesh.normals))) {
+            return false;
+        }
+        if (!mesh.texCoords.empty()) {
+            // glTF's images start at the top row, texture space at the bottom (t up, as in OpenGL and IFC).
+            flipped_.clear();
+            flipped_.reserve(mesh.texCoords.size());
+            for (TexCoord const& uv : mesh.texCoords) {
+                flipped_.push_back({uv.u, 1.0f - uv.v});
+            }
+            if (!view(flipped_)) {
+                return false;
+            }
+        }
+        return (mesh.colors.empty() || view(mesh.colors)) && view(mesh.triangles);
     }
 
     // Records that what is written contradicts the layout (and so the JSON written before it).
@@ -678,6 +770,7 @@ private:
     ProgressCallback const& progress_;
     std::size_t next_ = 0;
     bool failed_ = false;
+    std::vector<std::array<float, 2>> flipped_;
 };
 
 template <class T> void putLittleEndian(std::vector<unsigned char>& out, T value)
@@ -747,8 +840,10 @@ bool writeGlb(Scene const& scene, std::filesystem::path const& path, GlbOptions 
                 break;
             }
         }
-        if (layout.imageView >= 0) {
-            out.view(layout.checkerPng);
+        for (EmbeddedTexture const& texture : layout.textures) {
+            if (!out.view(texture.bytes)) {
+                break;
+            }
         }
         if (!out.failed() && file.size() <= start + binary) {
             file.writeZeros(static_cast<std::size_t>(start + binary - file.size()));

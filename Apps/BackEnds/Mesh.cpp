@@ -87,12 +87,16 @@ void keepUsable(Mesh& mesh, MeshStats& stats)
         if (!mesh.texCoords.empty()) {
             mesh.texCoords[next] = mesh.texCoords[v];
         }
+        if (!mesh.colors.empty()) {
+            mesh.colors[next] = mesh.colors[v];
+        }
         ++next;
     }
     if (next != mesh.positions.size()) {
         mesh.positions.resize(next);
         mesh.normals.resize(withNormals ? next : 0);
         mesh.texCoords.resize(mesh.texCoords.empty() ? 0 : next);
+        mesh.colors.resize(mesh.colors.empty() ? 0 : next);
         for (auto& t : mesh.triangles) {
             t = {newIndex[t[0]], newIndex[t[1]], newIndex[t[2]]};
         }
@@ -113,6 +117,11 @@ void keepUsable(Mesh& mesh, MeshStats& stats)
 }
 
 } // namespace
+
+bool Mesh::translucentColors() const
+{
+    return std::any_of(colors.begin(), colors.end(), [](std::array<float, 4> const& c) { return c[3] < 1.0f; });
+}
 
 MeshView viewOf(generate::draw::TriangulatedFaceSetOpenGL const& faceSet)
 {
@@ -137,6 +146,8 @@ Mesh meshOf(MeshView const& view, Point const& origin, MeshStats& stats)
     stats.droppedNormals = stats.droppedNormals || (!view.normals.empty() && !withNormals);
     bool const withTexCoords = !view.texCoords.empty() && view.texCoords.size() == vertexCount;
     stats.droppedTexCoords = stats.droppedTexCoords || (!view.texCoords.empty() && !withTexCoords);
+    bool const withColors = !view.colors.empty() && view.colors.size() == vertexCount;
+    stats.droppedColors = stats.droppedColors || (!view.colors.empty() && !withColors);
 
     mesh.triangles.reserve(view.triangles.size());
     for (auto const& t : view.triangles) {
@@ -158,6 +169,15 @@ Mesh meshOf(MeshView const& view, Point const& origin, MeshStats& stats)
     }
     if (withTexCoords) {
         mesh.texCoords.assign(view.texCoords.begin(), view.texCoords.end());
+    }
+    if (withColors) {
+        mesh.colors.reserve(vertexCount);
+        for (auto color : view.colors) {
+            for (float& c : color) {
+                c = std::isnan(c) ? 1.0f : std::clamp(c, 0.0f, 1.0f);
+            }
+            mesh.colors.push_back(color);
+        }
     }
     keepUsable(mesh, stats);
     return mesh;
@@ -217,6 +237,7 @@ Mesh placed(Mesh const& mesh, Matrix const& m, MeshStats& stats)
         }
     }
     result.texCoords = mesh.texCoords;
+    result.colors = mesh.colors;
     result.triangles = mesh.triangles;
     if (mirrors(m)) {
         for (auto& t : result.triangles) {

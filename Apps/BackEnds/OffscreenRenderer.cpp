@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <new>
 #include <optional>
 #include <string>
@@ -93,9 +94,25 @@ private:
     OSMesaContext context_ = nullptr;
 };
 
-void uploadCheckerTexture()
+// The image's rows in reverse order: OpenGL's first row is t = 0, the bottom of the image.
+Image bottomUp(Image image)
 {
-    Image level = checkerTexture();
+    std::size_t const stride = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
+    for (std::size_t top = 0, bottom = static_cast<std::size_t>(image.height); top + 1 < bottom; ++top, --bottom) {
+        std::swap_ranges(image.pixels.begin() + static_cast<std::ptrdiff_t>(top * stride),
+                         image.pixels.begin() + static_cast<std::ptrdiff_t>((top + 1) * stride),
+                         image.pixels.begin() + static_cast<std::ptrdiff_t>((bottom - 1) * stride));
+    }
+    return image;
+}
+
+// A texture object of the image with its mipmap chain, answering its name.
+GLuint uploadTexture(Image const& image, bool repeatS, bool repeatT)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    Image level = bottomUp(image);
     for (GLint index = 0;; ++index) {
         glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      level.pixels.data());
@@ -106,9 +123,10 @@ void uploadCheckerTexture()
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeatS ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeatT ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    return name;
 }
 
 // The camera for the rows [bottom, top) (from the bottom) of a picture `rows` high.
@@ -211,7 +229,7 @@ public:
         if (welded_ == nullptr) {
             return;
         }
-        glGenBuffers(6, buffers_);
+        glGenBuffers(7, buffers_);
         auto const upload = [](GLenum target, GLuint buffer, void const* data, std::size_t size) {
             glBindBuffer(target, buffer);
             glBufferData(target, static_cast<GLsizeiptr>(size), data, GL_STATIC_DRAW);
@@ -229,13 +247,16 @@ public:
                welded_->positions.size() * sizeof(welded_->positions[0]));
         upload(GL_ELEMENT_ARRAY_BUFFER, buffers_[5], welded_->triangles.data(),
                welded_->triangles.size() * sizeof(welded_->triangles[0]));
+        if (!mesh.colors.empty()) {
+            upload(GL_ARRAY_BUFFER, buffers_[6], mesh.colors.data(), mesh.colors.size() * sizeof(mesh.colors[0]));
+        }
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     ~GlMesh()
     {
         if (welded_ != nullptr) {
-            glDeleteBuffers(6, buffers_);
+            glDeleteBuffers(7, buffers_);
         }
     }
     GlMesh(GlMesh const&) = delete;
@@ -243,8 +264,9 @@ public:
 
     [[nodiscard]] Mesh const& mesh() const { return mesh_; }
 
-    // Draws the front faces' pass: positions, and normals and texture coordinates when asked for and present.
-    void drawFaces(bool normals, bool texCoords) const
+    // Draws the front faces' pass: positions, and normals and texture coordinates when asked for and present, and
+    // the vertex colours when present: `colors` when given (the mesh's, made more translucent), else the mesh's.
+    void drawFaces(bool normals, bool texCoords, std::vector<std::array<float, 4>> const* colors) const
     {
         bool const buffered = welded_ != nullptr;
         glEnableClientState(GL_VERTEX_ARRAY);
@@ -264,9 +286,19 @@ public:
         } else {
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
+        if (colors != nullptr) {
+            glEnableClientState(GL_COLOR_ARRAY);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            glColorPointer(4, GL_FLOAT, 0, colors->data());
+        } else if (!mesh_.colors.empty()) {
+            glEnableClientState(GL_COLOR_ARRAY);
+            glBindBuffer(GL_ARRAY_BUFFER, buffered ? buffers_[6] : 0);
+            glColorPointer(4, GL_FLOAT, 0, buffered ? nullptr : mesh_.colors.data());
+        }
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffered ? buffers_[3] : 0);
         drawTriangles(mesh_.triangles, buffered);
+        glDisableClientState(GL_COLOR_ARRAY);
     }
 
     // Draws the triangles from positions alone, welded ones where there are.
@@ -291,12 +323,13 @@ public:
 private:
     Mesh const& mesh_;
     Welded const* welded_;
-    GLuint buffers_[6] = {0, 0, 0, 0, 0, 0};
+    GLuint buffers_[7] = {0, 0, 0, 0, 0, 0, 0};
 };
 
 void unbindArrays()
 {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -451,6 +484,7 @@ struct BandInput {
     int width;                                        // of the supersampled picture
     int height;                                       // of the supersampled picture
     int rowsPerBand;                                  // the most rows of a band, a multiple of `scale`
+    bool showBackFaces;                               // RenderSettings::showBackFaces
 };
 
 // Draws bands on one thread, through one context that keeps its state, shaders and buffer objects from band to
@@ -509,7 +543,29 @@ private:
         glShadeModel(GL_SMOOTH);
         glEnable(GL_NORMALIZE); // instances may be scaled, also unevenly
         glPolygonOffset(1.0f, 2.0f);
-        uploadCheckerTexture();
+        checker_ = uploadTexture(checkerTexture(), true, true);
+    }
+
+    // The texture object of an appearance's image, made when first drawn.
+    GLuint texture(TextureImage const& image)
+    {
+        auto const [it, inserted] = textures_.try_emplace(&image, 0);
+        if (inserted) {
+            it->second = uploadTexture(image.image, image.repeatS, image.repeatT);
+        }
+        return it->second;
+    }
+
+    // A mesh's vertex colours with an appearance's opacity applied, as it applies to a base colour; made once.
+    std::vector<std::array<float, 4>> const& fadedColors(MeshId id, float opacity)
+    {
+        auto const [it, inserted] = faded_.try_emplace({id, opacity});
+        if (inserted) {
+            for (auto const& c : in_.scene.meshes[id]->colors) {
+                it->second.push_back({c[0], c[1], c[2], c[3] * opacity});
+            }
+        }
+        return it->second;
     }
 
     // Each mesh goes to the context when first drawn, into buffer objects when several nodes draw it.
@@ -521,31 +577,51 @@ private:
         return *meshes_[id];
     }
 
-    // Front faces, lit and textured.
+    // Front faces (and back faces of open shells, lit from their side), lit and textured. A texture image of the
+    // file replaces the base colour; the checker shades it.
     void drawFronts(Scene::Node const& node)
     {
         Appearance const& look = in_.scene.appearances[node.appearance];
+        bool const bothSides = look.doubleSided && !in_.showBackFaces;
         Placement const placement(node.world);
-        glColor4f(look.color[0], look.color[1], look.color[2], look.opacity);
+        if (bothSides) {
+            glDisable(GL_CULL_FACE);
+            glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+        }
         for (MeshId const id : in_.scene.meshesOf(node)) {
             GlMesh const& m = mesh(id);
             bool const lit = !m.mesh().normals.empty();
             bool const textured = !m.mesh().texCoords.empty();
+            bool const colored = !m.mesh().colors.empty();
+            bool const image = textured && look.texture != nullptr;
             if (lit) {
                 glEnable(GL_LIGHTING);
             }
             if (textured) {
                 glEnable(GL_TEXTURE_2D);
+                glBindTexture(GL_TEXTURE_2D, image ? texture(*look.texture) : checker_);
             }
-            m.drawFaces(lit, textured);
+            if (!colored) {
+                if (image) {
+                    glColor4f(1.0f, 1.0f, 1.0f, look.opacity);
+                } else {
+                    glColor4f(look.color[0], look.color[1], look.color[2], look.opacity);
+                }
+            }
+            m.drawFaces(lit, textured, colored && look.opacity < 1.0f ? &fadedColors(id, look.opacity) : nullptr);
             glDisable(GL_LIGHTING);
             glDisable(GL_TEXTURE_2D);
+        }
+        if (bothSides) {
+            glEnable(GL_CULL_FACE);
+            glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
         }
         counted(node);
     }
 
-    // Back faces that are still in sight, flat. Pushed back a little, so that where a back face meets a front face
-    // along a silhouette edge, at the same depth, the front face keeps the pixel.
+    // The triangles from their positions alone, for the depth pass and the back faces. Back faces are pushed back a
+    // little, so that where a back face meets a front face along a silhouette edge, at the same depth, the front
+    // face keeps the pixel.
     void drawBacks(Scene::Node const& node)
     {
         Placement const placement(node.world);
@@ -568,6 +644,18 @@ private:
         }
     }
 
+    // Back faces in sight in the warning colour, pushed back a little (see drawBacks).
+    void drawBackFaceColour(Scene::Node const& node)
+    {
+        glCullFace(GL_FRONT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glColor4ub(OffscreenRenderer::backFaceColor.r, OffscreenRenderer::backFaceColor.g,
+                   OffscreenRenderer::backFaceColor.b, 255);
+        drawBacks(node);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glCullFace(GL_BACK);
+    }
+
     template <class Step> void draw(int bottom, int top, Step const& step)
     {
         Scene const& scene = in_.scene;
@@ -579,17 +667,14 @@ private:
                 step();
             }
         }
-        glCullFace(GL_FRONT);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glColor4ub(OffscreenRenderer::backFaceColor.r, OffscreenRenderer::backFaceColor.g,
-                   OffscreenRenderer::backFaceColor.b, 255);
-        for (std::uint32_t const n : in_.opaque) {
-            if (inBand(n)) {
-                drawBacks(scene.nodes[n]);
-                step();
+        if (in_.showBackFaces) {
+            for (std::uint32_t const n : in_.opaque) {
+                if (inBand(n)) {
+                    drawBackFaceColour(scene.nodes[n]);
+                    step();
+                }
             }
         }
-        glDisable(GL_POLYGON_OFFSET_FILL);
         unbindArrays();
 
         glDisable(GL_CULL_FACE);
@@ -615,22 +700,27 @@ private:
             }
             Scene::Node const& node = scene.nodes[n];
             glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-            glCullFace(GL_BACK);
-            drawBacks(node);
-            glCullFace(GL_FRONT);
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            drawBacks(node);
-            glDisable(GL_POLYGON_OFFSET_FILL);
+            if (scene.appearances[node.appearance].doubleSided && !in_.showBackFaces) {
+                glDisable(GL_CULL_FACE);
+                drawBacks(node);
+                glEnable(GL_CULL_FACE);
+            } else {
+                glCullFace(GL_BACK);
+                drawBacks(node);
+                if (in_.showBackFaces) {
+                    glCullFace(GL_FRONT);
+                    glEnable(GL_POLYGON_OFFSET_FILL);
+                    drawBacks(node);
+                    glDisable(GL_POLYGON_OFFSET_FILL);
+                    glCullFace(GL_BACK);
+                }
+            }
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glDepthMask(GL_FALSE);
-            glCullFace(GL_BACK);
             drawFronts(node);
-            glCullFace(GL_FRONT);
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glColor4ub(OffscreenRenderer::backFaceColor.r, OffscreenRenderer::backFaceColor.g,
-                       OffscreenRenderer::backFaceColor.b, 255);
-            drawBacks(node);
-            glDisable(GL_POLYGON_OFFSET_FILL);
+            if (in_.showBackFaces) {
+                drawBackFaceColour(node);
+            }
             glDepthMask(GL_TRUE);
             step();
         }
@@ -674,6 +764,9 @@ private:
     std::vector<std::uint8_t> pixels_;
     std::optional<Context> context_;
     std::vector<std::optional<GlMesh>> meshes_; // after the context: they go first
+    GLuint checker_ = 0;
+    std::map<TextureImage const*, GLuint> textures_;
+    std::map<std::pair<MeshId, float>, std::vector<std::array<float, 4>>> faded_;
     std::size_t sinceFlush_ = 0;
 };
 
@@ -810,7 +903,10 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
     std::vector<std::pair<double, std::uint32_t>> order;
     for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
         Scene::Node const& node = scene.nodes[n];
-        if (scene.appearances[node.appearance].opacity >= 1.0f) {
+        auto const ids = scene.meshesOf(node);
+        bool const translucentColors =
+            std::any_of(ids.begin(), ids.end(), [&](MeshId id) { return scene.meshes[id]->translucentColors(); });
+        if (scene.appearances[node.appearance].opacity >= 1.0f && !translucentColors) {
             opaque.push_back(static_cast<std::uint32_t>(n));
             continue;
         }
@@ -846,7 +942,7 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
         int const bottom = bounds[static_cast<std::size_t>(b)];
         int const top = bounds[static_cast<std::size_t>(b) + 1];
         for (std::uint32_t const n : opaque) {
-            steps += reach[n].overlaps(bottom, top) ? 2 : 0;
+            steps += reach[n].overlaps(bottom, top) ? (settings_.showBackFaces ? 2 : 1) : 0;
         }
         for (std::uint32_t const n : translucent) {
             steps += reach[n].overlaps(bottom, top) ? 1 : 0;
@@ -858,7 +954,17 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
     setenv("LP_NUM_THREADS", "0", 0);
     Image image{settings_.width, settings_.height, 3, {}};
     image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
-    BandInput const input{scene, camera_, reach, opaque, translucent, weldedMeshes, s, width, height, rowsPerBand};
+    BandInput const input{scene,
+                          camera_,
+                          reach,
+                          opaque,
+                          translucent,
+                          weldedMeshes,
+                          s,
+                          width,
+                          height,
+                          rowsPerBand,
+                          settings_.showBackFaces};
     std::atomic<int> nextBand{0};
     std::atomic<std::uint64_t> drawn{0};
     std::atomic<bool> failed{false};

@@ -16,9 +16,12 @@ struct RenderSettings {
     int width = 1280;      ///< pixels of the written image
     int height = 800;      ///< rows of the written image
     int supersampling = 2; ///< rendered at this multiple of the size and averaged down; 1 gives exact colours
-    /// Threads of OSMesa's rasteriser (llvmpipe's LP_NUM_THREADS, set for the process before its first context
-    /// unless the environment sets it already); 0 leaves llvmpipe's own choice. The picture is the same for any.
+    /// Threads that draw the picture, each a band of rows at a time through a context of its own; 0 for every core.
+    /// The picture is the same for any number.
     unsigned threads = 0;
+    /// Draws every back face in sight in the flat backFaceColor and takes every surface as single-sided, so that a
+    /// wrong winding or an open shell shows at once: a checking aid, off by default.
+    bool showBackFaces = false;
 };
 
 /// A perspective camera looking at the scene from the front and above, square to the x axis, so that
@@ -44,15 +47,18 @@ struct Camera {
 /// Back end that renders offscreen with OSMesa (OpenGL compatibility profile in software).
 ///
 /// Every node is drawn with its meshes' arrays (glVertexPointer, glNormalPointer, glTexCoordPointer,
-/// glDrawElements) under its matrix (glMultMatrixd), lit by one directional light and textured with the
-/// checker texture where they carry texture coordinates. A mesh drawn by several nodes goes to the renderer
-/// once, as buffer objects; one drawn once is read in place. Normals follow the matrix by its inverse
-/// transpose and are made unit again (GL_NORMALIZE), so stretched instances light right; a mirroring matrix
-/// turns the front face to clockwise, since it turns the winding. A second pass with the front faces culled
-/// draws every visible back face in one flat warning colour, so that a wrong winding shows at once, while the
-/// inside of an open tube still reads as an inside. Polygons are drawn as outlines of their loops.
-/// Translucent nodes are drawn last, farthest first, each showing only its nearest surface. The camera frames
-/// the placed bounding boxes of the meshes and the outlines' points.
+/// glColorPointer, glDrawElements) under its matrix (glMultMatrixd), lit by one directional light, in their
+/// vertex colours where they have them, and textured where they carry texture coordinates: with the
+/// appearance's image (which replaces the base colour), else with the checker texture over the base colour.
+/// A mesh drawn by several nodes goes to the renderer once, as buffer objects; one drawn once is read in
+/// place. Normals follow the matrix by its inverse transpose and are made unit again (GL_NORMALIZE), so
+/// stretched instances light right; a mirroring matrix turns the front face to clockwise, since it turns the
+/// winding. Double-sided appearances show both sides of their triangles, each lit from its own side;
+/// single-sided ones only the front. With RenderSettings::showBackFaces, a second pass with the front faces
+/// culled draws every visible back face in one flat warning colour instead, so that a wrong winding shows at
+/// once. Polygons are drawn as outlines of their loops. Translucent nodes are drawn last, farthest first, each
+/// showing only its nearest surface. The camera frames the placed bounding boxes of the meshes and the
+/// outlines' points. Drawing uses OSMesa, whose buffers are the process's: one render at a time.
 class OffscreenRenderer final : public DemoBackEnd {
 public:
     /// The clear colour.

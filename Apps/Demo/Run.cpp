@@ -1,6 +1,7 @@
 #include "Run.h"
 
 #include "DemoScene.h"
+#include "ExitStatus.h"
 #include "GlbWriter.h"
 #include "OffscreenRenderer.h"
 
@@ -83,7 +84,7 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
     if (directoryError) {
         err << "zetdraw-demo: cannot make " << options.outputDirectory.string() << ": " << directoryError.message()
             << "\n";
-        return 1;
+        return exitOutputFailed;
     }
     std::filesystem::path const glbPath = options.outputDirectory / "zetdraw-demo.glb";
     std::filesystem::path const pngPath = options.outputDirectory / "zetdraw-demo.png";
@@ -100,6 +101,7 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
     RenderSettings settings;
     settings.width = options.width;
     settings.height = options.height;
+    settings.showBackFaces = options.showBackFaces;
     OffscreenRenderer renderer(settings);
     struct Target {
         char const* name;
@@ -120,7 +122,9 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
         std::vector<Stage> drawn;
         ElementStats stats;
         for (auto const& target : targets) {
-            target.backEnd->beginElement(appearanceOf(element.material));
+            Appearance look = appearanceOf(element.material);
+            look.doubleSided = !element.closed;
+            target.backEnd->beginElement(std::move(look));
             auto const start = Clock::now();
             std::string_view const entryPoint = drawElement(element, *target.backEnd);
             double const ms = millisecondsSince(start);
@@ -138,6 +142,8 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
         if (look.opacity < 1.0f) {
             out << " (opacity " << look.opacity << ")";
         }
+        out << "; glTF metallic " << look.metallic << ", roughness " << look.roughness
+            << (element.closed ? ", single-sided" : ", double-sided");
         out << '\n';
         if (!element.note.empty()) {
             out << "      (" << element.note << ")\n";
@@ -192,7 +198,7 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
     for (auto const& path : written) {
         out << "wrote " << path << '\n';
     }
-    return ok ? 0 : 1;
+    return ok ? exitWritten : exitOutputFailed;
 }
 
 } // namespace zet::demo

@@ -3,8 +3,10 @@
 #include "IfcMapping.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -43,47 +45,104 @@ Point middle(std::vector<Point> const& points)
     return {low.x / 2 + high.x / 2, low.y / 2 + high.y / 2, low.z / 2 + high.z / 2};
 }
 
-void pack(TriangulatedFaceSetOpenGL const& set, PreparedMesh& result)
+void pack(TriangulatedFaceSetOpenGL const& set, std::span<std::array<float, 4> const> colors, PreparedMesh& result)
 {
     timed(result.times, Stage::pack, [&] {
         result.origin = middle(set.vertexData.vertices);
-        result.mesh = std::make_shared<demo::Mesh const>(demo::meshOf(demo::viewOf(set), result.origin, result.stats));
+        demo::MeshView view = demo::viewOf(set);
+        view.colors = colors;
+        result.mesh = std::make_shared<demo::Mesh const>(demo::meshOf(view, result.origin, result.stats));
     });
 }
 
-void prepareTriangulated(ifc::FaceSetGeometry const& geometry, PreparedMesh& result)
+// The selected faces of a set as the library makes them ready for drawing, in the set's own coordinates.
+std::optional<TriangulatedFaceSetOpenGL> libraryMesh(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator,
+                                                     FaceSelection const& selection, PreparedMesh& result)
 {
-    TriangulatedFaceSet set;
-    timed(result.times, Stage::map, [&] { set = toTriangulatedFaceSet(geometry, result.notes); });
-    if (set.triangles.empty()) {
-        return;
+    std::optional<TriangulatedFaceSetOpenGL> mesh;
+    if (geometry.kind == ifc::GeometryKind::triangulatedFaceSet) {
+        TriangulatedFaceSet set;
+        timed(result.times, Stage::map, [&] { set = toTriangulatedFaceSet(geometry, result.notes, selection); });
+        if (set.triangles.empty()) {
+            return std::nullopt;
+        }
+        bool const withNormals = !set.normals.empty();
+        timed(result.times, Stage::convert,
+              [&] { mesh = TriangulatedFaceSetOpenGL::createFromFaceSet(std::move(set)); });
+        if (!withNormals) {
+            mesh->sharpEdges = true;
+            timed(result.times, Stage::normals, [&] { calculateNormals(*mesh); });
+        }
+        return mesh;
     }
-    bool const withNormals = !set.normals.empty();
-    TriangulatedFaceSetOpenGL converted;
-    timed(result.times, Stage::convert,
-          [&] { converted = TriangulatedFaceSetOpenGL::createFromFaceSet(std::move(set)); });
-    if (!withNormals) {
-        converted.sharpEdges = true;
-        timed(result.times, Stage::normals, [&] { calculateNormals(converted); });
-    }
-    pack(converted, result);
-}
-
-void preparePolygonal(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator, PreparedMesh& result)
-{
     PolygonalFaceSetOpenGL set;
-    timed(result.times, Stage::map, [&] { set = toPolygonalFaceSet(geometry, result.notes); });
+    timed(result.times, Stage::map, [&] { set = toPolygonalFaceSet(geometry, result.notes, selection); });
     if (set.faces.empty()) {
-        return;
+        return std::nullopt;
     }
     timed(result.times, Stage::normals, [&] { calculateNormals(set); });
-    std::optional<TriangulatedFaceSetOpenGL> triangulated;
-    timed(result.times, Stage::tessellate, [&] { triangulated = tesselator.tesselate(set); });
-    if (!triangulated) {
+    timed(result.times, Stage::tessellate, [&] { mesh = tesselator.tesselate(set); });
+    if (!mesh) {
         result.notes.push_back("Tesselator::tesselate failed on a face: the set is not drawn");
+    }
+    return mesh;
+}
+
+// A set whose faces have colours of their own: the faces of each colour go through the library on their own, and
+// come together again as one mesh with a colour per vertex.
+void prepareColored(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator, bool textured, PreparedMesh& result)
+{
+    ifc::ColourMap const& map = *geometry.colourMap;
+    std::vector<std::uint8_t> used(map.colours.size(), 0);
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t const c : map.faceColours) {
+        if (c < used.size() && used[c] == 0) {
+            used[c] = 1;
+            order.push_back(c);
+        }
+    }
+    TriangulatedFaceSetOpenGL merged;
+    VertexData& all = merged.vertexData;
+    std::vector<std::array<float, 4>> colors;
+    bool withNormals = true;
+    bool withTexCoords = true;
+    std::vector<TexCoord> texCoords;
+    std::vector<math::_3d::Vector> normals;
+    for (std::uint32_t const c : order) {
+        FaceSelection const selection{textured, map.faceColours, c};
+        std::optional<TriangulatedFaceSetOpenGL> part = libraryMesh(geometry, tesselator, selection, result);
+        if (!part || part->triangles.empty()) {
+            continue;
+        }
+        auto const base = static_cast<std::uint32_t>(all.vertices.size());
+        VertexData& data = part->vertexData;
+        std::size_t const n = data.vertices.size();
+        withNormals = withNormals && data.normals && data.normals->size() == n;
+        withTexCoords = withTexCoords && data.texCoords && data.texCoords->size() == n;
+        all.vertices.insert(all.vertices.end(), data.vertices.begin(), data.vertices.end());
+        if (withNormals) {
+            normals.insert(normals.end(), data.normals->begin(), data.normals->end());
+        }
+        if (withTexCoords) {
+            texCoords.insert(texCoords.end(), data.texCoords->begin(), data.texCoords->end());
+        }
+        for (auto const& t : part->triangles) {
+            merged.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+        }
+        ifc::Colour const& colour = map.colours[c];
+        colors.resize(all.vertices.size(), {static_cast<float>(colour.red), static_cast<float>(colour.green),
+                                            static_cast<float>(colour.blue), 1.0f});
+    }
+    if (merged.triangles.empty()) {
         return;
     }
-    pack(*triangulated, result);
+    if (withNormals) {
+        all.normals = std::move(normals);
+    }
+    if (withTexCoords) {
+        all.texCoords = std::move(texCoords);
+    }
+    pack(merged, colors, result);
 }
 
 } // namespace
@@ -123,13 +182,14 @@ StageTimes& StageTimes::operator+=(StageTimes const& other)
     return *this;
 }
 
-PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator)
+PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator, bool textured)
 {
     PreparedMesh result;
-    if (geometry.kind == ifc::GeometryKind::triangulatedFaceSet) {
-        prepareTriangulated(geometry, result);
-    } else {
-        preparePolygonal(geometry, tesselator, result);
+    if (geometry.colourMap && !geometry.colourMap->faceColours.empty()) {
+        prepareColored(geometry, tesselator, textured, result);
+    } else if (std::optional<TriangulatedFaceSetOpenGL> const mesh =
+                   libraryMesh(geometry, tesselator, FaceSelection{textured, {}, 0}, result)) {
+        pack(*mesh, {}, result);
     }
     if (result.mesh && result.mesh->triangles.empty()) {
         result.mesh = nullptr;

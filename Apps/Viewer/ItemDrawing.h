@@ -60,10 +60,15 @@ struct PreparedMesh {
 ///   by calculateNormals;
 /// - a polygonal set becomes a PolygonalFaceSetOpenGL, gets sharp-edged normals (soft ones for the round sides
 ///   of a solid) by calculateNormals and is tessellated by `tesselator` (one per thread);
+/// - a set with per-face colours (FaceSetGeometry::colourMap) goes through these steps once per colour, with the
+///   faces of that colour, so that vertices are split exactly where faces of different colours meet, and comes
+///   together again as one mesh with a colour per vertex (RGBA, alpha 1);
 /// - then demo::meshOf checks it, leaves out zero-area triangles and rounds it to floats around `origin`.
-/// The normals are those of the set's own coordinates: placed by a matrix, they follow by its inverse transpose
-/// (which the back ends apply), and a mirroring matrix turns the winding along with them.
-PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, generate::draw::Tesselator& tesselator);
+/// Texture coordinates are mapped from the set's first texture map unless `textured` is false. The normals are
+/// those of the set's own coordinates: placed by a matrix, they follow by its inverse transpose (which the back
+/// ends apply), and a mirroring matrix turns the winding along with them.
+PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, generate::draw::Tesselator& tesselator,
+                         bool textured = true);
 
 /// Mesh coordinates → world: the move from the mesh's origin back to `origin`, then `world` (the item's matrix).
 math::_3d::Matrix instanceMatrix(math::_3d::Point const& origin, math::_3d::Matrix const& world);

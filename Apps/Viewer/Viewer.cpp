@@ -9,8 +9,10 @@
 #include "OffscreenRenderer.h"
 #include "Parallel.h"
 #include "ProgressLine.h"
+#include "TextureImages.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -229,6 +232,24 @@ void printHeader(std::ostream& out, ViewerOptions const& options, ifc::Tessellat
     out << "  " << plural(products, "element", "elements") << " with tessellated geometry, "
         << plural(model.geometries.size(), "face set", "face sets") << ", " << plural(itemCount, "item", "items")
         << '\n';
+    // Where the colours come from, so that a grey model says why.
+    std::array<std::size_t, 6> sources{};
+    std::size_t colourMaps = 0;
+    for (ifc::Product const& product : model.products) {
+        for (ifc::GeometryItem const& item : product.items) {
+            ++sources[static_cast<std::size_t>(item.styleSource)];
+        }
+    }
+    for (ifc::FaceSetGeometry const& geometry : model.geometries) {
+        colourMaps += geometry.colourMap ? 1 : 0;
+    }
+    out << "  styles of the items: " << sources[1] + sources[2] << " styled, " << sources[3] << " by material, "
+        << sources[4] << " by the type's material, " << sources[5] << " by class colour";
+    if (sources[0] != 0) {
+        out << ", " << sources[0] << " unstyled";
+    }
+    out << "; " << plural(colourMaps, "face set", "face sets") << " with colours per face, "
+        << plural(model.textures.size(), "texture", "textures") << '\n';
     if (!model.skippedItemTypes.empty()) {
         out << "  not tessellated, so not drawn:";
         for (auto const& [type, count] : model.skippedItemTypes) {
@@ -266,6 +287,9 @@ std::string leftOutBy(demo::MeshStats const& stats)
     if (stats.droppedTexCoords) {
         text += (text.empty() ? "" : "; ") + std::string("texture coordinates not one per vertex");
     }
+    if (stats.droppedColors) {
+        text += (text.empty() ? "" : "; ") + std::string("colours not one per vertex");
+    }
     return text;
 }
 
@@ -299,9 +323,19 @@ void releaseLists(ifc::FaceSetGeometry& geometry)
     geometry.textureMaps = {};
 }
 
+// What a face set adds to the appearance of the items that show it.
+struct FaceSetLook {
+    bool doubleSided = false;                          // not declared closed: an open shell, both sides surface
+    float opacity = -1;                                // of its colour map, when it gives one (else negative)
+    std::shared_ptr<demo::TextureImage const> texture; // the image of its first texture map, when it can be shown
+    bool operator==(FaceSetLook const&) const = default;
+};
+
 // A face set made ready, as the printout and the instances need it.
 struct ReadyFaceSet {
     std::optional<demo::MeshId> mesh; // the same in every back end; absent when there is nothing to draw
+    bool textured = true;             // with its texture coordinates: the image of its texture map can be shown
+    std::uint32_t look = 0;           // index of its part of the appearance (FaceSetLook)
     math::_3d::Point origin;
     StageTimes times;
     std::size_t triangles = 0;
@@ -353,6 +387,9 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     extractOptions.progress = [&progress](std::uint64_t done, std::uint64_t total) {
         progress.update("extracting", done, total, "instances");
     };
+    // Image textures are named relative to the IFC file.
+    extractOptions.textureDirectory =
+        options.input.parent_path().empty() ? std::filesystem::path(".") : options.input.parent_path();
     ifc::TessellatedModel model = ifc::extractTessellatedModel(file, extractOptions);
     progress.finish();
     double const extractMs = millisecondsSince(extractStart);
@@ -398,6 +435,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     settings.width = options.width;
     settings.height = options.height;
     settings.threads = threads;
+    settings.showBackFaces = options.showBackFaces;
     demo::OffscreenRenderer renderer(settings);
     std::vector<demo::DemoBackEnd*> backEnds;
     if (options.writeGlb) {
@@ -426,10 +464,34 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     std::vector<generate::draw::Tesselator> tesselators(threads);
     demo::ReportCapture capture;
     auto const drawStart = Clock::now();
+    // Textures are decoded once, here, before the threads start; so is what each face set adds to appearances.
+    TextureImages textures(model.textures);
+    std::vector<FaceSetLook> looks;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        ifc::FaceSetGeometry const& geometry = model.geometries[shown[i]];
+        FaceSetLook look;
+        look.doubleSided = geometry.closed != true;
+        if (geometry.colourMap && geometry.colourMap->opacity) {
+            look.opacity = static_cast<float>(*geometry.colourMap->opacity);
+        }
+        if (!geometry.textureMaps.empty()) {
+            std::string why;
+            look.texture = textures.imageOf(geometry.textureMaps.front(), why);
+            if (!look.texture) {
+                ready[i].textured = false;
+                ready[i].notes.push_back("no texture shown (" + why + "): drawn in its colour");
+            }
+        }
+        auto const known = std::find(looks.begin(), looks.end(), look);
+        ready[i].look = static_cast<std::uint32_t>(known - looks.begin());
+        if (known == looks.end()) {
+            looks.push_back(std::move(look));
+        }
+    }
     demo::orderedParallel<PreparedMesh>(
         shown.size(), threads, 4 * static_cast<std::size_t>(threads),
         [&](std::size_t i, unsigned worker) {
-            PreparedMesh prepared = prepareMesh(model.geometries[shown[i]], tesselators[worker]);
+            PreparedMesh prepared = prepareMesh(model.geometries[shown[i]], tesselators[worker], ready[i].textured);
             for (auto& report : capture.takeFromThisThread()) {
                 prepared.notes.push_back("report: " + report);
             }
@@ -452,7 +514,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
             r.times = prepared.times;
             r.times.add(Stage::draw, millisecondsSince(start));
             r.stats = prepared.stats;
-            r.notes = std::move(prepared.notes);
+            r.notes.insert(r.notes.end(), prepared.notes.begin(), prepared.notes.end());
             if (std::string const left = leftOutBy(r.stats); !left.empty()) {
                 r.notes.push_back("left out: " + left);
             }
@@ -461,12 +523,32 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         });
 
     // Every item an instance of its face set, placed on every thread into its own slot, then handed to the back
-    // ends in file order. The back ends number appearances alike, since each gets the same calls.
-    std::vector<demo::AppearanceId> appearanceIds(model.styles.size() + 1); // [0]: unstyled
-    for (std::size_t slot = 0; slot < appearanceIds.size(); ++slot) {
-        demo::Appearance const look = appearanceOfStyle(slot == 0 ? nullptr : &model.styles[slot - 1]);
-        for (demo::DemoBackEnd* const backEnd : backEnds) {
-            appearanceIds[slot] = backEnd->addAppearance(look);
+    // ends in file order. An item's appearance is its style's (the style's name for the material) with what its face
+    // set adds; each pair that items use is given to the back ends once, beforehand, and they number them alike,
+    // since each gets the same calls.
+    std::size_t const styleSlots = model.styles.size() + 1; // [0]: unstyled
+    std::vector<std::optional<demo::Appearance>> styleLooks(styleSlots);
+    std::map<std::pair<std::size_t, std::uint32_t>, demo::AppearanceId> appearanceIds;
+    for (ifc::Product const& product : model.products) {
+        for (ifc::GeometryItem const& item : product.items) {
+            std::size_t const style = item.style ? *item.style + 1 : 0;
+            std::uint32_t const look = ready[slotOf[item.geometry]].look;
+            auto const [it, inserted] = appearanceIds.try_emplace({style, look}, 0);
+            if (!inserted) {
+                continue;
+            }
+            if (!styleLooks[style]) {
+                styleLooks[style] = appearanceOfStyle(style == 0 ? nullptr : &model.styles[style - 1]);
+            }
+            demo::Appearance appearance = *styleLooks[style];
+            appearance.doubleSided = looks[look].doubleSided;
+            if (looks[look].opacity >= 0) {
+                appearance.opacity = looks[look].opacity;
+            }
+            appearance.texture = looks[look].texture;
+            for (demo::DemoBackEnd* const backEnd : backEnds) {
+                it->second = backEnd->addAppearance(appearance);
+            }
         }
     }
     std::vector<std::size_t> firstItem(model.products.size() + 1, 0);
@@ -491,7 +573,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
                 continue;
             }
             instance.mesh = *r.mesh;
-            instance.appearance = appearanceIds[item.style ? *item.style + 1 : 0];
+            instance.appearance = appearanceIds.at({item.style ? *item.style + 1 : 0, r.look});
             instance.world = instanceMatrix(r.origin, worldMatrix(item.transform, model.lengthUnitInMetres, shift));
             instance.name = product.items.size() == 1 ? name : name + " item " + std::to_string(i + 1);
             placements[slot] = demo::isPlaceable(instance.world) ? Placement::placed : Placement::notPlaceable;

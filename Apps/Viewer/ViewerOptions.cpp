@@ -9,15 +9,18 @@ namespace zet::viewer {
 std::string viewerUsage()
 {
     return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--threads N] [--flatten]\n"
-           "                    [--quiet] [--help]\n"
+           "                    [--quiet] [--show-back-faces] [--help]\n"
            "\n"
-           "Reads the tessellated geometry of an IFC4 or IFC4X3 file (IfcTriangulatedFaceSet and\n"
-           "IfcPolygonalFaceSet, placed, mapped and styled), draws it through ZetDraw and writes\n"
-           "DIR/FILE.glb (binary glTF, metres, z up turned to y up) and DIR/FILE.png (offscreen render\n"
-           "with a camera that frames the model). Each face set is made ready once, in its own\n"
-           "coordinates, however many elements show it (through representation maps, say): every use\n"
-           "is an instance, a node with its matrix in the .glb. It prints per element the IFC entity,\n"
-           "the triangles and vertices and, where a face set was made ready, the time of each stage:\n"
+           "Reads the geometry of an IFC file (face sets and the solids the reader turns into them,\n"
+           "placed and mapped) with its colours and textures (styled items, materials, the type's\n"
+           "material, else a colour per IFC class; per-face colour maps; image, blob and pixel\n"
+           "textures), draws it through ZetDraw and writes DIR/FILE.glb (binary glTF, metres, z up\n"
+           "turned to y up) and DIR/FILE.png (offscreen render with a camera that frames the model).\n"
+           "Surfaces the file does not declare closed show both sides, closed ones their outside.\n"
+           "Each face set is made ready once, in its own coordinates, however many elements show it\n"
+           "(through representation maps, say): every use is an instance, a node with its matrix in\n"
+           "the .glb. It prints per element the IFC entity, the triangles and vertices and, where a\n"
+           "face set was made ready, the time of each stage:\n"
            "  map         IFC lists into the library's face sets (0-based, index maps)\n"
            "  convert     TriangulatedFaceSetOpenGL::createFromFaceSet (triangulated sets)\n"
            "  normals     calculateNormals with sharp edges (sets without normals)\n"
@@ -32,12 +35,14 @@ std::string viewerUsage()
            "                  (default: every core); the files are the same for any number\n"
            "  --flatten       write every instance as a mesh of its own in world coordinates\n"
            "  --quiet         no progress lines (otherwise shown for any stage that takes over a second)\n"
+           "  --show-back-faces\n"
+           "                  draw every back face in sight in flat magenta in the picture, open surfaces\n"
+           "                  included (a checking aid: on a closed element it means a wrong winding)\n"
            "  --help          print this text\n"
            "\n"
            "Exit status: 0 files written; 1 the file cannot be read or is not well-formed (the message\n"
            "names the line and the entity); 2 bad arguments; 3 the file holds no tessellated geometry\n"
-           "(nothing written); 4 an output could not be written (nothing of it is left behind).\n"
-           "Back faces in sight show in magenta: on a closed element that means a wrong winding.\n";
+           "(nothing written); 4 an output could not be written (nothing of it is left behind).\n";
 }
 
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
@@ -51,6 +56,8 @@ ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
         std::string_view const name = cursor.name;
         if (name == "--help" || name == "-h") {
             options.help = true;
+        } else if (argument == "--show-back-faces") {
+            options.showBackFaces = true;
         } else if (name == "--out") {
             auto const directory = demo::parseOutputDirectory(cursor.value());
             if (!directory) {

@@ -1,7 +1,9 @@
 #include "Ifc/Geometry/GeometryReaderPrivate.h"
 #include "Ifc/Geometry/ReadersPrivate.h"
+#include "Ifc/Model/LengthUnitPrivate.h"
 
 #include <array>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -21,9 +23,25 @@ constexpr std::array<std::pair<std::string_view, ItemReader>, 7> itemKinds{{
 }};
 
 // Every kind of profile read, by IFC type name.
-constexpr std::array<std::pair<std::string_view, ProfileReader>, 2> profileKinds{{
-    {"IFCRECTANGLEPROFILEDEF", readRectangleProfile},
+constexpr std::array<std::pair<std::string_view, ProfileReader>, 18> profileKinds{{
     {"IFCARBITRARYCLOSEDPROFILEDEF", readArbitraryClosedProfile},
+    {"IFCARBITRARYPROFILEDEFWITHVOIDS", readArbitraryProfileWithVoids},
+    {"IFCRECTANGLEPROFILEDEF", readRectangleProfile},
+    {"IFCROUNDEDRECTANGLEPROFILEDEF", readRoundedRectangleProfile},
+    {"IFCRECTANGLEHOLLOWPROFILEDEF", readRectangleHollowProfile},
+    {"IFCCIRCLEPROFILEDEF", readCircleProfile},
+    {"IFCCIRCLEHOLLOWPROFILEDEF", readCircleHollowProfile},
+    {"IFCELLIPSEPROFILEDEF", readEllipseProfile},
+    {"IFCISHAPEPROFILEDEF", readIShapeProfile},
+    {"IFCASYMMETRICISHAPEPROFILEDEF", readAsymmetricIShapeProfile},
+    {"IFCLSHAPEPROFILEDEF", readLShapeProfile},
+    {"IFCTSHAPEPROFILEDEF", readTShapeProfile},
+    {"IFCUSHAPEPROFILEDEF", readUShapeProfile},
+    {"IFCCSHAPEPROFILEDEF", readCShapeProfile},
+    {"IFCZSHAPEPROFILEDEF", readZShapeProfile},
+    {"IFCCOMPOSITEPROFILEDEF", readCompositeProfile},
+    {"IFCDERIVEDPROFILEDEF", readDerivedProfile},
+    {"IFCMIRROREDPROFILEDEF", readDerivedProfile},
 }};
 
 } // namespace
@@ -31,7 +49,10 @@ constexpr std::array<std::pair<std::string_view, ProfileReader>, 2> profileKinds
 GeometryReader::GeometryReader(ExtractContext const& context, PlacementResolver& placements,
                                std::vector<FaceSetGeometry>& geometries, GeometryOptions const& options)
     : context_(context), placements_(placements), geometries_(geometries), options_(options),
-      curves_(context, placements, planeAngleUnit_)
+      discretization_(options.discretization ? *options.discretization
+                                             : math::CurveDiscretization(options.maxChordDeviationMetres,
+                                                                         options.minSegments, options.maxSegments)),
+      planeAngleUnit_(projectPlaneAngleUnit(context)), curves_(context, placements, planeAngleUnit_)
 {
     for (auto const& [name, read] : itemKinds) {
         if (auto const type = context.file.typeNumber(name)) {
@@ -43,8 +64,14 @@ GeometryReader::GeometryReader(ExtractContext const& context, PlacementResolver&
             profileReaders_.emplace(*type, read);
         }
     }
-    // The unit is known once the readers above are set up; the curves measure angles in it.
-    curves_.setPlaneAngleUnit(planeAngleUnit_);
+}
+
+void GeometryReader::setLengthUnit(double metres)
+{
+    if (!options_.discretization && metres > 0 && std::isfinite(metres)) {
+        discretization_ =
+            math::CurveDiscretization(options_.maxChordDeviationMetres / metres, options_.minSegments, options_.maxSegments);
+    }
 }
 
 bool GeometryReader::handles(Entity const& item) const

@@ -36,7 +36,7 @@ inline Mesh cube(double size = 1.0, math::_3d::Point const& origin = {})
         triangles.push_back({first, first + 2, first + 3});
     }
     MeshStats stats;
-    return meshOf(MeshView{vertices, normals, {}, triangles}, origin, stats);
+    return meshOf(MeshView{vertices, normals, {}, {}, triangles}, origin, stats);
 }
 
 /// Signed volume enclosed by the triangles: positive when they face outward.

@@ -40,7 +40,7 @@ TEST(MeshOf, LeavesOutWhatCannotBeDrawnAndKeepsTheRestInOrder)
         {7, 2, 1}, // kept
     };
     MeshStats stats;
-    Mesh const mesh = meshOf(MeshView{vertices, normals, {}, triangles}, {10, 10, 5}, stats);
+    Mesh const mesh = meshOf(MeshView{vertices, normals, {}, {}, triangles}, {10, 10, 5}, stats);
     EXPECT_EQ(stats.droppedTriangles, 1u);
     EXPECT_EQ(stats.degenerateTriangles, 4u);
     EXPECT_FALSE(stats.droppedNormals);
@@ -58,7 +58,7 @@ TEST(MeshOf, LeavesOutWhatCannotBeDrawnAndKeepsTheRestInOrder)
     std::vector<Vector> const shortNormals(3, Vector{0, 0, 1});
     std::vector<generate::draw::TexCoord> const shortUv(2);
     MeshStats lists;
-    Mesh const bare = meshOf(MeshView{vertices, shortNormals, shortUv, triangles}, {}, lists);
+    Mesh const bare = meshOf(MeshView{vertices, shortNormals, shortUv, {}, triangles}, {}, lists);
     EXPECT_TRUE(lists.droppedNormals && lists.droppedTexCoords);
     EXPECT_TRUE(bare.normals.empty() && bare.texCoords.empty());
     EXPECT_EQ(bare.triangles.size(), 3u); // without normals, the one with a zero normal stays

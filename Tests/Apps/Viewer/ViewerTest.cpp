@@ -93,13 +93,14 @@ TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
 TEST(Viewer, MirroredElementsShowNoBackFace)
 {
     // The fixture's two L blocks mirror each other and the holed cube shows its inner walls: drawn as the viewer
-    // draws them, with exact colours, not one back face is in sight.
-    // The mirrored block is an instance of the other's mesh, drawn with a mirroring matrix.
+    // draws them, with exact colours and back faces shown, not one back face is in sight. The mirrored block is an
+    // instance of the other's mesh, drawn with a mirroring matrix.
     ifc::TessellatedModel const model = ifc::readTessellatedModel(fixtures / "mirrored-cubes.ifc");
     demo::RenderSettings settings;
     settings.width = 320;
     settings.height = 200;
     settings.supersampling = 1;
+    settings.showBackFaces = true;
     demo::OffscreenRenderer renderer(settings);
     generate::draw::Tesselator tesselator;
     std::map<std::uint32_t, std::pair<demo::MeshId, math::_3d::Point>> meshes;
@@ -167,6 +168,9 @@ TEST(Viewer, EveryTruncationEndsWithTheLineAndNoOutput)
     }
     writeText(cut, whole.substr(0, 1500)); // inside "#100=IFCBUILDINGELEME"
     EXPECT_NE(view(cut, folder / "out").err.find("line 27, entity #100: unexpected end of input"), std::string::npos);
+    writeText(cut, "");
+    EXPECT_NE(view(cut, folder / "out").err.find("cut.ifc is not a well-formed IFC file: line 1: the input is empty"),
+              std::string::npos);
 }
 
 TEST(Viewer, FileWithoutTessellatedGeometrySaysSoAndWritesNothing)
