@@ -388,6 +388,9 @@ void addPlacedCorners(Mesh const& mesh, std::optional<Matrix> const& world, std:
 // own. They are cut so that each holds about as many triangles; their number and bounds depend on the scene and
 // the camera alone, so that the picture does not depend on the threads.
 constexpr int bandCount = 32;
+// A mesh drawn by more nodes than this is framed by its placed bounds, not by all its points.
+constexpr std::uint32_t framedUses = 4;
+
 // Triangles handed to a context between two flushes.
 constexpr std::size_t trianglesPerFlush = 65536;
 
@@ -870,11 +873,25 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
     endElement();
     Scene const& scene = this->scene();
 
+    std::vector<std::uint32_t> uses(scene.meshes.size(), 0);
+    for (MeshId const id : scene.nodeMeshes) {
+        ++uses[id];
+    }
+    // The camera frames every point of meshes drawn a few times and the placed bounds of those drawn more often:
+    // exact for ordinary models, and a cost bounded by the instances for models of many.
     std::vector<Point> points;
     points.reserve(scene.nodes.size() * 8);
     for (Scene::Node const& node : scene.nodes) {
         for (MeshId const id : scene.meshesOf(node)) {
-            addPlacedCorners(*scene.meshes[id], node.world, points);
+            Mesh const& mesh = *scene.meshes[id];
+            if (uses[id] > framedUses) {
+                addPlacedCorners(mesh, node.world, points);
+                continue;
+            }
+            for (auto const& p : mesh.positions) {
+                Point const q{p[0], p[1], p[2]};
+                points.push_back(node.world ? q * *node.world : q);
+            }
         }
     }
     for (Scene::Loop const& loop : scene.loops) {
@@ -927,10 +944,6 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
         translucent.push_back(entry.second);
     }
 
-    std::vector<std::uint32_t> uses(scene.meshes.size(), 0);
-    for (MeshId const id : scene.nodeMeshes) {
-        ++uses[id];
-    }
     std::vector<std::optional<Welded>> weldedMeshes(scene.meshes.size());
     for (std::size_t id = 0; id < scene.meshes.size(); ++id) {
         if (uses[id] > 1) {
