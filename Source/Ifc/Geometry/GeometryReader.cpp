@@ -11,9 +11,15 @@ namespace zet::ifc::geometry {
 namespace {
 
 // Every kind of item read, by IFC type name. A subtype that reads as its supertype is listed with its reader.
-constexpr std::array<std::pair<std::string_view, ItemReader>, 1> itemKinds{{
+constexpr auto itemKinds = std::to_array<std::pair<std::string_view, ItemReader>>({
+    {"IFCADVANCEDBREP", readFacetedBrep},
+    {"IFCADVANCEDBREPWITHVOIDS", readFacetedBrepWithVoids},
+    {"IFCFACEBASEDSURFACEMODEL", readFaceBasedSurfaceModel},
+    {"IFCFACETEDBREP", readFacetedBrep},
+    {"IFCFACETEDBREPWITHVOIDS", readFacetedBrepWithVoids},
+    {"IFCSHELLBASEDSURFACEMODEL", readShellBasedSurfaceModel},
     {"IFCEXTRUDEDAREASOLID", readExtrudedAreaSolid},
-}};
+});
 
 // Every kind of profile read, by IFC type name.
 constexpr std::array<std::pair<std::string_view, ProfileReader>, 2> profileKinds{{

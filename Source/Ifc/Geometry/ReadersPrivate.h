@@ -10,6 +10,15 @@ std::optional<Profile> readRectangleProfile(GeometryReader& reader, Entity const
 /// IfcArbitraryClosedProfileDef(ProfileType, ProfileName, OuterCurve) bounded by an IfcPolyline.
 std::optional<Profile> readArbitraryClosedProfile(GeometryReader& reader, Entity const& profile);
 
+/// IfcFacetedBrep / IfcAdvancedBrep(Outer): a closed shell of planar faces (Breps/FacetedBrep.cpp).
+std::optional<Mesh> readFacetedBrep(GeometryReader& reader, Entity const& item);
+/// IfcFacetedBrepWithVoids / IfcAdvancedBrepWithVoids(Outer, Voids): the voids as inward-facing shells.
+std::optional<Mesh> readFacetedBrepWithVoids(GeometryReader& reader, Entity const& item);
+/// IfcFaceBasedSurfaceModel(FbsmFaces): open surfaces (Breps/SurfaceModel.cpp).
+std::optional<Mesh> readFaceBasedSurfaceModel(GeometryReader& reader, Entity const& item);
+/// IfcShellBasedSurfaceModel(SbsmBoundary): open surfaces (Breps/SurfaceModel.cpp).
+std::optional<Mesh> readShellBasedSurfaceModel(GeometryReader& reader, Entity const& item);
+
 /// IfcExtrudedAreaSolid(SweptArea, Position, ExtrudedDirection, Depth).
 std::optional<Mesh> readExtrudedAreaSolid(GeometryReader& reader, Entity const& item);
 
