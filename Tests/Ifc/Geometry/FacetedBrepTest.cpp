@@ -4,6 +4,7 @@
 #include "Ifc/Geometry/MeshTopologyPrivate.h"
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,80 @@ TEST(FacetedBrep, LoopsOfNoAreaAndBrokenFacesAreLeftOutAndReportedTheRestDrawn)
     EXPECT_EQ(mesh.faceCount(), 6u);
     EXPECT_TRUE(mesh.closed); // the six good faces still close the box
     EXPECT_NEAR(geometry::signedVolume(mesh), 1e6, 1e-6);
+}
+
+// A box [0, 100] x [0, 200] x [0, 300] as an IfcAdvancedBrep of planar faces bounded by edge loops; each edge an
+// IfcEdgeCurve used forward by one face and backward by the other, its geometry a polyline through its midpoint
+// (every other one written from its end with SameSense false) or, for `curvedEdge`, a circle for one edge.
+std::string advancedBox(BrepWriter& w, bool curvedEdge)
+{
+    std::map<std::pair<int, int>, int> edges; // (start point, end point) → IfcEdgeCurve
+    std::map<int, int> vertices;              // point → IfcVertexPoint
+    int const plane = w.add("IFCPLANE(#91)");
+    auto const vertex = [&](int p) {
+        auto [it, added] = vertices.emplace(p, 0);
+        if (added) {
+            it->second = w.add("IFCVERTEXPOINT(#" + std::to_string(p) + ")");
+        }
+        return it->second;
+    };
+    std::vector<int> faces;
+    for (auto const& corners : BrepWriter::boxFaces({0, 0, 0}, {100, 200, 300})) {
+        std::vector<int> oriented;
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+            Vector3 const a = corners[k];
+            Vector3 const b = corners[(k + 1) % corners.size()];
+            int const pa = w.point(a);
+            int const pb = w.point(b);
+            bool forward = true;
+            auto it = edges.find({pb, pa});
+            if (it != edges.end()) {
+                forward = false;
+            } else {
+                int const middle = w.point({(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2});
+                bool const sameSense = edges.size() % 2 == 0;
+                std::string geometry;
+                if (curvedEdge && edges.empty()) {
+                    geometry = "#" + std::to_string(w.add("IFCCIRCLE(#91,50.)"));
+                } else {
+                    geometry = "#" + std::to_string(w.add("IFCPOLYLINE((" +
+                                                          BrepWriter::ids(sameSense ? std::vector{pa, middle, pb}
+                                                                                    : std::vector{pb, middle, pa}) +
+                                                          "))"));
+                }
+                int const edge = w.add("IFCEDGECURVE(#" + std::to_string(vertex(pa)) + ",#" +
+                                       std::to_string(vertex(pb)) + "," + geometry + (sameSense ? ",.T.)" : ",.F.)"));
+                it = edges.emplace(std::pair{pa, pb}, edge).first;
+            }
+            oriented.push_back(
+                w.add("IFCORIENTEDEDGE(*,*,#" + std::to_string(it->second) + (forward ? ",.T.)" : ",.F.)")));
+        }
+        int const loop = w.add("IFCEDGELOOP((" + BrepWriter::ids(oriented) + "))");
+        int const bound = w.add("IFCFACEOUTERBOUND(#" + std::to_string(loop) + ",.T.)");
+        faces.push_back(w.add("IFCADVANCEDFACE((#" + std::to_string(bound) + "),#" + std::to_string(plane) + ",.T.)"));
+    }
+    return "IFCADVANCEDBREP(#" + std::to_string(w.shell("IFCCLOSEDSHELL", faces)) + ")";
+}
+
+TEST(FacetedBrep, AdvancedBrepsOfStraightEdgesAreReadCurvedEdgesReported)
+{
+    BrepWriter straight;
+    std::string const item = advancedBox(straight, false);
+    TessellatedModel const model = extract(straight.text(item));
+    EXPECT_TRUE(model.diagnostics.empty()) << model.diagnostics[0].toString();
+    geometry::Mesh const mesh = itemMesh(model);
+    EXPECT_TRUE(mesh.closed);
+    EXPECT_EQ(mesh.points.size(), 8u + 12u); // the corners and the edges' midpoints
+    EXPECT_NEAR(geometry::signedVolume(mesh), 100. * 200. * 300., 1e-3);
+
+    BrepWriter curved;
+    TessellatedModel const partial = extract(curved.text(advancedBox(curved, true)));
+    ASSERT_EQ(partial.diagnostics.size(), 2u); // the faces on each side of the edge, then the shell left open
+    EXPECT_NE(partial.diagnostics[0].message.find("curved edges"), std::string::npos);
+    EXPECT_NE(partial.diagnostics[0].message.find("2 of them"), std::string::npos);
+    geometry::Mesh const rest = itemMesh(partial);
+    EXPECT_FALSE(rest.closed);
+    EXPECT_EQ(rest.faceCount(), 4u);
 }
 
 } // namespace
