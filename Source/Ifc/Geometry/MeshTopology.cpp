@@ -1,9 +1,41 @@
 #include "Ifc/Geometry/MeshTopologyPrivate.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace zet::ifc::geometry {
+
+namespace {
+
+constexpr std::uint32_t emptySlot = std::numeric_limits<std::uint32_t>::max();
+
+std::uint64_t bitsOf(double v)
+{
+    v = v == 0 ? 0.0 : v; // -0 and +0 are one coordinate
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+// A hash of exact coordinates (splitmix64's finaliser over the three bit patterns).
+std::uint64_t hashOf(Vector3 const& p)
+{
+    std::uint64_t h = bitsOf(p[0]);
+    h = ((h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL) ^ bitsOf(p[1]);
+    h = ((h ^ (h >> 27)) * 0x94d049bb133111ebULL) ^ bitsOf(p[2]);
+    h = (h ^ (h >> 31)) * 0xbf58476d1ce4e5b9ULL;
+    return h ^ (h >> 29);
+}
+
+bool samePoint(Vector3 const& a, Vector3 const& b)
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+} // namespace
 
 Vector3 newellNormal(std::span<Vector3 const> points, std::span<std::uint32_t const> loop)
 {
@@ -74,6 +106,68 @@ void reverseLoops(Mesh& mesh)
     for (std::size_t k = 0; k + 1 < mesh.loopStarts.size(); ++k) {
         std::reverse(mesh.indices.begin() + mesh.loopStarts[k], mesh.indices.begin() + mesh.loopStarts[k + 1]);
     }
+}
+
+void PointIndex::reset(std::size_t count)
+{
+    table_.assign(std::bit_ceil(2 * count + 16), emptySlot);
+    count_ = 0;
+}
+
+std::uint32_t PointIndex::findOrAdd(Vector3 const& p, std::vector<Vector3>& points)
+{
+    if (2 * (count_ + 1) > table_.size()) {
+        grow(points);
+    }
+    std::size_t const mask = table_.size() - 1;
+    for (std::size_t slot = hashOf(p) & mask;; slot = (slot + 1) & mask) {
+        std::uint32_t& entry = table_[slot];
+        if (entry == emptySlot) {
+            entry = static_cast<std::uint32_t>(points.size());
+            points.push_back(p);
+            ++count_;
+            return entry;
+        }
+        if (samePoint(points[entry], p)) {
+            return entry;
+        }
+    }
+}
+
+void PointIndex::grow(std::vector<Vector3> const& points)
+{
+    std::vector<std::uint32_t> old(std::bit_ceil(2 * table_.size() + 16), emptySlot);
+    old.swap(table_);
+    std::size_t const mask = table_.size() - 1;
+    for (std::uint32_t const entry : old) {
+        if (entry == emptySlot) {
+            continue;
+        }
+        std::size_t slot = hashOf(points[entry]) & mask;
+        while (table_[slot] != emptySlot) {
+            slot = (slot + 1) & mask;
+        }
+        table_[slot] = entry;
+    }
+}
+
+void mergeEqualPoints(Mesh& mesh)
+{
+    std::vector<Vector3> merged;
+    merged.reserve(mesh.points.size());
+    std::vector<std::uint32_t> remap(mesh.points.size());
+    PointIndex index;
+    index.reset(mesh.points.size());
+    for (std::size_t p = 0; p < mesh.points.size(); ++p) {
+        remap[p] = index.findOrAdd(mesh.points[p], merged);
+    }
+    if (merged.size() == mesh.points.size()) {
+        return;
+    }
+    for (std::uint32_t& i : mesh.indices) {
+        i = remap[i];
+    }
+    mesh.points = std::move(merged);
 }
 
 } // namespace zet::ifc::geometry

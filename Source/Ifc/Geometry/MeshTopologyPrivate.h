@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace zet::ifc::geometry {
 
@@ -18,5 +19,24 @@ namespace zet::ifc::geometry {
 
 /// Reverses every loop of `mesh`, turning its faces the other way.
 void reverseLoops(Mesh& mesh);
+
+/// Finds points by their exact coordinates (-0 and +0 alike): an open-addressing table of indices into a point list,
+/// so that merging the points of a large mesh allocates once.
+class PointIndex {
+public:
+    /// Forgets every point and makes room for `count` of them without growing.
+    void reset(std::size_t count);
+    /// The index in `points` of the point equal to `p` among those given here, appending `p` when there is none.
+    std::uint32_t findOrAdd(Vector3 const& p, std::vector<Vector3>& points);
+
+private:
+    void grow(std::vector<Vector3> const& points);
+    std::vector<std::uint32_t> table_;
+    std::size_t count_ = 0;
+};
+
+/// Merges the points of `mesh` that have equal coordinates, so that faces meeting there share one index; points no
+/// loop uses are kept.
+void mergeEqualPoints(Mesh& mesh);
 
 } // namespace zet::ifc::geometry

@@ -2,9 +2,7 @@
 #include "Ifc/Geometry/MeshTopologyPrivate.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -18,24 +16,6 @@ constexpr std::uint32_t unusable = unset - 1;
 std::uint32_t typeOf(StepFile const& file, std::string_view name)
 {
     return file.typeNumber(name).value_or(absentType);
-}
-
-std::uint64_t bitsOf(double v)
-{
-    v = v == 0 ? 0.0 : v; // -0 and +0 are one coordinate
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
-}
-
-// A hash of exact coordinates (splitmix64's finaliser over the three bit patterns).
-std::uint64_t hashOf(Vector3 const& p)
-{
-    std::uint64_t h = bitsOf(p[0]);
-    h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL ^ bitsOf(p[1]);
-    h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL ^ bitsOf(p[2]);
-    h = (h ^ (h >> 31)) * 0xbf58476d1ce4e5b9ULL;
-    return h ^ (h >> 29);
 }
 
 double lengthOf(Vector3 const& v)
@@ -259,17 +239,7 @@ std::uint32_t ShellReader::addPoint(std::uint32_t position, Mesh& mesh)
         context_.report(point, "a point without finite coordinates: the loops through it are left out");
         return unusable;
     }
-    std::size_t const mask = coordinateTable_.size() - 1;
-    for (std::size_t slot = hashOf(p) & mask;; slot = (slot + 1) & mask) {
-        std::uint32_t& entry = coordinateTable_[slot];
-        if (entry == unset) {
-            entry = mesh.addPoint(p);
-            return entry;
-        }
-        if (mesh.points[entry] == p) {
-            return entry;
-        }
-    }
+    return pointIndex_.findOrAdd(p, mesh.points);
 }
 
 void ShellReader::mergePoints(Mesh& mesh)
@@ -292,7 +262,7 @@ void ShellReader::mergePoints(Mesh& mesh)
         remap_.assign(sortedPositions_.size(), unset);
     }
     std::size_t const distinct = dense ? std::min(span, corners_.size()) : sortedPositions_.size();
-    coordinateTable_.assign(std::bit_ceil(2 * distinct + 16), unset);
+    pointIndex_.reset(distinct);
     mesh.points.reserve(distinct);
     for (std::uint32_t& corner : corners_) {
         std::size_t const slot =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ifc/Geometry/GeometryReaderPrivate.h"
+#include "Ifc/Geometry/MeshTopologyPrivate.h"
 
 #include <cstdint>
 #include <optional>
@@ -72,7 +73,7 @@ private:
     // Point positions to mesh indices, over the span of positions used (dense) or the sorted positions (sparse).
     std::vector<std::uint32_t> remap_;
     std::vector<std::uint32_t> sortedPositions_;
-    std::vector<std::uint32_t> coordinateTable_;
+    PointIndex pointIndex_;
     std::vector<std::uint32_t> edgePoints_;
     // One face's loops as mesh indices, with their normals and records.
     std::vector<std::uint32_t> faceIndices_;
