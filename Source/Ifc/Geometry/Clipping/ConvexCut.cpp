@@ -41,18 +41,42 @@ double cross(Flat const& a, Flat const& b)
     return a[0] * b[1] - a[1] * b[0];
 }
 
-// Crossing-number test of `q` against a closed polygon of flat points.
-bool insidePolygon(Flat const& q, std::span<Flat const> polygon)
+// Where `q` lies against a closed polygon of flat points: 1 inside, -1 outside, 0 within `tolerance` of its boundary.
+int locate(Flat const& q, std::span<Flat const> polygon, double tolerance)
 {
     bool inside = false;
     for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
         Flat const& a = polygon[i];
         Flat const& b = polygon[j];
-        if ((a[1] > q[1]) != (b[1] > q[1]) && q[0] < (b[0] - a[0]) * (q[1] - a[1]) / (b[1] - a[1]) + a[0]) {
+        Flat const ab{b[0] - a[0], b[1] - a[1]};
+        Flat const aq{q[0] - a[0], q[1] - a[1]};
+        double const length2 = ab[0] * ab[0] + ab[1] * ab[1];
+        double const t = length2 > 0 ? std::clamp((aq[0] * ab[0] + aq[1] * ab[1]) / length2, 0.0, 1.0) : 0.0;
+        if (std::hypot(aq[0] - t * ab[0], aq[1] - t * ab[1]) <= tolerance) {
+            return 0;
+        }
+        if ((a[1] > q[1]) != (b[1] > q[1]) && q[0] < ab[0] * (q[1] - a[1]) / ab[1] + a[0]) {
             inside = !inside;
         }
     }
-    return inside;
+    return inside ? 1 : -1;
+}
+
+// Whether the loop `hole` lies within `outer`, judged by its first corner or edge midpoint off the outer boundary:
+// a hole may touch its outer loop.
+bool holeWithin(std::span<Flat const> hole, std::span<Flat const> outer, double tolerance)
+{
+    for (std::size_t pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < hole.size(); ++i) {
+            Flat const& a = hole[i];
+            Flat const& b = hole[(i + 1) % hole.size()];
+            Flat const q = pass == 0 ? a : Flat{(a[0] + b[0]) / 2, (a[1] + b[1]) / 2};
+            if (int const where = locate(q, outer, tolerance); where != 0) {
+                return where > 0;
+            }
+        }
+    }
+    return true;
 }
 
 // Faces whose points live in the cutter: a mesh without points of its own, and per face whether it lies on a cut
@@ -129,6 +153,7 @@ private:
     std::vector<std::uint32_t> chains_;
     std::vector<std::uint32_t> chainStarts_;
     std::vector<Event> events_;
+    std::vector<std::pair<double, std::uint32_t>> linePoints_;
     std::vector<std::uint32_t> next_;
     std::vector<std::uint8_t> visited_;
     std::vector<std::uint32_t> loops_;
@@ -220,41 +245,46 @@ void Cutter::splitFace(std::size_t f, Plane const& plane, Part& in, Part& out)
 
 void Cutter::gatherChains(std::span<std::uint32_t const> loop, int sigma)
 {
+    // Each run of edges with a part strictly on the kept side is a chain, begun and ended on the plane. An edge in
+    // the plane ends a chain: whether the face lies beside it on the kept side is the line's business (the
+    // connectors below), not the loop's.
     std::size_t const n = loop.size();
     auto const sideOf = [&](std::size_t i) { return sigma * side_[loop[i % n]]; };
-    std::size_t start = n;
-    for (std::size_t i = 0; i < n && start == n; ++i) {
-        start = sideOf(i) < 0 ? i : n;
+    auto const kept = [&](std::size_t e) { return sideOf(e) > 0 || sideOf(e + 1) > 0; };
+    // The walk begins where no chain runs: at a removed point, else after an edge with nothing kept.
+    std::size_t first = n;
+    for (std::size_t i = 0; i < n && first == n; ++i) {
+        first = sideOf(i) < 0 ? i : n;
     }
-    if (start == n) {
+    for (std::size_t e = 0; e < n && first == n; ++e) {
+        first = kept(e) ? n : (e + 1) % n;
+    }
+    if (first == n) {
         // Wholly kept: a loop of its own, not a chain.
         loopStarts_.push_back(static_cast<std::uint32_t>(loops_.size() + loop.size()));
         loops_.insert(loops_.end(), loop.begin(), loop.end());
         return;
     }
-    // From a removed point round the loop, each run of kept points is a chain, begun and ended on the plane.
     bool open = false;
-    for (std::size_t s = 1; s <= n; ++s) {
-        std::size_t const h = (start + s - 1) % n;
-        std::size_t const i = (start + s) % n;
-        int const previous = sideOf(h);
-        int const current = sideOf(i);
-        if (!open) {
-            if (current >= 0) {
-                chainStarts_.push_back(static_cast<std::uint32_t>(chains_.size()));
-                open = true;
-                if (current > 0) {
-                    chains_.push_back(crossing(loop[h], loop[i]));
-                }
-                chains_.push_back(loop[i]);
-            }
-        } else if (current >= 0) {
-            chains_.push_back(loop[i]);
-        } else {
-            if (previous > 0) {
-                chains_.push_back(crossing(loop[h], loop[i]));
-            }
+    for (std::size_t s = 0; s < n; ++s) {
+        std::size_t const h = (first + s) % n;
+        std::size_t const i = (h + 1) % n;
+        int const from = sideOf(h);
+        int const to = sideOf(i);
+        if (!kept(h)) {
             open = false;
+            continue;
+        }
+        if (!open) {
+            chainStarts_.push_back(static_cast<std::uint32_t>(chains_.size()));
+            open = true;
+            chains_.push_back(from == 0 ? loop[h] : crossing(loop[h], loop[i]));
+        }
+        if (to < 0) {
+            chains_.push_back(crossing(loop[h], loop[i]));
+            open = false;
+        } else {
+            chains_.push_back(loop[i]);
         }
     }
 }
@@ -331,6 +361,17 @@ bool Cutter::splitSide(std::size_t f, Vector3 const& normal, Plane const& plane,
     if (!pairChains()) {
         return false;
     }
+    // The face's points on the cut line, so that a connector passes through those it meets, as the faces beside
+    // them do.
+    linePoints_.clear();
+    for (std::size_t k = 0; k < faces.loopCount(f); ++k) {
+        for (std::uint32_t const p : faces.loop(f, k)) {
+            if (side_[p] == 0) {
+                linePoints_.emplace_back(dot(points_[p], u), p);
+            }
+        }
+    }
+    std::sort(linePoints_.begin(), linePoints_.end());
     visited_.assign(chainCount, 0);
     for (std::uint32_t c = 0; c < chainCount; ++c) {
         if (visited_[c] != 0 || chainStarts_[c + 1] - chainStarts_[c] < 2) {
@@ -346,10 +387,19 @@ bool Cutter::splitSide(std::size_t f, Vector3 const& normal, Plane const& plane,
                     loops_.push_back(chains_[i]);
                 }
             }
-            current = next_[current];
-            if (current == none || ++steps > chainCount) {
+            std::uint32_t const following = next_[current];
+            if (following == none || ++steps > chainCount) {
                 return false;
             }
+            double const from = dot(points_[chains_[chainStarts_[current + 1] - 1]], u);
+            double const to = dot(points_[chains_[chainStarts_[following]]], u);
+            auto it = std::upper_bound(linePoints_.begin(), linePoints_.end(), std::pair{from, none});
+            for (; it != linePoints_.end() && it->first < to; ++it) {
+                if (it->second != loops_.back()) {
+                    loops_.push_back(it->second);
+                }
+            }
+            current = following;
         } while (current != c);
         while (loops_.size() > begin + 1 && loops_.back() == loops_[begin]) {
             loops_.pop_back();
@@ -448,10 +498,10 @@ void Cutter::emitPieces(Vector3 const& normal, bool smooth, bool isCap, Part& ta
             owners_[h] = onlyOuter;
             continue;
         }
-        Flat const q = flat_[flatStarts_[h]];
+        std::span<Flat const> const hole(flat_.data() + flatStarts_[h], flatStarts_[h + 1] - flatStarts_[h]);
         for (std::size_t o = 0; o < loopCount; ++o) {
             if (areas_[o] > 0 && (owners_[h] == none || areas_[o] < areas_[owners_[h]]) &&
-                insidePolygon(q, {flat_.data() + flatStarts_[o], flatStarts_[o + 1] - flatStarts_[o]})) {
+                holeWithin(hole, {flat_.data() + flatStarts_[o], flatStarts_[o + 1] - flatStarts_[o]}, tolerance_)) {
                 owners_[h] = static_cast<std::uint32_t>(o);
             }
         }
@@ -606,10 +656,10 @@ void Cutter::emitCapLoops(Vector3 const& e1, Vector3 const& e2, Part& target)
         if (!(areas_[h] < 0)) {
             continue;
         }
-        Flat const q = flat_[flatStarts_[h]];
+        std::span<Flat const> const hole(flat_.data() + flatStarts_[h], flatStarts_[h + 1] - flatStarts_[h]);
         for (std::size_t o = 0; o < loopCount; ++o) {
             if (areas_[o] > 0 && (owners_[h] == none || areas_[o] < areas_[owners_[h]]) &&
-                insidePolygon(q, {flat_.data() + flatStarts_[o], flatStarts_[o + 1] - flatStarts_[o]})) {
+                holeWithin(hole, {flat_.data() + flatStarts_[o], flatStarts_[o + 1] - flatStarts_[o]}, tolerance_)) {
                 owners_[h] = static_cast<std::uint32_t>(o);
             }
         }
