@@ -17,6 +17,8 @@ constexpr auto itemKinds = std::to_array<std::pair<std::string_view, ItemReader>
     {"IFCFACETEDBREP", readFacetedBrep},
     {"IFCFACETEDBREPWITHVOIDS", readFacetedBrepWithVoids},
     {"IFCSHELLBASEDSURFACEMODEL", readShellBasedSurfaceModel},
+    {"IFCBOOLEANCLIPPINGRESULT", readBooleanResult},
+    {"IFCBOOLEANRESULT", readBooleanResult},
     {"IFCEXTRUDEDAREASOLID", readExtrudedAreaSolid},
     {"IFCSECTIONEDSOLIDHORIZONTAL", readSectionedSolidHorizontal},
     {"IFCDIRECTRIXCURVESWEPTAREASOLID", readDirectrixCurveSweptAreaSolid},

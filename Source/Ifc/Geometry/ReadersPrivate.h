@@ -19,6 +19,10 @@ std::optional<Mesh> readFaceBasedSurfaceModel(GeometryReader& reader, Entity con
 /// IfcShellBasedSurfaceModel(SbsmBoundary): open surfaces (Breps/SurfaceModel.cpp).
 std::optional<Mesh> readShellBasedSurfaceModel(GeometryReader& reader, Entity const& item);
 
+/// IfcBooleanResult / IfcBooleanClippingResult(Operator, FirstOperand, SecondOperand): the difference with, or the
+/// intersection with, a half space (Clipping/BooleanResult.cpp); other second operands draw the first, reported.
+std::optional<Mesh> readBooleanResult(GeometryReader& reader, Entity const& item);
+
 /// IfcExtrudedAreaSolid(SweptArea, Position, ExtrudedDirection, Depth).
 std::optional<Mesh> readExtrudedAreaSolid(GeometryReader& reader, Entity const& item);
 

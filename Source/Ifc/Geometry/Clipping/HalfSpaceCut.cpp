@@ -1,0 +1,169 @@
+#include "Ifc/Geometry/Clipping/HalfSpacePrivate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zet::ifc::geometry {
+
+namespace {
+
+double turn(Point2 const& a, Point2 const& b, Point2 const& c)
+{
+    return (b[0] - a[0]) * (c[1] - b[1]) - (b[1] - a[1]) * (c[0] - b[0]);
+}
+
+bool convex(std::vector<Point2> const& polygon)
+{
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        if (turn(polygon[i], polygon[(i + 1) % polygon.size()], polygon[(i + 2) % polygon.size()]) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The half space and the side planes of the prism of a convex counter-clockwise `piece`, each facing inward.
+std::vector<Plane> prismRegion(HalfSpaceRegion const& region, std::vector<Point2> const& piece)
+{
+    std::vector<Plane> planes{region.plane};
+    Vector3 const z{region.frame[6], region.frame[7], region.frame[8]};
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        Point2 const& a = piece[i];
+        Point2 const& b = piece[(i + 1) % piece.size()];
+        Vector3 const p = transformPoint({a[0], a[1], 0}, region.frame);
+        Vector3 const q = transformPoint({b[0], b[1], 0}, region.frame);
+        Vector3 const d{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+        // Inside lies to the left of each edge seen from the frame's +Z.
+        Vector3 n{z[1] * d[2] - z[2] * d[1], z[2] * d[0] - z[0] * d[2], z[0] * d[1] - z[1] * d[0]};
+        double const length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (!(length > 0)) {
+            continue;
+        }
+        n = {n[0] / length, n[1] / length, n[2] / length};
+        planes.push_back({n, n[0] * p[0] + n[1] * p[1] + n[2] * p[2]});
+    }
+    return planes;
+}
+
+// Where `q` lies against the polygon: 1 inside, -1 outside, 0 within `tolerance` of its boundary.
+int locate(Point2 const& q, std::vector<Point2> const& polygon, double tolerance)
+{
+    bool inside = false;
+    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        Point2 const& a = polygon[i];
+        Point2 const& b = polygon[j];
+        double const dx = b[0] - a[0];
+        double const dy = b[1] - a[1];
+        double const length2 = dx * dx + dy * dy;
+        double const t = length2 > 0 ? std::clamp(((q[0] - a[0]) * dx + (q[1] - a[1]) * dy) / length2, 0.0, 1.0) : 0.0;
+        if (std::hypot(q[0] - a[0] - t * dx, q[1] - a[1] - t * dy) <= tolerance) {
+            return 0;
+        }
+        if ((a[1] > q[1]) != (b[1] > q[1]) && q[0] < dx * (q[1] - a[1]) / dy + a[0]) {
+            inside = !inside;
+        }
+    }
+    return inside ? 1 : -1;
+}
+
+// True when every edge of `mesh`, seen along the frame's Z, lies within the polygon (on its boundary counts): then
+// the prism holds all of the mesh.
+bool withinPrism(Mesh const& mesh, HalfSpaceRegion const& region)
+{
+    Transform const& m = region.frame;
+    auto const local = [&](Vector3 const& p) {
+        Vector3 const d{p[0] - m[9], p[1] - m[10], p[2] - m[11]};
+        return Point2{d[0] * m[0] + d[1] * m[1] + d[2] * m[2], d[0] * m[3] + d[1] * m[4] + d[2] * m[5]};
+    };
+    double extent = 0;
+    for (Point2 const& p : region.boundary) {
+        extent = std::max({extent, std::abs(p[0] - region.boundary[0][0]), std::abs(p[1] - region.boundary[0][1])});
+    }
+    double const tolerance = 1e-9 * extent;
+    std::vector<Point2> flat(mesh.points.size());
+    for (std::size_t i = 0; i < mesh.points.size(); ++i) {
+        flat[i] = local(mesh.points[i]);
+        if (locate(flat[i], region.boundary, tolerance) < 0) {
+            return false;
+        }
+    }
+    std::vector<Point2> const& boundary = region.boundary;
+    for (std::size_t k = 0; k + 1 < mesh.loopStarts.size(); ++k) {
+        std::uint32_t const begin = mesh.loopStarts[k];
+        std::uint32_t const end = mesh.loopStarts[k + 1];
+        for (std::uint32_t i = begin; i < end; ++i) {
+            Point2 const& a = flat[mesh.indices[i]];
+            Point2 const& b = flat[mesh.indices[i + 1 < end ? i + 1 : begin]];
+            if (locate({(a[0] + b[0]) / 2, (a[1] + b[1]) / 2}, boundary, tolerance) < 0) {
+                return false;
+            }
+            // An edge with both ends inside leaves a polygon that is not convex only by crossing its boundary.
+            for (std::size_t e = 0; e < boundary.size(); ++e) {
+                Point2 const& c = boundary[e];
+                Point2 const& d = boundary[(e + 1) % boundary.size()];
+                double const ta = turn(c, d, a);
+                double const tb = turn(c, d, b);
+                double const tc = turn(a, b, c);
+                double const td = turn(a, b, d);
+                if (((ta > 0 && tb < 0) || (ta < 0 && tb > 0)) && ((tc > 0 && td < 0) || (tc < 0 && td > 0))) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+HalfSpaceCut subtractHalfSpace(Mesh const& mesh, HalfSpaceRegion const& region)
+{
+    HalfSpaceCut result;
+    if (region.boundary.empty() || convex(region.boundary)) {
+        std::vector<Plane> const planes =
+            region.boundary.empty() ? std::vector<Plane>{region.plane} : prismRegion(region, region.boundary);
+        ConvexCut cut = cutByConvexRegion(mesh, planes);
+        result.mesh = std::move(cut.outside);
+        result.sealed = cut.sealed;
+        return result;
+    }
+    // Where the mesh's part in the half space lies within the prism, the boundary takes nothing off the cut.
+    ConvexCut half = cutByConvexRegion(mesh, std::vector<Plane>{region.plane});
+    if (withinPrism(half.inside, region)) {
+        result.mesh = std::move(half.outside);
+        result.sealed = half.sealed;
+        return result;
+    }
+    std::vector<std::vector<Point2>> const pieces = convexPieces(region.boundary);
+    if (pieces.empty()) {
+        result.mesh = mesh;
+        result.done = false;
+        return result;
+    }
+    // The prisms of the pieces share only their sides, so taking them out one after another takes out their union.
+    result.mesh = mesh;
+    for (std::vector<Point2> const& piece : pieces) {
+        ConvexCut cut = cutByConvexRegion(result.mesh, prismRegion(region, piece));
+        result.mesh = std::move(cut.outside);
+        result.sealed = result.sealed && cut.sealed;
+    }
+    return result;
+}
+
+HalfSpaceCut intersectHalfSpace(Mesh const& mesh, HalfSpaceRegion const& region)
+{
+    HalfSpaceCut result;
+    if (!region.boundary.empty() && !convex(region.boundary)) {
+        result.mesh = mesh;
+        result.done = false;
+        return result;
+    }
+    std::vector<Plane> const planes =
+        region.boundary.empty() ? std::vector<Plane>{region.plane} : prismRegion(region, region.boundary);
+    ConvexCut cut = cutByConvexRegion(mesh, planes);
+    result.mesh = std::move(cut.inside);
+    result.sealed = cut.sealed;
+    return result;
+}
+
+} // namespace zet::ifc::geometry
