@@ -20,14 +20,18 @@ std::uint64_t bitsOf(double v)
     return bits;
 }
 
-// A hash of exact coordinates (splitmix64's finaliser over the three bit patterns).
+// splitmix64's finaliser: every bit of the result depends on every bit of `h`.
+std::uint64_t mix(std::uint64_t h)
+{
+    h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
+    return h ^ (h >> 31);
+}
+
+// A hash of exact coordinates.
 std::uint64_t hashOf(Vector3 const& p)
 {
-    std::uint64_t h = bitsOf(p[0]);
-    h = ((h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL) ^ bitsOf(p[1]);
-    h = ((h ^ (h >> 27)) * 0x94d049bb133111ebULL) ^ bitsOf(p[2]);
-    h = (h ^ (h >> 31)) * 0xbf58476d1ce4e5b9ULL;
-    return h ^ (h >> 29);
+    return mix(mix(mix(bitsOf(p[0])) ^ bitsOf(p[1])) ^ bitsOf(p[2]));
 }
 
 bool samePoint(Vector3 const& a, Vector3 const& b)
@@ -151,23 +155,31 @@ void PointIndex::grow(std::vector<Vector3> const& points)
     }
 }
 
-void mergeEqualPoints(Mesh& mesh)
+std::vector<std::uint32_t> mergeEqualPoints(std::vector<Vector3>& points)
 {
     std::vector<Vector3> merged;
-    merged.reserve(mesh.points.size());
-    std::vector<std::uint32_t> remap(mesh.points.size());
+    merged.reserve(points.size());
+    std::vector<std::uint32_t> remap(points.size());
     PointIndex index;
-    index.reset(mesh.points.size());
-    for (std::size_t p = 0; p < mesh.points.size(); ++p) {
-        remap[p] = index.findOrAdd(mesh.points[p], merged);
+    index.reset(points.size());
+    for (std::size_t p = 0; p < points.size(); ++p) {
+        remap[p] = index.findOrAdd(points[p], merged);
     }
-    if (merged.size() == mesh.points.size()) {
-        return;
+    if (merged.size() == points.size()) {
+        return {};
     }
-    for (std::uint32_t& i : mesh.indices) {
-        i = remap[i];
+    points = std::move(merged);
+    return remap;
+}
+
+void mergeEqualPoints(Mesh& mesh)
+{
+    std::vector<std::uint32_t> const remap = mergeEqualPoints(mesh.points);
+    if (!remap.empty()) {
+        for (std::uint32_t& i : mesh.indices) {
+            i = remap[i];
+        }
     }
-    mesh.points = std::move(merged);
 }
 
 } // namespace zet::ifc::geometry

@@ -35,6 +35,9 @@ private:
     std::size_t count_ = 0;
 };
 
+/// Merges the points of `points` that have equal coordinates, keeping the first of each in order; answers where each
+/// old index went, or nothing when no two were equal (the list is then left as it was).
+[[nodiscard]] std::vector<std::uint32_t> mergeEqualPoints(std::vector<Vector3>& points);
 /// Merges the points of `mesh` that have equal coordinates, so that faces meeting there share one index; points no
 /// loop uses are kept.
 void mergeEqualPoints(Mesh& mesh);

@@ -70,7 +70,26 @@ std::optional<Mesh> ShellReader::read(Entity const& shell, ShellUse use)
     }
     Mesh mesh;
     mergePoints(mesh);
+    bool const solid = use == ShellUse::solid && shell.type == types_.closedShell;
+    // Instances of equal coordinates are merged where it matters: always for surfaces, for a solid when its edges
+    // do not pair up without (writers that share points mostly share the instances), so that most solids cost no
+    // look-up of coordinates. Euler's formula tells ahead when they cannot: a closed surface of F faces with H
+    // holes, E edges (half the corners) and V points has V <= E - F + H + 2.
+    std::size_t const faceCount = faceStarts_.size() - 1;
+    std::size_t const holeCount = loops_.size() - faceCount;
+    if (!solid || mesh.points.size() > corners_.size() / 2 + holeCount + 2 - std::min(faceCount, corners_.size() / 2)) {
+        mergeCoordinates(mesh);
+    }
     buildFaces(mesh);
+    bool closed = solid && edgesPairUp(mesh);
+    if (solid && !closed && mergeCoordinates(mesh)) {
+        degenerate_ = {};
+        Mesh merged;
+        merged.points = std::move(mesh.points);
+        mesh = std::move(merged);
+        buildFaces(mesh);
+        closed = edgesPairUp(mesh);
+    }
     if (degenerate_.count != 0) {
         context_.report(*degenerate_.first, "a loop with fewer than three distinct points bounds no area: left out" +
                                                 inShell(degenerate_.count, shell));
@@ -84,17 +103,26 @@ std::optional<Mesh> ShellReader::read(Entity const& shell, ShellUse use)
         context_.report(shell, "the shell has no face that can be drawn: left out");
         return std::nullopt;
     }
-    mesh.closed = false;
-    if (use == ShellUse::solid && shell.type == types_.closedShell) {
-        mesh.closed = edgesPairUp(mesh);
-        if (!mesh.closed) {
-            context_.report(shell, "the edges of the closed shell do not each join two faces in opposite directions: "
-                                   "it is drawn as an open surface");
-        } else if (signedVolume(mesh) < 0) {
-            reverseLoops(mesh);
-        }
+    mesh.closed = closed;
+    if (solid && !closed) {
+        context_.report(shell, "the edges of the closed shell do not each join two faces in opposite directions: "
+                               "it is drawn as an open surface");
+    } else if (closed && signedVolume(mesh) < 0) {
+        reverseLoops(mesh);
     }
     return mesh;
+}
+
+bool ShellReader::mergeCoordinates(Mesh& mesh)
+{
+    std::vector<std::uint32_t> const remap = mergeEqualPoints(mesh.points);
+    if (remap.empty()) {
+        return false;
+    }
+    for (std::uint32_t& corner : corners_) {
+        corner = corner == unusable ? unusable : remap[corner];
+    }
+    return true;
 }
 
 void ShellReader::gatherFace(Entity const& shell, Value const& value)
@@ -239,7 +267,7 @@ std::uint32_t ShellReader::addPoint(std::uint32_t position, Mesh& mesh)
         context_.report(point, "a point without finite coordinates: the loops through it are left out");
         return unusable;
     }
-    return pointIndex_.findOrAdd(p, mesh.points);
+    return mesh.addPoint(p);
 }
 
 void ShellReader::mergePoints(Mesh& mesh)
@@ -253,6 +281,7 @@ void ShellReader::mergePoints(Mesh& mesh)
     // Writers put a shell's points near each other, so a table over the span of their positions is small; a shell
     // whose points lie far apart in the file is looked up in its sorted positions instead.
     bool const dense = span <= 4 * corners_.size() + 4096;
+    instances_.clear();
     if (dense) {
         remap_.assign(span, unset);
     } else {
@@ -261,9 +290,8 @@ void ShellReader::mergePoints(Mesh& mesh)
         sortedPositions_.erase(std::unique(sortedPositions_.begin(), sortedPositions_.end()), sortedPositions_.end());
         remap_.assign(sortedPositions_.size(), unset);
     }
-    std::size_t const distinct = dense ? std::min(span, corners_.size()) : sortedPositions_.size();
-    pointIndex_.reset(distinct);
-    mesh.points.reserve(distinct);
+    // The distinct instances numbered in order of first use, then their coordinates read once each.
+    std::uint32_t distinct = 0;
     for (std::uint32_t& corner : corners_) {
         std::size_t const slot =
             dense
@@ -271,9 +299,17 @@ void ShellReader::mergePoints(Mesh& mesh)
                 : static_cast<std::size_t>(std::lower_bound(sortedPositions_.begin(), sortedPositions_.end(), corner) -
                                            sortedPositions_.begin());
         if (remap_[slot] == unset) {
-            remap_[slot] = addPoint(corner, mesh);
+            remap_[slot] = distinct++;
+            instances_.push_back(corner);
         }
         corner = remap_[slot];
+    }
+    mesh.points.reserve(distinct);
+    for (std::uint32_t& instance : instances_) {
+        instance = addPoint(instance, mesh);
+    }
+    for (std::uint32_t& corner : corners_) {
+        corner = instances_[corner];
     }
 }
 

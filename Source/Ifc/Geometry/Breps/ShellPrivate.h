@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Ifc/Geometry/GeometryReaderPrivate.h"
-#include "Ifc/Geometry/MeshTopologyPrivate.h"
 
 #include <cstdint>
 #include <optional>
@@ -59,6 +58,7 @@ private:
     std::optional<std::uint32_t> vertexPoint(Entity const& edge, std::size_t i);
     std::uint32_t addPoint(std::uint32_t position, Mesh& mesh);
     void mergePoints(Mesh& mesh);
+    bool mergeCoordinates(Mesh& mesh);
     void buildFaces(Mesh& mesh);
 
     ExtractContext const& context_;
@@ -73,7 +73,8 @@ private:
     // Point positions to mesh indices, over the span of positions used (dense) or the sorted positions (sparse).
     std::vector<std::uint32_t> remap_;
     std::vector<std::uint32_t> sortedPositions_;
-    PointIndex pointIndex_;
+    // The distinct instances in order of first use: their positions, then their mesh indices.
+    std::vector<std::uint32_t> instances_;
     std::vector<std::uint32_t> edgePoints_;
     // One face's loops as mesh indices, with their normals and records.
     std::vector<std::uint32_t> faceIndices_;
