@@ -41,8 +41,9 @@ double cross(Flat const& a, Flat const& b)
     return a[0] * b[1] - a[1] * b[0];
 }
 
-// Where `q` lies against a closed polygon of flat points: 1 inside, -1 outside, 0 within `tolerance` of its boundary.
-int locate(Flat const& q, std::span<Flat const> polygon, double tolerance)
+} // namespace
+
+int locateInPolygon(std::array<double, 2> const& q, std::span<std::array<double, 2> const> polygon, double tolerance)
 {
     bool inside = false;
     for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
@@ -62,6 +63,8 @@ int locate(Flat const& q, std::span<Flat const> polygon, double tolerance)
     return inside ? 1 : -1;
 }
 
+namespace {
+
 // Whether the loop `hole` lies within `outer`, judged by its first corner or edge midpoint off the outer boundary:
 // a hole may touch its outer loop.
 bool holeWithin(std::span<Flat const> hole, std::span<Flat const> outer, double tolerance)
@@ -71,7 +74,7 @@ bool holeWithin(std::span<Flat const> hole, std::span<Flat const> outer, double 
             Flat const& a = hole[i];
             Flat const& b = hole[(i + 1) % hole.size()];
             Flat const q = pass == 0 ? a : Flat{(a[0] + b[0]) / 2, (a[1] + b[1]) / 2};
-            if (int const where = locate(q, outer, tolerance); where != 0) {
+            if (int const where = locateInPolygon(q, outer, tolerance); where != 0) {
                 return where > 0;
             }
         }
@@ -136,6 +139,7 @@ private:
     bool splitSide(std::size_t f, Vector3 const& normal, Plane const& plane, int sigma, Part& target);
     void clipLoops(std::size_t f, int sigma, Part& target);
     void emitPieces(Vector3 const& normal, bool smooth, bool isCap, Part& target);
+    void emitNested(bool smooth, bool isCap, Part& target);
     bool addCaps(Part& in, Plane const& plane);
     void emitCapLoops(Vector3 const& e1, Vector3 const& e2, Part& target);
     void repair(Part& part, Plane const& plane);
@@ -477,7 +481,13 @@ void Cutter::emitPieces(Vector3 const& normal, bool smooth, bool isCap, Part& ta
         double const normalLength = std::sqrt(dot(normal, normal));
         areas_[l] = std::abs(twiceArea) / normalLength > 2 * tolerance_ * std::sqrt(extent) ? twiceArea : 0;
     }
-    // Each hole into the smallest outer loop around it.
+    emitNested(smooth, isCap, target);
+}
+
+void Cutter::emitNested(bool smooth, bool isCap, Part& target)
+{
+    // Each hole into the smallest outer loop around it; then each outer loop a face with its holes.
+    std::size_t const loopCount = loopStarts_.size() - 1;
     owners_.assign(loopCount, none);
     std::size_t outers = 0;
     std::uint32_t onlyOuter = none;
@@ -651,31 +661,7 @@ void Cutter::emitCapLoops(Vector3 const& e1, Vector3 const& e2, Part& target)
         flatStarts_.push_back(static_cast<std::uint32_t>(flat_.size()));
         areas_[l] = loop.size() >= 3 && std::abs(twiceArea) > 2 * tolerance_ * extent ? twiceArea : 0;
     }
-    owners_.assign(loopCount, none);
-    for (std::size_t h = 0; h < loopCount; ++h) {
-        if (!(areas_[h] < 0)) {
-            continue;
-        }
-        std::span<Flat const> const hole(flat_.data() + flatStarts_[h], flatStarts_[h + 1] - flatStarts_[h]);
-        for (std::size_t o = 0; o < loopCount; ++o) {
-            if (areas_[o] > 0 && (owners_[h] == none || areas_[o] < areas_[owners_[h]]) &&
-                holeWithin(hole, {flat_.data() + flatStarts_[o], flatStarts_[o + 1] - flatStarts_[o]}, tolerance_)) {
-                owners_[h] = static_cast<std::uint32_t>(o);
-            }
-        }
-    }
-    for (std::size_t o = 0; o < loopCount; ++o) {
-        if (!(areas_[o] > 0)) {
-            continue;
-        }
-        target.beginFace(false, true);
-        target.faces.addLoop({loops_.data() + loopStarts_[o], loops_.data() + loopStarts_[o + 1]});
-        for (std::size_t h = 0; h < loopCount; ++h) {
-            if (owners_[h] == o) {
-                target.faces.addLoop({loops_.data() + loopStarts_[h], loops_.data() + loopStarts_[h + 1]});
-            }
-        }
-    }
+    emitNested(false, true, target);
 }
 
 void Cutter::repair(Part& part, Plane const& plane)

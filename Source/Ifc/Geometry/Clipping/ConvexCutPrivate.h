@@ -2,6 +2,7 @@
 
 #include "Ifc/Geometry/MeshPrivate.h"
 
+#include <array>
 #include <span>
 
 namespace zet::ifc::geometry {
@@ -27,5 +28,10 @@ struct ConvexCut {
 /// Never throws; faces it cannot split cleanly (not planar enough to have a direction along the cut) are cut loop by
 /// loop, and closedness, as `sealed` says, is then checked from the edges.
 [[nodiscard]] ConvexCut cutByConvexRegion(Mesh const& mesh, std::span<Plane const> region);
+
+/// Where `q` lies against the closed polygon `polygon` (any winding): 1 inside, -1 outside, 0 within `tolerance` of
+/// its boundary.
+[[nodiscard]] int locateInPolygon(std::array<double, 2> const& q, std::span<std::array<double, 2> const> polygon,
+                                  double tolerance);
 
 } // namespace zet::ifc::geometry

@@ -33,15 +33,30 @@ bool inTriangle(Point2 const& p, Point2 const& a, Point2 const& b, Point2 const&
     return turn(a, b, p) >= 0 && turn(b, c, p) >= 0 && turn(c, a, p) >= 0;
 }
 
-} // namespace
-
-std::vector<std::vector<Point2>> convexPieces(std::vector<Point2> const& polygon)
+// Twice an area too small to count as a turn, against the polygon's size.
+double turnTolerance(std::vector<Point2> const& polygon)
 {
     double extent = 0;
     for (Point2 const& p : polygon) {
         extent = std::max({extent, std::abs(p[0] - polygon[0][0]), std::abs(p[1] - polygon[0][1])});
     }
-    double const tolerance = 1e-12 * extent * extent;
+    return 1e-12 * extent * extent;
+}
+
+} // namespace
+
+bool isConvexPolygon(std::vector<Point2> const& polygon)
+{
+    std::vector<std::size_t> all(polygon.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = i;
+    }
+    return convexLoop(all, polygon, turnTolerance(polygon));
+}
+
+std::vector<std::vector<Point2>> convexPieces(std::vector<Point2> const& polygon)
+{
+    double const tolerance = turnTolerance(polygon);
     // Corners where the boundary goes straight on split no piece: they are dropped.
     std::vector<std::size_t> corners;
     for (std::size_t i = 0; i < polygon.size(); ++i) {

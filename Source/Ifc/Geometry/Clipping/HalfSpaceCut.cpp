@@ -12,16 +12,6 @@ double turn(Point2 const& a, Point2 const& b, Point2 const& c)
     return (b[0] - a[0]) * (c[1] - b[1]) - (b[1] - a[1]) * (c[0] - b[0]);
 }
 
-bool convex(std::vector<Point2> const& polygon)
-{
-    for (std::size_t i = 0; i < polygon.size(); ++i) {
-        if (turn(polygon[i], polygon[(i + 1) % polygon.size()], polygon[(i + 2) % polygon.size()]) < 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The half space and the side planes of the prism of a convex counter-clockwise `piece`, each facing inward.
 std::vector<Plane> prismRegion(HalfSpaceRegion const& region, std::vector<Point2> const& piece)
 {
@@ -45,27 +35,6 @@ std::vector<Plane> prismRegion(HalfSpaceRegion const& region, std::vector<Point2
     return planes;
 }
 
-// Where `q` lies against the polygon: 1 inside, -1 outside, 0 within `tolerance` of its boundary.
-int locate(Point2 const& q, std::vector<Point2> const& polygon, double tolerance)
-{
-    bool inside = false;
-    for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
-        Point2 const& a = polygon[i];
-        Point2 const& b = polygon[j];
-        double const dx = b[0] - a[0];
-        double const dy = b[1] - a[1];
-        double const length2 = dx * dx + dy * dy;
-        double const t = length2 > 0 ? std::clamp(((q[0] - a[0]) * dx + (q[1] - a[1]) * dy) / length2, 0.0, 1.0) : 0.0;
-        if (std::hypot(q[0] - a[0] - t * dx, q[1] - a[1] - t * dy) <= tolerance) {
-            return 0;
-        }
-        if ((a[1] > q[1]) != (b[1] > q[1]) && q[0] < dx * (q[1] - a[1]) / dy + a[0]) {
-            inside = !inside;
-        }
-    }
-    return inside ? 1 : -1;
-}
-
 // True when every edge of `mesh`, seen along the frame's Z, lies within the polygon (on its boundary counts): then
 // the prism holds all of the mesh.
 bool withinPrism(Mesh const& mesh, HalfSpaceRegion const& region)
@@ -83,7 +52,7 @@ bool withinPrism(Mesh const& mesh, HalfSpaceRegion const& region)
     std::vector<Point2> flat(mesh.points.size());
     for (std::size_t i = 0; i < mesh.points.size(); ++i) {
         flat[i] = local(mesh.points[i]);
-        if (locate(flat[i], region.boundary, tolerance) < 0) {
+        if (locateInPolygon(flat[i], region.boundary, tolerance) < 0) {
             return false;
         }
     }
@@ -94,7 +63,7 @@ bool withinPrism(Mesh const& mesh, HalfSpaceRegion const& region)
         for (std::uint32_t i = begin; i < end; ++i) {
             Point2 const& a = flat[mesh.indices[i]];
             Point2 const& b = flat[mesh.indices[i + 1 < end ? i + 1 : begin]];
-            if (locate({(a[0] + b[0]) / 2, (a[1] + b[1]) / 2}, boundary, tolerance) < 0) {
+            if (locateInPolygon({(a[0] + b[0]) / 2, (a[1] + b[1]) / 2}, boundary, tolerance) < 0) {
                 return false;
             }
             // An edge with both ends inside leaves a polygon that is not convex only by crossing its boundary.
@@ -114,15 +83,19 @@ bool withinPrism(Mesh const& mesh, HalfSpaceRegion const& region)
     return true;
 }
 
+// The planes of a region that is convex: the half space alone, or with the sides of its convex boundary's prism.
+std::vector<Plane> convexRegion(HalfSpaceRegion const& region)
+{
+    return region.boundary.empty() ? std::vector<Plane>{region.plane} : prismRegion(region, region.boundary);
+}
+
 } // namespace
 
 HalfSpaceCut subtractHalfSpace(Mesh const& mesh, HalfSpaceRegion const& region)
 {
     HalfSpaceCut result;
-    if (region.boundary.empty() || convex(region.boundary)) {
-        std::vector<Plane> const planes =
-            region.boundary.empty() ? std::vector<Plane>{region.plane} : prismRegion(region, region.boundary);
-        ConvexCut cut = cutByConvexRegion(mesh, planes);
+    if (region.boundary.empty() || isConvexPolygon(region.boundary)) {
+        ConvexCut cut = cutByConvexRegion(mesh, convexRegion(region));
         result.mesh = std::move(cut.outside);
         result.sealed = cut.sealed;
         return result;
@@ -153,14 +126,12 @@ HalfSpaceCut subtractHalfSpace(Mesh const& mesh, HalfSpaceRegion const& region)
 HalfSpaceCut intersectHalfSpace(Mesh const& mesh, HalfSpaceRegion const& region)
 {
     HalfSpaceCut result;
-    if (!region.boundary.empty() && !convex(region.boundary)) {
+    if (!region.boundary.empty() && !isConvexPolygon(region.boundary)) {
         result.mesh = mesh;
         result.done = false;
         return result;
     }
-    std::vector<Plane> const planes =
-        region.boundary.empty() ? std::vector<Plane>{region.plane} : prismRegion(region, region.boundary);
-    ConvexCut cut = cutByConvexRegion(mesh, planes);
+    ConvexCut cut = cutByConvexRegion(mesh, convexRegion(region));
     result.mesh = std::move(cut.inside);
     result.sealed = cut.sealed;
     return result;

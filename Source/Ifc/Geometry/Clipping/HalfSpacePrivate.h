@@ -44,6 +44,9 @@ struct HalfSpaceCut {
 /// The part of `mesh` within `region`; not done for a boundary that is not convex.
 [[nodiscard]] HalfSpaceCut intersectHalfSpace(Mesh const& mesh, HalfSpaceRegion const& region);
 
+/// True when every corner of the counter-clockwise `polygon` turns left or goes straight on.
+[[nodiscard]] bool isConvexPolygon(std::vector<Point2> const& polygon);
+
 /// Convex polygons that tile the simple counter-clockwise polygon `polygon` (its ears, merged again where the union
 /// stays convex); the polygon itself when it is convex; empty when it is not simple enough to be cut so.
 [[nodiscard]] std::vector<std::vector<Point2>> convexPieces(std::vector<Point2> const& polygon);
