@@ -136,7 +136,11 @@ std::optional<HalfSpaceRegion> readHalfSpace(GeometryReader& reader, Entity cons
     // IfcPlane(Position)
     Entity const* const position =
         context.referenced(*surface, 0, {context.types.axis2Placement3D}, "the position of the plane", false);
-    std::string_view const agreement = context.enumeration(halfSpace, 1);
+    // A boolean, plain or (as some writers do) typed IFCBOOLEAN(.T.).
+    Value const* const flag = context.attribute(halfSpace, 1);
+    Value const* const plain = flag != nullptr ? &context.file.unwrapped(*flag) : nullptr;
+    std::string_view const agreement =
+        plain != nullptr && plain->kind == ValueKind::enumeration ? context.file.rawText(*plain) : "";
     if (position == nullptr || (agreement != "T" && agreement != "F")) {
         if (position != nullptr) {
             context.report(halfSpace, "AgreementFlag is neither true nor false: the first operand is drawn uncut");
