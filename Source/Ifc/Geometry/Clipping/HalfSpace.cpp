@@ -81,7 +81,9 @@ bool indexedCorners(GeometryReader& reader, Entity const& curve, std::vector<Poi
     StepFile const& file = context.file;
     for (Value const& segment : context.list(curve, 1)) {
         // IfcLineIndex((i, j, ...)) or IfcArcIndex((i, j, k)), 1-based.
-        std::string_view const kind = segment.kind == ValueKind::typed ? file.typeNames[segment.size] : "";
+        std::string_view const kind = segment.kind == ValueKind::typed && segment.size < file.typeNames.size()
+                                          ? std::string_view(file.typeNames[segment.size])
+                                          : std::string_view();
         std::vector<std::size_t> at;
         for (Value const& index : file.elements(file.unwrapped(segment))) {
             std::optional<double> const i = context.number(index);
