@@ -150,6 +150,24 @@ TEST(BooleanClipping, APolygonalBoundedHalfSpaceCutsTheWallOnlyWithinItsPolygon)
     }
 }
 
+TEST(BooleanClipping, BoundariesMayBeIndexedPolyCurvesWithArcs)
+{
+    // The first half of the wall as above, the boundary's far side an arc bulging away from the wall, or no
+    // segments at all (the points in order).
+    double const volume = 4000. * 200. * 3000. - 200. * (1000. * 2000. - 2000. * 2000. / 8.);
+    for (char const* segments : {"(IFCARCINDEX((1,2,3)),IFCLINEINDEX((3,4,5,1)))", "$"}) {
+        SCOPED_TRACE(segments);
+        expectClosedVolume(
+            draw("#20=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#40,#50);\n" +
+                 halfSpace(50, "(0.,0.,2000.)", "(-0.25,0.,1.)", false, "IFCPOLYGONALBOUNDEDHALFSPACE", ",#91,#70") +
+                 "#70=IFCINDEXEDPOLYCURVE(#71," + segments +
+                 ",$);\n"
+                 "#71=IFCCARTESIANPOINTLIST2D(((0.,-1000.),(1000.,-1500.),(2000.,-1000.),(2000.,1000.),(0.,1000.)),$);"
+                 "\n"),
+            volume);
+    }
+}
+
 TEST(BooleanClipping, OperandsThatAreNotCutAreReportedAndTheFirstDrawn)
 {
     struct Case {
