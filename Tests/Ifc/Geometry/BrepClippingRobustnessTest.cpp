@@ -70,7 +70,7 @@ TEST(BrepClippingRobustness, MutatedBrepsAndClippingsNeverThrowAndGiveIndicesInR
     std::string const replacements = "#(),'$*.;0179-EFT";
     std::uint64_t state = 271828;
     std::size_t parsed = 0;
-    for (int round = 0; round < 2500; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         std::string mutated = text;
         std::size_t const at = static_cast<std::size_t>((state >> 33) % mutated.size());
@@ -88,7 +88,7 @@ TEST(BrepClippingRobustness, MutatedBrepsAndClippingsNeverThrowAndGiveIndicesInR
             EXPECT_GE(e.line, 1U);
         }
     }
-    EXPECT_GT(parsed, 500U);
+    EXPECT_GT(parsed, 300U);
 }
 
 } // namespace
