@@ -67,27 +67,14 @@ TEST(BrepClippingRobustness, MutatedBrepsAndClippingsNeverThrowAndGiveIndicesInR
     ASSERT_EQ(original.products.size(), 1U);
     EXPECT_EQ(original.products[0].items.size(), 4U);
     // Each mutation puts one syntactically significant character in place of another.
-    std::string const replacements = "#(),'$*.;0179-EFT";
-    std::uint64_t state = 271828;
-    std::size_t parsed = 0;
-    for (int round = 0; round < 1500; ++round) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        std::string mutated = text;
-        std::size_t const at = static_cast<std::size_t>((state >> 33) % mutated.size());
-        mutated[at] = replacements[static_cast<std::size_t>((state >> 17) % replacements.size())];
-        try {
-            StepFile const file = parseStepText(mutated);
-            ++parsed;
-            TessellatedModel const model = extractTessellatedModel(file);
+    std::size_t const parsed =
+        extractMutations(text, "#(),'$*.;0179-EFT", 271828, 1500, [](TessellatedModel const& model) {
             for (FaceSetGeometry const& g : model.geometries) {
                 for (std::uint64_t const p : g.faces.indices) {
-                    ASSERT_TRUE(p >= 1 && p <= g.coordinates.size()) << round;
+                    ASSERT_TRUE(p >= 1 && p <= g.coordinates.size());
                 }
             }
-        } catch (StepError const& e) {
-            EXPECT_GE(e.line, 1U);
-        }
-    }
+        });
     EXPECT_GT(parsed, 300U);
 }
 
