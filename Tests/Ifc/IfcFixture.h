@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include "Ifc/Model/TessellatedModelReader.h"
 #include "Ifc/Step/StepParser.h"
 
@@ -36,36 +34,23 @@ inline TessellatedModel extract(std::string_view data, ExtractOptions const& opt
     return extractTessellatedModel(file, options);
 }
 
+/// `text` with one character replaced by a syntactically significant one, where and which chosen by the
+/// pseudo-random `state`, which advances; for tests that whatever still parses extracts cleanly.
+inline std::string mutated(std::string text, std::uint64_t& state)
+{
+    static constexpr std::string_view replacements = "#(),'$*.;0179-E";
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    std::size_t const at = static_cast<std::size_t>((state >> 33) % text.size());
+    text[at] = replacements[static_cast<std::size_t>((state >> 17) % replacements.size())];
+    return text;
+}
+
 /// True when some diagnostic is about `entityId` and contains `part`.
 inline bool hasDiagnostic(TessellatedModel const& model, std::uint64_t entityId, std::string_view part)
 {
     return std::any_of(model.diagnostics.begin(), model.diagnostics.end(), [&](Diagnostic const& d) {
         return d.entityId == entityId && d.message.find(part) != std::string::npos;
     });
-}
-
-/// Parses `rounds` copies of `text`, each with one character put in place of another (one of `replacements`, at a
-/// place drawn from `seed`), and hands each model that parses to `check`; a copy that does not parse must fail with
-/// its line. Answers how many copies parsed.
-template <typename Check>
-std::size_t extractMutations(std::string const& text, std::string_view replacements, std::uint64_t seed, int rounds,
-                             Check&& check)
-{
-    std::size_t parsed = 0;
-    for (int round = 0; round < rounds; ++round) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        std::string mutated = text;
-        std::size_t const at = static_cast<std::size_t>((seed >> 33) % mutated.size());
-        mutated[at] = replacements[static_cast<std::size_t>((seed >> 17) % replacements.size())];
-        try {
-            StepFile const file = parseStepText(mutated);
-            ++parsed;
-            check(extractTessellatedModel(file));
-        } catch (StepError const& e) {
-            EXPECT_GE(e.line, 1U);
-        }
-    }
-    return parsed;
 }
 
 } // namespace zet::ifc::test

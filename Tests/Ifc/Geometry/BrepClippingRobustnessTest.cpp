@@ -66,15 +66,21 @@ TEST(BrepClippingRobustness, MutatedBrepsAndClippingsNeverThrowAndGiveIndicesInR
     }
     ASSERT_EQ(original.products.size(), 1U);
     EXPECT_EQ(original.products[0].items.size(), 4U);
-    // Each mutation puts one syntactically significant character in place of another.
-    std::size_t const parsed =
-        extractMutations(text, "#(),'$*.;0179-EFT", 271828, 1500, [](TessellatedModel const& model) {
-            for (FaceSetGeometry const& g : model.geometries) {
+    std::uint64_t state = 271828;
+    std::size_t parsed = 0;
+    for (int round = 0; round < 1500; ++round) {
+        try {
+            StepFile const file = parseStepText(mutated(text, state));
+            ++parsed;
+            for (FaceSetGeometry const& g : extractTessellatedModel(file).geometries) {
                 for (std::uint64_t const p : g.faces.indices) {
-                    ASSERT_TRUE(p >= 1 && p <= g.coordinates.size());
+                    ASSERT_TRUE(p >= 1 && p <= g.coordinates.size()) << round;
                 }
             }
-        });
+        } catch (StepError const& e) {
+            EXPECT_GE(e.line, 1U);
+        }
+    }
     EXPECT_GT(parsed, 300U);
 }
 

@@ -73,8 +73,17 @@ TEST(Robustness, MutatedFilesParseOrFailCleanlyAndExtractConsistently)
     EXPECT_TRUE(test::hasDiagnostic(original, 71, "Axis2 lies in the plane of Axis1 and Axis3"));
 
     // Each mutation puts one syntactically significant character in place of another.
-    std::size_t const parsed = test::extractMutations(text, "#(),'$*.;0179-E", 12345, 3000,
-                                                      [](TessellatedModel const& model) { expectConsistent(model); });
+    std::uint64_t state = 12345;
+    std::size_t parsed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        try {
+            StepFile const file = parseStepText(test::mutated(text, state));
+            ++parsed;
+            expectConsistent(extractTessellatedModel(file));
+        } catch (StepError const& e) {
+            EXPECT_GE(e.line, 1U);
+        }
+    }
     EXPECT_GT(parsed, 500U); // many mutations stay well-formed and reach the extraction
 }
 
