@@ -150,20 +150,27 @@ TEST(BooleanClipping, APolygonalBoundedHalfSpaceCutsTheWallOnlyWithinItsPolygon)
     }
 }
 
-TEST(BooleanClipping, BoundariesMayBeIndexedPolyCurvesWithArcs)
+TEST(BooleanClipping, BoundariesMayBeOtherClosedCurves)
 {
-    // The first half of the wall as above, the boundary's far side an arc bulging away from the wall, or no
-    // segments at all (the points in order).
+    // The first half of the wall as above, bounded by an indexed poly curve whose far side is an arc bulging away
+    // from the wall, by one without segments (the points in order), and by a composite curve of two polylines.
     double const volume = 4000. * 200. * 3000. - 200. * (1000. * 2000. - 2000. * 2000. / 8.);
-    for (char const* segments : {"(IFCARCINDEX((1,2,3)),IFCLINEINDEX((3,4,5,1)))", "$"}) {
-        SCOPED_TRACE(segments);
+    std::string const points = "((0.,-1000.),(1000.,-1500.),(2000.,-1000.),(2000.,1000.),(0.,1000.))";
+    for (std::string const& curve : std::vector<std::string>{
+             "#70=IFCINDEXEDPOLYCURVE(#71,(IFCARCINDEX((1,2,3)),IFCLINEINDEX((3,4,5,1))),$);\n"
+             "#71=IFCCARTESIANPOINTLIST2D(" +
+                 points + ",$);\n",
+             "#70=IFCINDEXEDPOLYCURVE(#71,$,$);\n#71=IFCCARTESIANPOINTLIST2D(" + points + ",$);\n",
+             "#70=IFCCOMPOSITECURVE((#71,#72),.F.);\n#71=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#73);\n"
+             "#72=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#74);\n"
+             "#73=IFCPOLYLINE((#75,#76,#77));\n#74=IFCPOLYLINE((#77,#78,#75));\n"
+             "#75=IFCCARTESIANPOINT((0.,-1000.));\n#76=IFCCARTESIANPOINT((2000.,-1000.));\n"
+             "#77=IFCCARTESIANPOINT((2000.,1000.));\n#78=IFCCARTESIANPOINT((0.,1000.));\n"}) {
+        SCOPED_TRACE(curve);
         expectClosedVolume(
             draw("#20=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#40,#50);\n" +
                  halfSpace(50, "(0.,0.,2000.)", "(-0.25,0.,1.)", false, "IFCPOLYGONALBOUNDEDHALFSPACE", ",#91,#70") +
-                 "#70=IFCINDEXEDPOLYCURVE(#71," + segments +
-                 ",$);\n"
-                 "#71=IFCCARTESIANPOINTLIST2D(((0.,-1000.),(1000.,-1500.),(2000.,-1000.),(2000.,1000.),(0.,1000.)),$);"
-                 "\n"),
+                 curve),
             volume);
     }
 }

@@ -1,5 +1,6 @@
 #include "Ifc/Geometry/Breps/ShellPrivate.h"
 #include "Ifc/Geometry/MeshTopologyPrivate.h"
+#include "Ifc/Geometry/VectorPrivate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,11 +22,6 @@ std::uint32_t typeOf(StepFile const& file, std::string_view name)
 double lengthOf(Vector3 const& v)
 {
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
-double dot(Vector3 const& a, Vector3 const& b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
 std::string inShell(std::size_t count, Entity const& shell)

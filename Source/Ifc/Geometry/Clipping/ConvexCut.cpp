@@ -1,5 +1,6 @@
 #include "Ifc/Geometry/Clipping/ConvexCutPrivate.h"
 #include "Ifc/Geometry/MeshTopologyPrivate.h"
+#include "Ifc/Geometry/VectorPrivate.h"
 
 #include <algorithm>
 #include <array>
@@ -21,22 +22,7 @@ constexpr double relativeTolerance = 1e-7;
 
 using Flat = std::array<double, 2>;
 
-Vector3 sub(Vector3 const& a, Vector3 const& b)
-{
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-
-double dot(Vector3 const& a, Vector3 const& b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-Vector3 cross(Vector3 const& a, Vector3 const& b)
-{
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
-double cross(Flat const& a, Flat const& b)
+double cross2(Flat const& a, Flat const& b)
 {
     return a[0] * b[1] - a[1] * b[0];
 }
@@ -123,7 +109,7 @@ public:
                 high[k] = std::max(high[k], p[k]);
             }
         }
-        Vector3 const d = sub(high, low);
+        Vector3 const d = minus(high, low);
         tolerance_ = relativeTolerance * std::sqrt(dot(d, d));
     }
 
@@ -472,7 +458,7 @@ void Cutter::emitPieces(Vector3 const& normal, bool smooth, bool isCap, Part& ta
         double extent = 0;
         for (std::uint32_t const p : loop) {
             flat_.push_back({points_[p][ax], points_[p][ay]});
-            Vector3 const d = sub(points_[p], points_[loop[0]]);
+            Vector3 const d = minus(points_[p], points_[loop[0]]);
             extent = std::max(extent, dot(d, d));
         }
         flatStarts_.push_back(static_cast<std::uint32_t>(flat_.size()));
@@ -612,7 +598,7 @@ bool Cutter::addCaps(Part& in, Plane const& plane)
                 }
                 Flat const to = flat(it->second);
                 Flat const out{to[0] - b[0], to[1] - b[1]};
-                double const turn = std::atan2(cross(arriving, out), arriving[0] * out[0] + arriving[1] * out[1]);
+                double const turn = std::atan2(cross2(arriving, out), arriving[0] * out[0] + arriving[1] * out[1]);
                 if (turn > bestTurn) {
                     bestTurn = turn;
                     best = c;
@@ -655,7 +641,7 @@ void Cutter::emitCapLoops(Vector3 const& e1, Vector3 const& e2, Part& target)
         for (std::size_t i = 0; i < loop.size(); ++i) {
             Flat const& a = loop[i];
             Flat const& b = loop[(i + 1) % loop.size()];
-            twiceArea += cross(Flat{a[0] - loop[0][0], a[1] - loop[0][1]}, Flat{b[0] - loop[0][0], b[1] - loop[0][1]});
+            twiceArea += cross2(Flat{a[0] - loop[0][0], a[1] - loop[0][1]}, Flat{b[0] - loop[0][0], b[1] - loop[0][1]});
             extent = std::max(extent, std::hypot(a[0] - loop[0][0], a[1] - loop[0][1]));
         }
         flatStarts_.push_back(static_cast<std::uint32_t>(flat_.size()));
@@ -698,11 +684,11 @@ void Cutter::repair(Part& part, Plane const& plane)
                 if (side_[a] != 0 || side_[b] != 0) {
                     continue;
                 }
-                Vector3 const ab = sub(points_[b], points_[a]);
+                Vector3 const ab = minus(points_[b], points_[a]);
                 double const length2 = dot(ab, ab);
                 between.clear();
                 for (std::uint32_t const p : onPlane) {
-                    Vector3 const ap = sub(points_[p], points_[a]);
+                    Vector3 const ap = minus(points_[p], points_[a]);
                     double const t = dot(ap, ab) / length2;
                     if (p == a || p == b || !(t > 0 && t < 1)) {
                         continue;

@@ -1,4 +1,5 @@
 #include "Ifc/Geometry/Clipping/HalfSpacePrivate.h"
+#include "Ifc/Geometry/VectorPrivate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,15 +23,14 @@ std::vector<Plane> prismRegion(HalfSpaceRegion const& region, std::vector<Point2
         Point2 const& b = piece[(i + 1) % piece.size()];
         Vector3 const p = transformPoint({a[0], a[1], 0}, region.frame);
         Vector3 const q = transformPoint({b[0], b[1], 0}, region.frame);
-        Vector3 const d{q[0] - p[0], q[1] - p[1], q[2] - p[2]};
         // Inside lies to the left of each edge seen from the frame's +Z.
-        Vector3 n{z[1] * d[2] - z[2] * d[1], z[2] * d[0] - z[0] * d[2], z[0] * d[1] - z[1] * d[0]};
-        double const length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        Vector3 n = cross(z, minus(q, p));
+        double const length = std::sqrt(dot(n, n));
         if (!(length > 0)) {
             continue;
         }
         n = {n[0] / length, n[1] / length, n[2] / length};
-        planes.push_back({n, n[0] * p[0] + n[1] * p[1] + n[2] * p[2]});
+        planes.push_back({n, dot(n, p)});
     }
     return planes;
 }

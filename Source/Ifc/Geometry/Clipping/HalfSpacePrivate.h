@@ -26,7 +26,7 @@ struct HalfSpaceRegion {
 
 /// The region of the half space `halfSpace` (IfcHalfSpaceSolid(BaseSurface, AgreementFlag), IfcBoxedHalfSpace, its
 /// Enclosure being only a hint for computing, or IfcPolygonalBoundedHalfSpace(.., Position, PolygonalBoundary)
-/// bounded by an IfcPolyline or an IfcIndexedPolyCurve, arcs cut as the options say). Nothing, reported, for a base
+/// bounded by any closed curve readClosedCurve reads, arcs cut as the options say). Nothing, reported, for a base
 /// surface that is not an IfcPlane, an AgreementFlag that is no boolean or a boundary that encloses no area.
 [[nodiscard]] std::optional<HalfSpaceRegion> readHalfSpace(GeometryReader& reader, Entity const& halfSpace);
 
