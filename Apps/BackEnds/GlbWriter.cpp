@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -137,8 +138,14 @@ struct MeshShape {
 
     static MeshShape of(Mesh const& mesh)
     {
-        return {mesh.positions.size(), mesh.triangles.size(),    !mesh.normals.empty(), !mesh.texCoords.empty(),
-                !mesh.colors.empty(),  mesh.translucentColors(), mesh.low,              mesh.high};
+        return {mesh.positions.size(),
+                mesh.triangles.size(),
+                !mesh.normals.empty(),
+                !mesh.texCoords.empty(),
+                !mesh.colors.empty(),
+                mesh.translucentColors(),
+                mesh.low,
+                mesh.high};
     }
     bool operator==(MeshShape const&) const = default;
 };
@@ -398,14 +405,7 @@ Layout layOut(Scene const& scene, GlbOptions const& options)
         lines.position = layout.addAccessor({layout.addView(lines.points.size() * 3 * sizeof(float), targetArrayBuffer),
                                              componentFloat, lines.points.size(), "VEC3", true});
         Accessor& position = layout.accessors.back();
-        position.low = lines.points[0];
-        position.high = lines.points[0];
-        for (auto const& p : lines.points) {
-            for (std::size_t k = 0; k < 3; ++k) {
-                position.low[k] = std::min(position.low[k], p[k]);
-                position.high[k] = std::max(position.high[k], p[k]);
-            }
-        }
+        std::tie(position.low, position.high) = boundsOf(lines.points);
         lines.index =
             layout.addAccessor({layout.addView(lines.indices.size() * sizeof(std::uint32_t), targetElementArrayBuffer),
                                 componentUnsignedInt, lines.indices.size(), "SCALAR"});

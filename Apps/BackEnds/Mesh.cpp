@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace zet::demo {
 
@@ -102,21 +103,26 @@ void keepUsable(Mesh& mesh, MeshStats& stats)
         }
     }
 
-    mesh.low = {};
-    mesh.high = {};
-    if (!mesh.positions.empty()) {
-        mesh.low = mesh.positions[0];
-        mesh.high = mesh.positions[0];
-        for (auto const& p : mesh.positions) {
-            for (std::size_t k = 0; k < 3; ++k) {
-                mesh.low[k] = std::min(mesh.low[k], p[k]);
-                mesh.high[k] = std::max(mesh.high[k], p[k]);
-            }
-        }
-    }
+    std::tie(mesh.low, mesh.high) = boundsOf(mesh.positions);
 }
 
 } // namespace
+
+std::pair<std::array<float, 3>, std::array<float, 3>> boundsOf(std::span<std::array<float, 3> const> points)
+{
+    if (points.empty()) {
+        return {};
+    }
+    std::array<float, 3> low = points[0];
+    std::array<float, 3> high = points[0];
+    for (auto const& p : points) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], p[k]);
+            high[k] = std::max(high[k], p[k]);
+        }
+    }
+    return {low, high};
+}
 
 bool Mesh::translucentColors() const
 {

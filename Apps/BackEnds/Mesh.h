@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace zet::demo {
@@ -44,6 +45,9 @@ struct Mesh {
     /// True when a vertex colour is not opaque.
     [[nodiscard]] bool translucentColors() const;
 };
+
+/// The least and the greatest x, y, z of `points` (both 0 when there are none).
+std::pair<std::array<float, 3>, std::array<float, 3>> boundsOf(std::span<std::array<float, 3> const> points);
 
 /// What `meshOf` left out of a set.
 struct MeshStats {

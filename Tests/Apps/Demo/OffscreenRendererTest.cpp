@@ -77,6 +77,14 @@ Rgb pixelAt(Render const& r, math::_3d::Point const& p)
     return r.image.at(std::clamp(x, 0, r.image.width - 1), std::clamp(y, 0, r.image.height - 1));
 }
 
+// Each channel within `tolerance`.
+void expectNear(Rgb p, Rgb q, int tolerance)
+{
+    EXPECT_NEAR(p.r, q.r, tolerance);
+    EXPECT_NEAR(p.g, q.g, tolerance);
+    EXPECT_NEAR(p.b, q.b, tolerance);
+}
+
 bool named(DemoElement const& e, std::string_view name)
 {
     return e.material.getName() == name;
@@ -181,12 +189,9 @@ TEST_F(OffscreenRendererTest, TheMirroredCopyIsLitLikeTheOriginal)
         math::_3d::Vector const n = (*a.vertexData.normals)[t[0]];
         math::_3d::Vector const m{-n.x, n.y, n.z};
         if (n.dot(original.camera.eye - c) > 0.0 && m.dot(mirrored.camera.eye - d) > 0.0) {
-            Rgb const p = pixelAt(original, c);
             Rgb const q = pixelAt(mirrored, d);
             EXPECT_NE(q, OffscreenRenderer::backgroundColor);
-            EXPECT_NEAR(p.r, q.r, 2);
-            EXPECT_NEAR(p.g, q.g, 2);
-            EXPECT_NEAR(p.b, q.b, 2);
+            expectNear(pixelAt(original, c), q, 2);
             ++compared;
         }
     }
@@ -301,11 +306,8 @@ TEST(OffscreenRendererInstances, InstancesLookLikeTheirMeshesPlacedBeforehand)
             Render const ra{*a, instanced.camera()};
             Render const rb{*b, flattened.camera()};
             Rgb const p = pixelAt(ra, c);
-            Rgb const q = pixelAt(rb, c);
             EXPECT_NE(p, OffscreenRenderer::backgroundColor);
-            EXPECT_NEAR(p.r, q.r, 3);
-            EXPECT_NEAR(p.g, q.g, 3);
-            EXPECT_NEAR(p.b, q.b, 3);
+            expectNear(p, pixelAt(rb, c), 3);
             ++compared;
         }
     }
