@@ -81,9 +81,6 @@ protected:
     ~VertexColorTarget() = default;
 };
 
-/// Progress of a long step: `done` of `total` units.
-using ProgressCallback = std::function<void(std::uint64_t done, std::uint64_t total)>;
-
 /// Number of a mesh given to a back end (`DemoBackEnd::addMesh`).
 using MeshId = std::uint32_t;
 

@@ -48,7 +48,8 @@ void keepMessage(png_structp png, png_const_charp message)
 void ignoreWarning(png_structp, png_const_charp) {}
 
 // Kept free of objects with destructors: libpng leaves it by longjmp on error.
-bool encodeRows(Image const& image, png_bytep const* rows, PngSink sink, char* message)
+bool encodeRows(Image const& image, png_bytep const* rows, PngSink sink, char* message,
+                ProgressCallback const* progress = nullptr)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, keepMessage, ignoreWarning);
     if (png == nullptr) {
@@ -70,7 +71,13 @@ bool encodeRows(Image const& image, png_bytep const* rows, PngSink sink, char* m
                  image.channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    png_write_image(png, const_cast<png_bytepp>(rows));
+    auto const height = static_cast<std::uint64_t>(image.height);
+    for (std::uint64_t y = 0; y < height; ++y) {
+        png_write_row(png, rows[y]);
+        if (progress != nullptr && *progress && (y % 64 == 63 || y + 1 == height)) {
+            (*progress)(y + 1, height);
+        }
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -157,7 +164,8 @@ bool writeFile(std::filesystem::path const& path, std::vector<std::uint8_t> cons
     return true;
 }
 
-bool writePng(std::filesystem::path const& path, Image const& image, std::string& error)
+bool writePng(std::filesystem::path const& path, Image const& image, std::string& error,
+              ProgressCallback const& progress)
 {
     if (!isWellFormed(image)) {
         error = malformedImage;
@@ -166,7 +174,7 @@ bool writePng(std::filesystem::path const& path, Image const& image, std::string
     std::vector<png_bytep> const rows = rowsOf(image);
     OutputFile file(path);
     char message[256] = {};
-    bool const encoded = file.ok() && encodeRows(image, rows.data(), PngSink{nullptr, &file}, message);
+    bool const encoded = file.ok() && encodeRows(image, rows.data(), PngSink{nullptr, &file}, message, &progress);
     if (!file.ok()) {
         error = file.error(); // the write that failed, rather than libpng's account of it
         return false;

@@ -3,12 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace zet::demo {
+
+/// Progress of a long step: `done` of `total` units.
+using ProgressCallback = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 /// An 8-bit colour.
 struct Rgb {
@@ -46,8 +50,10 @@ std::optional<Image> decodeImage(std::span<std::uint8_t const> bytes, std::strin
 std::optional<std::vector<std::uint8_t>> encodePng(Image const& image, std::string& error);
 
 /// Writes the image as a PNG file, encoded straight into it; false, with a message in `error` naming the file and
-/// the reason, when that fails. Written as OutputFile writes: no part of a failed file is left behind.
-bool writePng(std::filesystem::path const& path, Image const& image, std::string& error);
+/// the reason, when that fails. Written as OutputFile writes: no part of a failed file is left behind. `progress`
+/// hears of the rows written.
+bool writePng(std::filesystem::path const& path, Image const& image, std::string& error,
+              ProgressCallback const& progress = {});
 
 /// Writes bytes to a file as they are, as OutputFile writes; false, with a message in `error`, when that fails.
 bool writeFile(std::filesystem::path const& path, std::vector<std::uint8_t> const& bytes, std::string& error);

@@ -695,7 +695,12 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         if (image) {
             out << "  png: rendered offscreen with OSMesa " << milliseconds(millisecondsSince(start)) << " ms\n";
             auto const encodeStart = Clock::now();
-            if (demo::writePng(pngPath, *image, error)) {
+            std::string const stage = "writing " + pngPath.filename().string();
+            bool const done = demo::writePng(pngPath, *image, error, [&](std::uint64_t rows, std::uint64_t total) {
+                progress.update(stage, rows, total, "rows");
+            });
+            progress.finish();
+            if (done) {
                 out << "  png: encoded and written " << milliseconds(millisecondsSince(encodeStart)) << " ms\n";
                 written.push_back(pngPath.string() + " (" + std::to_string(image->width) + "x" +
                                   std::to_string(image->height) + ", " + sizeOf(pngPath) + ")");
