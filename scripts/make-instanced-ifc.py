@@ -3,10 +3,11 @@
 
 Usage: scripts/make-instanced-ifc.py OUT.ifc [--products N] [--maps M] [--triangles T] [--extruded E]
                                      [--mirror-every K] [--scale-every K] [--style-every K]
-                                     [--polygonal]
+                                     [--polygonal] [--turned-origins]
 
 N products (default 20000) on a square grid, each showing one mapped item of one of M representation maps
-(default 1), round robin; every second map has its origin turned about z, so that its stretched uses shear. Each map holds one closed torus of about T triangles (default 2000; a different torus
+(default 1), round robin; with --turned-origins every second map has its origin turned about z, so that its
+stretched uses shear (which a glTF node matrix cannot carry). Each map holds one closed torus of about T triangles (default 2000; a different torus
 per map), as an IfcTriangulatedFaceSet without normals, or with --polygonal as an IfcPolygonalFaceSet of
 quadrilaterals (T / 2 faces). Every K-th product is mirrored (its mapping target turns Axis1 around), every K-th
 is stretched by an IfcCartesianTransformationOperator3DnonUniform (1.5 along y, 0.6 along z), every K-th mapped
@@ -87,6 +88,7 @@ def main():
     parser.add_argument("--scale-every", type=int, default=5)
     parser.add_argument("--style-every", type=int, default=3)
     parser.add_argument("--polygonal", action="store_true")
+    parser.add_argument("--turned-origins", action="store_true")
     a = parser.parse_args()
     if a.products < 0 or a.maps < 1 or a.triangles < 18 or a.extruded < 0:
         parser.error("need products >= 0, maps >= 1, triangles >= 18, extruded >= 0")
@@ -124,7 +126,7 @@ def main():
                 item = w.add(f"IFCTRIANGULATEDFACESET(#{coordinates},$,.T.,(" + ",".join(triangles) + "),$)")
             representation = w.add(f"IFCSHAPEREPRESENTATION(#{context},'Body','Tessellation',(#{item}))")
             map_origin = world
-            if m % 2 == 1:
+            if a.turned_origins and m % 2 == 1:
                 turned = w.add("IFCDIRECTION((0.866025,0.5,0.))")
                 map_origin = w.add(f"IFCAXIS2PLACEMENT3D(#{origin},#{z_axis},#{turned})")
             maps.append(w.add(f"IFCREPRESENTATIONMAP(#{map_origin},#{representation})"))

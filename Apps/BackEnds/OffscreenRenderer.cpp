@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <map>
 #include <new>
@@ -220,47 +221,46 @@ void drawTriangles(std::vector<std::array<std::uint32_t, 3>> const& triangles, b
     }
 }
 
-// A mesh as OpenGL reads it: from buffer objects when it is drawn more than once (with `welded`, its positions for
-// the back faces), else from its own lists.
+// The buffer objects of a mesh drawn by several nodes: positions, normals, texture coordinates, triangles, welded
+// positions, welded triangles, colours (0 for a list the mesh lacks).
+using MeshBuffers = std::array<GLuint, 7>;
+
+// Puts a mesh and its welded form into buffer objects of the current context.
+MeshBuffers uploadMesh(Mesh const& mesh, Welded const& welded)
+{
+    MeshBuffers buffers{};
+    glGenBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    auto const upload = [](GLenum target, GLuint buffer, void const* data, std::size_t size) {
+        glBindBuffer(target, buffer);
+        glBufferData(target, static_cast<GLsizeiptr>(size), data, GL_STATIC_DRAW);
+    };
+    upload(GL_ARRAY_BUFFER, buffers[0], mesh.positions.data(), mesh.positions.size() * sizeof(mesh.positions[0]));
+    if (!mesh.normals.empty()) {
+        upload(GL_ARRAY_BUFFER, buffers[1], mesh.normals.data(), mesh.normals.size() * sizeof(mesh.normals[0]));
+    }
+    if (!mesh.texCoords.empty()) {
+        upload(GL_ARRAY_BUFFER, buffers[2], mesh.texCoords.data(), mesh.texCoords.size() * sizeof(TexCoord));
+    }
+    upload(GL_ELEMENT_ARRAY_BUFFER, buffers[3], mesh.triangles.data(),
+           mesh.triangles.size() * sizeof(mesh.triangles[0]));
+    upload(GL_ARRAY_BUFFER, buffers[4], welded.positions.data(), welded.positions.size() * sizeof(welded.positions[0]));
+    upload(GL_ELEMENT_ARRAY_BUFFER, buffers[5], welded.triangles.data(),
+           welded.triangles.size() * sizeof(welded.triangles[0]));
+    if (!mesh.colors.empty()) {
+        upload(GL_ARRAY_BUFFER, buffers[6], mesh.colors.data(), mesh.colors.size() * sizeof(mesh.colors[0]));
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return buffers;
+}
+
+// A mesh as OpenGL reads it: from buffer objects when it has them (with `welded`, its positions for the back faces),
+// else from its own lists.
 class GlMesh {
 public:
-    GlMesh(Mesh const& mesh, Welded const* welded) : mesh_(mesh), welded_(mesh.triangles.empty() ? nullptr : welded)
-    {
-        if (welded_ == nullptr) {
-            return;
-        }
-        glGenBuffers(7, buffers_);
-        auto const upload = [](GLenum target, GLuint buffer, void const* data, std::size_t size) {
-            glBindBuffer(target, buffer);
-            glBufferData(target, static_cast<GLsizeiptr>(size), data, GL_STATIC_DRAW);
-        };
-        upload(GL_ARRAY_BUFFER, buffers_[0], mesh.positions.data(), mesh.positions.size() * sizeof(mesh.positions[0]));
-        if (!mesh.normals.empty()) {
-            upload(GL_ARRAY_BUFFER, buffers_[1], mesh.normals.data(), mesh.normals.size() * sizeof(mesh.normals[0]));
-        }
-        if (!mesh.texCoords.empty()) {
-            upload(GL_ARRAY_BUFFER, buffers_[2], mesh.texCoords.data(), mesh.texCoords.size() * sizeof(TexCoord));
-        }
-        upload(GL_ELEMENT_ARRAY_BUFFER, buffers_[3], mesh.triangles.data(),
-               mesh.triangles.size() * sizeof(mesh.triangles[0]));
-        upload(GL_ARRAY_BUFFER, buffers_[4], welded_->positions.data(),
-               welded_->positions.size() * sizeof(welded_->positions[0]));
-        upload(GL_ELEMENT_ARRAY_BUFFER, buffers_[5], welded_->triangles.data(),
-               welded_->triangles.size() * sizeof(welded_->triangles[0]));
-        if (!mesh.colors.empty()) {
-            upload(GL_ARRAY_BUFFER, buffers_[6], mesh.colors.data(), mesh.colors.size() * sizeof(mesh.colors[0]));
-        }
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
-    ~GlMesh()
-    {
-        if (welded_ != nullptr) {
-            glDeleteBuffers(7, buffers_);
-        }
-    }
-    GlMesh(GlMesh const&) = delete;
-    GlMesh& operator=(GlMesh const&) = delete;
+    GlMesh(Mesh const& mesh, Welded const* welded, MeshBuffers const* buffers)
+        : mesh_(mesh), welded_(buffers != nullptr ? welded : nullptr), buffers_(welded_ != nullptr ? buffers : nullptr)
+    {}
 
     [[nodiscard]] Mesh const& mesh() const { return mesh_; }
 
@@ -268,20 +268,22 @@ public:
     // the vertex colours when present: `colors` when given (the mesh's, made more translucent), else the mesh's.
     void drawFaces(bool normals, bool texCoords, std::vector<std::array<float, 4>> const* colors) const
     {
-        bool const buffered = welded_ != nullptr;
+        bool const buffered = buffers_ != nullptr;
+        MeshBuffers const none{};
+        MeshBuffers const& b = buffered ? *buffers_ : none;
         glEnableClientState(GL_VERTEX_ARRAY);
-        glBindBuffer(GL_ARRAY_BUFFER, buffered ? buffers_[0] : 0);
+        glBindBuffer(GL_ARRAY_BUFFER, b[0]);
         glVertexPointer(3, GL_FLOAT, 0, buffered ? nullptr : mesh_.positions.data());
         if (normals && !mesh_.normals.empty()) {
             glEnableClientState(GL_NORMAL_ARRAY);
-            glBindBuffer(GL_ARRAY_BUFFER, buffered ? buffers_[1] : 0);
+            glBindBuffer(GL_ARRAY_BUFFER, b[1]);
             glNormalPointer(GL_FLOAT, 0, buffered ? nullptr : mesh_.normals.data());
         } else {
             glDisableClientState(GL_NORMAL_ARRAY);
         }
         if (texCoords && !mesh_.texCoords.empty()) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glBindBuffer(GL_ARRAY_BUFFER, buffered ? buffers_[2] : 0);
+            glBindBuffer(GL_ARRAY_BUFFER, b[2]);
             glTexCoordPointer(2, GL_FLOAT, 0, buffered ? nullptr : mesh_.texCoords.data());
         } else {
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -292,11 +294,11 @@ public:
             glColorPointer(4, GL_FLOAT, 0, colors->data());
         } else if (!mesh_.colors.empty()) {
             glEnableClientState(GL_COLOR_ARRAY);
-            glBindBuffer(GL_ARRAY_BUFFER, buffered ? buffers_[6] : 0);
+            glBindBuffer(GL_ARRAY_BUFFER, b[6]);
             glColorPointer(4, GL_FLOAT, 0, buffered ? nullptr : mesh_.colors.data());
         }
         glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffered ? buffers_[3] : 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b[3]);
         drawTriangles(mesh_.triangles, buffered);
         glDisableClientState(GL_COLOR_ARRAY);
     }
@@ -307,11 +309,11 @@ public:
         glEnableClientState(GL_VERTEX_ARRAY);
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        if (welded_ != nullptr) {
-            glBindBuffer(GL_ARRAY_BUFFER, buffers_[4]);
+        if (buffers_ != nullptr) {
+            glBindBuffer(GL_ARRAY_BUFFER, (*buffers_)[4]);
             glVertexPointer(3, GL_FLOAT, 0, nullptr);
             glBindBuffer(GL_ARRAY_BUFFER, 0);
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers_[5]);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, (*buffers_)[5]);
             drawTriangles(welded_->triangles, true);
         } else {
             glVertexPointer(3, GL_FLOAT, 0, mesh_.positions.data());
@@ -323,7 +325,7 @@ public:
 private:
     Mesh const& mesh_;
     Welded const* welded_;
-    GLuint buffers_[7] = {0, 0, 0, 0, 0, 0, 0};
+    MeshBuffers const* buffers_;
 };
 
 void unbindArrays()
@@ -388,6 +390,9 @@ void addPlacedCorners(Mesh const& mesh, std::optional<Matrix> const& world, std:
 // own. They are cut so that each holds about as many triangles; their number and bounds depend on the scene and
 // the camera alone, so that the picture does not depend on the threads.
 constexpr int bandCount = 32;
+// The most bytes of meshes one context copies into buffer objects.
+constexpr std::size_t bufferBudget = std::size_t{8} << 20;
+
 // A mesh drawn by more nodes than this is framed by its placed bounds, not by all its points.
 constexpr std::uint32_t framedUses = 4;
 
@@ -506,10 +511,7 @@ public:
     {}
     BandPainter(BandPainter const&) = delete;
     BandPainter& operator=(BandPainter const&) = delete;
-    ~BandPainter()
-    {
-        meshes_.clear(); // the buffer objects go while the context is current
-    }
+    ~BandPainter() = default;
 
     // Draws the rows [bottom, top) (from the bottom of the supersampled picture; bottom and top multiples of the
     // supersampling) and averages them into `image`; false when OSMesa gives no context.
@@ -571,11 +573,21 @@ private:
         return it->second;
     }
 
-    // Each mesh goes to the context when first drawn, into buffer objects when several nodes draw it.
+    // How the context reads each mesh: a mesh several nodes draw goes into buffer objects when first drawn, while
+    // they take less than bufferBudget, so that a context holds a copy of few meshes (contexts share none: OSMesa's
+    // shared objects do not bear drawing on several threads); the others are read in place at each draw.
     GlMesh const& mesh(MeshId id)
     {
         if (!meshes_[id]) {
-            meshes_[id].emplace(*in_.scene.meshes[id], in_.welded[id] ? &*in_.welded[id] : nullptr);
+            Mesh const& m = *in_.scene.meshes[id];
+            Welded const* const welded = in_.welded[id] ? &*in_.welded[id] : nullptr;
+            MeshBuffers const* buffers = nullptr;
+            std::size_t const bytes = m.byteSize() + (welded != nullptr ? welded->positions.size() * 12 : 0);
+            if (welded != nullptr && !m.triangles.empty() && buffered_ + bytes <= bufferBudget) {
+                buffered_ += bytes;
+                buffers = &buffers_.emplace_back(uploadMesh(m, *welded));
+            }
+            meshes_[id].emplace(m, welded, buffers);
         }
         return *meshes_[id];
     }
@@ -765,8 +777,10 @@ private:
     BandInput const& in_;
     int bufferWidth_;
     std::vector<std::uint8_t> pixels_;
-    std::optional<Context> context_;
-    std::vector<std::optional<GlMesh>> meshes_; // after the context: they go first
+    std::optional<Context> context_; // its buffer and texture objects go with it
+    std::vector<std::optional<GlMesh>> meshes_;
+    std::deque<MeshBuffers> buffers_; // stay in place: meshes_ point at them
+    std::size_t buffered_ = 0;
     GLuint checker_ = 0;
     std::map<TextureImage const*, GLuint> textures_;
     std::map<std::pair<MeshId, float>, std::vector<std::array<float, 4>>> faded_;
@@ -965,6 +979,7 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
     // Each band rasterises on the thread that draws it: llvmpipe's own threads would only wait for the one thread
     // that feeds them vertices. A setting of the caller's environment wins.
     setenv("LP_NUM_THREADS", "0", 0);
+
     Image image{settings_.width, settings_.height, 3, {}};
     image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
     BandInput const input{scene,

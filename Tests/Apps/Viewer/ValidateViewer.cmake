@@ -35,7 +35,7 @@ if(PYTHON AND GENERATOR)
             set(flag "--polygonal")
         endif()
         execute_process(COMMAND "${PYTHON}" "${GENERATOR}" "${OUT}/${kind}.ifc" --products 200 --maps 4 --triangles 300
-                                --extruded 20 ${flag})
+                                --extruded 20 --turned-origins ${flag})
         view("${OUT}/${kind}.ifc")
         file(COPY_FILE "${OUT}/${kind}.ifc" "${OUT}/${kind}-flattened.ifc")
         view("${OUT}/${kind}-flattened.ifc" --flatten)
