@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace zet::demo {
@@ -72,8 +73,8 @@ DemoBackEnd::~DemoBackEnd() = default;
 
 AppearanceId DemoBackEnd::addAppearance(Appearance const& appearance)
 {
-    AppearanceKey const key{appearance.name,     appearance.color[0],    appearance.color[1],
-                            appearance.color[2], appearance.opacity,     appearance.metallic,
+    AppearanceKey const key{appearance.name,      appearance.color[0],    appearance.color[1],
+                            appearance.color[2],  appearance.opacity,     appearance.metallic,
                             appearance.roughness, appearance.doubleSided, appearance.texture.get()};
     auto const [it, inserted] =
         appearanceIndices_.try_emplace(key, static_cast<std::uint32_t>(scene_.appearances.size()));
@@ -165,19 +166,23 @@ MeshId DemoBackEnd::addMesh(std::shared_ptr<Mesh const> mesh, std::string name)
     return static_cast<MeshId>(scene_.meshes.size() - 1);
 }
 
-std::size_t DemoBackEnd::drawInstances(std::span<Instance const> instances)
+template <class Instances> std::size_t DemoBackEnd::drawAll(Instances& instances)
 {
     endElement();
     scene_.nodes.reserve(scene_.nodes.size() + instances.size());
     scene_.nodeMeshes.reserve(scene_.nodeMeshes.size() + instances.size());
     std::size_t drawn = 0;
-    for (Instance const& instance : instances) {
+    for (auto& instance : instances) {
         if (instance.mesh >= scene_.meshes.size() || instance.appearance >= scene_.appearances.size() ||
             !isPlaceable(instance.world)) {
             continue;
         }
         Scene::Node node;
-        node.name = instance.name;
+        if constexpr (std::is_const_v<std::remove_reference_t<decltype(instance)>>) {
+            node.name = instance.name;
+        } else {
+            node.name = std::move(instance.name);
+        }
         node.appearance = instance.appearance;
         node.firstMesh = static_cast<std::uint32_t>(scene_.nodeMeshes.size());
         node.meshCount = 1;
@@ -186,6 +191,18 @@ std::size_t DemoBackEnd::drawInstances(std::span<Instance const> instances)
         scene_.nodes.push_back(std::move(node));
         ++drawn;
     }
+    return drawn;
+}
+
+std::size_t DemoBackEnd::drawInstances(std::span<Instance const> instances)
+{
+    return drawAll(instances);
+}
+
+std::size_t DemoBackEnd::drawInstances(std::vector<Instance>&& instances)
+{
+    std::size_t const drawn = drawAll(instances);
+    instances.clear();
     return drawn;
 }
 

@@ -167,6 +167,8 @@ public:
     /// with an unknown mesh or appearance, or a matrix that is not finite or is singular, are not drawn. Answers how
     /// many were drawn.
     std::size_t drawInstances(std::span<Instance const> instances);
+    /// As drawInstances, taking over the instances' names: `instances` is left empty.
+    std::size_t drawInstances(std::vector<Instance>&& instances);
     /// One instance of `mesh` in `appearance`, as drawInstances draws it; false when it is not drawn.
     bool drawInstance(MeshId mesh, math::_3d::Matrix const& world, Appearance const& appearance, std::string name);
 
@@ -178,6 +180,7 @@ protected:
 
 private:
     void draw(generate::draw::TriangulatedFaceSetOpenGL const& faceSet, std::span<std::array<float, 4> const> colors);
+    template <class Instances> std::size_t drawAll(Instances& instances);
 
     Scene scene_;
     using AppearanceKey = std::tuple<std::string, float, float, float, float, float, float, bool, TextureImage const*>;

@@ -529,12 +529,21 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     std::size_t const styleSlots = model.styles.size() + 1; // [0]: unstyled
     std::vector<std::optional<demo::Appearance>> styleLooks(styleSlots);
     std::map<std::pair<std::size_t, std::uint32_t>, demo::AppearanceId> appearanceIds;
+    std::vector<demo::AppearanceId> itemAppearances;
+    itemAppearances.reserve(itemCount);
+    std::pair<std::size_t, std::uint32_t> previous{std::numeric_limits<std::size_t>::max(), 0};
     for (ifc::Product const& product : model.products) {
         for (ifc::GeometryItem const& item : product.items) {
             std::size_t const style = item.style ? *item.style + 1 : 0;
             std::uint32_t const look = ready[slotOf[item.geometry]].look;
+            if (std::pair{style, look} == previous) { // neighbouring items mostly look alike
+                itemAppearances.push_back(itemAppearances.back());
+                continue;
+            }
+            previous = {style, look};
             auto const [it, inserted] = appearanceIds.try_emplace({style, look}, 0);
             if (!inserted) {
+                itemAppearances.push_back(it->second);
                 continue;
             }
             if (!styleLooks[style]) {
@@ -549,6 +558,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
             for (demo::DemoBackEnd* const backEnd : backEnds) {
                 it->second = backEnd->addAppearance(appearance);
             }
+            itemAppearances.push_back(it->second);
         }
     }
     std::vector<std::size_t> firstItem(model.products.size() + 1, 0);
@@ -573,7 +583,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
                 continue;
             }
             instance.mesh = *r.mesh;
-            instance.appearance = appearanceIds.at({item.style ? *item.style + 1 : 0, r.look});
+            instance.appearance = itemAppearances[slot];
             instance.world = instanceMatrix(r.origin, worldMatrix(item.transform, model.lengthUnitInMetres, shift));
             instance.name = product.items.size() == 1 ? name : name + " item " + std::to_string(i + 1);
             placements[slot] = demo::isPlaceable(instance.world) ? Placement::placed : Placement::notPlaceable;
@@ -584,8 +594,12 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         }
     });
     progress.update("placing", itemCount, itemCount, "items");
-    for (demo::DemoBackEnd* const backEnd : backEnds) {
-        backEnd->drawInstances(instances);
+    for (std::size_t b = 0; b < backEnds.size(); ++b) {
+        if (b + 1 < backEnds.size()) {
+            backEnds[b]->drawInstances(std::span<demo::Instance const>(instances));
+        } else {
+            backEnds[b]->drawInstances(std::move(instances)); // the last one takes the names over
+        }
     }
     instances = {};
     progress.finish();
