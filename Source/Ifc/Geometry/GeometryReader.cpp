@@ -11,8 +11,9 @@ namespace zet::ifc::geometry {
 namespace {
 
 // Every kind of item read, by IFC type name. A subtype that reads as its supertype is listed with its reader.
-constexpr std::array<std::pair<std::string_view, ItemReader>, 1> itemKinds{{
+constexpr std::array<std::pair<std::string_view, ItemReader>, 2> itemKinds{{
     {"IFCEXTRUDEDAREASOLID", readExtrudedAreaSolid},
+    {"IFCBOOLEANRESULT", readBooleanResult},
 }};
 
 // Every kind of profile read, by IFC type name.

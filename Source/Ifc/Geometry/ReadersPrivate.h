@@ -13,4 +13,7 @@ std::optional<Profile> readArbitraryClosedProfile(GeometryReader& reader, Entity
 /// IfcExtrudedAreaSolid(SweptArea, Position, ExtrudedDirection, Depth).
 std::optional<Mesh> readExtrudedAreaSolid(GeometryReader& reader, Entity const& item);
 
+/// IfcBooleanResult(Operator, FirstOperand, SecondOperand) of two solids, through the mesh boolean library.
+std::optional<Mesh> readBooleanResult(GeometryReader& reader, Entity const& item);
+
 } // namespace zet::ifc::geometry

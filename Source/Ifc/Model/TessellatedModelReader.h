@@ -25,6 +25,10 @@ struct ExtractOptions {
     std::uint32_t maxMappingDepth = 32;
     /// Most geometry items given in all; guards against mapped items that multiply without end.
     std::uint64_t maxItems = 50'000'000;
+    /// Cut each product voided by openings (IfcRelVoidsElement) by their bodies; false draws them uncut.
+    bool cutOpenings = true;
+    /// Threads that cut voided products (0: one per hardware thread); the result is the same for any number.
+    unsigned threads = 0;
     /// How solids built from curves (extrusions of circles, revolutions, spheres) are cut into facets.
     struct Geometry {
         /// Segments per full circle of a radius, in the file's length unit; arcs get their share.
