@@ -384,8 +384,19 @@ Vector3 toVector(Point const& p)
     return {CGAL::to_double(p.x()), CGAL::to_double(p.y()), CGAL::to_double(p.z())};
 }
 
+/// True when the two triangles on either side of `e` lie exactly in one plane, side by side (not folded back).
+bool flatAcross(SurfaceMesh const& sm, HalfedgeIndex e)
+{
+    Point const& p = sm.point(sm.source(e));
+    Point const& q = sm.point(sm.target(e));
+    Point const& r = sm.point(sm.target(sm.next(e)));
+    Point const& s = sm.point(sm.target(sm.next(sm.opposite(e))));
+    return CGAL::coplanar(p, q, r, s) && CGAL::coplanar_orientation(p, q, r, s) == CGAL::NEGATIVE;
+}
+
 /// The polygon mesh of a CGAL result: the connected pieces of each operand face become one face each (outer loop and
-/// holes), smooth as their origin; a piece whose boundary is not one outer loop and holes stays in triangles.
+/// holes), smooth as their origin, and flat pieces that continue each other in one plane are one face even when they
+/// come from different operand faces; a piece whose boundary is not one outer loop and holes stays in triangles.
 Mesh polygonsOf(SurfaceMesh& sm, Origins const& origins)
 {
     Mesh mesh;
@@ -403,12 +414,14 @@ Mesh polygonsOf(SurfaceMesh& sm, Origins const& origins)
     std::vector<std::uint32_t> loopStarts; // start of each loop in `loops`, the end appended
     std::vector<std::uint8_t> outer;       // per loop: 1 when it winds as the region faces
     std::uint32_t regionCount = 0;
+    auto const isSmooth = [&](std::uint32_t tag) { return tag < origins.smooth.size() && origins.smooth[tag] != 0; };
     for (FaceIndex const seed : sm.faces()) {
         if (region[seed] != unset) {
             continue;
         }
         std::uint32_t const r = regionCount++;
         std::uint32_t const tag = origin[seed];
+        bool const smooth = isSmooth(tag);
         members.clear();
         stack.assign(1, seed);
         region[seed] = r;
@@ -426,7 +439,8 @@ Mesh polygonsOf(SurfaceMesh& sm, Origins const& origins)
             normal[2] += (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
             for (HalfedgeIndex const e : sm.halfedges_around_face(h)) {
                 FaceIndex const g = sm.face(sm.opposite(e));
-                if (g != SurfaceMesh::null_face() && region[g] == unset && origin[g] == tag) {
+                if (g != SurfaceMesh::null_face() && region[g] == unset &&
+                    (origin[g] == tag || (!smooth && !isSmooth(origin[g]) && flatAcross(sm, e)))) {
                     region[g] = r;
                     stack.push_back(g);
                 }
@@ -462,7 +476,6 @@ Mesh polygonsOf(SurfaceMesh& sm, Origins const& origins)
                 loopStarts.push_back(static_cast<std::uint32_t>(loops.size()));
             }
         }
-        bool const smooth = tag < origins.smooth.size() && origins.smooth[tag] != 0;
         std::size_t const loopCount = outer.size();
         bool simple = std::count(outer.begin(), outer.end(), std::uint8_t{1}) == 1;
         for (std::size_t k = 0; simple && k < loopCount; ++k) {
