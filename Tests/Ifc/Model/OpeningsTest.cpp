@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -269,6 +271,31 @@ TEST_F(Openings, BooleanResultsOfSolidsFollowTheirOperator)
                 box(30, {0, 0, 0, 2000, 1000, 1000}) + "#40=IFCLINE(#92,$);\n");
     EXPECT_NEAR(geometry::signedVolume(placedMesh(model)), block, block * 1e-9);
     EXPECT_TRUE(hasDiagnostic(model, 20, "second operand"));
+}
+
+TEST_F(Openings, TheSampleSlabLosesItsRoundHoleAndItsRecess)
+{
+    std::filesystem::path const file = std::filesystem::path(ZETDRAW_IFC_SAMPLES_DIR) / "geometry/slab-openings.ifc";
+    if (!std::filesystem::exists(file)) {
+        GTEST_SKIP() << "no sample file " << file;
+    }
+    // Curves cut fine enough that the formula's arcs and circle hold to 1e-6 of the volume.
+    ExtractOptions options;
+    options.geometry.discretization = math::CurveDiscretization::fixed(4096);
+    TessellatedModel const model = readTessellatedModel(file, {}, options);
+    ASSERT_EQ(model.products.size(), 1u) << "the slab, not its openings";
+    EXPECT_TRUE(model.diagnostics.empty()) << model.diagnostics.front().toString();
+    // The slab: the rectangle 1000 × 4000 with, on either long side, the segment of a circle through three of the
+    // profile's points ((1000, 0), (1400, 2000), (1000, 4000): centre (-3800, 2000), radius 5200), 200 thick. Less
+    // the circle of radius 50 through all of it and the recess 1000 × 500 × 50 at its top.
+    double const radius = 5200;
+    double const half = std::asin(2000 / radius);
+    double const segment = radius * radius * (2 * half - std::sin(2 * half)) / 2;
+    double const slab = (1000. * 4000. + 2 * segment) * 200;
+    double const expected = slab - std::numbers::pi * 50 * 50 * 200 - 1000. * 500. * 50.;
+    geometry::Mesh const mesh = placedMesh(model);
+    EXPECT_TRUE(mesh.closed);
+    EXPECT_NEAR(geometry::signedVolume(mesh), expected, slab * 1e-6);
 }
 
 } // namespace
