@@ -1,5 +1,5 @@
-#include "Ifc/Step/StepParser.h"
 #include "Ifc/Model/TessellatedModelReader.h"
+#include "Ifc/Step/StepParser.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
@@ -29,17 +29,16 @@ std::string wallsWithOpenings(std::int64_t walls)
                 "=IFCRECTANGLEPROFILEDEF(.AREA.,$," + ref(first + 1) + "," + std::to_string(dx) + "," +
                 std::to_string(dy) + ");\n" + ref(first + 3) + "=IFCCARTESIANPOINT((0.,0.," + std::to_string(z0) +
                 "));\n" + ref(first + 4) + "=IFCAXIS2PLACEMENT3D(" + ref(first + 3) + ",$,$);\n" + ref(first + 5) +
-                "=IFCEXTRUDEDAREASOLID(" + ref(first + 2) + "," + ref(first + 4) + ",#7," + std::to_string(dz) +
-                ");\n";
+                "=IFCEXTRUDEDAREASOLID(" + ref(first + 2) + "," + ref(first + 4) + ",#7," + std::to_string(dz) + ");\n";
         return first + 5;
     };
     // A product of `type` with body `item` placed by `placement`; answers its id.
     auto const product = [&](char const* type, std::uint64_t placement, std::uint64_t item) {
         std::uint64_t const first = id;
         id += 3;
-        text += ref(first) + "=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(" + ref(item) + "));\n" +
-                ref(first + 1) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(first) + "));\n" + ref(first + 2) + "=" +
-                type + "('1kTvXnbbzCWw8lcMd1dR4o',$,$,$,$," + ref(placement) + "," + ref(first + 1) + ",$,$);\n";
+        text += ref(first) + "=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(" + ref(item) + "));\n" + ref(first + 1) +
+                "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(first) + "));\n" + ref(first + 2) + "=" + type +
+                "('1kTvXnbbzCWw8lcMd1dR4o',$,$,$,$," + ref(placement) + "," + ref(first + 1) + ",$,$);\n";
         return first + 2;
     };
     for (std::int64_t w = 0; w < walls; ++w) {
@@ -57,8 +56,8 @@ std::string wallsWithOpenings(std::int64_t walls)
             std::uint64_t const opening =
                 product("IFCOPENINGELEMENT", placement,
                         k == 3 ? box(cx, 100, 0, 800, depth, 2100) : box(cx, 100, 900, 600, depth, 1200));
-            text += ref(id++) + "=IFCRELVOIDSELEMENT('3kTvXnbbzCWw8lcMd1dR4o',$,$,$," + ref(wall) + "," +
-                    ref(opening) + ");\n";
+            text += ref(id++) + "=IFCRELVOIDSELEMENT('3kTvXnbbzCWw8lcMd1dR4o',$,$,$," + ref(wall) + "," + ref(opening) +
+                    ");\n";
         }
     }
     return text + "ENDSEC;\nEND-ISO-10303-21;\n";

@@ -39,12 +39,12 @@ struct CutBody {
 
 /// A voided product: its bodies and the bodies of its openings, all in the product's coordinates.
 struct CutJob {
-    Entity const* product = nullptr;          ///< the voided element
-    std::size_t productIndex = 0;             ///< its place in TessellatedModel::products
-    Transform placement = identityTransform;  ///< product coordinates → world
-    std::vector<CutBody> bodies;              ///< its items
-    std::vector<geometry::Mesh> tools;        ///< every item of every opening
-    std::vector<std::uint64_t> toolOpening;   ///< per tool: id of the opening element it belongs to
+    Entity const* product = nullptr;         ///< the voided element
+    std::size_t productIndex = 0;            ///< its place in TessellatedModel::products
+    Transform placement = identityTransform; ///< product coordinates → world
+    std::vector<CutBody> bodies;             ///< its items
+    std::vector<geometry::Mesh> tools;       ///< every item of every opening
+    std::vector<std::uint64_t> toolOpening;  ///< per tool: id of the opening element it belongs to
 };
 
 /// Cuts the bodies of every job by its tools on up to `threads` threads (0: one per hardware thread): result[j][b]

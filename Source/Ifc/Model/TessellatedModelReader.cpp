@@ -256,14 +256,14 @@ private:
         for (Entity const* opening : toProduct ? openings : std::span<Entity const* const>{}) {
             // The opening's body in its own placement, brought into the product's coordinates.
             Entity const* const openingShape =
-                isRooted(*opening) ? context_.referenced(*opening, 6, {context_.types.productDefinitionShape},
-                                                         "Representation", true)
-                                   : nullptr;
+                isRooted(*opening)
+                    ? context_.referenced(*opening, 6, {context_.types.productDefinitionShape}, "Representation", true)
+                    : nullptr;
             std::size_t const before = job.tools.size();
             if (openingShape != nullptr) {
-                Transform const toBody = compose(
-                    placements_.objectPlacement(context_.referenced(*opening, 5, {}, "ObjectPlacement", true)),
-                    *toProduct);
+                Transform const toBody =
+                    compose(placements_.objectPlacement(context_.referenced(*opening, 5, {}, "ObjectPlacement", true)),
+                            *toProduct);
                 for (Leaf const& leaf : leavesOf(*openingShape)) {
                     if (std::optional<geometry::Mesh> mesh = meshOf(leaf, toBody)) {
                         job.tools.push_back(std::move(*mesh));

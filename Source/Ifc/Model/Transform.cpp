@@ -50,10 +50,18 @@ std::optional<Transform> inverse(Transform const& m)
         return std::nullopt;
     }
     // Rows of the inverse 3×3 part: the adjugate over the determinant.
-    Transform r{(m[4] * m[8] - m[5] * m[7]) / d, (m[2] * m[7] - m[1] * m[8]) / d, (m[1] * m[5] - m[2] * m[4]) / d,
-                (m[5] * m[6] - m[3] * m[8]) / d, (m[0] * m[8] - m[2] * m[6]) / d, (m[2] * m[3] - m[0] * m[5]) / d,
-                (m[3] * m[7] - m[4] * m[6]) / d, (m[1] * m[6] - m[0] * m[7]) / d, (m[0] * m[4] - m[1] * m[3]) / d,
-                0, 0, 0};
+    Transform r{(m[4] * m[8] - m[5] * m[7]) / d,
+                (m[2] * m[7] - m[1] * m[8]) / d,
+                (m[1] * m[5] - m[2] * m[4]) / d,
+                (m[5] * m[6] - m[3] * m[8]) / d,
+                (m[0] * m[8] - m[2] * m[6]) / d,
+                (m[2] * m[3] - m[0] * m[5]) / d,
+                (m[3] * m[7] - m[4] * m[6]) / d,
+                (m[1] * m[6] - m[0] * m[7]) / d,
+                (m[0] * m[4] - m[1] * m[3]) / d,
+                0,
+                0,
+                0};
     Vector3 const t = transformDirection({m[9], m[10], m[11]}, r);
     r[9] = -t[0];
     r[10] = -t[1];

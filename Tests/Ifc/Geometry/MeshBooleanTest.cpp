@@ -1,6 +1,6 @@
-#include "Ifc/Geometry/Boolean/MeshBooleanPrivate.h"
-
 #include <gtest/gtest.h>
+
+#include "Ifc/Geometry/Boolean/MeshBooleanPrivate.h"
 
 #include <algorithm>
 #include <cmath>

@@ -29,8 +29,16 @@ std::optional<Mesh> readBooleanResult(GeometryReader& reader, Entity const& item
         return std::nullopt;
     }
     if (!operation) {
-        context.report(item, "the operator ." + std::string(name) + ". is not DIFFERENCE, UNION or INTERSECTION: "
-                                                                     "the first operand is drawn alone");
+        context.report(item, "the operator ." + std::string(name) +
+                                 ". is not DIFFERENCE, UNION or INTERSECTION: "
+                                 "the first operand is drawn alone");
+        return a;
+    }
+    if (second != nullptr &&
+        (reader.isType(*second, "IFCHALFSPACESOLID") || reader.isType(*second, "IFCBOXEDHALFSPACE") ||
+         reader.isType(*second, "IFCPOLYGONALBOUNDEDHALFSPACE"))) {
+        // A half space bounds no solid to corefine with: it is a clip by its plane, a reader of its own.
+        context.report(item, "the second operand is a half space, not cut here: the first operand is drawn alone");
         return a;
     }
     std::optional<Mesh> const b = second != nullptr ? reader.mesh(*second) : std::nullopt;

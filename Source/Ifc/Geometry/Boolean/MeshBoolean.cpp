@@ -10,7 +10,6 @@
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -52,7 +51,8 @@ struct VertexInfo {
 };
 using PlaneKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Vb = CGAL::Triangulation_vertex_base_with_info_2<VertexInfo, PlaneKernel>;
-using Fb = CGAL::Triangulation_face_base_with_info_2<int, PlaneKernel, CGAL::Constrained_triangulation_face_base_2<PlaneKernel>>;
+using Fb = CGAL::Triangulation_face_base_with_info_2<int, PlaneKernel,
+                                                     CGAL::Constrained_triangulation_face_base_2<PlaneKernel>>;
 using Tds = CGAL::Triangulation_data_structure_2<Vb, Fb>;
 using Cdt = CGAL::Constrained_Delaunay_triangulation_2<PlaneKernel, Tds,
                                                        CGAL::No_constraint_intersection_requiring_constructions_tag>;
@@ -329,8 +329,7 @@ class OriginVisitor : public PMP::Corefinement::Default_visitor<SurfaceMesh> {
 public:
     OriginVisitor(SurfaceMesh& first, SurfaceMesh& second)
         : first_(&first), firstMap_(originMap(first)), secondMap_(originMap(second))
-    {
-    }
+    {}
 
     void before_subface_creations(FaceIndex split, SurfaceMesh& tm) { pending_ = mapOf(tm)[split]; }
     void after_subface_created(FaceIndex piece, SurfaceMesh& tm) { mapOf(tm)[piece] = pending_; }
@@ -502,8 +501,7 @@ Mesh polygonsOf(SurfaceMesh& sm, Origins const& origins)
 }
 
 /// Runs `body` and answers its fault as an OperandFault's text, or what the library threw.
-template <class F>
-std::string faultOf(F&& body)
+template <class F> std::string faultOf(F&& body)
 {
     try {
         body();
