@@ -275,6 +275,24 @@ TEST_F(Openings, BooleanResultsOfSolidsFollowTheirOperator)
     EXPECT_TRUE(hasDiagnostic(model, 20, "second operand"));
 }
 
+TEST(OpeningsNotCut, TheWallIsDrawnWholeAndReportedWhenNoBooleanLibraryIsBuiltIn)
+{
+    std::string const data = wall + opening(100, 110) + box(110, local({1000, -100, 900, 2000, 300, 2100}));
+    ExtractOptions uncut;
+    uncut.cutOpenings = false;
+    TessellatedModel const asked = extract(data, uncut);
+    ASSERT_EQ(asked.products.size(), 1u);
+    EXPECT_NEAR(geometry::signedVolume(placedMesh(asked)), wallVolume, wallVolume * 1e-9);
+    EXPECT_TRUE(asked.diagnostics.empty());
+    if (!geometry::booleansAvailable()) {
+        TessellatedModel const model = extract(data);
+        ASSERT_EQ(model.products.size(), 1u);
+        EXPECT_NEAR(geometry::signedVolume(placedMesh(model)), wallVolume, wallVolume * 1e-9);
+        EXPECT_TRUE(hasDiagnostic(model, 10, "#100"));
+        EXPECT_TRUE(hasDiagnostic(model, 10, "uncut"));
+    }
+}
+
 TEST_F(Openings, TheSampleSlabLosesItsRoundHoleAndItsRecess)
 {
     std::filesystem::path const file = std::filesystem::path(ZETDRAW_IFC_SAMPLES_DIR) / "geometry/slab-openings.ifc";

@@ -10,6 +10,10 @@
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
+#if !defined(CGAL_HAS_THREADS)
+#error "CGAL is configured without threads, but the extraction cuts products on several threads at once"
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
