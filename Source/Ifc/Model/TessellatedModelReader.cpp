@@ -272,8 +272,8 @@ private:
                 }
             }
             if (job.tools.size() == before) {
-                context_.report(*opening, "the opening has no body to cut #" + std::to_string(entity.id) +
-                                              " with: that element is drawn without it");
+                context_.report(*opening, "the opening has no solid body: #" + std::to_string(entity.id) +
+                                              " is drawn without this cut");
             }
         }
         job.product = &entity;

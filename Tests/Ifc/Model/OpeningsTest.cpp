@@ -167,6 +167,21 @@ TEST_F(Openings, ARefusedOpeningIsReportedWithItsElementAndTheOthersAreStillCut)
     EXPECT_FALSE(hasDiagnostic(model, 10, "#100"));
 }
 
+TEST_F(Openings, OpeningsThatOnlyShareAnEdgeAreCutOneByOneAsFarAsTheSolidStaysManifold)
+{
+    // #100 and #120 meet along the line x = 2000, z = 2100 across the wall: their union is no manifold solid, nor is
+    // the wall less both, so the first is cut and the second reported.
+    std::string const data = wall + opening(100, 110) + box(110, local({1000, -100, 900, 2000, 300, 2100})) +
+                             opening(120, 130) + box(130, local({2000, -100, 2100, 3000, 300, 2700}));
+    TessellatedModel const model = extract(data);
+    ASSERT_EQ(model.products.size(), 1u);
+    geometry::Mesh const mesh = placedMesh(model);
+    EXPECT_TRUE(mesh.closed);
+    EXPECT_NEAR(geometry::signedVolume(mesh), wallVolume - 1000. * 200. * 1200., wallVolume * 1e-9);
+    EXPECT_TRUE(hasDiagnostic(model, 10, "#120")) << (model.diagnostics.empty() ? "" : model.diagnostics[0].toString());
+    EXPECT_FALSE(hasDiagnostic(model, 10, "#100"));
+}
+
 TEST_F(Openings, AWindowThatFillsTheOpeningIsDrawnAndAnUnvoidedInstanceKeepsItsSharedRecords)
 {
     // Two walls map one representation; only #10 is voided. The window #200 fills the opening.
@@ -299,7 +314,8 @@ TEST_F(Openings, TheSampleSlabLosesItsRoundHoleAndItsRecess)
     if (!std::filesystem::exists(file)) {
         GTEST_SKIP() << "no sample file " << file;
     }
-    // Curves cut fine enough that the formula's arcs and circle hold to 1e-6 of the volume.
+    // Curves cut fine enough that the formula's arcs hold to about 1.4e-6 of the volume (4096 chords a turn); the
+    // round hole is 1.3e-3 of it and the recess 2e-2, so 1e-5 tells each one.
     ExtractOptions options;
     options.geometry.discretization = math::CurveDiscretization::fixed(4096);
     TessellatedModel const model = readTessellatedModel(file, {}, options);
@@ -318,7 +334,7 @@ TEST_F(Openings, TheSampleSlabLosesItsRoundHoleAndItsRecess)
     double const expected = slab - std::numbers::pi * 50 * 50 * 200 - 1000. * 500. * 50.;
     geometry::Mesh const mesh = placedMesh(model);
     EXPECT_TRUE(mesh.closed);
-    EXPECT_NEAR(geometry::signedVolume(mesh), expected, slab * 1e-6);
+    EXPECT_NEAR(geometry::signedVolume(mesh), expected, slab * 1e-5);
 }
 
 } // namespace

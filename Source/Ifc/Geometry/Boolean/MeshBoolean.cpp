@@ -281,7 +281,7 @@ SurfaceMesh solidOf(Mesh const& mesh, Origins& origins)
         }
         corner[order[i]] = static_cast<std::uint32_t>(points.size() - 1);
     }
-    std::vector<std::vector<std::size_t>> polygons;
+    std::vector<std::array<std::size_t, 3>> polygons;
     std::vector<std::uint32_t> originOf;
     polygons.reserve(triangles.size());
     originOf.reserve(triangles.size());
@@ -613,6 +613,7 @@ SubtractOutcome subtract(Mesh const& body, std::span<Mesh const* const> tools)
     };
     std::vector<SurfaceMesh> united;
     std::vector<std::vector<std::size_t>> unitedMembers;
+    std::vector<std::size_t> loose; // members of groups that cannot be united: cut one by one, after the others
     for (std::vector<std::size_t> const& members : groups) {
         SurfaceMesh& root = meshes[members[0]];
         std::string const fault = faultOf([&] {
@@ -620,44 +621,53 @@ SubtractOutcome subtract(Mesh const& body, std::span<Mesh const* const> tools)
                 apply(BooleanOperation::unite, root, meshes[members[k]]);
             }
         });
-        if (!fault.empty()) {
-            refuse(members, "the overlapping openings cannot be united: " + fault);
-            continue;
+        if (fault.empty()) {
+            united.push_back(std::move(root));
+            unitedMembers.push_back(members);
+        } else {
+            loose.insert(loose.end(), members.begin(), members.end());
         }
-        united.push_back(std::move(root));
-        unitedMembers.push_back(members);
     }
-    auto const byTool = [&] {
-        std::sort(outcome.refused.begin(), outcome.refused.end(),
-                  [](RefusedTool const& a, RefusedTool const& b) { return a.tool < b.tool; });
-    };
-    if (united.empty()) {
-        byTool();
-        outcome.mesh = body;
-        return outcome;
-    }
-    SurfaceMesh all = united[0];
-    for (std::size_t g = 1; g < united.size(); ++g) {
-        all += united[g];
-    }
-    SurfaceMesh cut = solid;
-    if (faultOf([&] { apply(BooleanOperation::difference, cut, all); }).empty()) {
-        byTool();
-        outcome.mesh = polygonsOf(cut, origins);
-        return outcome;
-    }
-    // Together they fail: one group at a time, so that only those at fault are left out.
-    for (std::size_t g = 0; g < united.size(); ++g) {
+    bool cutAny = false;
+    // `solid` less `tool`, or the tools of `members` refused when the library fails on it.
+    auto const cutOne = [&](SurfaceMesh& tool, std::vector<std::size_t> const& members) {
         SurfaceMesh next = solid;
-        if (std::string const fault = faultOf([&] { apply(BooleanOperation::difference, next, united[g]); });
+        if (std::string const fault = faultOf([&] { apply(BooleanOperation::difference, next, tool); });
             !fault.empty()) {
-            refuse(unitedMembers[g], fault);
-            continue;
+            refuse(members, fault);
+            return;
         }
         solid = std::move(next);
+        cutAny = true;
+    };
+    if (!united.empty()) {
+        SurfaceMesh all = united[0];
+        for (std::size_t g = 1; g < united.size(); ++g) {
+            all += united[g];
+        }
+        SurfaceMesh cut = solid;
+        if (faultOf([&] { apply(BooleanOperation::difference, cut, all); }).empty()) {
+            solid = std::move(cut);
+            cutAny = true;
+        } else {
+            // Together they fail: one group at a time, so that only those at fault are left out.
+            for (std::size_t g = 0; g < united.size(); ++g) {
+                cutOne(united[g], unitedMembers[g]);
+            }
+        }
     }
-    byTool();
-    outcome.mesh = polygonsOf(solid, origins);
+    for (std::size_t const i : loose) {
+        // Read again: the failed union may have left its operands corefined or half built.
+        SurfaceMesh tool;
+        if (std::string const fault = faultOf([&] { tool = solidOf(*tools[taken[i]], origins); }); !fault.empty()) {
+            refuse({i}, fault);
+            continue;
+        }
+        cutOne(tool, {i});
+    }
+    std::sort(outcome.refused.begin(), outcome.refused.end(),
+              [](RefusedTool const& a, RefusedTool const& b) { return a.tool < b.tool; });
+    outcome.mesh = cutAny ? polygonsOf(solid, origins) : body;
     return outcome;
 }
 
