@@ -169,7 +169,9 @@ void triangulateFace(Mesh const& mesh, std::size_t f, std::vector<Triangle>& tri
         return;
     }
     Projection const projection(normal);
-    if (mesh.loopCount(f) == 1 && strictlyConvex(mesh, outer, projection)) {
+    // A fan only for quadrilaterals: fans of many corners are slivers meeting at one corner, each of which the other
+    // operand then crosses; the Delaunay triangulation below keeps the triangles of a big face apart.
+    if (mesh.loopCount(f) == 1 && outer.size() == 4 && strictlyConvex(mesh, outer, projection)) {
         for (std::size_t i = 1; i + 1 < outer.size(); ++i) {
             triangles.push_back({outer[0], outer[i], outer[i + 1]});
             faceOf.push_back(face);
