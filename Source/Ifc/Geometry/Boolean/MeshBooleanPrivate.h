@@ -52,7 +52,8 @@ struct SubtractOutcome {
 /// The boolean `operation` of two closed meshes in the same coordinates. Each must bound a solid: closed (every
 /// edge shared by exactly two faces, coincident points merged), manifold, not self-intersecting, of non-zero volume;
 /// an operand wound inward is turned outward. The result is closed and outward, its faces polygons again (the pieces
-/// of each operand face merged), each piece smooth when the face it came from was. Never throws: faults are answered.
+/// of each operand face merged, and flat pieces that continue each other in one plane), each smooth when the face it
+/// came from was. Never throws: faults are answered.
 [[nodiscard]] BooleanOutcome combine(BooleanOperation operation, Mesh const& first, Mesh const& second);
 
 /// `body` less every one of `tools` (openings), in one pass where they allow: tools that overlap each other are
