@@ -110,6 +110,18 @@ TEST_F(MeshBoolean, OperandsThatBoundNoSolidAreRefusedAndNamed)
     EXPECT_EQ(outcome.refused[0].tool, 0u);
     EXPECT_NEAR(signedVolume(*outcome.mesh), prismVolume(4, 10, 5) - 2 * prismVolume(4, 2, 5), 1e-9);
 
+    // Two overlapping prisms in one mesh: closed, but crossing itself where it meets the block.
+    Mesh crossed = prism(4, 2, -4, 0, -1, 6, false);
+    crossed.append(prism(4, 2, -5, 0, -1, 6, false));
+    Mesh const* crossing[] = {&good, &crossed};
+    SubtractOutcome const selfIntersecting = subtract(block, crossing);
+    ASSERT_TRUE(selfIntersecting.mesh.has_value()) << selfIntersecting.fault;
+    ASSERT_EQ(selfIntersecting.refused.size(), 1u);
+    EXPECT_EQ(selfIntersecting.refused[0].tool, 1u);
+    EXPECT_NE(selfIntersecting.refused[0].fault.find("intersect themselves"), std::string::npos)
+        << selfIntersecting.refused[0].fault;
+    EXPECT_NEAR(signedVolume(*selfIntersecting.mesh), prismVolume(4, 10, 5) - prismVolume(4, 2, 5), 1e-9);
+
     SubtractOutcome const uncut = subtract(open, tools);
     EXPECT_FALSE(uncut.mesh.has_value());
     EXPECT_NE(uncut.fault.find("body"), std::string::npos) << uncut.fault;
