@@ -31,10 +31,11 @@ private:
 
 /// One representation item of a voided product as a mesh in the product's coordinates.
 struct CutBody {
-    geometry::Mesh mesh;                ///< the item, its mapped items' transforms applied
-    std::uint64_t itemId = 0;           ///< id of the representation item
-    std::string sourceType;             ///< its upper-case type, for the records
-    std::optional<std::uint32_t> style; ///< its surface style
+    geometry::Mesh mesh;                         ///< the item, its mapped items' transforms applied
+    std::uint64_t itemId = 0;                    ///< id of the representation item
+    std::string sourceType;                      ///< its upper-case type, for the records
+    std::optional<std::uint32_t> style;          ///< its surface style
+    StyleSource styleSource = StyleSource::none; ///< where the style came from
 };
 
 /// A voided product: its bodies and the bodies of its openings, all in the product's coordinates.

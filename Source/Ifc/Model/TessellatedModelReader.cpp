@@ -1,13 +1,15 @@
 #include "Ifc/Model/TessellatedModelReader.h"
 
 #include "Ifc/Geometry/GeometryReaderPrivate.h"
-
+#include "Ifc/Model/ClassStylesPrivate.h"
 #include "Ifc/Model/ExtractContextPrivate.h"
 #include "Ifc/Model/FaceSetReaderPrivate.h"
 #include "Ifc/Model/LengthUnitPrivate.h"
+#include "Ifc/Model/MaterialStylesPrivate.h"
 #include "Ifc/Model/OpeningsPrivate.h"
 #include "Ifc/Model/PlacementPrivate.h"
 #include "Ifc/Model/SurfaceStylesPrivate.h"
+#include "Ifc/Model/TextureReaderPrivate.h"
 
 #include <algorithm>
 #include <array>
@@ -43,7 +45,9 @@ class Extractor {
 public:
     Extractor(StepFile const& file, ExtractOptions const& options, TessellatedModel& model)
         : context_(file, model.diagnostics), options_(options), model_(model), placements_(context_),
-          styles_(context_, model.styles), faceSets_(context_, model.geometries),
+          styles_(context_, model.styles), materials_(context_, styles_),
+          textures_(context_, model.textures, options.textureDirectory, options.maxImageBytes),
+          faceSets_(context_, model.geometries, textures_),
           geometry_(context_, placements_, model.geometries, options.geometry), voids_(context_)
     {
         placements_.setOtherPlacements([this](Entity const& placement) { return geometry_.placementOf(placement); });
@@ -59,6 +63,7 @@ public:
         StepFile const& file = context_.file;
         model_.schema = file.schema();
         LengthUnit const unit = projectLengthUnit(context_);
+        geometry_.setLengthUnit(unit.metres);
         model_.lengthUnitInMetres = unit.metres;
         model_.lengthUnitName = unit.name;
 
@@ -100,6 +105,7 @@ private:
         Entity const* item = nullptr;
         Transform transform = identityTransform;
         std::optional<std::uint32_t> style;
+        StyleSource styleSource = StyleSource::none;
     };
 
     ExtractContext context_;
@@ -107,6 +113,8 @@ private:
     TessellatedModel& model_;
     PlacementResolver placements_;
     SurfaceStyles styles_;
+    MaterialStyles materials_;
+    TextureReader textures_;
     FaceSetReader faceSets_;
     geometry::GeometryReader geometry_;
     VoidsIndex voids_;
@@ -116,6 +124,8 @@ private:
     std::unordered_set<std::uint32_t> excludedTypes_;
     std::unordered_map<std::uint32_t, std::uint64_t> skipped_;
     std::unordered_map<std::uint32_t, Mapping> mappings_;
+    std::unordered_map<std::size_t, std::uint32_t> classStyles_;
+    std::unordered_map<std::uint32_t, std::uint32_t> classStyleOfType_;
     std::unordered_map<std::uint32_t, std::vector<Entity const*>> representationItems_;
     std::unordered_set<std::uint32_t> reportedMappedItems_;
     std::vector<std::uint32_t> mapStack_;
@@ -199,6 +209,7 @@ private:
         for (GeometryItem& item : product.items) {
             item.transform = compose(item.transform, placement);
         }
+        resolveStyles(entity, product);
         product.globalId = context_.text(entity, 0);
         product.name = context_.text(entity, 2);
         model_.products.push_back(std::move(product));
@@ -241,8 +252,8 @@ private:
         CutJob job;
         for (Leaf const& leaf : leavesOf(shape)) {
             if (std::optional<geometry::Mesh> mesh = meshOf(leaf, identityTransform)) {
-                job.bodies.push_back(
-                    {std::move(*mesh), leaf.item->id, std::string(context_.typeName(*leaf.item)), leaf.style});
+                job.bodies.push_back({std::move(*mesh), leaf.item->id, std::string(context_.typeName(*leaf.item)),
+                                      leaf.style, leaf.styleSource});
             }
         }
         if (job.bodies.empty()) {
@@ -320,9 +331,10 @@ private:
                 geometry::Mesh const& mesh = outcome.mesh ? *outcome.mesh : body.mesh;
                 for (std::uint32_t const record :
                      geometry::appendRecords(mesh, body.itemId, body.sourceType, model_.geometries)) {
-                    product.items.push_back({record, body.style, job.placement});
+                    product.items.push_back({record, body.style, job.placement, body.styleSource});
                 }
             }
+            resolveStyles(*job.product, product);
             if (product.items.empty()) {
                 context_.report(*job.product, "nothing is left of it once its openings are cut");
                 emptied = true;
@@ -391,6 +403,7 @@ private:
         IfcTypes const& t = context_.types;
         // A style on the item itself wins over one on a mapped item around it.
         std::optional<std::uint32_t> style = styles_.styleOf(item);
+        StyleSource const source = style ? StyleSource::item : StyleSource::mappedItem;
         if (!style) {
             style = inheritedStyle;
         }
@@ -400,12 +413,12 @@ private:
                 return;
             }
             if (leaves_ != nullptr) {
-                leaves_->push_back({&item, transform, style});
+                leaves_->push_back({&item, transform, style, style ? source : StyleSource::none});
                 ++itemCount_;
                 return;
             }
             if (auto const geometry = faceSets_.geometryOf(item)) {
-                product.items.push_back({*geometry, style, transform});
+                product.items.push_back({*geometry, style, transform, style ? source : StyleSource::none});
                 ++itemCount_;
             }
             return;
@@ -413,7 +426,7 @@ private:
         if (geometry_.handles(item)) {
             if (leaves_ != nullptr) {
                 if (withinItemLimit(item)) {
-                    leaves_->push_back({&item, transform, style});
+                    leaves_->push_back({&item, transform, style, style ? source : StyleSource::none});
                     ++itemCount_;
                 }
                 return;
@@ -422,7 +435,7 @@ private:
                 if (!withinItemLimit(item)) {
                     return;
                 }
-                product.items.push_back({geometry, style, transform});
+                product.items.push_back({geometry, style, transform, style ? source : StyleSource::none});
                 ++itemCount_;
             }
             return;
@@ -451,6 +464,49 @@ private:
             addItem(*child, inner, style, depth + 1, product);
         }
         mapStack_.pop_back();
+    }
+
+    /// Styles the items of `object` that their representation leaves unstyled: by the object's material, its type's
+    /// material, its class.
+    void resolveStyles(Entity const& object, Product& product)
+    {
+        bool const unstyled = std::any_of(product.items.begin(), product.items.end(),
+                                          [](GeometryItem const& item) { return !item.style; });
+        if (!unstyled) {
+            return;
+        }
+        std::optional<std::uint32_t> style = materials_.styleOf(object);
+        StyleSource source = StyleSource::material;
+        if (!style) {
+            if (Entity const* const type = materials_.typeOf(object)) {
+                style = materials_.styleOf(*type);
+                source = StyleSource::typeMaterial;
+            }
+        }
+        if (!style && options_.classColours) {
+            // Looked up once per class; classes of one row share its style.
+            auto typeIt = classStyleOfType_.find(object.type);
+            if (typeIt == classStyleOfType_.end()) {
+                std::size_t const row = classRow(context_.typeName(object));
+                auto [rowIt, inserted] =
+                    classStyles_.try_emplace(row, static_cast<std::uint32_t>(model_.styles.size()));
+                if (inserted) {
+                    model_.styles.push_back(classStyle(row));
+                }
+                typeIt = classStyleOfType_.emplace(object.type, rowIt->second).first;
+            }
+            style = typeIt->second;
+            source = StyleSource::classColour;
+        }
+        if (!style) {
+            return;
+        }
+        for (GeometryItem& item : product.items) {
+            if (!item.style) {
+                item.style = style;
+                item.styleSource = source;
+            }
+        }
     }
 
     void readUnusedTypeMaps()
@@ -501,6 +557,7 @@ private:
                 mapStack_.pop_back();
             }
             if (!product.items.empty()) {
+                resolveStyles(entity, product);
                 product.globalId = context_.text(entity, 0);
                 product.name = context_.text(entity, 2);
                 model_.products.push_back(std::move(product));
@@ -522,7 +579,12 @@ TessellatedModel readTessellatedModel(std::filesystem::path const& path, ParseOp
                                       ExtractOptions const& options)
 {
     StepFile const file = readStepFile(path, parseOptions);
-    return extractTessellatedModel(file, options);
+    if (options.textureDirectory) {
+        return extractTessellatedModel(file, options);
+    }
+    ExtractOptions withDirectory = options;
+    withDirectory.textureDirectory = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    return extractTessellatedModel(file, withDirectory);
 }
 
 } // namespace zet::ifc

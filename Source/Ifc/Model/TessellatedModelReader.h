@@ -1,15 +1,14 @@
 #pragma once
 
-#include "Ifc/ZetIfcExport.h"
-
+#include "Ifc/Model/TessellatedModel.h"
 #include "Ifc/Step/StepFile.h"
 #include "Ifc/Step/StepParser.h"
-#include "Ifc/Model/TessellatedModel.h"
+#include "Ifc/ZetIfcExport.h"
 
 #include <Core/Math/CurveDiscretization.h>
-
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,14 +24,29 @@ struct ExtractOptions {
     std::uint32_t maxMappingDepth = 32;
     /// Most geometry items given in all; guards against mapped items that multiply without end.
     std::uint64_t maxItems = 50'000'000;
+    /// The folder relative URLReferences of image textures are resolved against (the IFC file's); absent: image files
+    /// are not read. readTessellatedModel sets it to the file's folder when it is absent.
+    std::optional<std::filesystem::path> textureDirectory;
+    /// Largest image file, blob or pixel texture read, in bytes; larger ones are reported and left out.
+    std::uint64_t maxImageBytes = std::uint64_t{64} << 20;
+    /// Give items that no styled item, material or type styles the colour of their IFC class.
+    bool classColours = true;
     /// Cut each product voided by openings (IfcRelVoidsElement) by their bodies; false draws them uncut.
     bool cutOpenings = true;
     /// Threads that cut voided products (0: one per hardware thread); the result is the same for any number.
     unsigned threads = 0;
     /// How solids built from curves (extrusions of circles, revolutions, spheres) are cut into facets.
     struct Geometry {
-        /// Segments per full circle of a radius, in the file's length unit; arcs get their share.
-        math::CurveDiscretization discretization;
+        /// Chords that stand for curves (round sides, arcs of profiles, bends) stay within this distance of the curve,
+        /// in metres whatever the file's unit, with `minSegments` to `maxSegments` segments per full circle: about
+        /// what a viewer needs to show building elements round, without spending triangles on small radii.
+        double maxChordDeviationMetres = 0.002;
+        /// Fewest segments per full circle.
+        std::uint64_t minSegments = 8;
+        /// Most segments per full circle.
+        std::uint64_t maxSegments = 64;
+        /// When set, used as it stands (its deviation in the file's length unit) instead of the rule above.
+        std::optional<math::CurveDiscretization> discretization;
         /// Deepest nesting of items in items (boolean operands, CSG trees) followed; deeper ones are reported.
         std::uint32_t maxDepth = 64;
     } geometry;
@@ -43,13 +57,17 @@ struct ExtractOptions {
 /// representations, directly or through (nested) mapped items, with their world transforms and surface styles, and
 /// the project's length unit. Representations identified 'Body' are used when a product has any; otherwise every
 /// representation but those identified as axis, box, footprint, profile, annotation, clearance, lighting, reference or
-/// survey. Faults of the model never throw: they are skipped and listed in TessellatedModel::diagnostics.
-[[nodiscard]] ZETIFC_EXPORT TessellatedModel extractTessellatedModel(StepFile const& file, ExtractOptions const& options = {});
+/// survey. An item's style is, in this order: its own IfcStyledItem, that of a mapped item around it, the product's
+/// material, the material of the product's type, the colour of the product's class (see Source/Ifc/README.md).
+/// Faults of the model never throw: they are skipped and listed in TessellatedModel::diagnostics.
+[[nodiscard]] ZETIFC_EXPORT TessellatedModel extractTessellatedModel(StepFile const& file,
+                                                                     ExtractOptions const& options = {});
 
-/// Reads and parses the file at `path`, then extracts its tessellated geometry. Throws StepError for malformed or
-/// truncated input and std::runtime_error for a file that cannot be read.
+/// Reads and parses the file at `path`, then extracts its tessellated geometry, image textures relative to the file's
+/// folder unless `options` names another. Throws StepError for malformed or truncated input and std::runtime_error for
+/// a file that cannot be read.
 [[nodiscard]] ZETIFC_EXPORT TessellatedModel readTessellatedModel(std::filesystem::path const& path,
-                                                    ParseOptions const& parseOptions = {},
-                                                    ExtractOptions const& options = {});
+                                                                  ParseOptions const& parseOptions = {},
+                                                                  ExtractOptions const& options = {});
 
 } // namespace zet::ifc

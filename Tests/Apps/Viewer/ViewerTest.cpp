@@ -86,12 +86,13 @@ TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
 TEST(Viewer, MirroredElementsShowNoBackFace)
 {
     // The fixture's two L blocks mirror each other and the holed cube shows its inner walls: drawn as the viewer
-    // draws them, with exact colours, not one back face is in sight.
+    // draws them, with exact colours and back faces shown, not one back face is in sight.
     ifc::TessellatedModel const model = ifc::readTessellatedModel(fixtures / "mirrored-cubes.ifc");
     demo::RenderSettings settings;
     settings.width = 320;
     settings.height = 200;
     settings.supersampling = 1;
+    settings.showBackFaces = true;
     demo::OffscreenRenderer renderer(settings);
     generate::draw::Tesselator tesselator;
     generate::draw::DrawInterfaceBase* const targets[] = {&renderer};
