@@ -139,6 +139,7 @@ TEST_F(Openings, WallVolumeLosesWhatItsOpeningsTakeAndStaysAClosedFlatSolid)
         EXPECT_NEAR(geometry::signedVolume(mesh), wallVolume - c.removed, wallVolume * 1e-9);
         for (GeometryItem const& item : model.products[0].items) {
             EXPECT_FALSE(model.geometries[item.geometry].smooth) << "flat faces are sharp";
+            EXPECT_EQ(item.styleSource, StyleSource::classColour) << "styled as the wall it is";
         }
         if (c.faces != 0) {
             EXPECT_EQ(faceCount(model), c.faces);
