@@ -12,7 +12,15 @@ namespace zet::ifc::geometry {
 namespace {
 
 // Every kind of item read, by IFC type name. A subtype that reads as its supertype is listed with its reader.
-constexpr std::array<std::pair<std::string_view, ItemReader>, 8> itemKinds{{
+constexpr auto itemKinds = std::to_array<std::pair<std::string_view, ItemReader>>({
+    {"IFCADVANCEDBREP", readFacetedBrep},
+    {"IFCADVANCEDBREPWITHVOIDS", readFacetedBrepWithVoids},
+    {"IFCFACEBASEDSURFACEMODEL", readFaceBasedSurfaceModel},
+    {"IFCFACETEDBREP", readFacetedBrep},
+    {"IFCFACETEDBREPWITHVOIDS", readFacetedBrepWithVoids},
+    {"IFCSHELLBASEDSURFACEMODEL", readShellBasedSurfaceModel},
+    {"IFCBOOLEANCLIPPINGRESULT", readBooleanResult},
+    {"IFCBOOLEANRESULT", readBooleanResult},
     {"IFCEXTRUDEDAREASOLID", readExtrudedAreaSolid},
     {"IFCSECTIONEDSOLIDHORIZONTAL", readSectionedSolidHorizontal},
     {"IFCDIRECTRIXCURVESWEPTAREASOLID", readDirectrixCurveSweptAreaSolid},
@@ -20,8 +28,7 @@ constexpr std::array<std::pair<std::string_view, ItemReader>, 8> itemKinds{{
     {"IFCSURFACECURVESWEPTAREASOLID", readSurfaceCurveSweptAreaSolid},
     {"IFCSWEPTDISKSOLID", readSweptDiskSolid},
     {"IFCSWEPTDISKSOLIDPOLYGONAL", readSweptDiskSolid},
-    {"IFCBOOLEANRESULT", readBooleanResult},
-}};
+});
 
 // Every kind of profile read, by IFC type name.
 constexpr std::array<std::pair<std::string_view, ProfileReader>, 18> profileKinds{{

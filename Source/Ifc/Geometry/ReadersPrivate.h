@@ -41,6 +41,24 @@ std::optional<Profile> readCompositeProfile(GeometryReader& reader, Entity const
 /// IfcDerivedProfileDef(ProfileType, ProfileName, ParentProfile, Operator, Label) and IfcMirroredProfileDef.
 std::optional<Profile> readDerivedProfile(GeometryReader& reader, Entity const& profile);
 
+/// IfcFacetedBrep / IfcAdvancedBrep(Outer): a closed shell of planar faces (Breps/FacetedBrep.cpp).
+std::optional<Mesh> readFacetedBrep(GeometryReader& reader, Entity const& item);
+/// IfcFacetedBrepWithVoids / IfcAdvancedBrepWithVoids(Outer, Voids): the voids as inward-facing shells.
+std::optional<Mesh> readFacetedBrepWithVoids(GeometryReader& reader, Entity const& item);
+/// IfcFaceBasedSurfaceModel(FbsmFaces): open surfaces (Breps/SurfaceModel.cpp).
+std::optional<Mesh> readFaceBasedSurfaceModel(GeometryReader& reader, Entity const& item);
+/// IfcShellBasedSurfaceModel(SbsmBoundary): open surfaces (Breps/SurfaceModel.cpp).
+std::optional<Mesh> readShellBasedSurfaceModel(GeometryReader& reader, Entity const& item);
+
+/// IfcBooleanResult / IfcBooleanClippingResult(Operator, FirstOperand, SecondOperand): the difference with, or the
+/// intersection with, a half space (Clipping/BooleanResult.cpp); with any other second operand, combineWithSolid.
+std::optional<Mesh> readBooleanResult(GeometryReader& reader, Entity const& item);
+/// `first`, the first operand of the boolean result `item` as read, combined by `op` (DIFFERENCE, UNION or
+/// INTERSECTION) with the solid `second` through the mesh boolean library (Boolean/SolidBoolean.cpp); `first` itself,
+/// reported, when `second` cannot be read or the boolean cannot be done (see combine).
+Mesh combineWithSolid(GeometryReader& reader, Entity const& item, std::string_view op, Mesh first,
+                      Entity const& second);
+
 /// IfcExtrudedAreaSolid(SweptArea, Position, ExtrudedDirection, Depth).
 std::optional<Mesh> readExtrudedAreaSolid(GeometryReader& reader, Entity const& item);
 
@@ -54,8 +72,5 @@ std::optional<Mesh> readFixedReferenceSweptAreaSolid(GeometryReader& reader, Ent
 std::optional<Mesh> readSurfaceCurveSweptAreaSolid(GeometryReader& reader, Entity const& item);
 /// IfcSweptDiskSolid (and IfcSweptDiskSolidPolygonal): a disk, with its inner radius as a hole, along a curve.
 std::optional<Mesh> readSweptDiskSolid(GeometryReader& reader, Entity const& item);
-
-/// IfcBooleanResult(Operator, FirstOperand, SecondOperand) of two solids, through the mesh boolean library.
-std::optional<Mesh> readBooleanResult(GeometryReader& reader, Entity const& item);
 
 } // namespace zet::ifc::geometry

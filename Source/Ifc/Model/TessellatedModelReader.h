@@ -40,7 +40,7 @@ struct ExtractOptions {
         /// Chords that stand for curves (round sides, arcs of profiles, bends) stay within this distance of the curve,
         /// in metres whatever the file's unit, with `minSegments` to `maxSegments` segments per full circle: about
         /// what a viewer needs to show building elements round, without spending triangles on small radii.
-        double maxChordDeviationMetres = 0.002;
+        double maxChordDeviationMetres = 0.001;
         /// Fewest segments per full circle.
         std::uint64_t minSegments = 8;
         /// Most segments per full circle.

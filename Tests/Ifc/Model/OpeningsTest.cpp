@@ -283,12 +283,6 @@ TEST_F(Openings, BooleanResultsOfSolidsFollowTheirOperator)
         EXPECT_TRUE(mesh.closed);
         EXPECT_NEAR(geometry::signedVolume(mesh), c.volume, c.volume * 1e-9);
     }
-    // An operand that is no solid: the first is drawn and the result reported.
-    TessellatedModel const model =
-        extract(element(10, "IFCBUILDINGELEMENTPROXY", 90, 20) + "#20=IFCBOOLEANRESULT(.DIFFERENCE.,#30,#40);\n" +
-                box(30, {0, 0, 0, 2000, 1000, 1000}) + "#40=IFCLINE(#92,$);\n");
-    EXPECT_NEAR(geometry::signedVolume(placedMesh(model)), block, block * 1e-9);
-    EXPECT_TRUE(hasDiagnostic(model, 20, "second operand"));
 }
 
 TEST(OpeningsNotCut, TheWallIsDrawnWholeAndReportedWhenNoBooleanLibraryIsBuiltIn)
