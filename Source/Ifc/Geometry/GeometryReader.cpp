@@ -9,16 +9,25 @@ namespace zet::ifc::geometry {
 
 namespace {
 
-// Every kind of item read, by IFC type name. A subtype that reads as its supertype is listed with its reader.
-constexpr std::array<std::pair<std::string_view, ItemReader>, 7> itemKinds{{
+// Every kind of item read, by IFC type name. A subtype that reads as its supertype is listed with its reader. Sized
+// by its lines, so that adding a kind is adding a line.
+constexpr auto itemKinds = std::to_array<std::pair<std::string_view, ItemReader>>({
     {"IFCEXTRUDEDAREASOLID", readExtrudedAreaSolid},
+    {"IFCEXTRUDEDAREASOLIDTAPERED", readExtrudedAreaSolidTapered},
+    {"IFCREVOLVEDAREASOLID", readRevolvedAreaSolid},
+    {"IFCCSGSOLID", readCsgSolid},
+    {"IFCBLOCK", readBlock},
+    {"IFCRECTANGULARPYRAMID", readRectangularPyramid},
+    {"IFCRIGHTCIRCULARCYLINDER", readRightCircularCylinder},
+    {"IFCRIGHTCIRCULARCONE", readRightCircularCone},
+    {"IFCSPHERE", readSphere},
     {"IFCSECTIONEDSOLIDHORIZONTAL", readSectionedSolidHorizontal},
     {"IFCDIRECTRIXCURVESWEPTAREASOLID", readDirectrixCurveSweptAreaSolid},
     {"IFCFIXEDREFERENCESWEPTAREASOLID", readFixedReferenceSweptAreaSolid},
     {"IFCSURFACECURVESWEPTAREASOLID", readSurfaceCurveSweptAreaSolid},
     {"IFCSWEPTDISKSOLID", readSweptDiskSolid},
     {"IFCSWEPTDISKSOLIDPOLYGONAL", readSweptDiskSolid},
-}};
+});
 
 // Every kind of profile read, by IFC type name.
 constexpr std::array<std::pair<std::string_view, ProfileReader>, 2> profileKinds{{
@@ -61,6 +70,9 @@ std::span<std::uint32_t const> GeometryReader::geometriesOf(Entity const& item)
     std::vector<std::uint32_t> records;
     if (std::optional<Mesh> const m = mesh(item); m && m->faceCount() != 0) {
         records = appendRecords(*m, item.id, context_.typeName(item), geometries_);
+    } else {
+        // The reasons were reported where they arose, perhaps on an instance deep inside; this names the item.
+        context_.report(item, "the " + std::string(context_.typeName(item)) + " gives no geometry: not drawn");
     }
     return records_.emplace(key, std::move(records)).first->second;
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -115,21 +116,24 @@ private:
     }
 
     /// The representations to show among `candidates` (IfcShapeRepresentation(ContextOfItems,
-    /// RepresentationIdentifier, RepresentationType, Items)): the 'Body' ones when there are any, else all but the
-    /// non-body ones.
+    /// RepresentationIdentifier, RepresentationType, Items)): the 'Body' ones when there are any, else the
+    /// 'Facetation' ones (a faceted stand-in for the body), else all but the non-body ones.
     std::vector<Entity const*> chooseRepresentations(std::vector<Entity const*> const& candidates) const
     {
         std::vector<Entity const*> body;
+        std::vector<Entity const*> facetation;
         std::vector<Entity const*> others;
         for (Entity const* representation : candidates) {
             std::string const identifier = context_.text(*representation, 1);
             if (equalsIgnoringCase(identifier, "Body")) {
                 body.push_back(representation);
+            } else if (equalsIgnoringCase(identifier, "Facetation")) {
+                facetation.push_back(representation);
             } else if (!isNonBodyIdentifier(identifier)) {
                 others.push_back(representation);
             }
         }
-        return body.empty() ? others : body;
+        return !body.empty() ? body : (!facetation.empty() ? facetation : others);
     }
 
     std::vector<Entity const*> const& itemsOf(Entity const& representation)
@@ -250,7 +254,11 @@ private:
             return;
         }
         if (geometry_.handles(item)) {
-            for (std::uint32_t const geometry : geometry_.geometriesOf(item)) {
+            std::span<std::uint32_t const> const geometries = geometry_.geometriesOf(item);
+            if (geometries.empty()) {
+                ++skipped_[item.type]; // failed, reported with its id; still counted as not drawn
+            }
+            for (std::uint32_t const geometry : geometries) {
                 if (!withinItemLimit(item)) {
                     return;
                 }
