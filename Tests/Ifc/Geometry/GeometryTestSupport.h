@@ -3,7 +3,12 @@
 #include "Ifc/Geometry/MeshPrivate.h"
 #include "IfcFixture.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <limits>
+#include <map>
+#include <utility>
 
 namespace zet::ifc::test {
 
@@ -36,6 +41,54 @@ inline geometry::Mesh placedMesh(TessellatedModel const& model)
         }
     }
     return all;
+}
+
+/// True when every edge of the faces of `mesh` is used exactly once in each direction, points welded where their
+/// coordinates are equal: the faces close up into a surface wound one way throughout.
+inline bool edgesPairUp(geometry::Mesh const& mesh)
+{
+    std::map<Vector3, std::uint32_t> welded;
+    std::vector<std::uint32_t> id(mesh.points.size());
+    for (std::size_t i = 0; i < mesh.points.size(); ++i) {
+        id[i] = welded.try_emplace(mesh.points[i], static_cast<std::uint32_t>(welded.size())).first->second;
+    }
+    std::map<std::pair<std::uint32_t, std::uint32_t>, int> edges;
+    for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
+        for (std::size_t k = 0; k < mesh.loopCount(f); ++k) {
+            auto const loop = mesh.loop(f, k);
+            for (std::size_t i = 0; i < loop.size(); ++i) {
+                ++edges[{id[loop[i]], id[loop[(i + 1) % loop.size()]]}];
+            }
+        }
+    }
+    return !edges.empty() && std::all_of(edges.begin(), edges.end(), [&](auto const& edge) {
+        auto const back = edges.find({edge.first.second, edge.first.first});
+        return edge.second == 1 && back != edges.end() && back->second == 1;
+    });
+}
+
+/// The lowest and highest coordinates of the points of `mesh`.
+inline std::pair<Vector3, Vector3> extentOf(geometry::Mesh const& mesh)
+{
+    double constexpr big = std::numeric_limits<double>::max();
+    std::pair<Vector3, Vector3> e{{big, big, big}, {-big, -big, -big}};
+    for (Vector3 const& p : mesh.points) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            e.first[k] = std::min(e.first[k], p[k]);
+            e.second[k] = std::max(e.second[k], p[k]);
+        }
+    }
+    return e;
+}
+
+/// Faces of the records of `model` that are flat (not the round sides of a solid).
+inline std::size_t flatFaceCount(TessellatedModel const& model)
+{
+    std::size_t flat = 0;
+    for (FaceSetGeometry const& g : model.geometries) {
+        flat += g.smooth ? 0 : g.faces.faceCount();
+    }
+    return flat;
 }
 
 } // namespace zet::ifc::test
