@@ -10,15 +10,15 @@ std::string viewerUsage()
 {
     return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--help]\n"
            "\n"
-           "Reads the tessellated geometry of an IFC4 or IFC4X3 file (IfcTriangulatedFaceSet and\n"
-           "IfcPolygonalFaceSet, placed, mapped and styled), draws it through ZetDraw and writes\n"
-           "DIR/FILE.glb (binary glTF, metres, z up turned to y up) and DIR/FILE.png (offscreen render\n"
-           "with a camera that frames the model). It prints per element the IFC entity, the triangles\n"
-           "and vertices produced and the time of each stage:\n"
+           "Reads the geometry of an IFC2X3, IFC4 or IFC4X3 file (tessellated face sets, extruded and\n"
+           "revolved solids, CSG, breps and surface models, placed, mapped and styled), draws it\n"
+           "through ZetDraw and writes DIR/FILE.glb (binary glTF, metres, z up turned to y up) and\n"
+           "DIR/FILE.png (offscreen render with a camera that frames the model). It prints per element\n"
+           "the IFC entity, the triangles and vertices produced and the time of each stage:\n"
            "  map         IFC lists into the library's face sets (0-based, index maps)\n"
            "  transform   placement, mapped items and length unit into world metres\n"
            "  convert     TriangulatedFaceSetOpenGL::createFromFaceSet (sets without normals)\n"
-           "  normals     calculateNormals with sharp edges (sets without normals)\n"
+           "  normals     calculateNormals, sharp edges or round sides (sets without normals)\n"
            "  tessellate  Tesselator::tesselate (polygonal sets)\n"
            "  draw        DrawInterfaceBase::triangulatedFaceSet or drawTriangulatedFaceSet, both back ends\n"
            "\n"
@@ -28,8 +28,9 @@ std::string viewerUsage()
            "  --help          print this text\n"
            "\n"
            "Exit status: 0 files written; 1 the file cannot be read or is not well-formed (the message\n"
-           "names the line and the entity); 2 bad arguments; 3 the file holds no tessellated geometry\n"
-           "(nothing written); 4 an output could not be written.\n"
+           "names the line and the entity); 2 bad arguments; 3 the file holds no geometry that can be\n"
+           "drawn (nothing written); 4 an output could not be written. Items not drawn are listed per\n"
+           "type, and every fault of the file with its entity.\n"
            "Back faces in sight show in magenta: on a closed element that means a wrong winding.\n";
 }
 

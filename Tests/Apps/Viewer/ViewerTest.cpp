@@ -71,7 +71,7 @@ TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
     EXPECT_EQ(run.status, exitWritten) << run.err;
     EXPECT_EQ(run.err, "");
     for (char const* expected :
-         {"length unit MILLIMETRE = 0.001 m", "3 elements with tessellated geometry, 2 face sets, 3 items",
+         {"length unit MILLIMETRE = 0.001 m", "3 elements with geometry, 2 face sets, 3 items",
           "IFCBUILDINGELEMENTPROXY #100 'L block': IfcTriangulatedFaceSet #11, 20 triangles, ",
           "IFCBUILDINGELEMENTPROXY #110 'L block, mirrored': IfcTriangulatedFaceSet #11, 20 triangles, ",
           "IFCBUILDINGELEMENTPROXY #120 'Holed cube': IfcPolygonalFaceSet #31, 32 triangles, ", "map ", "transform ",
@@ -119,6 +119,74 @@ TEST(Viewer, MirroredElementsShowNoBackFace)
     EXPECT_GT(red, 1000U); // the style's colour arrived
 }
 
+TEST(Viewer, SolidsCloseUpOutwardThroughTheLibrary)
+{
+    // Each product's triangles, flat faces and round sides together, as the library gives them to the back ends.
+    ifc::TessellatedModel const model = ifc::readTessellatedModel(fixtures / "solids.ifc");
+    ASSERT_EQ(model.products.size(), 4U);
+    std::vector<DrawnItem> const drawn = drawModel(model);
+    std::size_t next = 0;
+    for (ifc::Product const& product : model.products) {
+        SCOPED_TRACE(product.name);
+        generate::draw::TriangulatedFaceSetOpenGL all;
+        for (std::size_t i = 0; i < product.items.size(); ++i, ++next) {
+            EXPECT_TRUE(drawn[next].result.notes.empty()) << drawn[next].result.notes[0];
+            for (auto const& set : drawn[next].sets) {
+                auto const base = static_cast<std::uint32_t>(all.vertexData.vertices.size());
+                all.vertexData.vertices.insert(all.vertexData.vertices.end(), set.vertexData.vertices.begin(),
+                                               set.vertexData.vertices.end());
+                for (auto const& t : set.triangles) {
+                    all.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+                }
+            }
+        }
+        EXPECT_TRUE(isClosed(all));
+        EXPECT_GT(signedVolume(all), 0.0);
+    }
+
+    demo::RenderSettings settings;
+    settings.width = 320;
+    settings.height = 200;
+    settings.supersampling = 1;
+    demo::OffscreenRenderer renderer(settings);
+    generate::draw::Tesselator tesselator;
+    generate::draw::DrawInterfaceBase* const targets[] = {&renderer};
+    for (ifc::Product const& product : model.products) {
+        for (ifc::GeometryItem const& item : product.items) {
+            renderer.beginElement(demo::appearanceOf(materialOf(nullptr)));
+            drawItem(model.geometries[item.geometry], worldMatrix(item.transform, model.lengthUnitInMetres), tesselator,
+                     targets);
+            renderer.endElement();
+        }
+    }
+    std::string error;
+    auto const image = renderer.render(error);
+    ASSERT_TRUE(image) << error;
+    std::size_t backFaces = 0;
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            backFaces += image->at(x, y) == demo::OffscreenRenderer::backFaceColor ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(backFaces, 0U);
+}
+
+TEST(Viewer, NamesTheSolidsDrawnAndListsWhatIsNot)
+{
+    auto const folder = outputFolder();
+    ViewerRun const run = view(fixtures / "solids.ifc", folder);
+    EXPECT_EQ(run.status, exitWritten) << run.err;
+    for (char const* expected :
+         {"4 elements with geometry, ", "not drawn: IFCSECTIONEDSPINE (1) IFCSPHERE (1)",
+          "entity #321: the IFCSPHERE gives no geometry: not drawn",
+          "IFCBUILDINGELEMENTPROXY #100 'L extrusion': IFCEXTRUDEDAREASOLID #103, ",
+          "IFCBUILDINGELEMENTPROXY #200 'half turn': IFCREVOLVEDAREASOLID #206, ",
+          "IFCBUILDINGELEMENTPROXY #300 'primitives': 5 face sets, ",
+          "IFCBUILDINGELEMENTPROXY #400 'mapped twice': IFCEXTRUDEDAREASOLID #103, "}) {
+        EXPECT_NE(run.out.find(expected), std::string::npos) << "missing \"" << expected << "\" in\n" << run.out;
+    }
+}
+
 TEST(Viewer, MalformedFileNamesLineAndEntity)
 {
     auto const folder = outputFolder();
@@ -149,13 +217,13 @@ TEST(Viewer, EveryTruncationEndsWithTheLineAndNoOutput)
     EXPECT_NE(view(cut, folder / "out").err.find("line 27, entity #100: unexpected end of input"), std::string::npos);
 }
 
-TEST(Viewer, FileWithoutTessellatedGeometrySaysSoAndWritesNothing)
+TEST(Viewer, FileWithoutGeometryToDrawSaysSoAndWritesNothing)
 {
     auto const folder = outputFolder();
     ViewerRun const run = view(fixtures / "no-geometry.ifc", folder / "out");
     EXPECT_EQ(run.status, exitNoGeometry);
-    EXPECT_NE(run.err.find("no-geometry.ifc holds no tessellated geometry"), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("not tessellated, so not drawn: IFCSECTIONEDSPINE (1)"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("no-geometry.ifc holds no geometry that can be drawn"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("not drawn: IFCSECTIONEDSPINE (1)"), std::string::npos) << run.out;
     EXPECT_FALSE(std::filesystem::exists(folder / "out"));
 }
 
