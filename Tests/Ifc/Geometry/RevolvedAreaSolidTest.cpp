@@ -67,11 +67,11 @@ TEST(RevolvedAreaSolid, VolumeIsPappusOverTheInscribedRingsClosedAndOutward)
              Case{"full turn", rectangleAt(500, 0), "(0.,1.,0.)", "6.283185307179586", 20000, 500, 16, 0},
              Case{"quarter turn", rectangleAt(500, 0), "(0.,1.,0.)", "1.5707963267948966", 20000, 500, 4, 2},
              Case{"backwards", rectangleAt(500, 0), "(0.,1.,0.)", "-1.5707963267948966", 20000, 500, 4, 2},
-             Case{"profile on the other side", rectangleAt(-500, 0), "(0.,1.,0.)", "1.5707963267948966", 20000, 500,
-                  4, 2},
+             Case{"profile on the other side", rectangleAt(-500, 0), "(0.,1.,0.)", "1.5707963267948966", 20000, 500, 4,
+                  2},
              Case{"axis along x", rectangleAt(0, 500), "(1.,0.,0.)", "3.141592653589793", 20000, 500, 8, 2},
-             Case{"reversed axis, other side", rectangleAt(0, -500), "(-1.,0.,0.)", "3.141592653589793", 20000, 500,
-                  8, 2},
+             Case{"reversed axis, other side", rectangleAt(0, -500), "(-1.,0.,0.)", "3.141592653589793", 20000, 500, 8,
+                  2},
              Case{"touching the axis: a cylinder", rectangleAt(200, 0, 400), "(0.,1.,0.)", "6.283185307179586", 40000,
                   200, 16, 0},
              Case{"an edge on the axis: a cone", std::string(triangleOnTheAxis), "(0.,1.,0.)", "6.283185307179586",
@@ -102,6 +102,26 @@ TEST(RevolvedAreaSolid, TurnsByTheRightHandRuleAboutTheAxis)
     EXPECT_NEAR(high[2], 0, 1e-6);
     EXPECT_NEAR(low[0], 0, 1e-6);
     EXPECT_NEAR(high[0], 600, 1e-6);
+}
+
+TEST(RevolvedAreaSolid, ReadsTheAngleInTheFilesPlaneAngleUnit)
+{
+    // A quarter turn, once as 90 in a file that measures plane angles in degrees, once as π/2 in radians.
+    for (auto const& [unit, angle] :
+         {std::pair{
+              "#4=IFCCONVERSIONBASEDUNIT(#5,.PLANEANGLEUNIT.,'degree',#6);\n#5=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);"
+              "\n#6=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.0174532925199433),#7);\n"
+              "#7=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n",
+              "90."},
+          std::pair{"#4=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n", "1.5707963267948966"}}) {
+        SCOPED_TRACE(angle);
+        std::string text =
+            std::string(projectInMillimetres) + unit + revolved(rectangleAt(500, 0), "(0.,1.,0.)", angle);
+        text.replace(text.find("(#3)"), 4, "(#3,#4)");
+        TessellatedModel const model = extractTessellatedModel(parseStepText(ifcText(text)), segments(16));
+        double const expected = 4 * std::sin(pi / 8) * 20000 * 500;
+        EXPECT_NEAR(geometry::signedVolume(placedMesh(model)), expected, expected * 1e-9);
+    }
 }
 
 TEST(RevolvedAreaSolid, FinerRingsApproachPappus)
