@@ -88,7 +88,22 @@ std::optional<Mesh> readExtrudedAreaSolid(GeometryReader& reader, Entity const& 
     if (!profile || profile->areas.empty()) {
         return std::nullopt;
     }
+    // Sized once: c corners in l loops give 2c points, 6c indices, 2l + c loops and 2 + c faces per area.
+    std::size_t corners = 0;
+    std::size_t loops = 0;
+    for (ProfileArea const& area : profile->areas) {
+        corners += area.outer.points.size();
+        loops += 1 + area.holes.size();
+        for (Loop2 const& hole : area.holes) {
+            corners += hole.points.size();
+        }
+    }
     Mesh mesh;
+    mesh.points.reserve(2 * corners);
+    mesh.indices.reserve(6 * corners);
+    mesh.loopStarts.reserve(1 + 2 * loops + corners);
+    mesh.faceStarts.reserve(1 + 2 * profile->areas.size() + corners);
+    mesh.faceSmooth.reserve(2 * profile->areas.size() + corners);
     for (ProfileArea const& area : profile->areas) {
         extrudeArea(area, *d, (*d)[2] < 0, mesh);
     }
