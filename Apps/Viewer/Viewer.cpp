@@ -304,8 +304,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     }
     printHeader(out, options, model, itemCount, bytes, readMs, parseMs, extractMs);
     if (itemCount == 0) {
-        err << "zetdraw-view: " << fileName
-            << " holds no geometry that can be drawn";
+        err << "zetdraw-view: " << fileName << " holds no geometry that can be drawn";
         if (!model.skippedItemTypes.empty()) {
             err << " (its products' items are all listed under \"not drawn\")";
         }

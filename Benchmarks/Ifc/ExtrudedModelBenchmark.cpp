@@ -66,8 +66,8 @@ std::string extrudedModel(std::int64_t products)
         text += '#' + std::to_string(shape) + "=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#" +
                 std::to_string(solid) + "));\n";
         std::uint64_t const definition = id++;
-        text += '#' + std::to_string(definition) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(#" + std::to_string(shape) +
-                "));\n";
+        text +=
+            '#' + std::to_string(definition) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(#" + std::to_string(shape) + "));\n";
         std::uint64_t const at = id++;
         text += '#' + std::to_string(at) + "=IFCCARTESIANPOINT((" + std::to_string((p % 100) * 1000) + ".," +
                 std::to_string((p / 100) * 1000) + ".,0.));\n";
@@ -110,10 +110,9 @@ void extrudedProductsToMeshes(benchmark::State& state)
         triangles = 0;
         for (zet::ifc::Product const& product : model.products) {
             for (zet::ifc::GeometryItem const& item : product.items) {
-                zet::viewer::ItemResult const result =
-                    zet::viewer::drawItem(model.geometries[item.geometry],
-                                          zet::viewer::worldMatrix(item.transform, model.lengthUnitInMetres),
-                                          tesselator, {});
+                zet::viewer::ItemResult const result = zet::viewer::drawItem(
+                    model.geometries[item.geometry], zet::viewer::worldMatrix(item.transform, model.lengthUnitInMetres),
+                    tesselator, {});
                 stages += result.times;
                 triangles += result.triangles;
             }

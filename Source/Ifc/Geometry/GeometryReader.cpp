@@ -1,7 +1,9 @@
 #include "Ifc/Geometry/GeometryReaderPrivate.h"
 #include "Ifc/Geometry/ReadersPrivate.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -68,7 +70,15 @@ std::span<std::uint32_t const> GeometryReader::geometriesOf(Entity const& item)
         return it->second;
     }
     std::vector<std::uint32_t> records;
-    if (std::optional<Mesh> const m = mesh(item); m && m->faceCount() != 0) {
+    std::optional<Mesh> m = mesh(item);
+    if (m && !std::all_of(m->points.begin(), m->points.end(), [](Vector3 const& p) {
+            return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+        })) {
+        // Finite numbers of the file can still overflow on the way (a huge radius placed far away).
+        context_.report(item, "the geometry overflows to coordinates that are not finite");
+        m.reset();
+    }
+    if (m && m->faceCount() != 0) {
         records = appendRecords(*m, item.id, context_.typeName(item), geometries_);
     } else {
         // The reasons were reported where they arose, perhaps on an instance deep inside; this names the item.

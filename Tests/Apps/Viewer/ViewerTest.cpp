@@ -176,13 +176,12 @@ TEST(Viewer, NamesTheSolidsDrawnAndListsWhatIsNot)
     auto const folder = outputFolder();
     ViewerRun const run = view(fixtures / "solids.ifc", folder);
     EXPECT_EQ(run.status, exitWritten) << run.err;
-    for (char const* expected :
-         {"4 elements with geometry, ", "not drawn: IFCSECTIONEDSPINE (1) IFCSPHERE (1)",
-          "entity #321: the IFCSPHERE gives no geometry: not drawn",
-          "IFCBUILDINGELEMENTPROXY #100 'L extrusion': IFCEXTRUDEDAREASOLID #103, ",
-          "IFCBUILDINGELEMENTPROXY #200 'half turn': IFCREVOLVEDAREASOLID #206, ",
-          "IFCBUILDINGELEMENTPROXY #300 'primitives': 5 face sets, ",
-          "IFCBUILDINGELEMENTPROXY #400 'mapped twice': IFCEXTRUDEDAREASOLID #103, "}) {
+    for (char const* expected : {"4 elements with geometry, ", "not drawn: IFCSECTIONEDSPINE (1) IFCSPHERE (1)",
+                                 "entity #321: the IFCSPHERE gives no geometry: not drawn",
+                                 "IFCBUILDINGELEMENTPROXY #100 'L extrusion': IFCEXTRUDEDAREASOLID #103, ",
+                                 "IFCBUILDINGELEMENTPROXY #200 'half turn': IFCREVOLVEDAREASOLID #206, ",
+                                 "IFCBUILDINGELEMENTPROXY #300 'primitives': 5 face sets, ",
+                                 "IFCBUILDINGELEMENTPROXY #400 'mapped twice': IFCEXTRUDEDAREASOLID #103, "}) {
         EXPECT_NE(run.out.find(expected), std::string::npos) << "missing \"" << expected << "\" in\n" << run.out;
     }
 }

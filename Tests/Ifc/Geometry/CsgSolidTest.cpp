@@ -45,14 +45,30 @@ TEST(CsgSolid, PrimitivesHaveTheirVolumeAndExtentClosedAndOutward)
     double const n = 32;
     for (Case const& c : {
              Case{"IFCBLOCK(#22,100.,200.,300.)", 100. * 200. * 300., 1e-12, {1000, 2000, 3000}, {1300, 2100, 3200}, 6},
-             Case{"IFCRECTANGULARPYRAMID(#22,100.,200.,300.)", 100. * 200. * 300. / 3, 1e-12, {1000, 2000, 3000},
-                  {1300, 2100, 3200}, 5},
-             Case{"IFCRIGHTCIRCULARCYLINDER(#22,300.,100.)", inscribed(100, n) * 300, 1e-12, {1000, 1900, 2900},
-                  {1300, 2100, 3100}, 2},
-             Case{"IFCRIGHTCIRCULARCONE(#22,300.,100.)", inscribed(100, n) * 300 / 3, 1e-12, {1000, 1900, 2900},
-                  {1300, 2100, 3100}, 1},
-             Case{"IFCSPHERE(#22,100.)", 4. / 3 * pi * 1e6, 2 * (pi / n) * (pi / n), {900, 1900, 2900},
-                  {1100, 2100, 3100}, 0},
+             Case{"IFCRECTANGULARPYRAMID(#22,100.,200.,300.)",
+                  100. * 200. * 300. / 3,
+                  1e-12,
+                  {1000, 2000, 3000},
+                  {1300, 2100, 3200},
+                  5},
+             Case{"IFCRIGHTCIRCULARCYLINDER(#22,300.,100.)",
+                  inscribed(100, n) * 300,
+                  1e-12,
+                  {1000, 1900, 2900},
+                  {1300, 2100, 3100},
+                  2},
+             Case{"IFCRIGHTCIRCULARCONE(#22,300.,100.)",
+                  inscribed(100, n) * 300 / 3,
+                  1e-12,
+                  {1000, 1900, 2900},
+                  {1300, 2100, 3100},
+                  1},
+             Case{"IFCSPHERE(#22,100.)",
+                  4. / 3 * pi * 1e6,
+                  2 * (pi / n) * (pi / n),
+                  {900, 1900, 2900},
+                  {1100, 2100, 3100},
+                  0},
          }) {
         SCOPED_TRACE(c.primitive);
         ExtractOptions options;
@@ -86,6 +102,8 @@ TEST(CsgSolid, ReportsUnusablePrimitivesAndRootsByTheirIds)
              Case{"IFCSPHERE(#22,-1.)", 21, "Radius is not a positive length"},
              Case{"IFCRIGHTCIRCULARCONE(#22,300.,$)", 21, "BottomRadius"},
              Case{"IFCCARTESIANPOINT((0.,0.,0.))", 21, "cannot be read here"},
+             Case{"IFCBLOCK(#26,1.7E308,1.,1.);#26=IFCAXIS2PLACEMENT3D(#27,$,$);#27=IFCCARTESIANPOINT((1.7E308,0.,0.))",
+                  20, "not finite"},
          }) {
         SCOPED_TRACE(c.primitive);
         TessellatedModel const model = extract(csgSolidOf(c.primitive));

@@ -55,9 +55,15 @@ TEST(SolidSamples, ExtrusionsCsgAndMappedSolidsAreDrawnWhereTheFilesPutThem)
              Case{"extruded-solid.ifc", 1, 1000. * 1000. * 2000., {500, -500, 0}, {1500, 500, 2000}},
              Case{"wall-extruded-solid.ifc", 1, 5000. * 270. * 2000., {0, 0, 0}, {5000, 270, 2000}},
              Case{"csg-primitive.ifc", 1, 1000. * 1000. * 2000., {500, -500, 0}, {1500, 500, 2000}},
-             Case{"mapped-shape-with-transformation.ifc", 1, 500. * 500. * 2000., {1000 - r, -r, 0},
+             Case{"mapped-shape-with-transformation.ifc",
+                  1,
+                  500. * 500. * 2000.,
+                  {1000 - r, -r, 0},
                   {1000 + r, r, 2000}},
-             Case{"mapped-shape-with-multiple-items.ifc", 4, 4 * 500. * 500. * 2000., {1000 - r, -r, 0},
+             Case{"mapped-shape-with-multiple-items.ifc",
+                  4,
+                  4 * 500. * 500. * 2000.,
+                  {1000 - r, -r, 0},
                   {2000 + r, 1000 + r, 2000}},
          }) {
         SCOPED_TRACE(c.file);

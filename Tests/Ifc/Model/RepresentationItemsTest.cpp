@@ -62,13 +62,13 @@ TEST(Representations, SolidsMixWithFaceSetsAndWhatIsNotDrawnIsCountedAndNamed)
 {
     // The map holds the block and an extrusion whose profile cannot be read; the body holds the triangle, the
     // extrusion, the mapped item, a kind not read and the map again: the rest of the file is drawn.
-    TessellatedModel const model = extract(
-        wallWith({"Body:#41,#20,#70,#80,#70"}) +
-        "#50=IFCEXTRUDEDAREASOLID(#51,$,#23,1000.);\n#51=IFCCIRCLEHOLLOWPROFILEDEF(.AREA.,$,$,-5.,1.);\n"
-        "#70=IFCMAPPEDITEM(#71,#74);#71=IFCREPRESENTATIONMAP(#91,#72);\n"
-        "#72=IFCSHAPEREPRESENTATION($,'Body','CSG',(#30,#50));\n"
-        "#74=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#75,$,$);#75=IFCCARTESIANPOINT((5000.,0.,0.));\n"
-        "#80=IFCSECTIONEDSPINE($,$,$);\n");
+    TessellatedModel const model =
+        extract(wallWith({"Body:#41,#20,#70,#80,#70"}) +
+                "#50=IFCEXTRUDEDAREASOLID(#51,$,#23,1000.);\n#51=IFCCIRCLEHOLLOWPROFILEDEF(.AREA.,$,$,-5.,1.);\n"
+                "#70=IFCMAPPEDITEM(#71,#74);#71=IFCREPRESENTATIONMAP(#91,#72);\n"
+                "#72=IFCSHAPEREPRESENTATION($,'Body','CSG',(#30,#50));\n"
+                "#74=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#75,$,$);#75=IFCCARTESIANPOINT((5000.,0.,0.));\n"
+                "#80=IFCSECTIONEDSPINE($,$,$);\n");
     ASSERT_EQ(model.products.size(), 1u);
     std::size_t faceSets = 0;
     for (GeometryItem const& item : model.products[0].items) {
@@ -77,24 +77,24 @@ TEST(Representations, SolidsMixWithFaceSetsAndWhatIsNotDrawnIsCountedAndNamed)
     EXPECT_EQ(faceSets, 1u);
     EXPECT_NEAR(volumeOf(model), 1e9 + 2 * 8e9, 1e-3); // the triangle adds nothing
     EXPECT_TRUE(hasDiagnostic(model, 50, "IFCEXTRUDEDAREASOLID gives no geometry: not drawn"));
-    EXPECT_EQ(model.skippedItemTypes, (std::vector<std::pair<std::string, std::uint64_t>>{
-                                          {"IFCEXTRUDEDAREASOLID", 2}, {"IFCSECTIONEDSPINE", 1}}));
+    EXPECT_EQ(model.skippedItemTypes, (std::vector<std::pair<std::string, std::uint64_t>>{{"IFCEXTRUDEDAREASOLID", 2},
+                                                                                          {"IFCSECTIONEDSPINE", 1}}));
 }
 
 TEST(Representations, AMappedSolidPlacedTwiceOnceMirroredStaysOutward)
 {
     // One map of an extrusion; the second operator turns y over (Axis2 against the right-handed y).
-    TessellatedModel const model = extract(
-        std::string(items) +
-        "#70=IFCMAPPEDITEM(#71,#74);#71=IFCREPRESENTATIONMAP(#91,#72);\n"
-        "#72=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#20));\n"
-        "#74=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#92,$,$);\n"
-        "#76=IFCMAPPEDITEM(#71,#77);\n"
-        "#77=IFCCARTESIANTRANSFORMATIONOPERATOR3D(#78,#79,#75,2.,$);#75=IFCCARTESIANPOINT((5000.,0.,0.));\n"
-        "#78=IFCDIRECTION((1.,0.,0.));#79=IFCDIRECTION((0.,-1.,0.));\n"
-        "#10=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#70,#76));\n"
-        "#11=IFCPRODUCTDEFINITIONSHAPE($,$,(#10));\n"
-        "#12=IFCFURNISHINGELEMENT('2XQ$n5SLP5MBLyL442paFx',$,'twice',$,$,#90,#11,$,$);\n");
+    TessellatedModel const model =
+        extract(std::string(items) +
+                "#70=IFCMAPPEDITEM(#71,#74);#71=IFCREPRESENTATIONMAP(#91,#72);\n"
+                "#72=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#20));\n"
+                "#74=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#92,$,$);\n"
+                "#76=IFCMAPPEDITEM(#71,#77);\n"
+                "#77=IFCCARTESIANTRANSFORMATIONOPERATOR3D(#78,#79,#75,2.,$);#75=IFCCARTESIANPOINT((5000.,0.,0.));\n"
+                "#78=IFCDIRECTION((1.,0.,0.));#79=IFCDIRECTION((0.,-1.,0.));\n"
+                "#10=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#70,#76));\n"
+                "#11=IFCPRODUCTDEFINITIONSHAPE($,$,(#10));\n"
+                "#12=IFCFURNISHINGELEMENT('2XQ$n5SLP5MBLyL442paFx',$,'twice',$,$,#90,#11,$,$);\n");
     ASSERT_EQ(model.products.size(), 1u);
     ASSERT_EQ(model.products[0].items.size(), 2u);
     EXPECT_EQ(model.products[0].items[0].geometry, model.products[0].items[1].geometry); // read once

@@ -230,8 +230,8 @@ std::optional<Mesh> readRevolvedAreaSolid(GeometryReader& reader, Entity const& 
     std::uint32_t const perTurn = circleSegments(reader, radius);
     std::uint32_t const segments =
         full ? perTurn
-             : std::max<std::uint32_t>(
-                   1, static_cast<std::uint32_t>(std::ceil(perTurn * std::abs(sweep) / turn - 1e-9)));
+             : std::max<std::uint32_t>(1,
+                                       static_cast<std::uint32_t>(std::ceil(perTurn * std::abs(sweep) / turn - 1e-9)));
     Revolution const revolution(*axis, sweep, segments, full);
     // Revolving the profile's +z side forward (a positive angle on the profile's side of the axis) sweeps towards +z:
     // the sides wind as the loops do and the start cap against them. Either sign flips that.
@@ -268,8 +268,7 @@ std::optional<Mesh> readRevolvedAreaSolid(GeometryReader& reader, Entity const& 
             }
         }
     }
-    forEachLoop(*profile,
-                [&](Loop2 const& loop) { revolveLoop(loop, revolution, onAxis, flipped, mesh, scratch); });
+    forEachLoop(*profile, [&](Loop2 const& loop) { revolveLoop(loop, revolution, onAxis, flipped, mesh, scratch); });
     mesh.transform(readPosition3D(reader, item, 1));
     return mesh;
 }
