@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +65,28 @@ ViewerRun view(std::filesystem::path const& input, std::filesystem::path const& 
     return run;
 }
 
+// `model` drawn as the viewer draws it, styled, into a 320 × 200 picture with exact colours; absent, with the
+// renderer's message in `error`, when it cannot be rendered.
+std::optional<demo::Image> rendered(ifc::TessellatedModel const& model, std::string& error)
+{
+    demo::RenderSettings settings;
+    settings.width = 320;
+    settings.height = 200;
+    settings.supersampling = 1;
+    demo::OffscreenRenderer renderer(settings);
+    generate::draw::Tesselator tesselator;
+    generate::draw::DrawInterfaceBase* const targets[] = {&renderer};
+    for (ifc::Product const& product : model.products) {
+        for (ifc::GeometryItem const& item : product.items) {
+            renderer.beginElement(demo::appearanceOf(materialOf(item.style ? &model.styles[*item.style] : nullptr)));
+            drawItem(model.geometries[item.geometry], worldMatrix(item.transform, model.lengthUnitInMetres), tesselator,
+                     targets);
+            renderer.endElement();
+        }
+    }
+    return renderer.render(error);
+}
+
 TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
 {
     auto const folder = outputFolder();
@@ -88,23 +111,8 @@ TEST(Viewer, MirroredElementsShowNoBackFace)
     // The fixture's two L blocks mirror each other and the holed cube shows its inner walls: drawn as the viewer
     // draws them, with exact colours, not one back face is in sight.
     ifc::TessellatedModel const model = ifc::readTessellatedModel(fixtures / "mirrored-cubes.ifc");
-    demo::RenderSettings settings;
-    settings.width = 320;
-    settings.height = 200;
-    settings.supersampling = 1;
-    demo::OffscreenRenderer renderer(settings);
-    generate::draw::Tesselator tesselator;
-    generate::draw::DrawInterfaceBase* const targets[] = {&renderer};
-    for (ifc::Product const& product : model.products) {
-        for (ifc::GeometryItem const& item : product.items) {
-            renderer.beginElement(demo::appearanceOf(materialOf(item.style ? &model.styles[*item.style] : nullptr)));
-            drawItem(model.geometries[item.geometry], worldMatrix(item.transform, model.lengthUnitInMetres), tesselator,
-                     targets);
-            renderer.endElement();
-        }
-    }
     std::string error;
-    auto const image = renderer.render(error);
+    auto const image = rendered(model, error);
     ASSERT_TRUE(image) << error;
     std::size_t backFaces = 0;
     std::size_t red = 0;
@@ -144,23 +152,8 @@ TEST(Viewer, SolidsCloseUpOutwardThroughTheLibrary)
         EXPECT_GT(signedVolume(all), 0.0);
     }
 
-    demo::RenderSettings settings;
-    settings.width = 320;
-    settings.height = 200;
-    settings.supersampling = 1;
-    demo::OffscreenRenderer renderer(settings);
-    generate::draw::Tesselator tesselator;
-    generate::draw::DrawInterfaceBase* const targets[] = {&renderer};
-    for (ifc::Product const& product : model.products) {
-        for (ifc::GeometryItem const& item : product.items) {
-            renderer.beginElement(demo::appearanceOf(materialOf(nullptr)));
-            drawItem(model.geometries[item.geometry], worldMatrix(item.transform, model.lengthUnitInMetres), tesselator,
-                     targets);
-            renderer.endElement();
-        }
-    }
     std::string error;
-    auto const image = renderer.render(error);
+    auto const image = rendered(model, error);
     ASSERT_TRUE(image) << error;
     std::size_t backFaces = 0;
     for (int y = 0; y < image->height; ++y) {
