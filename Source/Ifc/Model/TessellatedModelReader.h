@@ -39,9 +39,9 @@ struct ExtractOptions {
 /// (tessellated face sets, and the solids, breps and surface models of Geometry/ turned into face sets), directly or
 /// through (nested) mapped items, with their world transforms and surface styles, and the project's length unit.
 /// Attributes are read in the order of the file's schema (IFC2X3, IFC4 or IFC4X3, from FILE_SCHEMA).
-/// Representations identified 'Body' are used when a product has any; else those identified 'Facetation'; else every
-/// representation but those identified as axis, box, footprint, profile, annotation, clearance, lighting, reference,
-/// survey or CoG. Faults of the model never throw: they are skipped and listed in TessellatedModel::diagnostics, and
+/// Representations identified 'Body' are used when a product has any, and 'Facetation' ones when there are none or
+/// nothing of them could be drawn; else every representation but those identified as axis, box, footprint, profile,
+/// annotation, clearance, lighting, reference, survey or CoG. Faults of the model never throw: they are skipped and listed in TessellatedModel::diagnostics, and
 /// items not drawn are counted per type in TessellatedModel::skippedItemTypes.
 [[nodiscard]] ZETIFC_EXPORT TessellatedModel extractTessellatedModel(StepFile const& file, ExtractOptions const& options = {});
 

@@ -8,14 +8,16 @@
 namespace zet::ifc::test {
 namespace {
 
-// Items told apart by their volume: an extrusion of 1000³, a block of 2000³, a sphere, a triangle (no volume).
+// Items told apart by their volume: an extrusion of 1000³, a block of 2000³, a sphere, a triangle (no volume), and
+// an item of a kind not read.
 constexpr std::string_view items =
     "#20=IFCEXTRUDEDAREASOLID(#21,$,#23,1000.);\n#21=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1000.,1000.);\n"
     "#23=IFCDIRECTION((0.,0.,1.));\n"
     "#30=IFCBLOCK(#91,2000.,2000.,2000.);\n"
     "#35=IFCSPHERE(#91,500.);\n"
     "#40=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
-    "#41=IFCTRIANGULATEDFACESET(#40,$,$,((1,2,3)),$);\n";
+    "#41=IFCTRIANGULATEDFACESET(#40,$,$,((1,2,3)),$);\n"
+    "#80=IFCSECTIONEDSPINE($,$,$);\n";
 
 // A wall at #90 with the representations given (each "identifier:items").
 std::string wallWith(std::vector<std::string> const& representations)
@@ -51,6 +53,7 @@ TEST(Representations, BodyElseFacetationElseAllButTheNonBodyOnes)
              Case{{"Surface:#20", "Facetation:#30", "Axis:#20"}, block},
              Case{{"Surface:#20", "Axis:#30", "FootPrint:#30"}, extrusion},
              Case{{"body:#20", "BODY:#30"}, extrusion + block},
+             Case{{"Body:#80", "Facetation:#30"}, block}, // nothing of the body can be drawn
          }) {
         SCOPED_TRACE(c.representations.front());
         TessellatedModel const model = extract(wallWith(c.representations));
@@ -67,8 +70,7 @@ TEST(Representations, SolidsMixWithFaceSetsAndWhatIsNotDrawnIsCountedAndNamed)
                 "#50=IFCEXTRUDEDAREASOLID(#51,$,#23,1000.);\n#51=IFCCIRCLEHOLLOWPROFILEDEF(.AREA.,$,$,-5.,1.);\n"
                 "#70=IFCMAPPEDITEM(#71,#74);#71=IFCREPRESENTATIONMAP(#91,#72);\n"
                 "#72=IFCSHAPEREPRESENTATION($,'Body','CSG',(#30,#50));\n"
-                "#74=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#75,$,$);#75=IFCCARTESIANPOINT((5000.,0.,0.));\n"
-                "#80=IFCSECTIONEDSPINE($,$,$);\n");
+                "#74=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#75,$,$);#75=IFCCARTESIANPOINT((5000.,0.,0.));\n");
     ASSERT_EQ(model.products.size(), 1u);
     std::size_t faceSets = 0;
     for (GeometryItem const& item : model.products[0].items) {
