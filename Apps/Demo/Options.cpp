@@ -18,6 +18,8 @@ std::string usage()
            "  --only glb|png  write only the glTF file or only the picture\n"
            "  --help          print this text\n"
            "\n"
+           "Exit status (the same as zetdraw-view's): 0 files written; 2 bad arguments; 4 an output could not\n"
+           "be written.\n"
            "Back faces that are in sight show in magenta: on a closed element that means a wrong winding.\n";
 }
 

@@ -1,6 +1,7 @@
 #include "Run.h"
 
 #include "DemoScene.h"
+#include "ExitStatus.h"
 #include "GlbWriter.h"
 #include "OffscreenRenderer.h"
 
@@ -80,7 +81,7 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
     if (directoryError) {
         err << "zetdraw-demo: cannot make " << options.outputDirectory.string() << ": " << directoryError.message()
             << "\n";
-        return 1;
+        return exitOutputFailed;
     }
     std::filesystem::path const glbPath = options.outputDirectory / "zetdraw-demo.glb";
     std::filesystem::path const pngPath = options.outputDirectory / "zetdraw-demo.png";
@@ -189,7 +190,7 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
     for (auto const& path : written) {
         out << "wrote " << path << '\n';
     }
-    return ok ? 0 : 1;
+    return ok ? exitWritten : exitOutputFailed;
 }
 
 } // namespace zet::demo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExitStatus.h"
 #include "ViewerOptions.h"
 
 #include <Generate/Draw/ZetDraw.h>
@@ -7,14 +8,9 @@
 
 namespace zet::viewer {
 
-/// Exit statuses of zetdraw-view.
-enum ExitStatus : int {
-    exitWritten = 0,      ///< every file asked for was written
-    exitBadInput = 1,     ///< the file cannot be read, or it is malformed or truncated
-    exitBadArguments = 2, ///< the command line is wrong
-    exitNoGeometry = 3,   ///< the file holds no geometry that can be drawn: nothing is written
-    exitOutputFailed = 4  ///< a file could not be written or the picture not rendered
-};
+/// The exit statuses, shared with zetdraw-demo.
+using demo::ExitStatus;
+using enum demo::ExitStatus;
 
 /// Far from the origin, world coordinates lose precision in the back ends' 32-bit floats; a model whose placements
 /// centre farther than this (metres) is moved to the origin, by whole metres.

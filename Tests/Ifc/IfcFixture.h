@@ -4,6 +4,7 @@
 #include "Ifc/Step/StepParser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,17 @@ inline TessellatedModel extractAs(std::string_view schema, std::string_view data
 inline TessellatedModel extract(std::string_view data, ExtractOptions const& options = {})
 {
     return extractAs("IFC4", data, options);
+}
+
+/// `text` with one character replaced by a syntactically significant one, where and which chosen by the
+/// pseudo-random `state`, which advances; for tests that whatever still parses extracts cleanly.
+inline std::string mutated(std::string text, std::uint64_t& state)
+{
+    static constexpr std::string_view replacements = "#(),'$*.;0179-E";
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    std::size_t const at = static_cast<std::size_t>((state >> 33) % text.size());
+    text[at] = replacements[static_cast<std::size_t>((state >> 17) % replacements.size())];
+    return text;
 }
 
 /// True when some diagnostic is about `entityId` and contains `part`.

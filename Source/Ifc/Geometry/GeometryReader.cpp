@@ -1,5 +1,6 @@
 #include "Ifc/Geometry/GeometryReaderPrivate.h"
 #include "Ifc/Geometry/ReadersPrivate.h"
+#include "Ifc/Model/LengthUnitPrivate.h"
 
 #include <algorithm>
 #include <array>
@@ -32,9 +33,25 @@ constexpr auto itemKinds = std::to_array<std::pair<std::string_view, ItemReader>
 });
 
 // Every kind of profile read, by IFC type name.
-constexpr std::array<std::pair<std::string_view, ProfileReader>, 2> profileKinds{{
-    {"IFCRECTANGLEPROFILEDEF", readRectangleProfile},
+constexpr std::array<std::pair<std::string_view, ProfileReader>, 18> profileKinds{{
     {"IFCARBITRARYCLOSEDPROFILEDEF", readArbitraryClosedProfile},
+    {"IFCARBITRARYPROFILEDEFWITHVOIDS", readArbitraryProfileWithVoids},
+    {"IFCRECTANGLEPROFILEDEF", readRectangleProfile},
+    {"IFCROUNDEDRECTANGLEPROFILEDEF", readRoundedRectangleProfile},
+    {"IFCRECTANGLEHOLLOWPROFILEDEF", readRectangleHollowProfile},
+    {"IFCCIRCLEPROFILEDEF", readCircleProfile},
+    {"IFCCIRCLEHOLLOWPROFILEDEF", readCircleHollowProfile},
+    {"IFCELLIPSEPROFILEDEF", readEllipseProfile},
+    {"IFCISHAPEPROFILEDEF", readIShapeProfile},
+    {"IFCASYMMETRICISHAPEPROFILEDEF", readAsymmetricIShapeProfile},
+    {"IFCLSHAPEPROFILEDEF", readLShapeProfile},
+    {"IFCTSHAPEPROFILEDEF", readTShapeProfile},
+    {"IFCUSHAPEPROFILEDEF", readUShapeProfile},
+    {"IFCCSHAPEPROFILEDEF", readCShapeProfile},
+    {"IFCZSHAPEPROFILEDEF", readZShapeProfile},
+    {"IFCCOMPOSITEPROFILEDEF", readCompositeProfile},
+    {"IFCDERIVEDPROFILEDEF", readDerivedProfile},
+    {"IFCMIRROREDPROFILEDEF", readDerivedProfile},
 }};
 
 } // namespace
@@ -42,7 +59,7 @@ constexpr std::array<std::pair<std::string_view, ProfileReader>, 2> profileKinds
 GeometryReader::GeometryReader(ExtractContext const& context, PlacementResolver& placements,
                                std::vector<FaceSetGeometry>& geometries, GeometryOptions const& options)
     : context_(context), placements_(placements), geometries_(geometries), options_(options),
-      curves_(context, placements, planeAngleUnit_)
+      planeAngleUnit_(projectPlaneAngleUnit(context)), curves_(context, placements, planeAngleUnit_)
 {
     for (auto const& [name, read] : itemKinds) {
         if (auto const type = context.file.typeNumber(name)) {
@@ -54,8 +71,6 @@ GeometryReader::GeometryReader(ExtractContext const& context, PlacementResolver&
             profileReaders_.emplace(*type, read);
         }
     }
-    // The unit is known once the readers above are set up; the curves measure angles in it.
-    curves_.setPlaneAngleUnit(planeAngleUnit_);
 }
 
 bool GeometryReader::handles(Entity const& item) const

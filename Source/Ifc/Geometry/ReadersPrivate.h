@@ -5,10 +5,41 @@
 // The readers of the units of Geometry/, one per kind; GeometryReader.cpp lists them by IFC type name.
 namespace zet::ifc::geometry {
 
+/// IfcArbitraryClosedProfileDef(ProfileType, ProfileName, OuterCurve) bounded by any closed curve readClosedCurve
+/// reads.
+std::optional<Profile> readArbitraryClosedProfile(GeometryReader& reader, Entity const& profile);
+/// IfcArbitraryProfileDefWithVoids(ProfileType, ProfileName, OuterCurve, InnerCurves): the inner curves are holes.
+std::optional<Profile> readArbitraryProfileWithVoids(GeometryReader& reader, Entity const& profile);
 /// IfcRectangleProfileDef(ProfileType, ProfileName, Position, XDim, YDim).
 std::optional<Profile> readRectangleProfile(GeometryReader& reader, Entity const& profile);
-/// IfcArbitraryClosedProfileDef(ProfileType, ProfileName, OuterCurve) bounded by an IfcPolyline.
-std::optional<Profile> readArbitraryClosedProfile(GeometryReader& reader, Entity const& profile);
+/// IfcRoundedRectangleProfileDef(..., XDim, YDim, RoundingRadius).
+std::optional<Profile> readRoundedRectangleProfile(GeometryReader& reader, Entity const& profile);
+/// IfcRectangleHollowProfileDef(..., XDim, YDim, WallThickness, InnerFilletRadius, OuterFilletRadius).
+std::optional<Profile> readRectangleHollowProfile(GeometryReader& reader, Entity const& profile);
+/// IfcCircleProfileDef(..., Position, Radius).
+std::optional<Profile> readCircleProfile(GeometryReader& reader, Entity const& profile);
+/// IfcCircleHollowProfileDef(..., Position, Radius, WallThickness).
+std::optional<Profile> readCircleHollowProfile(GeometryReader& reader, Entity const& profile);
+/// IfcEllipseProfileDef(..., Position, SemiAxis1, SemiAxis2).
+std::optional<Profile> readEllipseProfile(GeometryReader& reader, Entity const& profile);
+/// IfcIShapeProfileDef(..., OverallWidth, OverallDepth, WebThickness, FlangeThickness, FilletRadius, ...).
+std::optional<Profile> readIShapeProfile(GeometryReader& reader, Entity const& profile);
+/// IfcAsymmetricIShapeProfileDef (IFC4 and IFC2X3 orders): flanges of their own widths, thicknesses and radii.
+std::optional<Profile> readAsymmetricIShapeProfile(GeometryReader& reader, Entity const& profile);
+/// IfcLShapeProfileDef(..., Depth, Width, Thickness, FilletRadius, EdgeRadius, LegSlope).
+std::optional<Profile> readLShapeProfile(GeometryReader& reader, Entity const& profile);
+/// IfcTShapeProfileDef(..., Depth, FlangeWidth, WebThickness, FlangeThickness, FilletRadius, ... slopes).
+std::optional<Profile> readTShapeProfile(GeometryReader& reader, Entity const& profile);
+/// IfcUShapeProfileDef(..., Depth, FlangeWidth, WebThickness, FlangeThickness, FilletRadius, EdgeRadius, FlangeSlope).
+std::optional<Profile> readUShapeProfile(GeometryReader& reader, Entity const& profile);
+/// IfcCShapeProfileDef(..., Depth, Width, WallThickness, Girth, InternalFilletRadius).
+std::optional<Profile> readCShapeProfile(GeometryReader& reader, Entity const& profile);
+/// IfcZShapeProfileDef(..., Depth, FlangeWidth, WebThickness, FlangeThickness, FilletRadius, EdgeRadius).
+std::optional<Profile> readZShapeProfile(GeometryReader& reader, Entity const& profile);
+/// IfcCompositeProfileDef(ProfileType, ProfileName, Profiles, Label): the areas of all its profiles.
+std::optional<Profile> readCompositeProfile(GeometryReader& reader, Entity const& profile);
+/// IfcDerivedProfileDef(ProfileType, ProfileName, ParentProfile, Operator, Label) and IfcMirroredProfileDef.
+std::optional<Profile> readDerivedProfile(GeometryReader& reader, Entity const& profile);
 
 /// IfcExtrudedAreaSolid(SweptArea, Position, ExtrudedDirection, Depth).
 std::optional<Mesh> readExtrudedAreaSolid(GeometryReader& reader, Entity const& item);

@@ -25,16 +25,28 @@ std::string cubeWithNormals(int id, int points)
     for (std::size_t s = 0; s < cubeSides.size(); ++s) {
         int const p = static_cast<int>(4 * s) + 1;
         for (int k = 0; k < 4; ++k) {
-            normals += std::string(normals.empty() ? "" : ",") + sideNormals[s];
-            pnIndex +=
-                std::string(pnIndex.empty() ? "" : ",") + std::to_string(cubeSides[s][static_cast<std::size_t>(k)]);
+            normals += normals.empty() ? "" : ",";
+            normals += sideNormals[s];
+            pnIndex += pnIndex.empty() ? "" : ",";
+            pnIndex += std::to_string(cubeSides[s][static_cast<std::size_t>(k)]);
         }
-        triangles += std::string(triangles.empty() ? "" : ",") + "(" + std::to_string(p) + "," + std::to_string(p + 1) +
-                     "," + std::to_string(p + 2) + "),(" + std::to_string(p) + "," + std::to_string(p + 2) + "," +
-                     std::to_string(p + 3) + ")";
+        for (auto const& t : {std::array<int, 3>{p, p + 1, p + 2}, std::array<int, 3>{p, p + 2, p + 3}}) {
+            triangles += triangles.empty() ? "(" : ",(";
+            appendIndexList(triangles, t);
+            triangles += ")";
+        }
     }
-    return "#" + std::to_string(id) + "=IFCTRIANGULATEDFACESET(#" + std::to_string(points) + ",(" + normals +
-           "),.T.,(" + triangles + "),(" + pnIndex + "));\n";
+    std::string text = instance(id);
+    text += "=IFCTRIANGULATEDFACESET(";
+    text += instance(points);
+    text += ",(";
+    text += normals;
+    text += "),.T.,(";
+    text += triangles;
+    text += "),(";
+    text += pnIndex;
+    text += "));\n";
+    return text;
 }
 
 // `item` (#11) in a representation map, used through a mapped item whose operator is #71 (with what it needs).

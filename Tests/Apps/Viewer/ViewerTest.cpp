@@ -207,6 +207,9 @@ TEST(Viewer, EveryTruncationEndsWithTheLineAndNoOutput)
     }
     writeText(cut, whole.substr(0, 1500)); // inside "#100=IFCBUILDINGELEME"
     EXPECT_NE(view(cut, folder / "out").err.find("line 27, entity #100: unexpected end of input"), std::string::npos);
+    writeText(cut, "");
+    EXPECT_NE(view(cut, folder / "out").err.find("cut.ifc is not a well-formed IFC file: line 1: the input is empty"),
+              std::string::npos);
 }
 
 TEST(Viewer, FileWithoutGeometryToDrawSaysSoAndWritesNothing)

@@ -13,6 +13,17 @@
 
 namespace zet::ifc::test {
 
+/// Segments per full turn that evenlyCut() gives every radius, so that drawn areas follow from formulas exactly.
+inline constexpr std::uint64_t segmentsPerTurn = 64;
+
+/// Extraction options that cut every circle into segmentsPerTurn pieces, whatever its radius.
+inline ExtractOptions evenlyCut()
+{
+    ExtractOptions options;
+    options.geometry.discretization = math::CurveDiscretization::fixed(segmentsPerTurn);
+    return options;
+}
+
 /// The records of `items` of `model`, placed, as one mesh in file units: the faces of each record with its item's
 /// transform applied, so that volumes and extents can be measured on the whole.
 inline geometry::Mesh placedMesh(TessellatedModel const& model, std::span<GeometryItem const> items)

@@ -73,16 +73,11 @@ TEST(Robustness, MutatedFilesParseOrFailCleanlyAndExtractConsistently)
     EXPECT_TRUE(test::hasDiagnostic(original, 71, "Axis2 lies in the plane of Axis1 and Axis3"));
 
     // Each mutation puts one syntactically significant character in place of another.
-    std::string const replacements = "#(),'$*.;0179-E";
     std::uint64_t state = 12345;
     std::size_t parsed = 0;
     for (int round = 0; round < 3000; ++round) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        std::string mutated = text;
-        std::size_t const at = static_cast<std::size_t>((state >> 33) % mutated.size());
-        mutated[at] = replacements[static_cast<std::size_t>((state >> 17) % replacements.size())];
         try {
-            StepFile const file = parseStepText(mutated);
+            StepFile const file = parseStepText(test::mutated(text, state));
             ++parsed;
             expectConsistent(extractTessellatedModel(file));
         } catch (StepError const& e) {
