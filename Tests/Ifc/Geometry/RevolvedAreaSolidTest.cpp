@@ -42,6 +42,12 @@ std::string withAxisPlacement3D(std::string data)
     return data.replace(data.find(axis), axis.size(), "IFCAXIS2PLACEMENT3D(#31,#32,$)");
 }
 
+// A circle of radius 100 and a 200 × 100 rectangle with walls of 10, centred on (500, 0).
+std::string const circleAt500 = "#21=IFCCIRCLEPROFILEDEF(.AREA.,$,#22,100.);\n#22=IFCAXIS2PLACEMENT2D(#23,$);\n"
+                                "#23=IFCCARTESIANPOINT((500.,0.));\n";
+std::string const hollowAt500 = "#21=IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,#22,200.,100.,10.,$,$);\n"
+                                "#22=IFCAXIS2PLACEMENT2D(#23,$);\n#23=IFCCARTESIANPOINT((500.,0.));\n";
+
 ExtractOptions segments(std::uint64_t n)
 {
     ExtractOptions options;
@@ -79,6 +85,10 @@ TEST(RevolvedAreaSolid, VolumeIsPappusOverTheInscribedRingsClosedAndOutward)
              Case{"an edge on the axis, partial", std::string(triangleOnTheAxis), "(0.,1.,0.)", "-2.", 45000, 100, 6,
                   2},
              Case{"over a full turn: one", rectangleAt(500, 0), "(0.,1.,0.)", "7.", 20000, 500, 16, 0},
+             Case{"a circle: a torus", circleAt500, "(0.,1.,0.)", "6.283185307179586",
+                  8 * 100 * 100 * std::sin(2 * pi / 16), 500, 16, 0},
+             Case{"a hollow rectangle: caps with holes", hollowAt500, "(0.,1.,0.)", "1.5707963267948966",
+                  200 * 100 - 180 * 80, 500, 4, 2},
          }) {
         SCOPED_TRACE(c.what);
         TessellatedModel const model = extract(revolved(c.profile, c.axis, c.angle), segments(16));
