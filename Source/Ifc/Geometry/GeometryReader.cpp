@@ -59,6 +59,9 @@ constexpr std::array<std::pair<std::string_view, ProfileReader>, 18> profileKind
 GeometryReader::GeometryReader(ExtractContext const& context, PlacementResolver& placements,
                                std::vector<FaceSetGeometry>& geometries, GeometryOptions const& options)
     : context_(context), placements_(placements), geometries_(geometries), options_(options),
+      discretization_(options.discretization ? *options.discretization
+                                             : math::CurveDiscretization(options.maxChordDeviationMetres,
+                                                                         options.minSegments, options.maxSegments)),
       planeAngleUnit_(projectPlaneAngleUnit(context)), curves_(context, placements, planeAngleUnit_)
 {
     for (auto const& [name, read] : itemKinds) {
@@ -70,6 +73,14 @@ GeometryReader::GeometryReader(ExtractContext const& context, PlacementResolver&
         if (auto const type = context.file.typeNumber(name)) {
             profileReaders_.emplace(*type, read);
         }
+    }
+}
+
+void GeometryReader::setLengthUnit(double metres)
+{
+    if (!options_.discretization && metres > 0 && std::isfinite(metres)) {
+        discretization_ =
+            math::CurveDiscretization(options_.maxChordDeviationMetres / metres, options_.minSegments, options_.maxSegments);
     }
 }
 

@@ -56,6 +56,7 @@ public:
         StepFile const& file = context_.file;
         model_.schema = file.schema();
         LengthUnit const unit = projectLengthUnit(context_);
+        geometry_.setLengthUnit(unit.metres);
         model_.lengthUnitInMetres = unit.metres;
         model_.lengthUnitName = unit.name;
 

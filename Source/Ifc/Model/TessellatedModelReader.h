@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,16 @@ struct ExtractOptions {
     std::uint64_t maxItems = 50'000'000;
     /// How solids built from curves (extrusions of circles, revolutions, spheres) are cut into facets.
     struct Geometry {
-        /// Segments per full circle of a radius, in the file's length unit; arcs get their share.
-        math::CurveDiscretization discretization;
+        /// Chords that stand for curves (round sides, arcs of profiles, bends) stay within this distance of the curve,
+        /// in metres whatever the file's unit, with `minSegments` to `maxSegments` segments per full circle: about
+        /// what a viewer needs to show building elements round, without spending triangles on small radii.
+        double maxChordDeviationMetres = 0.002;
+        /// Fewest segments per full circle.
+        std::uint64_t minSegments = 8;
+        /// Most segments per full circle.
+        std::uint64_t maxSegments = 64;
+        /// When set, used as it stands (its deviation in the file's length unit) instead of the rule above.
+        std::optional<math::CurveDiscretization> discretization;
         /// Deepest nesting of items in items (boolean operands, CSG trees) followed; deeper ones are reported.
         std::uint32_t maxDepth = 64;
     } geometry;

@@ -70,3 +70,36 @@ TEST(ExtrudedAreaSolid, TaperedOneIsAFrustumBetweenItsProfiles)
 
 } // namespace
 } // namespace zet::ifc::test
+
+namespace zet::ifc::test {
+namespace {
+
+TEST(ExtrudedAreaSolid, RoundSidesAreCutAlikeInAnyLengthUnit)
+{
+    // The same column, radius 100 mm, in a millimetre and in a metre file: the chord rule works in metres.
+    auto const faces = [](char const* prefix, char const* radius, char const* depth) {
+        std::string const data =
+            std::string("#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'project',$,$,$,$,$,#2);\n#2=IFCUNITASSIGNMENT((#3));\n"
+                        "#3=IFCSIUNIT(*,.LENGTHUNIT.,") +
+            prefix +
+            ",.METRE.);\n#90=IFCLOCALPLACEMENT($,#91);\n#91=IFCAXIS2PLACEMENT3D(#92,$,$);\n"
+            "#92=IFCCARTESIANPOINT((0.,0.,0.));\n#93=IFCDIRECTION((0.,0.,1.));\n"
+            "#20=IFCEXTRUDEDAREASOLID(#21,$,#93," +
+            depth + ");\n#21=IFCCIRCLEPROFILEDEF(.AREA.,$,$," + radius +
+            ");\n"
+            "#10=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#20));\n#11=IFCPRODUCTDEFINITIONSHAPE($,$,(#10));\n"
+            "#12=IFCCOLUMN('2XQ$n5SLP5MBLyL442paFx',$,'column',$,$,#90,#11,$,$);\n";
+        TessellatedModel const model = extractTessellatedModel(parseStepText(ifcText(data)));
+        std::size_t count = 0;
+        for (FaceSetGeometry const& g : model.geometries) {
+            count += g.faces.faceCount();
+        }
+        return count;
+    };
+    std::size_t const millimetres = faces(".MILLI.", "100.", "3000.");
+    EXPECT_EQ(millimetres, faces("$", "0.1", "3."));
+    EXPECT_LT(millimetres, 64u + 3u); // no more than the rule's most segments, plus the caps
+}
+
+} // namespace
+} // namespace zet::ifc::test

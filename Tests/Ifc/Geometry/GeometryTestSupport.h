@@ -24,6 +24,15 @@ inline ExtractOptions evenlyCut()
     return options;
 }
 
+/// Extraction options with the chord rule of a plain math::CurveDiscretization in the file's unit, finer than the
+/// reader's default, for tests whose tolerances follow from that rule.
+inline ExtractOptions finelyCut()
+{
+    ExtractOptions options;
+    options.geometry.discretization = math::CurveDiscretization();
+    return options;
+}
+
 /// The records of `items` of `model`, placed, as one mesh in file units: the faces of each record with its item's
 /// transform applied, so that volumes and extents can be measured on the whole.
 inline geometry::Mesh placedMesh(TessellatedModel const& model, std::span<GeometryItem const> items)

@@ -60,7 +60,7 @@ TEST(ProfileSamples, ExtrusionsOfProfilesAreDrawnClosedAndOutward)
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.file);
-        TessellatedModel const model = readTessellatedModel(samples / c.file);
+        TessellatedModel const model = readTessellatedModel(samples / c.file, {}, finelyCut());
         for (Diagnostic const& d : model.diagnostics) {
             ADD_FAILURE() << d.toString();
         }

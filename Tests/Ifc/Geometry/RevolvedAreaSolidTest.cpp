@@ -134,13 +134,21 @@ TEST(RevolvedAreaSolid, ReadsTheAngleInTheFilesPlaneAngleUnit)
     }
 }
 
-TEST(RevolvedAreaSolid, FinerRingsApproachPappus)
+TEST(RevolvedAreaSolid, RingsFollowTheChordRuleForTheLargestRadius)
 {
-    TessellatedModel const model = extract(revolved(rectangleAt(500, 0), "(0.,1.,0.)", "6.283185307179586"));
+    // Rings whose chords stay within d of the largest radius R lose at most about 4/3·d/R of the volume: d is the
+    // default 2 mm in this millimetre file; the plain rule asks for 0.005 mm but stops at 256 rings, within 0.05 mm.
     double const pappus = 20000 * 500 * 2 * pi;
-    double const volume = geometry::signedVolume(placedMesh(model));
-    EXPECT_LT(volume, pappus);
-    EXPECT_GT(volume, pappus * (1 - 1e-3)); // the default rule gives 256 rings here
+    for (auto const& [options, loss] :
+         {std::pair{ExtractOptions{}, 4. / 3 * 2 / 600}, std::pair{finelyCut(), 4. / 3 * 0.05 / 600}}) {
+        SCOPED_TRACE(loss);
+        TessellatedModel const model =
+            extract(revolved(rectangleAt(500, 0), "(0.,1.,0.)", "6.283185307179586"), options);
+        double const volume = geometry::signedVolume(placedMesh(model));
+        EXPECT_LT(volume, pappus);
+        EXPECT_GT(volume, pappus * (1 - loss));
+        EXPECT_LT(volume, pappus * (1 - loss / 20)); // and not much finer than asked
+    }
 }
 
 TEST(RevolvedAreaSolid, LeavesOutWhatCannotBeRevolvedAndSaysWhy)

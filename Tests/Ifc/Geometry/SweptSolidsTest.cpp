@@ -59,7 +59,7 @@ TEST(SweptSolids, SweptDiskAlongABentBarKeepsItsCrossSection)
         "#41=IFCPOLYLINE((#39,#40));\n"
         "#42=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#32);\n#43=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#38);\n"
         "#44=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#41);\n#45=IFCCOMPOSITECURVE((#42,#43,#44),.F.);\n"
-        "#20=IFCSWEPTDISKSOLID(#45,10.,4.,$,$);\n"));
+        "#20=IFCSWEPTDISKSOLID(#45,10.,4.,$,$);\n"), finelyCut());
     ASSERT_EQ(model.products.size(), 1u) << (model.diagnostics.empty() ? "" : model.diagnostics[0].message);
     geometry::Mesh const mesh = placedMesh(model);
     math::CurveDiscretization const rule;

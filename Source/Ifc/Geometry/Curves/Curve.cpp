@@ -84,7 +84,7 @@ bool append(GeometryReader& reader, Entity const& curve, bool forward, int depth
 void appendArc(GeometryReader const& reader, Vector3 const& centre, Vector3 const& a, Vector3 const& b, double radius,
                double start, double sweep, std::optional<Vector3> const& end, CurvePoints& out)
 {
-    double const perTurn = static_cast<double>(reader.options().discretization.numberOfCircleSegments(radius));
+    double const perTurn = static_cast<double>(reader.discretization().numberOfCircleSegments(radius));
     // A hair below the exact share, so that a quarter of 64 is 16 and not 17 after rounding of the sweep.
     double const share = std::ceil(perTurn * std::abs(sweep) / (2 * std::numbers::pi) - 1e-9);
     // A whole turn needs a triangle at least to bound an area.

@@ -11,7 +11,7 @@ namespace zet::ifc::geometry {
 /// them bounds an area (a fixed policy may ask for fewer).
 [[nodiscard]] inline std::uint32_t circleSegments(GeometryReader const& reader, double radius)
 {
-    std::uint64_t const n = reader.options().discretization.numberOfCircleSegments(radius);
+    std::uint64_t const n = reader.discretization().numberOfCircleSegments(radius);
     return static_cast<std::uint32_t>(n < 3 ? 3 : (n > (1u << 20) ? (1u << 20) : n));
 }
 
