@@ -98,6 +98,7 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
     RenderSettings settings;
     settings.width = options.width;
     settings.height = options.height;
+    settings.showBackFaces = options.showBackFaces;
     OffscreenRenderer renderer(settings);
     struct Target {
         char const* name;
@@ -118,7 +119,9 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
         std::vector<Stage> drawn;
         ElementStats stats;
         for (auto const& target : targets) {
-            target.backEnd->beginElement(appearanceOf(element.material));
+            Appearance look = appearanceOf(element.material);
+            look.doubleSided = !element.closed;
+            target.backEnd->beginElement(std::move(look));
             auto const start = Clock::now();
             std::string_view const entryPoint = drawElement(element, *target.backEnd);
             double const ms = millisecondsSince(start);
@@ -136,6 +139,8 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
         if (look.opacity < 1.0f) {
             out << " (opacity " << look.opacity << ")";
         }
+        out << "; glTF metallic " << look.metallic << ", roughness " << look.roughness
+            << (element.closed ? ", single-sided" : ", double-sided");
         out << '\n';
         if (!element.note.empty()) {
             out << "      (" << element.note << ")\n";

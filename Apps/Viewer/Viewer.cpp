@@ -2,14 +2,16 @@
 
 #include "DemoScene.h"
 #include "GlbWriter.h"
-#include "Ifc/Step/StepParser.h"
 #include "Ifc/Model/TessellatedModelReader.h"
+#include "Ifc/Step/StepParser.h"
 #include "IfcMapping.h"
 #include "ItemDrawing.h"
 #include "OffscreenRenderer.h"
 #include "ProgressLine.h"
+#include "TextureImages.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -224,6 +226,24 @@ void printHeader(std::ostream& out, ViewerOptions const& options, ifc::Tessellat
     out << "  " << plural(products, "element", "elements") << " with geometry, "
         << plural(model.geometries.size(), "face set", "face sets") << ", " << plural(itemCount, "item", "items")
         << '\n';
+    // Where the colours come from, so that a grey model says why.
+    std::array<std::size_t, 6> sources{};
+    std::size_t colourMaps = 0;
+    for (ifc::Product const& product : model.products) {
+        for (ifc::GeometryItem const& item : product.items) {
+            ++sources[static_cast<std::size_t>(item.styleSource)];
+        }
+    }
+    for (ifc::FaceSetGeometry const& geometry : model.geometries) {
+        colourMaps += geometry.colourMap ? 1 : 0;
+    }
+    out << "  styles of the items: " << sources[1] + sources[2] << " styled, " << sources[3] << " by material, "
+        << sources[4] << " by the type's material, " << sources[5] << " by class colour";
+    if (sources[0] != 0) {
+        out << ", " << sources[0] << " unstyled";
+    }
+    out << "; " << plural(colourMaps, "face set", "face sets") << " with colours per face, "
+        << plural(model.textures.size(), "texture", "textures") << '\n';
     if (!model.skippedItemTypes.empty()) {
         out << "  not drawn:";
         for (auto const& [type, count] : model.skippedItemTypes) {
@@ -256,6 +276,9 @@ std::string leftOutBy(demo::ElementStats const& stats)
     }
     if (stats.droppedTexCoords) {
         text += (text.empty() ? "" : "; ") + std::string("texture coordinates not one per vertex");
+    }
+    if (stats.droppedColors) {
+        text += (text.empty() ? "" : "; ") + std::string("colours not one per vertex");
     }
     return text;
 }
@@ -294,7 +317,11 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     double const parseMs = millisecondsSince(parseStart);
 
     auto const extractStart = Clock::now();
-    ifc::TessellatedModel const model = ifc::extractTessellatedModel(file);
+    ifc::ExtractOptions extractOptions;
+    // Image textures are named relative to the IFC file.
+    extractOptions.textureDirectory =
+        options.input.parent_path().empty() ? std::filesystem::path(".") : options.input.parent_path();
+    ifc::TessellatedModel const model = ifc::extractTessellatedModel(file, extractOptions);
     double const extractMs = millisecondsSince(extractStart);
     file = {};
 
@@ -335,6 +362,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     demo::RenderSettings settings;
     settings.width = options.width;
     settings.height = options.height;
+    settings.showBackFaces = options.showBackFaces;
     demo::OffscreenRenderer renderer(settings);
     std::vector<demo::DemoBackEnd*> backEnds;
     if (options.writeGlb) {
@@ -347,6 +375,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
 
     demo::ReportCapture capture;
     generate::draw::Tesselator tesselator;
+    TextureImages textures(model.textures);
     StageTimes allTimes;
     std::size_t allTriangles = 0;
     std::size_t allVertices = 0;
@@ -366,14 +395,29 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         for (std::size_t i = 0; i < product.items.size(); ++i) {
             ifc::GeometryItem const& item = product.items[i];
             ifc::FaceSetGeometry const& geometry = model.geometries[item.geometry];
+            std::string const where = entityOf(geometry);
             generate::draw::Material const material = materialOf(item.style ? &model.styles[*item.style] : nullptr);
             demo::Appearance appearance = demo::appearanceOf(material);
             appearance.name = product.items.size() == 1 ? name : name + " item " + std::to_string(i + 1);
+            // Sets the file does not declare closed are open shells: both their sides are surface.
+            appearance.doubleSided = geometry.closed != true;
+            if (geometry.colourMap && geometry.colourMap->opacity) {
+                appearance.opacity = static_cast<float>(*geometry.colourMap->opacity);
+            }
+            bool textured = true;
+            if (!geometry.textureMaps.empty()) {
+                std::string why;
+                appearance.texture = textures.imageOf(geometry.textureMaps.front(), why);
+                if (!appearance.texture) {
+                    textured = false;
+                    notes.push_back(where + ": no texture shown (" + why + "): drawn in its colour");
+                }
+            }
             for (demo::DemoBackEnd* const backEnd : backEnds) {
                 backEnd->beginElement(appearance);
             }
-            ItemResult result =
-                drawItem(geometry, worldMatrix(item.transform, model.lengthUnitInMetres, shift), tesselator, targets);
+            ItemResult result = drawItem(geometry, worldMatrix(item.transform, model.lengthUnitInMetres, shift),
+                                         tesselator, targets, textured);
             std::string dropped;
             for (demo::DemoBackEnd* const backEnd : backEnds) {
                 backEnd->endElement();
@@ -381,7 +425,6 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
                     dropped = leftOutBy(backEnd->elementStats());
                 }
             }
-            std::string const where = entityOf(geometry);
             for (auto& note : result.notes) {
                 notes.push_back(where + ": " + note);
             }

@@ -1,11 +1,14 @@
 #include "Ifc/Model/TessellatedModelReader.h"
 
 #include "Ifc/Geometry/GeometryReaderPrivate.h"
+#include "Ifc/Model/ClassStylesPrivate.h"
 #include "Ifc/Model/ExtractContextPrivate.h"
 #include "Ifc/Model/FaceSetReaderPrivate.h"
 #include "Ifc/Model/LengthUnitPrivate.h"
+#include "Ifc/Model/MaterialStylesPrivate.h"
 #include "Ifc/Model/PlacementPrivate.h"
 #include "Ifc/Model/SurfaceStylesPrivate.h"
+#include "Ifc/Model/TextureReaderPrivate.h"
 
 #include <algorithm>
 #include <array>
@@ -40,7 +43,9 @@ class Extractor {
 public:
     Extractor(StepFile const& file, ExtractOptions const& options, TessellatedModel& model)
         : context_(file, model.diagnostics), options_(options), model_(model), placements_(context_),
-          styles_(context_, model.styles), faceSets_(context_, model.geometries),
+          styles_(context_, model.styles), materials_(context_, styles_),
+          textures_(context_, model.textures, options.textureDirectory, options.maxImageBytes),
+          faceSets_(context_, model.geometries, textures_),
           geometry_(context_, placements_, model.geometries, options.geometry)
     {
         placements_.setOtherPlacements([this](Entity const& placement) { return geometry_.placementOf(placement); });
@@ -97,11 +102,15 @@ private:
     TessellatedModel& model_;
     PlacementResolver placements_;
     SurfaceStyles styles_;
+    MaterialStyles materials_;
+    TextureReader textures_;
     FaceSetReader faceSets_;
     geometry::GeometryReader geometry_;
     std::unordered_set<std::uint32_t> excludedTypes_;
     std::unordered_map<std::uint32_t, std::uint64_t> skipped_;
     std::unordered_map<std::uint32_t, Mapping> mappings_;
+    std::unordered_map<std::size_t, std::uint32_t> classStyles_;
+    std::unordered_map<std::uint32_t, std::uint32_t> classStyleOfType_;
     std::unordered_map<std::uint32_t, std::vector<Entity const*>> representationItems_;
     std::unordered_set<std::uint32_t> reportedMappedItems_;
     std::vector<std::uint32_t> mapStack_;
@@ -188,6 +197,7 @@ private:
         for (GeometryItem& item : product.items) {
             item.transform = compose(item.transform, placement);
         }
+        resolveStyles(entity, product);
         product.globalId = context_.text(entity, 0);
         product.name = context_.text(entity, 2);
         model_.products.push_back(std::move(product));
@@ -250,6 +260,7 @@ private:
         IfcTypes const& t = context_.types;
         // A style on the item itself wins over one on a mapped item around it.
         std::optional<std::uint32_t> style = styles_.styleOf(item);
+        StyleSource const source = style ? StyleSource::item : StyleSource::mappedItem;
         if (!style) {
             style = inheritedStyle;
         }
@@ -259,7 +270,7 @@ private:
                 return;
             }
             if (auto const geometry = faceSets_.geometryOf(item)) {
-                product.items.push_back({*geometry, style, transform});
+                product.items.push_back({*geometry, style, transform, style ? source : StyleSource::none});
                 ++itemCount_;
             }
             return;
@@ -273,7 +284,7 @@ private:
                 if (!withinItemLimit(item)) {
                     return;
                 }
-                product.items.push_back({geometry, style, transform});
+                product.items.push_back({geometry, style, transform, style ? source : StyleSource::none});
                 ++itemCount_;
             }
             return;
@@ -302,6 +313,49 @@ private:
             addItem(*child, inner, style, depth + 1, product);
         }
         mapStack_.pop_back();
+    }
+
+    /// Styles the items of `object` that their representation leaves unstyled: by the object's material, its type's
+    /// material, its class.
+    void resolveStyles(Entity const& object, Product& product)
+    {
+        bool const unstyled = std::any_of(product.items.begin(), product.items.end(),
+                                          [](GeometryItem const& item) { return !item.style; });
+        if (!unstyled) {
+            return;
+        }
+        std::optional<std::uint32_t> style = materials_.styleOf(object);
+        StyleSource source = StyleSource::material;
+        if (!style) {
+            if (Entity const* const type = materials_.typeOf(object)) {
+                style = materials_.styleOf(*type);
+                source = StyleSource::typeMaterial;
+            }
+        }
+        if (!style && options_.classColours) {
+            // Looked up once per class; classes of one row share its style.
+            auto typeIt = classStyleOfType_.find(object.type);
+            if (typeIt == classStyleOfType_.end()) {
+                std::size_t const row = classRow(context_.typeName(object));
+                auto [rowIt, inserted] =
+                    classStyles_.try_emplace(row, static_cast<std::uint32_t>(model_.styles.size()));
+                if (inserted) {
+                    model_.styles.push_back(classStyle(row));
+                }
+                typeIt = classStyleOfType_.emplace(object.type, rowIt->second).first;
+            }
+            style = typeIt->second;
+            source = StyleSource::classColour;
+        }
+        if (!style) {
+            return;
+        }
+        for (GeometryItem& item : product.items) {
+            if (!item.style) {
+                item.style = style;
+                item.styleSource = source;
+            }
+        }
     }
 
     void readUnusedTypeMaps()
@@ -353,6 +407,7 @@ private:
                 mapStack_.pop_back();
             }
             if (!product.items.empty()) {
+                resolveStyles(entity, product);
                 product.globalId = context_.text(entity, 0);
                 product.name = context_.text(entity, 2);
                 model_.products.push_back(std::move(product));
@@ -374,7 +429,12 @@ TessellatedModel readTessellatedModel(std::filesystem::path const& path, ParseOp
                                       ExtractOptions const& options)
 {
     StepFile const file = readStepFile(path, parseOptions);
-    return extractTessellatedModel(file, options);
+    if (options.textureDirectory) {
+        return extractTessellatedModel(file, options);
+    }
+    ExtractOptions withDirectory = options;
+    withDirectory.textureDirectory = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    return extractTessellatedModel(file, withDirectory);
 }
 
 } // namespace zet::ifc

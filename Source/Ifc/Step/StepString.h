@@ -2,8 +2,12 @@
 
 #include "Ifc/ZetIfcExport.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zet::ifc {
 
@@ -13,5 +17,18 @@ namespace zet::ifc {
 /// Bytes above 127 written directly are kept, as writers use them for UTF-8. Malformed escapes are kept as written,
 /// invalid code points become U+FFFD.
 [[nodiscard]] ZETIFC_EXPORT std::string decodeStepString(std::string_view raw);
+
+/// The bits of an ISO 10303-21 binary (its raw hex digits, between the quotes): the first digit, 0 to 3, says how many
+/// leading bits of the rest are padding; the bits after it are the value, first bit most significant.
+struct StepBinary {
+    /// The bits packed from the first on, the last byte filled up with zero bits.
+    std::vector<std::uint8_t> bytes;
+    /// How many bits the value has.
+    std::size_t bits = 0;
+};
+
+/// Decodes a binary's raw digits; absent when the first digit is not 0 to 3, a digit is no hex digit, or the padding
+/// is longer than the digits after it.
+[[nodiscard]] ZETIFC_EXPORT std::optional<StepBinary> decodeStepBinary(std::string_view raw);
 
 } // namespace zet::ifc

@@ -65,14 +65,15 @@ ViewerRun view(std::filesystem::path const& input, std::filesystem::path const& 
     return run;
 }
 
-// `model` drawn as the viewer draws it, styled, into a 320 × 200 picture with exact colours; absent, with the
-// renderer's message in `error`, when it cannot be rendered.
+// `model` drawn as the viewer draws it, styled, into a 320 × 200 picture with exact colours and back faces shown in
+// magenta; absent, with the renderer's message in `error`, when it cannot be rendered.
 std::optional<demo::Image> rendered(ifc::TessellatedModel const& model, std::string& error)
 {
     demo::RenderSettings settings;
     settings.width = 320;
     settings.height = 200;
     settings.supersampling = 1;
+    settings.showBackFaces = true;
     demo::OffscreenRenderer renderer(settings);
     generate::draw::Tesselator tesselator;
     generate::draw::DrawInterfaceBase* const targets[] = {&renderer};
@@ -109,7 +110,7 @@ TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
 TEST(Viewer, MirroredElementsShowNoBackFace)
 {
     // The fixture's two L blocks mirror each other and the holed cube shows its inner walls: drawn as the viewer
-    // draws them, with exact colours, not one back face is in sight.
+    // draws them, with exact colours and back faces shown, not one back face is in sight.
     ifc::TessellatedModel const model = ifc::readTessellatedModel(fixtures / "mirrored-cubes.ifc");
     std::string error;
     auto const image = rendered(model, error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DemoBackEnd.h"
 #include "Ifc/Model/TessellatedModelReader.h"
 #include "Ifc/Step/StepParser.h"
 #include "IfcMapping.h"
@@ -9,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -160,12 +162,19 @@ inline ifc::TessellatedModel modelOf(std::string_view text)
     return ifc::extractTessellatedModel(ifc::parseStepText(text));
 }
 
-/// A back end that keeps a copy of every triangle set it is given, as it arrived.
-class RecordingBackEnd final : public generate::draw::DrawInterfaceBase {
+/// A back end that keeps a copy of every triangle set it is given, as it arrived, with its vertex colours.
+class RecordingBackEnd final : public generate::draw::DrawInterfaceBase, public demo::VertexColorTarget {
 public:
     void drawTriangulatedFaceSet(generate::draw::TriangulatedFaceSetOpenGL const& faceSet) override
     {
         sets.push_back(faceSet);
+        colors.emplace_back();
+    }
+    void drawColoredTriangulatedFaceSet(generate::draw::TriangulatedFaceSetOpenGL const& faceSet,
+                                        std::span<std::array<float, 4> const> vertexColors) override
+    {
+        sets.push_back(faceSet);
+        colors.emplace_back(vertexColors.begin(), vertexColors.end());
     }
     void drawPolygon(std::vector<std::vector<math::_3d::Point>> const&, std::optional<SurfaceDrawType>) override
     {
@@ -173,6 +182,7 @@ public:
     }
 
     std::vector<generate::draw::TriangulatedFaceSetOpenGL> sets; ///< in arrival order
+    std::vector<std::vector<std::array<float, 4>>> colors;       ///< per set its vertex colours, or none
     std::size_t polygons = 0;                                    ///< drawPolygon calls
 };
 
@@ -181,6 +191,7 @@ struct DrawnItem {
     ifc::FaceSetGeometry const* geometry = nullptr;              ///< what the reader gave
     ItemResult result;                                           ///< what drawItem answered
     std::vector<generate::draw::TriangulatedFaceSetOpenGL> sets; ///< what reached the back end
+    std::vector<std::vector<std::array<float, 4>>> colors;       ///< per set its vertex colours, or none
 };
 
 /// Every item of `model` through drawItem, in metres, unshifted.
@@ -197,6 +208,7 @@ inline std::vector<DrawnItem> drawModel(ifc::TessellatedModel const& model)
             d.result =
                 drawItem(*d.geometry, worldMatrix(item.transform, model.lengthUnitInMetres), tesselator, targets);
             d.sets = std::move(recorder.sets);
+            d.colors = std::move(recorder.colors);
             drawn.push_back(std::move(d));
         }
     }
