@@ -15,6 +15,14 @@ namespace {
 // Every kind of item read, by IFC type name. A subtype that reads as its supertype is listed with its reader. Sized
 // by its lines, so that adding a kind is adding a line.
 constexpr auto itemKinds = std::to_array<std::pair<std::string_view, ItemReader>>({
+    {"IFCADVANCEDBREP", readFacetedBrep},
+    {"IFCADVANCEDBREPWITHVOIDS", readFacetedBrepWithVoids},
+    {"IFCFACEBASEDSURFACEMODEL", readFaceBasedSurfaceModel},
+    {"IFCFACETEDBREP", readFacetedBrep},
+    {"IFCFACETEDBREPWITHVOIDS", readFacetedBrepWithVoids},
+    {"IFCSHELLBASEDSURFACEMODEL", readShellBasedSurfaceModel},
+    {"IFCBOOLEANCLIPPINGRESULT", readBooleanResult},
+    {"IFCBOOLEANRESULT", readBooleanResult},
     {"IFCEXTRUDEDAREASOLID", readExtrudedAreaSolid},
     {"IFCEXTRUDEDAREASOLIDTAPERED", readExtrudedAreaSolidTapered},
     {"IFCREVOLVEDAREASOLID", readRevolvedAreaSolid},

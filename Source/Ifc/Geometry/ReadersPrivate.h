@@ -41,6 +41,19 @@ std::optional<Profile> readCompositeProfile(GeometryReader& reader, Entity const
 /// IfcDerivedProfileDef(ProfileType, ProfileName, ParentProfile, Operator, Label) and IfcMirroredProfileDef.
 std::optional<Profile> readDerivedProfile(GeometryReader& reader, Entity const& profile);
 
+/// IfcFacetedBrep / IfcAdvancedBrep(Outer): a closed shell of planar faces (Breps/FacetedBrep.cpp).
+std::optional<Mesh> readFacetedBrep(GeometryReader& reader, Entity const& item);
+/// IfcFacetedBrepWithVoids / IfcAdvancedBrepWithVoids(Outer, Voids): the voids as inward-facing shells.
+std::optional<Mesh> readFacetedBrepWithVoids(GeometryReader& reader, Entity const& item);
+/// IfcFaceBasedSurfaceModel(FbsmFaces): open surfaces (Breps/SurfaceModel.cpp).
+std::optional<Mesh> readFaceBasedSurfaceModel(GeometryReader& reader, Entity const& item);
+/// IfcShellBasedSurfaceModel(SbsmBoundary): open surfaces (Breps/SurfaceModel.cpp).
+std::optional<Mesh> readShellBasedSurfaceModel(GeometryReader& reader, Entity const& item);
+
+/// IfcBooleanResult / IfcBooleanClippingResult(Operator, FirstOperand, SecondOperand): the difference with, or the
+/// intersection with, a half space (Clipping/BooleanResult.cpp); other second operands draw the first, reported.
+std::optional<Mesh> readBooleanResult(GeometryReader& reader, Entity const& item);
+
 /// IfcExtrudedAreaSolid(SweptArea, Position, ExtrudedDirection, Depth).
 std::optional<Mesh> readExtrudedAreaSolid(GeometryReader& reader, Entity const& item);
 /// IfcExtrudedAreaSolidTapered(SweptArea, Position, ExtrudedDirection, Depth, EndSweptArea), profiles alike in shape.
