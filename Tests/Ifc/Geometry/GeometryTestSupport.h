@@ -1,14 +1,18 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "Ifc/Geometry/MeshPrivate.h"
 #include "IfcFixture.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <span>
+#include <string>
 #include <utility>
 
 namespace zet::ifc::test {
@@ -119,6 +123,39 @@ inline std::size_t flatFaceCount(TessellatedModel const& model)
         flat += g.smooth ? 0 : g.faces.faceCount();
     }
     return flat;
+}
+
+/// Extracts `rounds` mutations of `text` (mutated(), from `seed` on) with `options`: whatever still parses must
+/// extract without throwing into records whose coordinates are finite and whose face indices are in range; the
+/// first record that is not is a test failure. Answers how many mutations parsed.
+inline std::size_t extractMutations(std::string const& text, ExtractOptions const& options, std::uint64_t seed,
+                                    int rounds)
+{
+    std::uint64_t state = seed;
+    std::size_t parsed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        StepFile file;
+        try {
+            file = parseStepText(mutated(text, state));
+        } catch (StepError const& e) {
+            EXPECT_GE(e.line, 1U) << round;
+            continue;
+        }
+        ++parsed;
+        for (FaceSetGeometry const& g : extractTessellatedModel(file, options).geometries) {
+            bool const finite = std::all_of(g.coordinates.begin(), g.coordinates.end(), [](Vector3 const& c) {
+                return std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2]);
+            });
+            bool const inRange = std::all_of(g.faces.indices.begin(), g.faces.indices.end(),
+                                             [&](std::uint64_t p) { return p >= 1 && p <= g.coordinates.size(); });
+            if (!finite || !inRange) {
+                ADD_FAILURE() << "mutation " << round << ": #" << g.entityId
+                              << (finite ? " has a face index out of range" : " has a coordinate that is not finite");
+                return parsed;
+            }
+        }
+    }
+    return parsed;
 }
 
 } // namespace zet::ifc::test

@@ -272,27 +272,7 @@ TEST(Profiles, MutatedProfilesAndCurvesAreDrawnOrReportedWithFiniteCoordinates)
     }
     EXPECT_EQ(drawn, (std::set<std::uint64_t>{20, 21, 22, 23, 24, 26}));
 
-    std::uint64_t state = 4242;
-    std::size_t parsed = 0;
-    for (int round = 0; round < 3000; ++round) {
-        StepFile file;
-        try {
-            file = parseStepText(mutated(text, state));
-        } catch (StepError const&) {
-            continue;
-        }
-        ++parsed;
-        TessellatedModel const result = extractTessellatedModel(file, evenlyCut());
-        for (FaceSetGeometry const& g : result.geometries) {
-            for (Vector3 const& c : g.coordinates) {
-                ASSERT_TRUE(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2])) << round;
-            }
-            for (std::uint64_t p : g.faces.indices) {
-                ASSERT_TRUE(p >= 1 && p <= g.coordinates.size()) << round;
-            }
-        }
-    }
-    EXPECT_GT(parsed, 500U);
+    EXPECT_GT(extractMutations(text, evenlyCut(), 4242, 3000), 500U);
 }
 
 } // namespace

@@ -46,27 +46,7 @@ TEST(SolidsRobustness, MutatedSolidsAreDrawnOrReportedWithFiniteCoordinates)
     }
     EXPECT_EQ(drawn, (std::set<std::uint64_t>{20, 21, 22, 23, 24, 25, 26, 27, 28}));
 
-    std::uint64_t state = 2718;
-    std::size_t parsed = 0;
-    for (int round = 0; round < 3000; ++round) {
-        StepFile file;
-        try {
-            file = parseStepText(mutated(text, state));
-        } catch (StepError const&) {
-            continue;
-        }
-        ++parsed;
-        TessellatedModel const result = extractTessellatedModel(file, options);
-        for (FaceSetGeometry const& g : result.geometries) {
-            for (Vector3 const& c : g.coordinates) {
-                ASSERT_TRUE(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2])) << round;
-            }
-            for (std::uint64_t p : g.faces.indices) {
-                ASSERT_TRUE(p >= 1 && p <= g.coordinates.size()) << round;
-            }
-        }
-    }
-    EXPECT_GT(parsed, 500U);
+    EXPECT_GT(extractMutations(text, options, 2718, 3000), 500U);
 }
 
 } // namespace
