@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -123,22 +124,28 @@ private:
                context_.attribute(entity, 0)->kind == ValueKind::string;
     }
 
-    /// The representations to show among `candidates` (IfcShapeRepresentation(ContextOfItems,
-    /// RepresentationIdentifier, RepresentationType, Items)): the 'Body' ones when there are any, else all but the
-    /// non-body ones.
-    std::vector<Entity const*> chooseRepresentations(std::vector<Entity const*> const& candidates) const
-    {
+    /// The representations among `candidates` (IfcShapeRepresentation(ContextOfItems, RepresentationIdentifier,
+    /// RepresentationType, Items)) by preference: the 'Body' ones, the 'Facetation' ones (a faceted stand-in for
+    /// the body) and all others but the non-body ones.
+    struct RepresentationChoice {
         std::vector<Entity const*> body;
+        std::vector<Entity const*> facetation;
         std::vector<Entity const*> others;
+    };
+    RepresentationChoice chooseRepresentations(std::vector<Entity const*> const& candidates) const
+    {
+        RepresentationChoice choice;
         for (Entity const* representation : candidates) {
             std::string const identifier = context_.text(*representation, 1);
             if (equalsIgnoringCase(identifier, "Body")) {
-                body.push_back(representation);
+                choice.body.push_back(representation);
+            } else if (equalsIgnoringCase(identifier, "Facetation")) {
+                choice.facetation.push_back(representation);
             } else if (!isNonBodyIdentifier(identifier)) {
-                others.push_back(representation);
+                choice.others.push_back(representation);
             }
         }
-        return body.empty() ? others : body;
+        return choice;
     }
 
     std::vector<Entity const*> const& itemsOf(Entity const& representation)
@@ -168,10 +175,18 @@ private:
                 candidates.push_back(representation);
             }
         }
-        for (Entity const* representation : chooseRepresentations(candidates)) {
-            for (Entity const* item : itemsOf(*representation)) {
-                addItem(*item, identityTransform, std::nullopt, 0, product);
+        RepresentationChoice const choice = chooseRepresentations(candidates);
+        auto const show = [&](std::vector<Entity const*> const& representations) {
+            for (Entity const* representation : representations) {
+                for (Entity const* item : itemsOf(*representation)) {
+                    addItem(*item, identityTransform, std::nullopt, 0, product);
+                }
             }
+        };
+        // 'Facetation' stands in for a 'Body' of which nothing could be drawn; the rest only when neither is there.
+        show(!choice.body.empty() ? choice.body : (!choice.facetation.empty() ? choice.facetation : choice.others));
+        if (product.items.empty() && !choice.body.empty()) {
+            show(choice.facetation);
         }
         if (product.items.empty()) {
             return;
@@ -261,7 +276,11 @@ private:
             return;
         }
         if (geometry_.handles(item)) {
-            for (std::uint32_t const geometry : geometry_.geometriesOf(item)) {
+            std::span<std::uint32_t const> const geometries = geometry_.geometriesOf(item);
+            if (geometries.empty()) {
+                ++skipped_[item.type]; // failed, reported with its id; still counted as not drawn
+            }
+            for (std::uint32_t const geometry : geometries) {
                 if (!withinItemLimit(item)) {
                     return;
                 }
@@ -376,7 +395,8 @@ private:
                     context_.referenced(*map, 0, {t.axis2Placement3D, t.axis2Placement2D}, "MappingOrigin", false);
                 Entity const* const representation =
                     context_.referenced(*map, 1, {t.shapeRepresentation}, "MappedRepresentation", false);
-                if (origin == nullptr || representation == nullptr || chooseRepresentations({representation}).empty()) {
+                if (origin == nullptr || representation == nullptr ||
+                    isNonBodyIdentifier(context_.text(*representation, 1))) {
                     continue;
                 }
                 Transform const at = placements_.axisPlacement(*origin);
