@@ -16,9 +16,10 @@ using enum demo::ExitStatus;
 /// centre farther than this (metres) is moved to the origin, by whole metres.
 inline constexpr double largestUnshiftedOffset = 1000.0;
 
-/// Reads the IFC file, maps every item of tessellated geometry onto the library, draws it into the glTF writer
-/// and the offscreen renderer and writes DIR/STEM.glb and DIR/STEM.png, printing per element what it gave and how
-/// long each stage took; malformed input and a file without tessellated geometry end with a message on `err`.
+/// Reads the IFC file, maps every face set the reader gives (tessellated items, and solids, breps and surface models
+/// turned into face sets) onto the library, draws it into the glTF writer and the offscreen renderer and writes
+/// DIR/STEM.glb and DIR/STEM.png, printing per element what it gave and how long each stage took, and per type the
+/// items not drawn; malformed input and a file without geometry that can be drawn end with a message on `err`.
 /// Answers the exit status.
 int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err);
 

@@ -80,6 +80,7 @@ void extractWallsWithOpenings(benchmark::State& state)
     state.counters["threads"] = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
 }
 BENCHMARK(extractWallsWithOpenings)
+    ->Args({100, 0}) // the smoke test's size
     ->Args({1000, -1})
     ->Args({1000, 1})
     ->Args({1000, 0})

@@ -139,22 +139,28 @@ private:
                context_.attribute(entity, 0)->kind == ValueKind::string;
     }
 
-    /// The representations to show among `candidates` (IfcShapeRepresentation(ContextOfItems,
-    /// RepresentationIdentifier, RepresentationType, Items)): the 'Body' ones when there are any, else all but the
-    /// non-body ones.
-    std::vector<Entity const*> chooseRepresentations(std::vector<Entity const*> const& candidates) const
-    {
+    /// The representations among `candidates` (IfcShapeRepresentation(ContextOfItems, RepresentationIdentifier,
+    /// RepresentationType, Items)) by preference: the 'Body' ones, the 'Facetation' ones (a faceted stand-in for
+    /// the body) and all others but the non-body ones.
+    struct RepresentationChoice {
         std::vector<Entity const*> body;
+        std::vector<Entity const*> facetation;
         std::vector<Entity const*> others;
+    };
+    RepresentationChoice chooseRepresentations(std::vector<Entity const*> const& candidates) const
+    {
+        RepresentationChoice choice;
         for (Entity const* representation : candidates) {
             std::string const identifier = context_.text(*representation, 1);
             if (equalsIgnoringCase(identifier, "Body")) {
-                body.push_back(representation);
+                choice.body.push_back(representation);
+            } else if (equalsIgnoringCase(identifier, "Facetation")) {
+                choice.facetation.push_back(representation);
             } else if (!isNonBodyIdentifier(identifier)) {
-                others.push_back(representation);
+                choice.others.push_back(representation);
             }
         }
-        return body.empty() ? others : body;
+        return choice;
     }
 
     std::vector<Entity const*> const& itemsOf(Entity const& representation)
@@ -171,8 +177,9 @@ private:
         return it->second;
     }
 
-    /// The representations to show of an IfcProductDefinitionShape(Name, Description, Representations).
-    std::vector<Entity const*> shownRepresentations(Entity const& shape) const
+    /// Gives `product` (or leaves_, while set) the items of the representations of the IfcProductDefinitionShape(Name,
+    /// Description, Representations) `shape` that are to be shown.
+    void addShapeItems(Entity const& shape, Product& product)
     {
         std::vector<Entity const*> candidates;
         for (Value const& value : context_.list(shape, 2)) {
@@ -181,7 +188,20 @@ private:
                 candidates.push_back(representation);
             }
         }
-        return chooseRepresentations(candidates);
+        RepresentationChoice const choice = chooseRepresentations(candidates);
+        auto const show = [&](std::vector<Entity const*> const& representations) {
+            for (Entity const* representation : representations) {
+                for (Entity const* item : itemsOf(*representation)) {
+                    addItem(*item, identityTransform, std::nullopt, 0, product);
+                }
+            }
+        };
+        auto const nothing = [&] { return leaves_ != nullptr ? leaves_->empty() : product.items.empty(); };
+        // 'Facetation' stands in for a 'Body' of which nothing could be drawn; the rest only when neither is there.
+        show(!choice.body.empty() ? choice.body : (!choice.facetation.empty() ? choice.facetation : choice.others));
+        if (nothing() && !choice.body.empty()) {
+            show(choice.facetation);
+        }
     }
 
     void readProduct(Entity const& entity, Entity const& shape)
@@ -195,11 +215,7 @@ private:
         Product product;
         product.entityId = entity.id;
         product.type = context_.typeName(entity);
-        for (Entity const* representation : shownRepresentations(shape)) {
-            for (Entity const* item : itemsOf(*representation)) {
-                addItem(*item, identityTransform, std::nullopt, 0, product);
-            }
-        }
+        addShapeItems(shape, product);
         if (product.items.empty()) {
             return;
         }
@@ -221,11 +237,7 @@ private:
         std::vector<Leaf> leaves;
         leaves_ = &leaves;
         Product unused;
-        for (Entity const* representation : shownRepresentations(shape)) {
-            for (Entity const* item : itemsOf(*representation)) {
-                addItem(*item, identityTransform, std::nullopt, 0, unused);
-            }
-        }
+        addShapeItems(shape, unused);
         leaves_ = nullptr;
         return leaves;
     }
@@ -254,6 +266,8 @@ private:
             if (std::optional<geometry::Mesh> mesh = meshOf(leaf, identityTransform)) {
                 job.bodies.push_back({std::move(*mesh), leaf.item->id, std::string(context_.typeName(*leaf.item)),
                                       leaf.style, leaf.styleSource});
+            } else {
+                ++skipped_[leaf.item->type]; // failed, reported with its id; still counted as not drawn
             }
         }
         if (job.bodies.empty()) {
@@ -431,7 +445,11 @@ private:
                 }
                 return;
             }
-            for (std::uint32_t const geometry : geometry_.geometriesOf(item)) {
+            std::span<std::uint32_t const> const geometries = geometry_.geometriesOf(item);
+            if (geometries.empty()) {
+                ++skipped_[item.type]; // failed, reported with its id; still counted as not drawn
+            }
+            for (std::uint32_t const geometry : geometries) {
                 if (!withinItemLimit(item)) {
                     return;
                 }
@@ -546,7 +564,8 @@ private:
                     context_.referenced(*map, 0, {t.axis2Placement3D, t.axis2Placement2D}, "MappingOrigin", false);
                 Entity const* const representation =
                     context_.referenced(*map, 1, {t.shapeRepresentation}, "MappedRepresentation", false);
-                if (origin == nullptr || representation == nullptr || chooseRepresentations({representation}).empty()) {
+                if (origin == nullptr || representation == nullptr ||
+                    isNonBodyIdentifier(context_.text(*representation, 1))) {
                     continue;
                 }
                 Transform const at = placements_.axisPlacement(*origin);

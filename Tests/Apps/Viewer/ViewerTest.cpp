@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,30 +65,10 @@ ViewerRun view(std::filesystem::path const& input, std::filesystem::path const& 
     return run;
 }
 
-TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
+// `model` drawn as the viewer draws it, styled, into a 320 × 200 picture with exact colours and back faces shown in
+// magenta; absent, with the renderer's message in `error`, when it cannot be rendered.
+std::optional<demo::Image> rendered(ifc::TessellatedModel const& model, std::string& error)
 {
-    auto const folder = outputFolder();
-    ViewerRun const run = view(fixtures / "mirrored-cubes.ifc", folder);
-    EXPECT_EQ(run.status, exitWritten) << run.err;
-    EXPECT_EQ(run.err, "");
-    for (char const* expected :
-         {"length unit MILLIMETRE = 0.001 m", "3 elements with tessellated geometry, 2 face sets, 3 items",
-          "IFCBUILDINGELEMENTPROXY #100 'L block': IfcTriangulatedFaceSet #11, 20 triangles, ",
-          "IFCBUILDINGELEMENTPROXY #110 'L block, mirrored': IfcTriangulatedFaceSet #11, 20 triangles, ",
-          "IFCBUILDINGELEMENTPROXY #120 'Holed cube': IfcPolygonalFaceSet #31, 32 triangles, ", "map ", "transform ",
-          "convert ", "normals ", "tessellate ", "draw ", " ms]", "3 elements, 3 items, 72 triangles"}) {
-        EXPECT_NE(run.out.find(expected), std::string::npos) << "missing \"" << expected << "\" in\n" << run.out;
-    }
-    EXPECT_EQ(readText(folder / "mirrored-cubes.glb").substr(0, 4), "glTF");
-    EXPECT_EQ(readText(folder / "mirrored-cubes.png").substr(1, 3), "PNG");
-    EXPECT_NE(run.out.find("wrote " + (folder / "mirrored-cubes.png").string() + " (160x100)"), std::string::npos);
-}
-
-TEST(Viewer, MirroredElementsShowNoBackFace)
-{
-    // The fixture's two L blocks mirror each other and the holed cube shows its inner walls: drawn as the viewer
-    // draws them, with exact colours and back faces shown, not one back face is in sight.
-    ifc::TessellatedModel const model = ifc::readTessellatedModel(fixtures / "mirrored-cubes.ifc");
     demo::RenderSettings settings;
     settings.width = 320;
     settings.height = 200;
@@ -104,8 +85,35 @@ TEST(Viewer, MirroredElementsShowNoBackFace)
             renderer.endElement();
         }
     }
+    return renderer.render(error);
+}
+
+TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
+{
+    auto const folder = outputFolder();
+    ViewerRun const run = view(fixtures / "mirrored-cubes.ifc", folder);
+    EXPECT_EQ(run.status, exitWritten) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (char const* expected :
+         {"length unit MILLIMETRE = 0.001 m", "3 elements with geometry, 2 face sets, 3 items",
+          "IFCBUILDINGELEMENTPROXY #100 'L block': IfcTriangulatedFaceSet #11, 20 triangles, ",
+          "IFCBUILDINGELEMENTPROXY #110 'L block, mirrored': IfcTriangulatedFaceSet #11, 20 triangles, ",
+          "IFCBUILDINGELEMENTPROXY #120 'Holed cube': IfcPolygonalFaceSet #31, 32 triangles, ", "map ", "transform ",
+          "convert ", "normals ", "tessellate ", "draw ", " ms]", "3 elements, 3 items, 72 triangles"}) {
+        EXPECT_NE(run.out.find(expected), std::string::npos) << "missing \"" << expected << "\" in\n" << run.out;
+    }
+    EXPECT_EQ(readText(folder / "mirrored-cubes.glb").substr(0, 4), "glTF");
+    EXPECT_EQ(readText(folder / "mirrored-cubes.png").substr(1, 3), "PNG");
+    EXPECT_NE(run.out.find("wrote " + (folder / "mirrored-cubes.png").string() + " (160x100)"), std::string::npos);
+}
+
+TEST(Viewer, MirroredElementsShowNoBackFace)
+{
+    // The fixture's two L blocks mirror each other and the holed cube shows its inner walls: drawn as the viewer
+    // draws them, with exact colours and back faces shown, not one back face is in sight.
+    ifc::TessellatedModel const model = ifc::readTessellatedModel(fixtures / "mirrored-cubes.ifc");
     std::string error;
-    auto const image = renderer.render(error);
+    auto const image = rendered(model, error);
     ASSERT_TRUE(image) << error;
     std::size_t backFaces = 0;
     std::size_t red = 0;
@@ -118,6 +126,58 @@ TEST(Viewer, MirroredElementsShowNoBackFace)
     }
     EXPECT_EQ(backFaces, 0U);
     EXPECT_GT(red, 1000U); // the style's colour arrived
+}
+
+TEST(Viewer, SolidsCloseUpOutwardThroughTheLibrary)
+{
+    // Each product's triangles, flat faces and round sides together, as the library gives them to the back ends.
+    ifc::TessellatedModel const model = ifc::readTessellatedModel(fixtures / "solids.ifc");
+    ASSERT_EQ(model.products.size(), 4U);
+    std::vector<DrawnItem> const drawn = drawModel(model);
+    std::size_t next = 0;
+    for (ifc::Product const& product : model.products) {
+        SCOPED_TRACE(product.name);
+        generate::draw::TriangulatedFaceSetOpenGL all;
+        for (std::size_t i = 0; i < product.items.size(); ++i, ++next) {
+            EXPECT_TRUE(drawn[next].result.notes.empty()) << drawn[next].result.notes[0];
+            for (auto const& set : drawn[next].sets) {
+                auto const base = static_cast<std::uint32_t>(all.vertexData.vertices.size());
+                all.vertexData.vertices.insert(all.vertexData.vertices.end(), set.vertexData.vertices.begin(),
+                                               set.vertexData.vertices.end());
+                for (auto const& t : set.triangles) {
+                    all.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+                }
+            }
+        }
+        EXPECT_TRUE(isClosed(all));
+        EXPECT_GT(signedVolume(all), 0.0);
+    }
+
+    std::string error;
+    auto const image = rendered(model, error);
+    ASSERT_TRUE(image) << error;
+    std::size_t backFaces = 0;
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            backFaces += image->at(x, y) == demo::OffscreenRenderer::backFaceColor ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(backFaces, 0U);
+}
+
+TEST(Viewer, NamesTheSolidsDrawnAndListsWhatIsNot)
+{
+    auto const folder = outputFolder();
+    ViewerRun const run = view(fixtures / "solids.ifc", folder);
+    EXPECT_EQ(run.status, exitWritten) << run.err;
+    for (char const* expected : {"4 elements with geometry, ", "not drawn: IFCSECTIONEDSPINE (1) IFCSPHERE (1)",
+                                 "entity #321: the IFCSPHERE gives no geometry: not drawn",
+                                 "IFCBUILDINGELEMENTPROXY #100 'L extrusion': IFCEXTRUDEDAREASOLID #103, ",
+                                 "IFCBUILDINGELEMENTPROXY #200 'half turn': IFCREVOLVEDAREASOLID #206, ",
+                                 "IFCBUILDINGELEMENTPROXY #300 'primitives': 5 face sets, ",
+                                 "IFCBUILDINGELEMENTPROXY #400 'mapped twice': IFCEXTRUDEDAREASOLID #103, "}) {
+        EXPECT_NE(run.out.find(expected), std::string::npos) << "missing \"" << expected << "\" in\n" << run.out;
+    }
 }
 
 TEST(Viewer, MalformedFileNamesLineAndEntity)
@@ -153,13 +213,13 @@ TEST(Viewer, EveryTruncationEndsWithTheLineAndNoOutput)
               std::string::npos);
 }
 
-TEST(Viewer, FileWithoutTessellatedGeometrySaysSoAndWritesNothing)
+TEST(Viewer, FileWithoutGeometryToDrawSaysSoAndWritesNothing)
 {
     auto const folder = outputFolder();
     ViewerRun const run = view(fixtures / "no-geometry.ifc", folder / "out");
     EXPECT_EQ(run.status, exitNoGeometry);
-    EXPECT_NE(run.err.find("no-geometry.ifc holds no tessellated geometry"), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("not tessellated, so not drawn: IFCSECTIONEDSPINE (1)"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("no-geometry.ifc holds no geometry that can be drawn"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("not drawn: IFCSECTIONEDSPINE (1)"), std::string::npos) << run.out;
     EXPECT_FALSE(std::filesystem::exists(folder / "out"));
 }
 
