@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "GeometryTestSupport.h"
-
 #include "Ifc/Geometry/Boolean/MeshBooleanPrivate.h"
 
 #include <cmath>
