@@ -1,3 +1,4 @@
+#include "BenchmarkFile.h"
 #include "Ifc/Model/TessellatedModelReader.h"
 #include "Ifc/Step/StepParser.h"
 
@@ -12,12 +13,7 @@ namespace {
 /// a door, their faces flush with the wall's or passing through), placed relative to the wall.
 std::string wallsWithOpenings(std::int64_t walls)
 {
-    std::string text =
-        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('bench'),'2;1');\nFILE_NAME('b','',(''),(''),'','','');\n"
-        "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
-        "#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'p',$,$,$,$,$,#2);\n#2=IFCUNITASSIGNMENT((#3));\n"
-        "#3=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n#4=IFCCARTESIANPOINT((0.,0.,0.));\n"
-        "#5=IFCAXIS2PLACEMENT3D(#4,$,$);\n#6=IFCLOCALPLACEMENT($,#5);\n#7=IFCDIRECTION((0.,0.,1.));\n";
+    std::string text(zet::ifc::bench::millimetreFileStart);
     std::uint64_t id = 10;
     auto const ref = [](std::uint64_t n) { return "#" + std::to_string(n); };
     // An extruded rectangle dx × dy centred at (cx, cy), from z0 up by dz; answers the solid's id.
