@@ -7,7 +7,7 @@ enum ExitStatus : int {
     exitWritten = 0,      ///< every file asked for was written (or the usage was printed)
     exitBadInput = 1,     ///< zetdraw-view: the file cannot be read, or it is malformed or truncated
     exitBadArguments = 2, ///< the command line is wrong
-    exitNoGeometry = 3,   ///< zetdraw-view: the file holds no tessellated geometry: nothing is written
+    exitNoGeometry = 3,   ///< zetdraw-view: the file holds no geometry that can be drawn: nothing is written
     exitOutputFailed = 4  ///< the output directory could not be made, a file not written or the picture not rendered
 };
 

@@ -80,9 +80,15 @@ std::string label(ifc::Product const& product)
     return text;
 }
 
-char const* entityOf(ifc::FaceSetGeometry const& geometry)
+// The item a record was made from: the face set, or the solid, brep or surface model turned into it.
+std::string entityOf(ifc::FaceSetGeometry const& geometry)
 {
-    return geometry.kind == ifc::GeometryKind::triangulatedFaceSet ? "IfcTriangulatedFaceSet" : "IfcPolygonalFaceSet";
+    if (!geometry.sourceType.empty()) {
+        return geometry.sourceType + " #" + std::to_string(geometry.entityId);
+    }
+    return std::string(geometry.kind == ifc::GeometryKind::triangulatedFaceSet ? "IfcTriangulatedFaceSet"
+                                                                               : "IfcPolygonalFaceSet") +
+           " #" + std::to_string(geometry.entityId);
 }
 
 // Reads the whole file, telling `progress` of the bytes read; absent, with a message, when it cannot be.
@@ -229,7 +235,7 @@ void printHeader(std::ostream& out, ViewerOptions const& options, ifc::Tessellat
         << "), length unit " << model.lengthUnitName << " = " << model.lengthUnitInMetres << " m\n";
     out << "  read " << kibibytes(bytes) << " " << milliseconds(readMs) << " ms, parse " << milliseconds(parseMs)
         << " ms, extract " << milliseconds(extractMs) << " ms\n";
-    out << "  " << plural(products, "element", "elements") << " with tessellated geometry, "
+    out << "  " << plural(products, "element", "elements") << " with geometry, "
         << plural(model.geometries.size(), "face set", "face sets") << ", " << plural(itemCount, "item", "items")
         << '\n';
     // Where the colours come from, so that a grey model says why.
@@ -251,7 +257,7 @@ void printHeader(std::ostream& out, ViewerOptions const& options, ifc::Tessellat
     out << "; " << plural(colourMaps, "face set", "face sets") << " with colours per face, "
         << plural(model.textures.size(), "texture", "textures") << '\n';
     if (!model.skippedItemTypes.empty()) {
-        out << "  not tessellated, so not drawn:";
+        out << "  not drawn:";
         for (auto const& [type, count] : model.skippedItemTypes) {
             out << ' ' << type << " (" << count << ")";
         }
@@ -401,10 +407,9 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     }
     printHeader(out, options, model, itemCount, bytes, readMs, parseMs, extractMs);
     if (itemCount == 0) {
-        err << "zetdraw-view: " << fileName
-            << " holds no tessellated geometry (no product shows an IfcTriangulatedFaceSet or IfcPolygonalFaceSet)";
+        err << "zetdraw-view: " << fileName << " holds no geometry that can be drawn";
         if (!model.skippedItemTypes.empty()) {
-            err << "; its products use only other kinds of items";
+            err << " (its products' items are all listed under \"not drawn\")";
         }
         err << ": nothing written\n";
         return exitNoGeometry;
@@ -503,7 +508,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
             auto const start = Clock::now();
             if (prepared.mesh) {
                 // Each back end numbers its meshes in the order it gets them: alike.
-                std::string const name = std::string(entityOf(geometry)) + " #" + std::to_string(geometry.entityId);
+                std::string const name = entityOf(geometry);
                 for (demo::DemoBackEnd* const backEnd : backEnds) {
                     r.mesh = backEnd->addMesh(prepared.mesh, name);
                 }
@@ -626,7 +631,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
             ifc::GeometryItem const& item = product.items[i];
             ifc::FaceSetGeometry const& geometry = model.geometries[item.geometry];
             ReadyFaceSet& r = ready[slotOf[item.geometry]];
-            std::string const where = std::string(entityOf(geometry)) + " #" + std::to_string(geometry.entityId);
+            std::string const where = entityOf(geometry);
             if (!r.printed) {
                 r.printed = true;
                 times += r.times;
@@ -645,12 +650,13 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
             }
         }
 
-        std::string what;
-        if (product.items.size() == 1) {
-            ifc::FaceSetGeometry const& geometry = model.geometries[product.items[0].geometry];
-            what = std::string(entityOf(geometry)) + " #" + std::to_string(geometry.entityId);
-        } else {
-            what = std::to_string(product.items.size()) + " face sets";
+        // One item, even when a solid gave a set of flat faces and one of round sides, is named as such.
+        std::string what = entityOf(model.geometries[product.items[0].geometry]);
+        for (ifc::GeometryItem const& item : product.items) {
+            if (entityOf(model.geometries[item.geometry]) != what) {
+                what = std::to_string(product.items.size()) + " face sets";
+                break;
+            }
         }
         if (product.isType) {
             what += " (type object: at its mapping origin)";

@@ -11,7 +11,8 @@ std::string viewerUsage()
     return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--threads N] [--flatten]\n"
            "                    [--quiet] [--show-back-faces] [--help]\n"
            "\n"
-           "Reads the geometry of an IFC file (face sets and the solids the reader turns into them,\n"
+           "Reads the geometry of an IFC2X3, IFC4 or IFC4X3 file (tessellated face sets, and the\n"
+           "extruded and revolved solids, CSG, breps and surface models the reader turns into them,\n"
            "placed and mapped) with its colours and textures (styled items, materials, the type's\n"
            "material, else a colour per IFC class; per-face colour maps; image, blob and pixel\n"
            "textures), draws it through ZetDraw and writes DIR/FILE.glb (binary glTF, metres, z up\n"
@@ -23,7 +24,7 @@ std::string viewerUsage()
            "face set was made ready, the time of each stage:\n"
            "  map         IFC lists into the library's face sets (0-based, index maps)\n"
            "  convert     TriangulatedFaceSetOpenGL::createFromFaceSet (triangulated sets)\n"
-           "  normals     calculateNormals with sharp edges (sets without normals)\n"
+           "  normals     calculateNormals, sharp edges or round sides (sets without normals)\n"
            "  tessellate  Tesselator::tesselate (polygonal sets)\n"
            "  pack        checks, zero-area triangles left out, 32-bit floats for the back ends\n"
            "  draw        the mesh and its instances handed to both back ends\n"
@@ -41,8 +42,9 @@ std::string viewerUsage()
            "  --help          print this text\n"
            "\n"
            "Exit status: 0 files written; 1 the file cannot be read or is not well-formed (the message\n"
-           "names the line and the entity); 2 bad arguments; 3 the file holds no tessellated geometry\n"
-           "(nothing written); 4 an output could not be written (nothing of it is left behind).\n";
+           "names the line and the entity); 2 bad arguments; 3 the file holds no geometry that can be\n"
+           "drawn (nothing written); 4 an output could not be written (nothing of it is left behind).\n"
+           "Items not drawn are listed per type, and every fault of the file with its entity.\n";
 }
 
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)

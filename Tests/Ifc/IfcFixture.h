@@ -27,11 +27,17 @@ inline constexpr std::string_view projectInMillimetres =
     "#91=IFCAXIS2PLACEMENT3D(#92,$,$);\n"
     "#92=IFCCARTESIANPOINT((0.,0.,0.));\n";
 
-/// Parses and extracts `data` after the millimetre project.
+/// Parses and extracts `data` after the millimetre project, in a file of the given schema.
+inline TessellatedModel extractAs(std::string_view schema, std::string_view data, ExtractOptions const& options = {})
+{
+    StepFile const file = parseStepText(ifcText(std::string(projectInMillimetres) + std::string(data), schema));
+    return extractTessellatedModel(file, options);
+}
+
+/// Parses and extracts `data` after the millimetre project, in an IFC4 file.
 inline TessellatedModel extract(std::string_view data, ExtractOptions const& options = {})
 {
-    StepFile const file = parseStepText(ifcText(std::string(projectInMillimetres) + std::string(data)));
-    return extractTessellatedModel(file, options);
+    return extractAs("IFC4", data, options);
 }
 
 /// `text` with one character replaced by a syntactically significant one, where and which chosen by the

@@ -2,6 +2,7 @@
 #include "Ifc/Geometry/ReadersPrivate.h"
 #include "Ifc/Model/LengthUnitPrivate.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -11,7 +12,8 @@ namespace zet::ifc::geometry {
 
 namespace {
 
-// Every kind of item read, by IFC type name. A subtype that reads as its supertype is listed with its reader.
+// Every kind of item read, by IFC type name. A subtype that reads as its supertype is listed with its reader. Sized
+// by its lines, so that adding a kind is adding a line.
 constexpr auto itemKinds = std::to_array<std::pair<std::string_view, ItemReader>>({
     {"IFCADVANCEDBREP", readFacetedBrep},
     {"IFCADVANCEDBREPWITHVOIDS", readFacetedBrepWithVoids},
@@ -22,6 +24,14 @@ constexpr auto itemKinds = std::to_array<std::pair<std::string_view, ItemReader>
     {"IFCBOOLEANCLIPPINGRESULT", readBooleanResult},
     {"IFCBOOLEANRESULT", readBooleanResult},
     {"IFCEXTRUDEDAREASOLID", readExtrudedAreaSolid},
+    {"IFCEXTRUDEDAREASOLIDTAPERED", readExtrudedAreaSolidTapered},
+    {"IFCREVOLVEDAREASOLID", readRevolvedAreaSolid},
+    {"IFCCSGSOLID", readCsgSolid},
+    {"IFCBLOCK", readBlock},
+    {"IFCRECTANGULARPYRAMID", readRectangularPyramid},
+    {"IFCRIGHTCIRCULARCYLINDER", readRightCircularCylinder},
+    {"IFCRIGHTCIRCULARCONE", readRightCircularCone},
+    {"IFCSPHERE", readSphere},
     {"IFCSECTIONEDSOLIDHORIZONTAL", readSectionedSolidHorizontal},
     {"IFCDIRECTRIXCURVESWEPTAREASOLID", readDirectrixCurveSweptAreaSolid},
     {"IFCFIXEDREFERENCESWEPTAREASOLID", readFixedReferenceSweptAreaSolid},
@@ -94,8 +104,19 @@ std::span<std::uint32_t const> GeometryReader::geometriesOf(Entity const& item)
         return it->second;
     }
     std::vector<std::uint32_t> records;
-    if (std::optional<Mesh> const m = mesh(item); m && m->faceCount() != 0) {
+    std::optional<Mesh> m = mesh(item);
+    if (m && !std::all_of(m->points.begin(), m->points.end(), [](Vector3 const& p) {
+            return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+        })) {
+        // Finite numbers of the file can still overflow on the way (a huge radius placed far away).
+        context_.report(item, "the geometry overflows to coordinates that are not finite");
+        m.reset();
+    }
+    if (m && m->faceCount() != 0) {
         records = appendRecords(*m, item.id, context_.typeName(item), geometries_);
+    } else {
+        // The reasons were reported where they arose, perhaps on an instance deep inside; this names the item.
+        context_.report(item, "the " + std::string(context_.typeName(item)) + " gives no geometry: not drawn");
     }
     return records_.emplace(key, std::move(records)).first->second;
 }

@@ -39,8 +39,9 @@ public:
 
     /// True when `item` is of a kind this reader turns into geometry.
     [[nodiscard]] bool handles(Entity const& item) const;
-    /// Indices in the geometries of the records of `item`, read on first use; empty when it gives nothing (the
-    /// reason is reported).
+    /// Indices in the geometries of the records of `item`, read on first use; empty when it gives nothing or a mesh
+    /// whose coordinates overflow to non-finite values (the reasons are reported, and a diagnostic on the item
+    /// itself says it is not drawn).
     [[nodiscard]] std::span<std::uint32_t const> geometriesOf(Entity const& item);
     /// The mesh of any item this reader handles, in its own coordinates (for the operands of booleans and CSG trees);
     /// nothing, reported, for other kinds, faults, or nesting deeper than GeometryOptions::maxDepth.

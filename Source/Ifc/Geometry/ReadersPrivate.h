@@ -51,11 +51,33 @@ std::optional<Mesh> readFaceBasedSurfaceModel(GeometryReader& reader, Entity con
 std::optional<Mesh> readShellBasedSurfaceModel(GeometryReader& reader, Entity const& item);
 
 /// IfcBooleanResult / IfcBooleanClippingResult(Operator, FirstOperand, SecondOperand): the difference with, or the
-/// intersection with, a half space (Clipping/BooleanResult.cpp); other second operands draw the first, reported.
+/// intersection with, a half space (Clipping/BooleanResult.cpp); with any other second operand, combineWithSolid.
 std::optional<Mesh> readBooleanResult(GeometryReader& reader, Entity const& item);
+/// `first`, the first operand of the boolean result `item` as read, combined by `op` (DIFFERENCE, UNION or
+/// INTERSECTION) with the solid `second` through the mesh boolean library (Boolean/SolidBoolean.cpp); `first` itself,
+/// reported, when `second` cannot be read or the boolean cannot be done (see combine).
+Mesh combineWithSolid(GeometryReader& reader, Entity const& item, std::string_view op, Mesh first,
+                      Entity const& second);
 
 /// IfcExtrudedAreaSolid(SweptArea, Position, ExtrudedDirection, Depth).
 std::optional<Mesh> readExtrudedAreaSolid(GeometryReader& reader, Entity const& item);
+/// IfcExtrudedAreaSolidTapered(SweptArea, Position, ExtrudedDirection, Depth, EndSweptArea), profiles alike in shape.
+std::optional<Mesh> readExtrudedAreaSolidTapered(GeometryReader& reader, Entity const& item);
+/// IfcRevolvedAreaSolid(SweptArea, Position, Axis, Angle): a full turn closes, a partial one has two caps.
+std::optional<Mesh> readRevolvedAreaSolid(GeometryReader& reader, Entity const& item);
+
+/// IfcCsgSolid(TreeRootExpression): the mesh of its root, a primitive or a boolean result.
+std::optional<Mesh> readCsgSolid(GeometryReader& reader, Entity const& item);
+/// IfcBlock(Position, XLength, YLength, ZLength).
+std::optional<Mesh> readBlock(GeometryReader& reader, Entity const& item);
+/// IfcRectangularPyramid(Position, XLength, YLength, Height).
+std::optional<Mesh> readRectangularPyramid(GeometryReader& reader, Entity const& item);
+/// IfcRightCircularCylinder(Position, Height, Radius).
+std::optional<Mesh> readRightCircularCylinder(GeometryReader& reader, Entity const& item);
+/// IfcRightCircularCone(Position, Height, BottomRadius).
+std::optional<Mesh> readRightCircularCone(GeometryReader& reader, Entity const& item);
+/// IfcSphere(Position, Radius).
+std::optional<Mesh> readSphere(GeometryReader& reader, Entity const& item);
 
 /// IfcSectionedSolidHorizontal(Directrix, CrossSections, CrossSectionPositions) along an alignment curve.
 std::optional<Mesh> readSectionedSolidHorizontal(GeometryReader& reader, Entity const& item);

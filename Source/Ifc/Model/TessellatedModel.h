@@ -285,7 +285,8 @@ struct TessellatedModel {
     std::vector<Texture> textures;
     /// What was skipped or repaired.
     std::vector<Diagnostic> diagnostics;
-    /// Representation items of other kinds that products use, as (upper-case type, count): not tessellated here.
+    /// Representation items that products use and that are not drawn, as (upper-case type, count): kinds not read,
+    /// and items of kinds read that failed (their diagnostics name them). Counted per use, sorted by type.
     std::vector<std::pair<std::string, std::uint64_t>> skippedItemTypes;
 };
 

@@ -6,12 +6,15 @@
 #include "Ifc/Model/FaceSetReaderPrivate.h"
 #include "Ifc/Model/LengthUnitPrivate.h"
 #include "Ifc/Model/MaterialStylesPrivate.h"
+#include "Ifc/Model/OpeningsPrivate.h"
 #include "Ifc/Model/PlacementPrivate.h"
 #include "Ifc/Model/SurfaceStylesPrivate.h"
 #include "Ifc/Model/TextureReaderPrivate.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -45,7 +48,7 @@ public:
           styles_(context_, model.styles), materials_(context_, styles_),
           textures_(context_, model.textures, options.textureDirectory, options.maxImageBytes),
           faceSets_(context_, model.geometries, textures_),
-          geometry_(context_, placements_, model.geometries, options.geometry)
+          geometry_(context_, placements_, model.geometries, options.geometry), voids_(context_)
     {
         placements_.setOtherPlacements([this](Entity const& placement) { return geometry_.placementOf(placement); });
         for (std::string const& name : options.excludedProductTypes) {
@@ -82,6 +85,7 @@ public:
                 }
             }
         }
+        finishCuts();
         if (options_.includeUnusedTypeMaps && t.representationMap != absentType) {
             readUnusedTypeMaps();
         }
@@ -100,6 +104,14 @@ private:
         Entity const* representation = nullptr;
     };
 
+    /// A representation item reached through a product's representations and mapped items, not yet read.
+    struct Leaf {
+        Entity const* item = nullptr;
+        Transform transform = identityTransform;
+        std::optional<std::uint32_t> style;
+        StyleSource styleSource = StyleSource::none;
+    };
+
     ExtractContext context_;
     ExtractOptions const& options_;
     TessellatedModel& model_;
@@ -109,6 +121,10 @@ private:
     TextureReader textures_;
     FaceSetReader faceSets_;
     geometry::GeometryReader geometry_;
+    VoidsIndex voids_;
+    std::vector<CutJob> cutJobs_;
+    // While set, addItem gathers the items it reaches here instead of giving them to the product.
+    std::vector<Leaf>* leaves_ = nullptr;
     std::unordered_set<std::uint32_t> excludedTypes_;
     std::unordered_map<std::uint32_t, std::uint64_t> skipped_;
     std::unordered_map<std::uint32_t, Mapping> mappings_;
@@ -127,22 +143,28 @@ private:
                context_.attribute(entity, 0)->kind == ValueKind::string;
     }
 
-    /// The representations to show among `candidates` (IfcShapeRepresentation(ContextOfItems,
-    /// RepresentationIdentifier, RepresentationType, Items)): the 'Body' ones when there are any, else all but the
-    /// non-body ones.
-    std::vector<Entity const*> chooseRepresentations(std::vector<Entity const*> const& candidates) const
-    {
+    /// The representations among `candidates` (IfcShapeRepresentation(ContextOfItems, RepresentationIdentifier,
+    /// RepresentationType, Items)) by preference: the 'Body' ones, the 'Facetation' ones (a faceted stand-in for
+    /// the body) and all others but the non-body ones.
+    struct RepresentationChoice {
         std::vector<Entity const*> body;
+        std::vector<Entity const*> facetation;
         std::vector<Entity const*> others;
+    };
+    RepresentationChoice chooseRepresentations(std::vector<Entity const*> const& candidates) const
+    {
+        RepresentationChoice choice;
         for (Entity const* representation : candidates) {
             std::string const identifier = context_.text(*representation, 1);
             if (equalsIgnoringCase(identifier, "Body")) {
-                body.push_back(representation);
+                choice.body.push_back(representation);
+            } else if (equalsIgnoringCase(identifier, "Facetation")) {
+                choice.facetation.push_back(representation);
             } else if (!isNonBodyIdentifier(identifier)) {
-                others.push_back(representation);
+                choice.others.push_back(representation);
             }
         }
-        return body.empty() ? others : body;
+        return choice;
     }
 
     std::vector<Entity const*> const& itemsOf(Entity const& representation)
@@ -159,12 +181,10 @@ private:
         return it->second;
     }
 
-    void readProduct(Entity const& entity, Entity const& shape)
+    /// Gives `product` (or leaves_, while set) the items of the representations of the IfcProductDefinitionShape(Name,
+    /// Description, Representations) `shape` that are to be shown.
+    void addShapeItems(Entity const& shape, Product& product)
     {
-        Product product;
-        product.entityId = entity.id;
-        product.type = context_.typeName(entity);
-        // IfcProductDefinitionShape(Name, Description, Representations)
         std::vector<Entity const*> candidates;
         for (Value const& value : context_.list(shape, 2)) {
             Entity const* const representation = context_.file.resolve(value);
@@ -172,11 +192,34 @@ private:
                 candidates.push_back(representation);
             }
         }
-        for (Entity const* representation : chooseRepresentations(candidates)) {
-            for (Entity const* item : itemsOf(*representation)) {
-                addItem(*item, identityTransform, std::nullopt, 0, product);
+        RepresentationChoice const choice = chooseRepresentations(candidates);
+        auto const show = [&](std::vector<Entity const*> const& representations) {
+            for (Entity const* representation : representations) {
+                for (Entity const* item : itemsOf(*representation)) {
+                    addItem(*item, identityTransform, std::nullopt, 0, product);
+                }
+            }
+        };
+        auto const nothing = [&] { return leaves_ != nullptr ? leaves_->empty() : product.items.empty(); };
+        // 'Facetation' stands in for a 'Body' of which nothing could be drawn; the rest only when neither is there.
+        show(!choice.body.empty() ? choice.body : (!choice.facetation.empty() ? choice.facetation : choice.others));
+        if (nothing() && !choice.body.empty()) {
+            show(choice.facetation);
+        }
+    }
+
+    void readProduct(Entity const& entity, Entity const& shape)
+    {
+        if (options_.cutOpenings) {
+            if (std::span<Entity const* const> const openings = voids_.openingsOf(entity); !openings.empty()) {
+                readVoidedProduct(entity, shape, openings);
+                return;
             }
         }
+        Product product;
+        product.entityId = entity.id;
+        product.type = context_.typeName(entity);
+        addShapeItems(shape, product);
         if (product.items.empty()) {
             return;
         }
@@ -190,6 +233,135 @@ private:
         product.globalId = context_.text(entity, 0);
         product.name = context_.text(entity, 2);
         model_.products.push_back(std::move(product));
+    }
+
+    /// The items reached from the shown representations of `shape`, unread.
+    std::vector<Leaf> leavesOf(Entity const& shape)
+    {
+        std::vector<Leaf> leaves;
+        leaves_ = &leaves;
+        Product unused;
+        addShapeItems(shape, unused);
+        leaves_ = nullptr;
+        return leaves;
+    }
+
+    /// The mesh of a leaf, moved by its own transform and then by `then`; nothing (reported) when it gives none.
+    std::optional<geometry::Mesh> meshOf(Leaf const& leaf, Transform const& then)
+    {
+        std::optional<geometry::Mesh> mesh;
+        if (geometry_.handles(*leaf.item)) {
+            mesh = geometry_.mesh(*leaf.item);
+        } else if (auto const record = faceSets_.geometryOf(*leaf.item)) {
+            mesh = geometry::meshOf(model_.geometries[*record]);
+        }
+        if (mesh) {
+            mesh->transform(compose(leaf.transform, then));
+        }
+        return mesh;
+    }
+
+    /// A product voided by `openings`: its items and theirs are read now, in the product's coordinates, and cut in
+    /// finishCuts, so that all cuts can run at once.
+    void readVoidedProduct(Entity const& entity, Entity const& shape, std::span<Entity const* const> openings)
+    {
+        CutJob job;
+        for (Leaf const& leaf : leavesOf(shape)) {
+            if (std::optional<geometry::Mesh> mesh = meshOf(leaf, identityTransform)) {
+                job.bodies.push_back({std::move(*mesh), leaf.item->id, std::string(context_.typeName(*leaf.item)),
+                                      leaf.style, leaf.styleSource});
+            } else {
+                ++skipped_[leaf.item->type]; // failed, reported with its id; still counted as not drawn
+            }
+        }
+        if (job.bodies.empty()) {
+            return;
+        }
+        job.placement = placements_.objectPlacement(context_.referenced(entity, 5, {}, "ObjectPlacement", true));
+        std::optional<Transform> const toProduct = inverse(job.placement);
+        if (!toProduct) {
+            context_.report(entity, "its placement is singular: its openings are not cut");
+        }
+        for (Entity const* opening : toProduct ? openings : std::span<Entity const* const>{}) {
+            // The opening's body in its own placement, brought into the product's coordinates.
+            Entity const* const openingShape =
+                isRooted(*opening)
+                    ? context_.referenced(*opening, 6, {context_.types.productDefinitionShape}, "Representation", true)
+                    : nullptr;
+            std::size_t const before = job.tools.size();
+            if (openingShape != nullptr) {
+                Transform const toBody =
+                    compose(placements_.objectPlacement(context_.referenced(*opening, 5, {}, "ObjectPlacement", true)),
+                            *toProduct);
+                for (Leaf const& leaf : leavesOf(*openingShape)) {
+                    if (std::optional<geometry::Mesh> mesh = meshOf(leaf, toBody)) {
+                        job.tools.push_back(std::move(*mesh));
+                        job.toolOpening.push_back(opening->id);
+                    }
+                }
+            }
+            if (job.tools.size() == before) {
+                context_.report(*opening, "the opening has no solid body: #" + std::to_string(entity.id) +
+                                              " is drawn without this cut");
+            }
+        }
+        job.product = &entity;
+        job.productIndex = model_.products.size();
+        Product product;
+        product.entityId = entity.id;
+        product.type = context_.typeName(entity);
+        product.globalId = context_.text(entity, 0);
+        product.name = context_.text(entity, 2);
+        model_.products.push_back(std::move(product));
+        cutJobs_.push_back(std::move(job));
+    }
+
+    /// Cuts every voided product (on several threads) and gives each its records, in the order the products were
+    /// read; a body that cannot be cut is drawn uncut and reported with the openings concerned.
+    void finishCuts()
+    {
+        if (cutJobs_.empty()) {
+            return;
+        }
+        auto const results = cutAll(cutJobs_, options_.threads);
+        bool emptied = false;
+        for (std::size_t j = 0; j < cutJobs_.size(); ++j) {
+            CutJob const& job = cutJobs_[j];
+            Product& product = model_.products[job.productIndex];
+            for (std::size_t b = 0; b < job.bodies.size(); ++b) {
+                CutBody const& body = job.bodies[b];
+                geometry::SubtractOutcome const& outcome = results[j][b];
+                std::string const item = "item #" + std::to_string(body.itemId);
+                if (!outcome.mesh && !job.tools.empty()) {
+                    std::string openings;
+                    for (std::size_t t = 0; t < job.tools.size(); ++t) {
+                        if (t == 0 || job.toolOpening[t] != job.toolOpening[t - 1]) {
+                            openings += (openings.empty() ? "#" : ", #") + std::to_string(job.toolOpening[t]);
+                        }
+                    }
+                    context_.report(*job.product, "the openings " + openings + " are not cut from " + item + ": " +
+                                                      outcome.fault + "; drawn uncut");
+                }
+                for (geometry::RefusedTool const& refused : outcome.refused) {
+                    context_.report(*job.product, "the opening #" + std::to_string(job.toolOpening[refused.tool]) +
+                                                      " is not cut from " + item + ": " + refused.fault);
+                }
+                geometry::Mesh const& mesh = outcome.mesh ? *outcome.mesh : body.mesh;
+                for (std::uint32_t const record :
+                     geometry::appendRecords(mesh, body.itemId, body.sourceType, model_.geometries)) {
+                    product.items.push_back({record, body.style, job.placement, body.styleSource});
+                }
+            }
+            resolveStyles(*job.product, product);
+            if (product.items.empty()) {
+                context_.report(*job.product, "nothing is left of it once its openings are cut");
+                emptied = true;
+            }
+        }
+        if (emptied) {
+            std::erase_if(model_.products, [](Product const& p) { return p.items.empty(); });
+        }
+        cutJobs_.clear();
     }
 
     Mapping const& mapping(Entity const& mappedItem)
@@ -258,6 +430,11 @@ private:
             if (!withinItemLimit(item)) {
                 return;
             }
+            if (leaves_ != nullptr) {
+                leaves_->push_back({&item, transform, style, style ? source : StyleSource::none});
+                ++itemCount_;
+                return;
+            }
             if (auto const geometry = faceSets_.geometryOf(item)) {
                 product.items.push_back({*geometry, style, transform, style ? source : StyleSource::none});
                 ++itemCount_;
@@ -265,7 +442,18 @@ private:
             return;
         }
         if (geometry_.handles(item)) {
-            for (std::uint32_t const geometry : geometry_.geometriesOf(item)) {
+            if (leaves_ != nullptr) {
+                if (withinItemLimit(item)) {
+                    leaves_->push_back({&item, transform, style, style ? source : StyleSource::none});
+                    ++itemCount_;
+                }
+                return;
+            }
+            std::span<std::uint32_t const> const geometries = geometry_.geometriesOf(item);
+            if (geometries.empty()) {
+                ++skipped_[item.type]; // failed, reported with its id; still counted as not drawn
+            }
+            for (std::uint32_t const geometry : geometries) {
                 if (!withinItemLimit(item)) {
                     return;
                 }
@@ -380,7 +568,8 @@ private:
                     context_.referenced(*map, 0, {t.axis2Placement3D, t.axis2Placement2D}, "MappingOrigin", false);
                 Entity const* const representation =
                     context_.referenced(*map, 1, {t.shapeRepresentation}, "MappedRepresentation", false);
-                if (origin == nullptr || representation == nullptr || chooseRepresentations({representation}).empty()) {
+                if (origin == nullptr || representation == nullptr ||
+                    isNonBodyIdentifier(context_.text(*representation, 1))) {
                     continue;
                 }
                 Transform const at = placements_.axisPlacement(*origin);

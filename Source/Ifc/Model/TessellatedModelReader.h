@@ -32,6 +32,10 @@ struct ExtractOptions {
     std::uint64_t maxImageBytes = std::uint64_t{64} << 20;
     /// Give items that no styled item, material or type styles the colour of their IFC class.
     bool classColours = true;
+    /// Cut each product voided by openings (IfcRelVoidsElement) by their bodies; false draws them uncut.
+    bool cutOpenings = true;
+    /// Threads that cut voided products (0: one per hardware thread); the result is the same for any number.
+    unsigned threads = 0;
     /// How solids built from curves (extrusions of circles, revolutions, spheres) are cut into facets.
     struct Geometry {
         /// Chords that stand for curves (round sides, arcs of profiles, bends) stay within this distance of the curve,
@@ -51,14 +55,18 @@ struct ExtractOptions {
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
 };
 
-/// The tessellated geometry of every product of `file`: for each IfcProduct (an instance whose attribute 6,
-/// Representation, is an IfcProductDefinitionShape) the triangulated and polygonal face sets of its shape
-/// representations, directly or through (nested) mapped items, with their world transforms and surface styles, and
-/// the project's length unit. Representations identified 'Body' are used when a product has any; otherwise every
-/// representation but those identified as axis, box, footprint, profile, annotation, clearance, lighting, reference or
-/// survey. An item's style is, in this order: its own IfcStyledItem, that of a mapped item around it, the product's
-/// material, the material of the product's type, the colour of the product's class (see Source/Ifc/README.md).
-/// Faults of the model never throw: they are skipped and listed in TessellatedModel::diagnostics.
+/// The geometry of every product of `file` as polygonal and triangulated face sets: for each IfcProduct (an instance
+/// whose attribute 6, Representation, is an IfcProductDefinitionShape) the items of its shape representations
+/// (tessellated face sets, and the solids, breps and surface models of Geometry/ turned into face sets), directly or
+/// through (nested) mapped items, with their world transforms and surface styles, and the project's length unit.
+/// Attributes are read in the order of the file's schema (IFC2X3, IFC4 or IFC4X3, from FILE_SCHEMA).
+/// Representations identified 'Body' are used when a product has any, and 'Facetation' ones when there are none or
+/// nothing of them could be drawn; else every representation but those identified as axis, box, footprint, profile,
+/// annotation, clearance, lighting, reference, survey or CoG. An item's style is, in this order: its own
+/// IfcStyledItem, that of a mapped item around it, the product's material, the material of the product's type, the
+/// colour of the product's class (see Source/Ifc/README.md). Faults of the model never throw: they are skipped and
+/// listed in TessellatedModel::diagnostics, and items not drawn are counted per type in
+/// TessellatedModel::skippedItemTypes.
 [[nodiscard]] ZETIFC_EXPORT TessellatedModel extractTessellatedModel(StepFile const& file,
                                                                      ExtractOptions const& options = {});
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -76,7 +77,7 @@ TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
     EXPECT_EQ(run.status, exitWritten) << run.err;
     EXPECT_EQ(run.err, "");
     for (char const* expected :
-         {"length unit MILLIMETRE = 0.001 m", "3 elements with tessellated geometry, 2 face sets, 3 items",
+         {"length unit MILLIMETRE = 0.001 m", "3 elements with geometry, 2 face sets, 3 items",
           "IFCBUILDINGELEMENTPROXY #100 'L block': IfcTriangulatedFaceSet #11, 20 triangles, 48 vertices  [map ",
           "IFCBUILDINGELEMENTPROXY #110 'L block, mirrored': IfcTriangulatedFaceSet #11, 20 triangles, 48 vertices  "
           "[instance]",
@@ -90,12 +91,11 @@ TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
     EXPECT_NE(run.out.find("wrote " + (folder / "mirrored-cubes.png").string() + " (160x100, "), std::string::npos);
 }
 
-TEST(Viewer, MirroredElementsShowNoBackFace)
+// `model` drawn as the viewer draws it, each face set once and every item an instance of it, styled, into a 320 × 200
+// picture with exact colours and back faces shown in magenta; absent, with the renderer's message in `error`, when it
+// cannot be rendered. `mirrored` counts the instances whose matrix mirrors.
+std::optional<demo::Image> rendered(ifc::TessellatedModel const& model, std::string& error, std::size_t& mirrored)
 {
-    // The fixture's two L blocks mirror each other and the holed cube shows its inner walls: drawn as the viewer
-    // draws them, with exact colours and back faces shown, not one back face is in sight. The mirrored block is an
-    // instance of the other's mesh, drawn with a mirroring matrix.
-    ifc::TessellatedModel const model = ifc::readTessellatedModel(fixtures / "mirrored-cubes.ifc");
     demo::RenderSettings settings;
     settings.width = 320;
     settings.height = 200;
@@ -104,40 +104,105 @@ TEST(Viewer, MirroredElementsShowNoBackFace)
     demo::OffscreenRenderer renderer(settings);
     generate::draw::Tesselator tesselator;
     std::map<std::uint32_t, std::pair<demo::MeshId, math::_3d::Point>> meshes;
-    std::size_t mirrored = 0;
+    mirrored = 0;
     for (ifc::Product const& product : model.products) {
         for (ifc::GeometryItem const& item : product.items) {
             auto it = meshes.find(item.geometry);
             if (it == meshes.end()) {
                 PreparedMesh prepared = prepareMesh(model.geometries[item.geometry], tesselator);
-                ASSERT_TRUE(prepared.mesh);
                 it = meshes.emplace(item.geometry, std::pair{renderer.addMesh(prepared.mesh, ""), prepared.origin})
                          .first;
             }
             math::_3d::Matrix const world =
                 instanceMatrix(it->second.second, worldMatrix(item.transform, model.lengthUnitInMetres));
             mirrored += world.isMirror() ? 1 : 0;
-            ASSERT_TRUE(renderer.drawInstance(
+            EXPECT_TRUE(renderer.drawInstance(
                 it->second.first, world,
                 demo::appearanceOf(materialOf(item.style ? &model.styles[*item.style] : nullptr)), "item"));
         }
     }
-    EXPECT_EQ(meshes.size(), 2U);
-    EXPECT_EQ(mirrored, 1U);
-    std::string error;
-    auto const image = renderer.render(error);
-    ASSERT_TRUE(image) << error;
+    return renderer.render(error);
+}
+
+std::size_t backFacesIn(demo::Image const& image)
+{
     std::size_t backFaces = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            backFaces += image.at(x, y) == demo::OffscreenRenderer::backFaceColor ? 1 : 0;
+        }
+    }
+    return backFaces;
+}
+
+TEST(Viewer, MirroredElementsShowNoBackFace)
+{
+    // The fixture's two L blocks mirror each other and the holed cube shows its inner walls: drawn as the viewer
+    // draws them, with exact colours and back faces shown, not one back face is in sight. The mirrored block is an
+    // instance of the other's mesh, drawn with a mirroring matrix.
+    ifc::TessellatedModel const model = ifc::readTessellatedModel(fixtures / "mirrored-cubes.ifc");
+    std::string error;
+    std::size_t mirrored = 0;
+    auto const image = rendered(model, error, mirrored);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(mirrored, 1U);
+    EXPECT_EQ(backFacesIn(*image), 0U);
     std::size_t red = 0;
     for (int y = 0; y < image->height; ++y) {
         for (int x = 0; x < image->width; ++x) {
             demo::Rgb const c = image->at(x, y);
-            backFaces += c == demo::OffscreenRenderer::backFaceColor ? 1 : 0;
             red += c.r > 2 * c.g && c.r > 2 * c.b ? 1 : 0;
         }
     }
-    EXPECT_EQ(backFaces, 0U);
     EXPECT_GT(red, 1000U); // the style's colour arrived
+}
+
+TEST(Viewer, SolidsCloseUpOutwardThroughTheLibrary)
+{
+    // Each product's triangles, flat faces and round sides together, as the back ends place them.
+    ifc::TessellatedModel const model = ifc::readTessellatedModel(fixtures / "solids.ifc");
+    ASSERT_EQ(model.products.size(), 4U);
+    std::vector<DrawnItem> const drawn = drawModel(model);
+    std::size_t next = 0;
+    for (ifc::Product const& product : model.products) {
+        SCOPED_TRACE(product.name);
+        demo::Mesh all;
+        for (std::size_t i = 0; i < product.items.size(); ++i, ++next) {
+            EXPECT_TRUE(drawn[next].prepared.notes.empty()) << drawn[next].prepared.notes[0];
+            if (!drawn[next].placed) {
+                continue;
+            }
+            demo::Mesh const& mesh = *drawn[next].placed;
+            auto const base = static_cast<std::uint32_t>(all.positions.size());
+            all.positions.insert(all.positions.end(), mesh.positions.begin(), mesh.positions.end());
+            for (auto const& t : mesh.triangles) {
+                all.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+            }
+        }
+        EXPECT_TRUE(isClosed(all));
+        EXPECT_GT(signedVolume(all), 0.0);
+    }
+
+    std::string error;
+    std::size_t mirrored = 0;
+    auto const image = rendered(model, error, mirrored);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(backFacesIn(*image), 0U);
+}
+
+TEST(Viewer, NamesTheSolidsDrawnAndListsWhatIsNot)
+{
+    auto const folder = outputFolder();
+    ViewerRun const run = view(fixtures / "solids.ifc", folder);
+    EXPECT_EQ(run.status, exitWritten) << run.err;
+    for (char const* expected : {"4 elements with geometry, ", "not drawn: IFCSECTIONEDSPINE (1) IFCSPHERE (1)",
+                                 "entity #321: the IFCSPHERE gives no geometry: not drawn",
+                                 "IFCBUILDINGELEMENTPROXY #100 'L extrusion': IFCEXTRUDEDAREASOLID #103, ",
+                                 "IFCBUILDINGELEMENTPROXY #200 'half turn': IFCREVOLVEDAREASOLID #206, ",
+                                 "IFCBUILDINGELEMENTPROXY #300 'primitives': 5 face sets, ",
+                                 "IFCBUILDINGELEMENTPROXY #400 'mapped twice': IFCEXTRUDEDAREASOLID #103, "}) {
+        EXPECT_NE(run.out.find(expected), std::string::npos) << "missing \"" << expected << "\" in\n" << run.out;
+    }
 }
 
 TEST(Viewer, MalformedFileNamesLineAndEntity)
@@ -173,13 +238,13 @@ TEST(Viewer, EveryTruncationEndsWithTheLineAndNoOutput)
               std::string::npos);
 }
 
-TEST(Viewer, FileWithoutTessellatedGeometrySaysSoAndWritesNothing)
+TEST(Viewer, FileWithoutGeometryToDrawSaysSoAndWritesNothing)
 {
     auto const folder = outputFolder();
     ViewerRun const run = view(fixtures / "no-geometry.ifc", folder / "out");
     EXPECT_EQ(run.status, exitNoGeometry);
-    EXPECT_NE(run.err.find("no-geometry.ifc holds no tessellated geometry"), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("not tessellated, so not drawn: IFCSECTIONEDSPINE (1)"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("no-geometry.ifc holds no geometry that can be drawn"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("not drawn: IFCSECTIONEDSPINE (1)"), std::string::npos) << run.out;
     EXPECT_FALSE(std::filesystem::exists(folder / "out"));
 }
 

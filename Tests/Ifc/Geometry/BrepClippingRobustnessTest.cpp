@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "IfcFixture.h"
+#include "GeometryTestSupport.h"
 
 #include <cstdint>
 #include <string>
@@ -66,22 +66,7 @@ TEST(BrepClippingRobustness, MutatedBrepsAndClippingsNeverThrowAndGiveIndicesInR
     }
     ASSERT_EQ(original.products.size(), 1U);
     EXPECT_EQ(original.products[0].items.size(), 4U);
-    std::uint64_t state = 271828;
-    std::size_t parsed = 0;
-    for (int round = 0; round < 1500; ++round) {
-        try {
-            StepFile const file = parseStepText(mutated(text, state));
-            ++parsed;
-            for (FaceSetGeometry const& g : extractTessellatedModel(file).geometries) {
-                for (std::uint64_t const p : g.faces.indices) {
-                    ASSERT_TRUE(p >= 1 && p <= g.coordinates.size()) << round;
-                }
-            }
-        } catch (StepError const& e) {
-            EXPECT_GE(e.line, 1U);
-        }
-    }
-    EXPECT_GT(parsed, 300U);
+    EXPECT_GT(extractMutations(text, {}, 271828, 1500), 300U);
 }
 
 } // namespace

@@ -261,36 +261,18 @@ TEST(Profiles, MutatedProfilesAndCurvesAreDrawnOrReportedWithFiniteCoordinates)
     std::string const text = ifcText(std::string(projectInMillimetres) + model);
     TessellatedModel const original = extractTessellatedModel(parseStepText(text), evenlyCut());
     ASSERT_EQ(original.products.size(), 1U);
-    // The derived profile's negative Scale2 is reported and leaves it out; the rest is drawn.
+    // The derived profile's negative Scale2 is reported and leaves it out, and its extrusion says it is not drawn;
+    // the rest is drawn.
     EXPECT_TRUE(hasDiagnostic(original, 47, "Scale2 is not a positive length"));
-    EXPECT_EQ(original.diagnostics.size(), 2U) << original.diagnostics.back().toString();
+    EXPECT_TRUE(hasDiagnostic(original, 25, "not drawn"));
+    EXPECT_EQ(original.diagnostics.size(), 3U) << original.diagnostics.back().toString();
     std::set<std::uint64_t> drawn;
     for (GeometryItem const& item : original.products[0].items) {
         drawn.insert(original.geometries[item.geometry].entityId);
     }
     EXPECT_EQ(drawn, (std::set<std::uint64_t>{20, 21, 22, 23, 24, 26}));
 
-    std::uint64_t state = 4242;
-    std::size_t parsed = 0;
-    for (int round = 0; round < 3000; ++round) {
-        StepFile file;
-        try {
-            file = parseStepText(mutated(text, state));
-        } catch (StepError const&) {
-            continue;
-        }
-        ++parsed;
-        TessellatedModel const result = extractTessellatedModel(file, evenlyCut());
-        for (FaceSetGeometry const& g : result.geometries) {
-            for (Vector3 const& c : g.coordinates) {
-                ASSERT_TRUE(std::isfinite(c[0]) && std::isfinite(c[1]) && std::isfinite(c[2])) << round;
-            }
-            for (std::uint64_t p : g.faces.indices) {
-                ASSERT_TRUE(p >= 1 && p <= g.coordinates.size()) << round;
-            }
-        }
-    }
-    EXPECT_GT(parsed, 500U);
+    EXPECT_GT(extractMutations(text, evenlyCut(), 4242, 3000), 500U);
 }
 
 } // namespace
