@@ -390,6 +390,10 @@ void addPlacedCorners(Mesh const& mesh, std::optional<Matrix> const& world, std:
 // own. They are cut so that each holds about as many triangles; their number and bounds depend on the scene and
 // the camera alone, so that the picture does not depend on the threads.
 constexpr int bandCount = 32;
+// Painters at work at the same time, whatever the threads: each context costs some 10 to 15 MB (llvmpipe's shaders,
+// bins and buffers), and beyond eight the picture comes no faster on this kind of machine.
+constexpr unsigned mostPainters = 8;
+
 // The most bytes of meshes one context copies into buffer objects.
 constexpr std::size_t bufferBudget = std::size_t{8} << 20;
 
@@ -1017,8 +1021,8 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
             failed = true;
         }
     };
-    unsigned const threads =
-        std::min(settings_.threads == 0 ? defaultThreadCount() : settings_.threads, static_cast<unsigned>(bands));
+    unsigned const threads = std::min({settings_.threads == 0 ? defaultThreadCount() : settings_.threads,
+                                       static_cast<unsigned>(bands), mostPainters});
     {
         WorkerThreads helpers(threads - 1, [&](unsigned worker) { paintBands(worker + 1); });
         paintBands(0);

@@ -16,8 +16,8 @@ struct RenderSettings {
     int width = 1280;      ///< pixels of the written image
     int height = 800;      ///< rows of the written image
     int supersampling = 2; ///< rendered at this multiple of the size and averaged down; 1 gives exact colours
-    /// Threads that draw the picture, each a band of rows at a time through a context of its own; 0 for every core.
-    /// The picture is the same for any number.
+    /// Threads that draw the picture, each a band of rows at a time through a context of its own, at most eight
+    /// (each context costs memory); 0 for every core. The picture is the same for any number.
     unsigned threads = 0;
     /// Draws every back face in sight in the flat backFaceColor and takes every surface as single-sided, so that a
     /// wrong winding or an open shell shows at once: a checking aid, off by default.
