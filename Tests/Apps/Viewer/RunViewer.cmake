@@ -1,5 +1,6 @@
 # Runs zetdraw-view as a user would and checks its exit status, what it prints and what it writes.
-# cmake -DVIEW=<program> -DFIXTURES=<folder> -DSAMPLES=<folder> -DOUT=<folder> -P RunViewer.cmake
+# cmake -DVIEW=<program> -DFIXTURES=<folder> -DSAMPLES=<folder> -DOUT=<folder> [-DPYTHON=<python3>
+#       -DGENERATOR=<scripts/make-instanced-ifc.py>] [-DTHREAD_SANITIZER=ON] -P RunViewer.cmake
 file(REMOVE_RECURSE "${OUT}")
 
 # run_view(<expected status> <stderr regex or ""> args...): sets `output` and `errors`.
@@ -51,6 +52,43 @@ expect_file("${OUT}/fixture/mirrored-cubes.png" "89504e47") # PNG signature
 run_view(0 "" "${FIXTURES}/mirrored-cubes.ifc" --out=${OUT}/glb-only --only glb)
 if(EXISTS "${OUT}/glb-only/mirrored-cubes.png")
     message(FATAL_ERROR "--only glb wrote a picture")
+endif()
+
+# A full disk, as a file-size limit makes it: the write fails, says so, leaves nothing and is not called written.
+# (ThreadSanitizer's runtime itself dies of the limit.)
+if(NOT THREAD_SANITIZER)
+    execute_process(COMMAND sh -c "ulimit -f 4 && exec \"$0\" \"$@\"" "${VIEW}" "${FIXTURES}/mirrored-cubes.ifc"
+                            --out "${OUT}/full" --size 160x100
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 4 OR NOT err MATCHES "cannot write [^\n]*/mirrored-cubes.glb: File too large")
+        message(FATAL_ERROR "a write beyond the file-size limit gave status ${status}:\n${err}")
+    endif()
+    file(GLOB left "${OUT}/full/*.glb" "${OUT}/full/.*")
+    if(left OR out MATCHES "wrote [^\n]*glb")
+        message(FATAL_ERROR "a failed write left ${left} or was called written:\n${out}")
+    endif()
+endif()
+
+# A generated model of instances: the same files for any number of threads.
+if(PYTHON AND GENERATOR)
+    execute_process(COMMAND "${PYTHON}" "${GENERATOR}" "${OUT}/instanced.ifc" --products 300 --maps 3 --triangles 400
+                            --extruded 30 RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "the generator failed")
+    endif()
+    foreach(threads 1 7)
+        run_view(0 "" "${OUT}/instanced.ifc" --out "${OUT}/threads-${threads}" --size 320x200 --threads ${threads})
+        if(NOT output MATCHES "33 face sets made ready once each for 330 instances")
+            message(FATAL_ERROR "the generated model is not drawn as instances:\n${output}")
+        endif()
+    endforeach()
+    foreach(file instanced.glb instanced.png)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUT}/threads-1/${file}" "${OUT}/threads-7/${file}"
+                        RESULT_VARIABLE different)
+        if(different)
+            message(FATAL_ERROR "${file} differs between 1 and 7 threads")
+        endif()
+    endforeach()
 endif()
 
 # Each sample file in full: written, nothing on standard error, nothing the library had to report.
