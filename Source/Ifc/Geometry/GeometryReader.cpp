@@ -1,7 +1,7 @@
 #include "Ifc/Geometry/GeometryReaderPrivate.h"
-
 #include "Ifc/Geometry/ReadersPrivate.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -52,7 +52,13 @@ std::span<std::uint32_t const> GeometryReader::geometriesOf(Entity const& item)
     }
     std::vector<std::uint32_t> records;
     if (std::optional<Mesh> const m = mesh(item); m && m->faceCount() != 0) {
-        records = appendRecords(*m, item.id, context_.typeName(item), geometries_);
+        // Finite parameters can still build points beyond the doubles (a huge depth, a huge offset).
+        auto const finite = [&](Vector3 const& p) { return context_.finiteInMetres(p); };
+        if (std::all_of(m->points.begin(), m->points.end(), finite)) {
+            records = appendRecords(*m, item.id, context_.typeName(item), geometries_);
+        } else {
+            context_.report(item, "the item's points are not all finite numbers once scaled to metres: left out");
+        }
     }
     return records_.emplace(key, std::move(records)).first->second;
 }
@@ -61,7 +67,7 @@ std::optional<Mesh> GeometryReader::mesh(Entity const& item)
 {
     auto const it = item.complex ? itemReaders_.end() : itemReaders_.find(item.type);
     if (it == itemReaders_.end()) {
-        context_.report(item, "a representation item of type " + std::string(context_.typeName(item)) +
+        context_.report(item, "a representation item of type " + context_.shownTypeName(item) +
                                   " cannot be read here: left out");
         return std::nullopt;
     }
@@ -79,8 +85,7 @@ std::optional<Profile> GeometryReader::profile(Entity const& profileDef)
 {
     auto const it = profileDef.complex ? profileReaders_.end() : profileReaders_.find(profileDef.type);
     if (it == profileReaders_.end()) {
-        context_.report(profileDef,
-                        "a profile of type " + std::string(context_.typeName(profileDef)) + " cannot be read here");
+        context_.report(profileDef, "a profile of type " + context_.shownTypeName(profileDef) + " cannot be read here");
         return std::nullopt;
     }
     if (depth_ >= options_.maxDepth) {

@@ -1,5 +1,7 @@
 #include "Ifc/Model/FaceSetReaderPrivate.h"
+#include "Ifc/Step/StepString.h"
 
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -82,10 +84,17 @@ bool FaceSetReader::readCoordinates(Entity const& set, FaceSetGeometry& geometry
     geometry.coordinates.resize(rows.size(), Vector3{0, 0, 0});
     usable.assign(rows.size(), 1);
     std::size_t bad = 0;
+    std::size_t overflowing = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!context_.readVector(rows[i], 3, geometry.coordinates[i])) {
+        Vector3& point = geometry.coordinates[i];
+        if (!context_.readVector(rows[i], 3, point)) {
             usable[i] = 0;
             ++bad;
+        } else if (!context_.finiteInMetres(point)) {
+            // Kept as the origin, as other bad points are, so that every coordinate of the record is usable.
+            point = {0, 0, 0};
+            usable[i] = 0;
+            ++overflowing;
         }
     }
     if (rows.empty()) {
@@ -95,6 +104,10 @@ bool FaceSetReader::readCoordinates(Entity const& set, FaceSetGeometry& geometry
     if (bad != 0) {
         context_.report(
             *list, countOf(bad, rows.size(), "points are not three finite numbers: faces using them are left out"));
+    }
+    if (overflowing != 0) {
+        context_.report(*list, countOf(overflowing, rows.size(),
+                                       "points are not finite once scaled to metres: faces using them are left out"));
     }
     return true;
 }
@@ -111,6 +124,12 @@ bool FaceSetReader::readPointIndex(Entity const& set, std::size_t attribute, Fac
     if (context_.attribute(set, attribute)->kind != ValueKind::list) {
         context_.report(set, "PnIndex is not a list: the face set is skipped");
         return false;
+    }
+    if (entries.empty()) {
+        // The schema wants one entry at least; an empty list selects nothing, so it is read as no list.
+        context_.report(set, "PnIndex is an empty list: read as absent");
+        pointUsable_ = coordinateUsable;
+        return true;
     }
     geometry.pnIndex.resize(entries.size());
     pointUsable_.assign(entries.size(), 1);
@@ -156,7 +175,8 @@ std::optional<FaceSetGeometry> FaceSetReader::readTriangulated(Entity const& set
     } else if (!readPointIndex(set, 4, geometry, coordinateUsable)) {
         return std::nullopt;
     }
-    std::size_t const pointCount = geometry.pointCount();
+    // pointUsable_ has one flag per point number, whichever list numbers the points.
+    std::size_t const pointCount = pointUsable_.size();
 
     if (normalsUsable) {
         auto const rows = context_.list(set, 1);
@@ -296,6 +316,22 @@ std::optional<FaceSetGeometry> FaceSetReader::readPolygonal(Entity const& set)
     return geometry;
 }
 
+std::string FaceSetReader::imageUrl(Entity const& texture) const
+{
+    // IfcImageTexture(RepeatS, RepeatT, Mode, TextureTransform, Parameter, URLReference)
+    Value const* const url = context_.attribute(texture, 5);
+    if (texture.type != context_.types.imageTexture || url == nullptr) {
+        return {};
+    }
+    // Every map that applies the texture copies its URL: a long one would be copied as often.
+    if (context_.file.unwrapped(*url).size > maxUrlBytes) {
+        context_.report(texture, "URLReference is longer than " + std::to_string(maxUrlBytes) +
+                                     " bytes, more than any path or URL needs: ignored");
+        return {};
+    }
+    return context_.text(texture, 5);
+}
+
 std::optional<TriangleTextureMap> FaceSetReader::readTextureMap(Entity const& map, FaceSetGeometry const& geometry,
                                                                 std::size_t fileTriangles,
                                                                 std::vector<std::uint8_t> const& kept)
@@ -305,9 +341,7 @@ std::optional<TriangleTextureMap> FaceSetReader::readTextureMap(Entity const& ma
     result.entityId = map.id;
     for (Value const& reference : context_.list(map, 0)) {
         if (Entity const* const texture = context_.referencedBy(map, reference, {}, "an element of Maps")) {
-            // IfcImageTexture(RepeatS, RepeatT, Mode, TextureTransform, Parameter, URLReference)
-            result.textures.push_back({texture->id, std::string(context_.typeName(*texture)),
-                                       texture->type == t.imageTexture ? context_.text(*texture, 5) : std::string()});
+            result.textures.push_back({texture->id, context_.shownTypeName(*texture), imageUrl(*texture)});
         }
     }
     Entity const* const vertices = context_.referenced(map, 2, {t.textureVertexList}, "TexCoords", false);
@@ -322,9 +356,9 @@ std::optional<TriangleTextureMap> FaceSetReader::readTextureMap(Entity const& ma
         auto const pair = context_.file.elements(coordinates[i]);
         auto const s = pair.size() == 2 ? context_.number(pair[0]) : std::nullopt;
         auto const u = pair.size() == 2 ? context_.number(pair[1]) : std::nullopt;
-        if (!s || !u) {
-            context_.report(*vertices,
-                            "texture coordinate " + std::to_string(i + 1) + " is not two numbers: the map is ignored");
+        if (!s || !u || !std::isfinite(*s) || !std::isfinite(*u)) {
+            context_.report(*vertices, "texture coordinate " + std::to_string(i + 1) +
+                                           " is not two finite numbers: the map is ignored");
             return std::nullopt;
         }
         result.texCoords[i] = {*s, *u};

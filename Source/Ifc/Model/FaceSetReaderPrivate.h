@@ -2,8 +2,10 @@
 
 #include "Ifc/Model/ExtractContextPrivate.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -14,6 +16,9 @@ namespace zet::ifc {
 /// from; what is out of range is left out and reported.
 class FaceSetReader {
 public:
+    /// Longest URLReference of an IfcImageTexture read; longer ones are reported and read as empty.
+    static constexpr std::size_t maxUrlBytes = 4096;
+
     /// Reads from `context` and appends to `geometries`; finds the file's texture maps up front.
     FaceSetReader(ExtractContext const& context, std::vector<FaceSetGeometry>& geometries);
 
@@ -34,6 +39,7 @@ private:
     std::optional<FaceSetGeometry> readTriangulated(Entity const& set);
     std::optional<FaceSetGeometry> readPolygonal(Entity const& set);
     bool readLoop(std::span<Value const> indices, std::vector<std::uint64_t>& out) const;
+    std::string imageUrl(Entity const& texture) const;
     std::optional<TriangleTextureMap> readTextureMap(Entity const& map, FaceSetGeometry const& geometry,
                                                      std::size_t fileTriangles, std::vector<std::uint8_t> const& kept);
 };

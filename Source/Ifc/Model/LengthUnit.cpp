@@ -1,4 +1,5 @@
 #include "Ifc/Model/LengthUnitPrivate.h"
+#include "Ifc/Step/StepString.h"
 
 #include <array>
 #include <cmath>
@@ -52,7 +53,7 @@ std::optional<LengthUnit> unitLength(ExtractContext const& context, Entity const
             auto const prefix = context.enumeration(unit, 2);
             auto const f = prefixFactor(prefix);
             if (!f) {
-                context.report(unit, "unknown SI prefix ." + std::string(prefix) + ".: ignored");
+                context.report(unit, "unknown SI prefix ." + shortenedText(prefix) + ".: ignored");
             } else {
                 factor = *f;
                 name = prefix;
@@ -60,7 +61,8 @@ std::optional<LengthUnit> unitLength(ExtractContext const& context, Entity const
         }
         auto const base = context.enumeration(unit, 3);
         if (base != "METRE") {
-            context.report(unit, "a length unit named ." + std::string(base) + ". instead of .METRE.: read as metres");
+            context.report(unit,
+                           "a length unit named ." + shortenedText(base) + ". instead of .METRE.: read as metres");
         }
         return LengthUnit{factor, name + "METRE"};
     }
@@ -94,7 +96,7 @@ std::optional<LengthUnit> unitLength(ExtractContext const& context, Entity const
         }
         return LengthUnit{*value * innerLength->metres, context.text(unit, 2)};
     }
-    context.report(unit, "a length unit of type " + std::string(context.typeName(unit)) + " cannot be read");
+    context.report(unit, "a length unit of type " + context.shownTypeName(unit) + " cannot be read");
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Ifc/Model/FaceSetReaderPrivate.h"
 #include "IfcFixture.h"
 
 #include <cstdint>
@@ -90,6 +91,45 @@ TEST(Robustness, MutatedFilesParseOrFailCleanlyAndExtractConsistently)
         }
     }
     EXPECT_GT(parsed, 500U); // many mutations stay well-formed and reach the extraction
+}
+
+TEST(Robustness, QuotesLongTextsOfTheFileShortenedAndCopiesNoneOfThemPerUse)
+{
+    // Messages name the type of what a reference finds: a type name as long as the file is quoted cut, however many
+    // references find it. A texture's URL goes into every map that applies it, so a long one is not read at all.
+    std::string const longType = "IFC" + std::string(100000, 'X');
+    std::string const url(FaceSetReader::maxUrlBytes + 1, 'u');
+    TessellatedModel const model =
+        test::extract("#10=" + longType +
+                      "(((0.,0.,0.)));\n#11=IFCTRIANGULATEDFACESET(#10,$,$,((1,1,1)),$);\n"
+                      "#12=IFCTRIANGULATEDFACESET(#10,$,$,((1,1,1)),$);\n"
+                      "#13=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
+                      "#14=IFCTRIANGULATEDFACESET(#13,$,$,((1,2,3)),$);\n"
+                      "#20=IFCIMAGETEXTURE(.T.,.T.,'DIFFUSE',$,$,'" +
+                      url +
+                      "');#21=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(0.,1.)));\n"
+                      "#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#14,#21,$);\n"
+                      "#100=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'p',$,$,#90,#101,$,$);\n"
+                      "#101=IFCPRODUCTDEFINITIONSHAPE($,$,(#102));\n"
+                      "#102=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#11,#12,#14));\n");
+    EXPECT_TRUE(test::hasDiagnostic(model, 11, "XXX... (100003 bytes), which is not of an expected type"));
+    EXPECT_TRUE(test::hasDiagnostic(model, 12, "XXX... (100003 bytes), which is not of an expected type"));
+    for (Diagnostic const& d : model.diagnostics) {
+        EXPECT_LT(d.message.size(), 200U) << d.message.substr(0, 200);
+    }
+    ASSERT_EQ(model.geometries.size(), 1U);
+    ASSERT_EQ(model.geometries[0].textureMaps.size(), 1U);
+    EXPECT_EQ(model.geometries[0].textureMaps[0].textures.at(0).url, "");
+    EXPECT_TRUE(test::hasDiagnostic(model, 20, "URLReference is longer than 4096 bytes"));
+
+    // The parser's messages quote names the same way.
+    try {
+        (void)parseStepText(test::ifcText("#1=IFCWALL(" + longType + " 1);"));
+        ADD_FAILURE() << "a typed parameter without parentheses parsed";
+    } catch (StepError const& e) {
+        EXPECT_LT(e.reason.size(), 200U);
+        EXPECT_NE(e.reason.find("(100003 bytes)"), std::string::npos) << e.reason.substr(0, 200);
+    }
 }
 
 } // namespace

@@ -40,7 +40,7 @@ std::optional<Profile> readArbitraryClosedProfile(GeometryReader& reader, Entity
         return std::nullopt;
     }
     if (!reader.isType(*curve, "IFCPOLYLINE")) {
-        context.report(profile, "an outer curve of type " + std::string(context.typeName(*curve)) +
+        context.report(profile, "an outer curve of type " + context.shownTypeName(*curve) +
                                     " cannot be read here: the profile is left out");
         return std::nullopt;
     }
