@@ -16,6 +16,31 @@ float unitInterval(float value, float fallback)
     return std::clamp(value, 0.0f, 1.0f);
 }
 
+bool finiteAsFloat(double value)
+{
+    return std::isfinite(static_cast<float>(value));
+}
+
+bool finiteAsFloats(math::_3d::Point const& p)
+{
+    return finiteAsFloat(p.x) && finiteAsFloat(p.y) && finiteAsFloat(p.z);
+}
+
+bool finiteAsFloats(math::_3d::Vector const& v)
+{
+    return finiteAsFloat(v.x) && finiteAsFloat(v.y) && finiteAsFloat(v.z);
+}
+
+bool finiteAsFloats(generate::draw::TexCoord const& t)
+{
+    return std::isfinite(t.u) && std::isfinite(t.v);
+}
+
+template <class List> bool allFiniteAsFloats(List const& list)
+{
+    return std::all_of(list.begin(), list.end(), [](auto const& value) { return finiteAsFloats(value); });
+}
+
 } // namespace
 
 Appearance appearanceOf(generate::draw::Material const& material)
@@ -64,6 +89,11 @@ void DemoBackEnd::drawTriangulatedFaceSet(generate::draw::TriangulatedFaceSetOpe
     }
     auto const& data = faceSet.vertexData;
     std::size_t const vertexCount = data.vertices.size();
+    if (!allFiniteAsFloats(data.vertices) || (data.normals && !allFiniteAsFloats(*data.normals)) ||
+        (data.texCoords && !allFiniteAsFloats(*data.texCoords))) {
+        ++stats_.droppedNonFinite;
+        return;
+    }
 
     MeshView mesh;
     mesh.vertices = data.vertices;
@@ -108,6 +138,10 @@ void DemoBackEnd::drawPolygon(std::vector<std::vector<math::_3d::Point>> const& 
         openUnnamedElement();
     }
     keptLoops_.clear();
+    if (!std::all_of(loops.begin(), loops.end(), [](auto const& loop) { return allFiniteAsFloats(loop); })) {
+        ++stats_.droppedNonFinite;
+        return;
+    }
     for (auto const& loop : loops) {
         if (!loop.empty()) {
             keptLoops_.push_back(&loop);

@@ -33,6 +33,7 @@ struct ElementStats {
     std::size_t droppedTriangles = 0; ///< triangles left out for an index out of range
     bool droppedNormals = false;      ///< a normal list was left out for not having one entry per vertex
     bool droppedTexCoords = false;    ///< a texture-coordinate list was left out likewise
+    std::size_t droppedNonFinite = 0; ///< meshes and polygons left out for a value that is no finite 32-bit float
 };
 
 /// A renderer-ready triangle set as the back ends take it: the library's own arrays, checked once.
@@ -58,9 +59,12 @@ public:
     [[nodiscard]] ElementStats const& elementStats() const { return stats_; }
 
     /// Hands the set on with its lists as they are; a normal or texture-coordinate list of another
-    /// length than the vertices is left out, and so is a triangle with an index out of range.
+    /// length than the vertices is left out, and so is a triangle with an index out of range. A set with
+    /// a position, normal or texture coordinate that is not finite as a 32-bit float (the back ends draw
+    /// and write floats: 1e300 m is finite as a double, not as a float) is left out whole.
     void drawTriangulatedFaceSet(generate::draw::TriangulatedFaceSetOpenGL const& faceSet) final;
-    /// Hands the loops on as outlines; empty loops are kept out.
+    /// Hands the loops on as outlines; empty loops are kept out, and the whole polygon when a point is
+    /// not finite as a 32-bit float.
     void drawPolygon(std::vector<std::vector<math::_3d::Point>> const& loops,
                      std::optional<SurfaceDrawType> surfaceDrawType) final;
 

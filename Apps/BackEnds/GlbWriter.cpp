@@ -3,6 +3,7 @@
 #include "Image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <sstream>
@@ -103,6 +104,33 @@ struct GlbWriter::Model {
                               std::move(max));
     }
 
+    // The last check before the file: every float of the buffer's attributes and every bound. The back end's
+    // checks keep such values out; this makes sure no file ever carries one.
+    bool allFinite() const
+    {
+        auto const finite = [](double v) { return std::isfinite(v); };
+        for (tinygltf::Accessor const& accessor : gltf.accessors) {
+            if (!std::all_of(accessor.minValues.begin(), accessor.minValues.end(), finite) ||
+                !std::all_of(accessor.maxValues.begin(), accessor.maxValues.end(), finite)) {
+                return false;
+            }
+            if (accessor.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) {
+                continue;
+            }
+            tinygltf::BufferView const& view = gltf.bufferViews[static_cast<std::size_t>(accessor.bufferView)];
+            auto const& data = gltf.buffers[0].data;
+            for (std::size_t at = view.byteOffset; at + sizeof(float) <= view.byteOffset + view.byteLength;
+                 at += sizeof(float)) {
+                float value = 0;
+                std::memcpy(&value, data.data() + at, sizeof value);
+                if (!std::isfinite(value)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
     int checkerTextureIndex()
     {
         if (texture >= 0) {
@@ -139,8 +167,8 @@ struct GlbWriter::Model {
         if (slot >= 0) {
             return slot;
         }
+        // Unnamed: the element's node carries the name, which the file holds once.
         tinygltf::Material material;
-        material.name = appearance.name;
         material.pbrMetallicRoughness.baseColorFactor = {appearance.color[0], appearance.color[1], appearance.color[2],
                                                          appearance.opacity};
         material.pbrMetallicRoughness.metallicFactor = 0.0;
@@ -163,7 +191,6 @@ GlbWriter::~GlbWriter() = default;
 void GlbWriter::onBeginElement()
 {
     model_->mesh = {};
-    model_->mesh.name = appearance().name;
     model_->texturedMaterial = -1;
     model_->plainMaterial = -1;
     model_->linePoints.clear();
@@ -255,6 +282,11 @@ void GlbWriter::onEndElement()
 bool GlbWriter::write(std::filesystem::path const& path, std::string& error)
 {
     endElement();
+    if (!model_->allFinite()) {
+        error = "the model holds a value that is no finite 32-bit float, which glTF cannot carry: " + path.string() +
+                " not written";
+        return false;
+    }
     tinygltf::Model gltf = model_->gltf; // the writer keeps its model, so that it can write again
     if (gltf.buffers[0].data.empty()) {
         gltf.buffers.clear(); // glTF has no empty buffers

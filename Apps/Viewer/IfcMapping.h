@@ -3,6 +3,7 @@
 #include "Ifc/Model/TessellatedModel.h"
 
 #include <Generate/Draw/ZetDraw.h>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,12 @@ generate::draw::TriangulatedFaceSet toTriangulatedFaceSet(ifc::FaceSetGeometry c
 generate::draw::PolygonalFaceSetOpenGL toPolygonalFaceSet(ifc::FaceSetGeometry const& geometry,
                                                           std::vector<std::string>& notes);
 
-/// The material of an item: the style's surface colour, opacity 1 − transparency and the style's name; an item
-/// without style (or a style without colour) gets the light grey `unstyledColor`.
+/// Names from the file are quoted whole up to this many bytes (real ones are far shorter) and cut beyond, as
+/// ifc::shortenedText cuts: a file may hold a name of any length, and outputs copy names.
+inline constexpr std::size_t shownNameBytes = 200;
+
+/// The material of an item: the style's surface colour, opacity 1 − transparency and the style's name (cut to
+/// shownNameBytes); an item without style (or a style without colour) gets the light grey `unstyledColor`.
 generate::draw::Material materialOf(ifc::SurfaceStyle const* style);
 
 /// Surface colour of items whose style gives none.

@@ -2,8 +2,9 @@
 
 #include "DemoScene.h"
 #include "GlbWriter.h"
-#include "Ifc/Step/StepParser.h"
 #include "Ifc/Model/TessellatedModelReader.h"
+#include "Ifc/Step/StepParser.h"
+#include "Ifc/Step/StepString.h"
 #include "IfcMapping.h"
 #include "ItemDrawing.h"
 #include "OffscreenRenderer.h"
@@ -16,10 +17,12 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace zet::viewer {
@@ -66,11 +69,18 @@ std::string stageTimes(StageTimes const& times)
     return text.empty() ? "nothing ran" : text + " ms";
 }
 
+// "IFCWALL #12", the type cut as messages cut it.
+std::string identity(ifc::Product const& product)
+{
+    return ifc::shortenedText(product.type) + " #" + std::to_string(product.entityId);
+}
+
+// "IFCWALL #12 'name'", the name cut when long.
 std::string label(ifc::Product const& product)
 {
-    std::string text = product.type + " #" + std::to_string(product.entityId);
+    std::string text = identity(product);
     if (!product.name.empty()) {
-        text += " '" + product.name + "'";
+        text += " '" + ifc::shortenedText(product.name, shownNameBytes) + "'";
     }
     return text;
 }
@@ -140,7 +150,7 @@ std::string entityType(std::vector<char> const& text, std::uint64_t id)
         while (i < all.size() && isSpace(all[i])) {
             ++i;
         }
-        return end > start && i < all.size() && all[i] == '(' ? std::string(all.substr(start, end - start))
+        return end > start && i < all.size() && all[i] == '(' ? ifc::shortenedText(all.substr(start, end - start))
                                                               : std::string();
     }
     return {};
@@ -178,9 +188,11 @@ Vector originShift(ifc::TessellatedModel const& model)
                 high[k] = std::max(high[k], c[k]);
             }
         }
-        centres.push_back(geometry.coordinates.empty()
-                              ? ifc::Vector3{0, 0, 0}
-                              : ifc::Vector3{(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2});
+        // Halves first: the sum of two finite coordinates can overflow.
+        centres.push_back(
+            geometry.coordinates.empty()
+                ? ifc::Vector3{0, 0, 0}
+                : ifc::Vector3{low[0] / 2 + high[0] / 2, low[1] / 2 + high[1] / 2, low[2] / 2 + high[2] / 2});
     }
     Vector low{big, big, big};
     Vector high{-big, -big, -big};
@@ -197,11 +209,11 @@ Vector originShift(ifc::TessellatedModel const& model)
     if (low.x > high.x) {
         return {};
     }
-    Vector const centre = (low + high) * 0.5;
+    Vector const centre = low * 0.5 + high * 0.5;
     if (std::max({std::abs(centre.x), std::abs(centre.y), std::abs(centre.z)}) <= largestUnshiftedOffset) {
         return {};
     }
-    return {-std::round(centre.x), -std::round(centre.y), -std::round(centre.z)};
+    return {0.0 - std::round(centre.x), 0.0 - std::round(centre.y), 0.0 - std::round(centre.z)}; // +0, never -0
 }
 
 void printHeader(std::ostream& out, ViewerOptions const& options, ifc::TessellatedModel const& model,
@@ -211,8 +223,9 @@ void printHeader(std::ostream& out, ViewerOptions const& options, ifc::Tessellat
     for (ifc::Product const& product : model.products) {
         products += product.items.empty() ? 0 : 1;
     }
-    out << "zetdraw-view: " << options.input.string() << " (" << (model.schema.empty() ? "no schema" : model.schema)
-        << "), length unit " << model.lengthUnitName << " = " << model.lengthUnitInMetres << " m\n";
+    out << "zetdraw-view: " << options.input.string() << " ("
+        << (model.schema.empty() ? "no schema" : ifc::shortenedText(model.schema)) << "), length unit "
+        << ifc::shortenedText(model.lengthUnitName) << " = " << model.lengthUnitInMetres << " m\n";
     out << "  read " << kibibytes(bytes) << " " << milliseconds(readMs) << " ms, parse " << milliseconds(parseMs)
         << " ms, extract " << milliseconds(extractMs) << " ms\n";
     out << "  " << plural(products, "element", "elements") << " with tessellated geometry, "
@@ -221,7 +234,7 @@ void printHeader(std::ostream& out, ViewerOptions const& options, ifc::Tessellat
     if (!model.skippedItemTypes.empty()) {
         out << "  not tessellated, so not drawn:";
         for (auto const& [type, count] : model.skippedItemTypes) {
-            out << ' ' << type << " (" << count << ")";
+            out << ' ' << ifc::shortenedText(type) << " (" << count << ")";
         }
         out << '\n';
     }
@@ -251,14 +264,37 @@ std::string leftOutBy(demo::ElementStats const& stats)
     if (stats.droppedTexCoords) {
         text += (text.empty() ? "" : "; ") + std::string("texture coordinates not one per vertex");
     }
+    if (stats.droppedNonFinite > 0) {
+        text += (text.empty() ? "" : "; ") + plural(stats.droppedNonFinite, "mesh", "meshes") +
+                " with values beyond the range of 32-bit floats";
+    }
     return text;
 }
 
-} // namespace
+// What the run is doing, for the message should memory run out: "drawing IFCWALL #12 (element 3)", and while it
+// draws an element, which of its items.
+struct RunStage {
+    std::string what;
+    std::size_t item = 0;  ///< 1-based; 0 outside the items of an element
+    std::size_t items = 0; ///< the element's items
 
-int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err)
+    RunStage& operator=(std::string text)
+    {
+        what = std::move(text);
+        item = 0;
+        return *this;
+    }
+    [[nodiscard]] std::string text() const
+    {
+        return item == 0 ? what : what + ", item " + std::to_string(item) + " of " + std::to_string(items);
+    }
+};
+
+// Runs the viewer, keeping `stage` up to date.
+int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunStage& stage)
 {
     std::string const fileName = options.input.string();
+    stage = "reading " + fileName;
 
     auto const readStart = Clock::now();
     std::string readError;
@@ -275,6 +311,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     parseOptions.progress = [&progress](std::uint64_t done, std::uint64_t total) {
         progress.update("parsing", done, total, "MiB", std::uint64_t{1} << 20);
     };
+    stage = "parsing " + fileName;
     auto const parseStart = Clock::now();
     ifc::StepFile file;
     try {
@@ -287,6 +324,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     progress.finish();
     double const parseMs = millisecondsSince(parseStart);
 
+    stage = "extracting the geometry of " + fileName;
     auto const extractStart = Clock::now();
     ifc::TessellatedModel const model = ifc::extractTessellatedModel(file);
     double const extractMs = millisecondsSince(extractStart);
@@ -302,6 +340,9 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
             << " holds no tessellated geometry (no product shows an IfcTriangulatedFaceSet or IfcPolygonalFaceSet)";
         if (!model.skippedItemTypes.empty()) {
             err << "; its products use only other kinds of items";
+        }
+        if (!model.diagnostics.empty()) {
+            err << "; the reader's diagnostics above say what it left out";
         }
         err << ": nothing written\n";
         return exitNoGeometry;
@@ -320,8 +361,9 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
 
     Vector const shift = originShift(model);
     if (shift.x != 0.0 || shift.y != 0.0 || shift.z != 0.0) {
+        // Whole metres print as integers up to 15 digits; beyond that, with an exponent rather than 300 digits.
         char moved[128];
-        std::snprintf(moved, sizeof moved, "(%.0f, %.0f, %.0f)", shift.x, shift.y, shift.z);
+        std::snprintf(moved, sizeof moved, "(%.15g, %.15g, %.15g)", shift.x, shift.y, shift.z);
         out << "  moved by " << moved << " m to the origin: the back ends draw in 32-bit floats\n";
     }
     out << '\n';
@@ -358,12 +400,18 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         std::size_t vertices = 0;
         std::vector<std::string> notes;
         std::string const name = label(product);
+        stage = "drawing " + identity(product) + " (element " + std::to_string(number) + ")";
+        stage.items = product.items.size();
         for (std::size_t i = 0; i < product.items.size(); ++i) {
+            stage.item = i + 1;
             ifc::GeometryItem const& item = product.items[i];
             ifc::FaceSetGeometry const& geometry = model.geometries[item.geometry];
             generate::draw::Material const material = materialOf(item.style ? &model.styles[*item.style] : nullptr);
             demo::Appearance appearance = demo::appearanceOf(material);
-            appearance.name = product.items.size() == 1 ? name : name + " item " + std::to_string(i + 1);
+            // The name goes into the output once, with the first item; the others are told by type and number.
+            appearance.name = product.items.size() == 1 ? name
+                              : i == 0                  ? name + " item 1"
+                                                        : identity(product) + " item " + std::to_string(i + 1);
             for (demo::DemoBackEnd* const backEnd : backEnds) {
                 backEnd->beginElement(appearance);
             }
@@ -422,6 +470,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     bool ok = true;
     std::vector<std::string> written;
     if (options.writeGlb) {
+        stage = "writing " + glbPath.string();
         std::string error;
         auto const start = Clock::now();
         if (glb.write(glbPath, error)) {
@@ -433,11 +482,13 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         }
     }
     if (options.writePng) {
+        stage = "rendering the picture of " + fileName;
         std::string error;
         auto const start = Clock::now();
         std::optional<demo::Image> image = renderer.render(error);
         if (image) {
             out << "  png: rendered offscreen with OSMesa " << milliseconds(millisecondsSince(start)) << " ms\n";
+            stage = "writing " + pngPath.string();
             auto const encodeStart = Clock::now();
             if (demo::writePng(pngPath, *image, error)) {
                 out << "  png: encoded and written " << milliseconds(millisecondsSince(encodeStart)) << " ms\n";
@@ -457,6 +508,20 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         out << "wrote " << path << '\n';
     }
     return ok ? exitWritten : exitOutputFailed;
+}
+
+} // namespace
+
+int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err)
+{
+    RunStage stage;
+    try {
+        return run(options, out, err, stage);
+    } catch (std::bad_alloc const&) {
+        // Unwinding has freed what the run held (progress lines are ended); the stage says where memory ran out.
+        err << "zetdraw-view: out of memory while " << stage.text() << "\n";
+        return exitBadInput;
+    }
 }
 
 } // namespace zet::viewer

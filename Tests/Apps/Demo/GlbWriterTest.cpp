@@ -160,17 +160,20 @@ TEST_F(GlbWriterTest, TrianglePrimitivesHoldTheFaceSetsExactlyAsHandedOver)
     EXPECT_EQ(checked, scene_->size() - 1); // all but the outline
 }
 
-TEST_F(GlbWriterTest, MaterialsCarryColourOpacityAndName)
+TEST_F(GlbWriterTest, MaterialsCarryColourAndOpacityAndLeaveTheNameToTheNode)
 {
     for (std::size_t i = 0; i < scene_->size(); ++i) {
         Material const& source = (*scene_)[i].material;
+        SCOPED_TRACE(source.getName());
         auto const& mesh = model_->meshes.at(static_cast<std::size_t>(nodeOf(i).mesh));
         auto const& material = model_->materials.at(static_cast<std::size_t>(mesh.primitives.at(0).material));
         auto const& [r, g, b] = source.getSurfaceColor();
         float const opacity = source.getOpacity().value_or(1.0f);
-        EXPECT_EQ(material.name, source.getName());
         EXPECT_EQ(material.pbrMetallicRoughness.baseColorFactor, (std::vector<double>{r, g, b, opacity}));
-        EXPECT_EQ(material.alphaMode, opacity < 1.0f ? "BLEND" : "OPAQUE") << material.name;
+        EXPECT_EQ(material.alphaMode, opacity < 1.0f ? "BLEND" : "OPAQUE");
+        // The element's name is in the file once, on its node (checked above).
+        EXPECT_EQ(material.name, "");
+        EXPECT_EQ(mesh.name, "");
     }
     bool const someTranslucent = std::any_of(scene_->begin(), scene_->end(), [](DemoElement const& e) {
         return e.material.getOpacity().value_or(1.0f) < 1.0f;
@@ -191,7 +194,7 @@ TEST_F(GlbWriterTest, TexturedSurfacesShareOneEmbeddedCheckerPng)
         for (auto const& primitive : mesh.primitives) {
             auto const& material = model_->materials.at(static_cast<std::size_t>(primitive.material));
             bool const hasUv = primitive.attributes.count("TEXCOORD_0") > 0;
-            EXPECT_EQ(material.pbrMetallicRoughness.baseColorTexture.index, hasUv ? 0 : -1) << mesh.name;
+            EXPECT_EQ(material.pbrMetallicRoughness.baseColorTexture.index, hasUv ? 0 : -1);
         }
     }
 }
@@ -247,6 +250,42 @@ TEST(GlbWriterInput, ListsThatDoNotFitAreLeftOutAndTheFileStaysValid)
     EXPECT_EQ(primitive.attributes.count("TEXCOORD_0"), 1u);
     EXPECT_EQ(values<std::uint32_t>(model, primitive.indices, 1), (std::vector<std::uint32_t>{0, 1, 2}));
     EXPECT_EQ(model.nodes.at(2).mesh, -1);
+}
+
+TEST(GlbWriterInput, ValuesBeyondFloatsAreLeftOutAndTheFileHoldsOnlyFiniteNumbers)
+{
+    // Finite doubles all, but 1e300 and 1e39 are no finite 32-bit floats, which is what glTF holds.
+    auto const triangle = [](math::_3d::Point far, math::_3d::Vector normal) {
+        TriangulatedFaceSetOpenGL set;
+        set.vertexData.vertices = {{0, 0, 0}, {1, 0, 0}, far};
+        set.vertexData.normals = std::vector<math::_3d::Vector>{{0, 0, 1}, {0, 0, 1}, normal};
+        set.triangles = {{0, 1, 2}};
+        return set;
+    };
+    GlbWriter writer;
+    writer.beginElement(Appearance{});
+    writer.drawTriangulatedFaceSet(triangle({0, 1e300, 0}, {0, 0, 1}));
+    writer.drawTriangulatedFaceSet(triangle({0, 1, 0}, {0, 0, 1e39}));
+    writer.drawPolygon({{{0, 0, 0}, {1, 0, 0}, {0, -1e39, 0}}}, std::nullopt);
+    EXPECT_EQ(writer.elementStats().droppedNonFinite, 3u);
+    EXPECT_EQ(writer.elementStats().meshes, 0u);
+    writer.drawTriangulatedFaceSet(triangle({0, 1, 0}, {0, 0, 1}));
+    EXPECT_EQ(writer.elementStats().meshes, 1u);
+
+    auto const path = scratchDirectory() / "far.glb";
+    std::string error;
+    ASSERT_TRUE(writer.write(path, error)) << error;
+    auto const model = readBack(path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(model.meshes.size(), 1u);
+    for (auto const& accessor : model.accessors) {
+        for (double const v : accessor.minValues) {
+            EXPECT_TRUE(std::isfinite(v));
+        }
+        for (double const v : accessor.maxValues) {
+            EXPECT_TRUE(std::isfinite(v));
+        }
+    }
 }
 
 TEST(GlbWriterInput, AnUnwritablePathIsAnError)
