@@ -53,6 +53,21 @@ if(EXISTS "${OUT}/glb-only/mirrored-cubes.png")
     message(FATAL_ERROR "--only glb wrote a picture")
 endif()
 
+# A file that expands to a million items draws them all, each on its own; under a memory cap it runs out while
+# drawing, and says so with the element and the item, exit status 1, no file written.
+if(PRLIMIT)
+    execute_process(COMMAND "${PRLIMIT}" --as=1500000000 "${VIEW}" "${FIXTURES}/fan-out-million.ifc"
+                            --out "${OUT}/capped" --only glb
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    set(expected "zetdraw-view: out of memory while drawing IFCBUILDINGELEMENTPROXY #21 \\(element 1\\), item [0-9]+ of 1048576")
+    if(NOT status EQUAL 1 OR NOT err MATCHES "${expected}")
+        message(FATAL_ERROR "zetdraw-view under a memory cap exited with ${status}:\n${err}")
+    endif()
+    if(EXISTS "${OUT}/capped/fan-out-million.glb")
+        message(FATAL_ERROR "zetdraw-view wrote a .glb when memory ran out")
+    endif()
+endif()
+
 # Each sample file in full: written, nothing on standard error, nothing the library had to report.
 file(GLOB samples "${SAMPLES}/*.ifc")
 foreach(sample IN LISTS samples)
