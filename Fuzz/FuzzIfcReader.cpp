@@ -1,0 +1,292 @@
+// The IFC reader on raw file text: parseStep, extractTessellatedModel (products, placements, units, styles, mapped
+// items, face sets and the solids of the geometry readers) and the viewer's mapping of every record onto the
+// library's face sets (toTriangulatedFaceSet, then createFromFaceSet; toPolygonalFaceSet).
+//
+// Checks: parsing answers a file or throws StepError with a line and a short reason, and nothing else leaves the
+// reader; the model keeps its promises: every index in range of what it indexes (items to records and styles,
+// PnIndex to coordinates, corners and loops to point numbers, texture indices to texture coordinates), the flat
+// face lists consistent, every coordinate, normal, texture coordinate and placed item finite in metres, colours and
+// transparencies in [0, 1], diagnostics naming instances the file holds, in messages of bounded length; the
+// mapping gives sets whose indices are in range, which the library converts without a single report.
+//
+// The work budgets are lowered so that no input spends seconds on one run; the rules are the same.
+
+#include "FuzzSupport.h"
+#include "Generate/Draw/TriangulatedFaceSetOpenGL.h"
+#include "Ifc/Model/TessellatedModelReader.h"
+#include "Ifc/Step/StepParser.h"
+#include "IfcMapping.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace zet::fuzz {
+namespace {
+
+using ifc::FaceSetGeometry;
+using ifc::TessellatedModel;
+using ifc::Vector3;
+
+// Longer messages quote some text of the file whole: the reader quotes such texts cut.
+constexpr std::size_t kLongestMessage = 512;
+
+bool finite(Vector3 const& v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+bool finiteInMetres(Vector3 const& v, double metres)
+{
+    return finite({v[0] * metres, v[1] * metres, v[2] * metres});
+}
+
+void checkRecord(FaceSetGeometry const& g, double metres)
+{
+    ZET_FUZZ_CHECK(!g.coordinates.empty());
+    for (Vector3 const& c : g.coordinates) {
+        ZET_FUZZ_CHECK(finiteInMetres(c, metres));
+    }
+    for (std::uint64_t const row : g.pnIndex) {
+        ZET_FUZZ_CHECK(row >= 1 && row <= g.coordinates.size());
+    }
+    std::size_t const points = g.pointCount();
+    auto const pointNumber = [points](std::uint64_t p) { return p >= 1 && p <= points; };
+    ZET_FUZZ_CHECK(g.normals.empty() || g.normals.size() == points);
+    for (Vector3 const& n : g.normals) {
+        ZET_FUZZ_CHECK(finite(n));
+    }
+    ZET_FUZZ_CHECK(!g.smooth || !g.sourceType.empty());
+    if (g.kind == ifc::GeometryKind::triangulatedFaceSet) {
+        ZET_FUZZ_CHECK(!g.triangles.empty() && g.faces.faceCount() == 0);
+        for (auto const& t : g.triangles) {
+            ZET_FUZZ_CHECK(pointNumber(t[0]) && pointNumber(t[1]) && pointNumber(t[2]));
+        }
+    } else {
+        ZET_FUZZ_CHECK(g.triangles.empty() && g.normals.empty() && g.textureMaps.empty());
+        ifc::PolygonalFaces const& f = g.faces;
+        ZET_FUZZ_CHECK(f.faceCount() != 0 && f.faceIds.size() == f.faceCount());
+        ZET_FUZZ_CHECK(f.loopStarts.front() == 0 && f.loopStarts.back() == f.indices.size());
+        ZET_FUZZ_CHECK(f.faceStarts.front() == 0 && f.faceStarts.back() == f.loopStarts.size() - 1);
+        for (std::size_t k = 1; k < f.loopStarts.size(); ++k) {
+            ZET_FUZZ_CHECK(f.loopStarts[k - 1] <= f.loopStarts[k]);
+        }
+        for (std::size_t i = 0; i < f.faceCount(); ++i) {
+            ZET_FUZZ_CHECK(f.faceStarts[i] < f.faceStarts[i + 1]); // an outer boundary at least
+            ZET_FUZZ_CHECK(f.loop(i, 0).size() >= 3);
+        }
+        ZET_FUZZ_CHECK(std::all_of(f.indices.begin(), f.indices.end(), pointNumber));
+    }
+    for (ifc::TriangleTextureMap const& map : g.textureMaps) {
+        for (auto const& st : map.texCoords) {
+            ZET_FUZZ_CHECK(std::isfinite(st[0]) && std::isfinite(st[1]));
+        }
+        if (map.texCoordIndex.empty()) {
+            ZET_FUZZ_CHECK(map.texCoords.size() >= points);
+        } else {
+            ZET_FUZZ_CHECK(map.texCoordIndex.size() == g.triangles.size());
+        }
+        for (auto const& t : map.texCoordIndex) {
+            for (std::uint64_t const i : t) {
+                ZET_FUZZ_CHECK(i >= 1 && i <= map.texCoords.size());
+            }
+        }
+    }
+}
+
+// Every point of the item, placed as a caller places it (the transform's values times the unit), is finite.
+void checkPlaced(ifc::GeometryItem const& item, FaceSetGeometry const& g, double metres)
+{
+    ifc::Transform scaled{};
+    for (std::size_t i = 0; i < scaled.size(); ++i) {
+        scaled[i] = item.transform[i] * metres;
+        ZET_FUZZ_CHECK(std::isfinite(scaled[i]));
+    }
+    for (Vector3 const& c : g.coordinates) {
+        ZET_FUZZ_CHECK(finite(ifc::transformPoint(c, scaled)));
+    }
+}
+
+void checkModel(ifc::StepFile const& file, TessellatedModel const& model)
+{
+    ZET_FUZZ_CHECK(std::isfinite(model.lengthUnitInMetres) && model.lengthUnitInMetres > 0);
+    double const metres = model.lengthUnitInMetres;
+    for (FaceSetGeometry const& g : model.geometries) {
+        checkRecord(g, metres);
+    }
+    for (ifc::SurfaceStyle const& style : model.styles) {
+        if (style.surfaceColour) {
+            for (double const c : {style.surfaceColour->red, style.surfaceColour->green, style.surfaceColour->blue}) {
+                ZET_FUZZ_CHECK(c >= 0 && c <= 1);
+            }
+        }
+        ZET_FUZZ_CHECK(!style.transparency || (*style.transparency >= 0 && *style.transparency <= 1));
+    }
+    for (ifc::Product const& product : model.products) {
+        ZET_FUZZ_CHECK(!product.items.empty() && file.find(product.entityId) != nullptr);
+        for (ifc::GeometryItem const& item : product.items) {
+            ZET_FUZZ_CHECK(item.geometry < model.geometries.size());
+            ZET_FUZZ_CHECK(!item.style || *item.style < model.styles.size());
+            checkPlaced(item, model.geometries[item.geometry], metres);
+        }
+    }
+    for (auto const& [type, count] : model.skippedItemTypes) {
+        ZET_FUZZ_CHECK(count > 0);
+    }
+    for (ifc::Diagnostic const& d : model.diagnostics) {
+        ZET_FUZZ_CHECK(!d.message.empty() && d.message.size() <= kLongestMessage);
+        ZET_FUZZ_CHECK(d.entityId == 0 || (file.find(d.entityId) != nullptr && d.line >= 1));
+    }
+}
+
+// Maps each record once, as the viewer does, and converts the triangulated ones as the library's default does.
+void checkMapping(TessellatedModel const& model, ReportLog& log)
+{
+    std::vector<std::string> notes;
+    for (FaceSetGeometry const& g : model.geometries) {
+        notes.clear();
+        if (g.kind == ifc::GeometryKind::triangulatedFaceSet) {
+            generate::draw::TriangulatedFaceSet set = viewer::toTriangulatedFaceSet(g, notes);
+            ZET_FUZZ_CHECK(set.triangles.size() == g.triangles.size()); // the reader kept only usable triangles
+            log.clear();
+            auto const converted = generate::draw::TriangulatedFaceSetOpenGL::createFromFaceSet(std::move(set));
+            ZET_FUZZ_CHECK(log.reports.empty());
+            checkTriangulated(converted);
+            ZET_FUZZ_CHECK(converted.triangles.size() == g.triangles.size());
+        } else {
+            generate::draw::PolygonalFaceSetOpenGL const set = viewer::toPolygonalFaceSet(g, notes);
+            checkPolygonal(set);
+            ZET_FUZZ_CHECK(set.faces.size() == g.faces.faceCount());
+        }
+    }
+    for (ifc::Product const& product : model.products) {
+        for (ifc::GeometryItem const& item : product.items) {
+            math::_3d::Matrix const world = viewer::worldMatrix(item.transform, model.lengthUnitInMetres);
+            for (std::size_t i = 0; i < 12; ++i) {
+                ZET_FUZZ_CHECK(std::isfinite(world[i]));
+            }
+        }
+    }
+    for (ifc::SurfaceStyle const& style : model.styles) {
+        generate::draw::Material const material = viewer::materialOf(&style);
+        auto const& [red, green, blue] = material.getSurfaceColor();
+        ZET_FUZZ_CHECK(red >= 0 && red <= 1 && green >= 0 && green <= 1 && blue >= 0 && blue <= 1);
+    }
+}
+
+void run(std::uint8_t const* data, std::size_t size)
+{
+    ReportLog& log = ReportLog::begin(true);
+    ifc::StepFile file;
+    try {
+        file = ifc::parseStep(std::vector<char>(data, data + size));
+    } catch (ifc::StepError const& e) {
+        ZET_FUZZ_CHECK(e.line >= 1 && !e.reason.empty() && e.reason.size() <= kLongestMessage);
+        return;
+    }
+    ifc::ExtractOptions options;
+    options.maxInstancesVisited = 20'000;
+    options.maxTrianglesExpanded = 200'000;
+    TessellatedModel const model = ifc::extractTessellatedModel(file, options);
+    checkModel(file, model);
+    checkMapping(model, log);
+}
+
+} // namespace
+
+// Hand-written files for what the sample corpus lacks: nested and mirrored mapped items, styles both ways, texture
+// maps with and without indices, PnIndex, early NormalIndex, conversion-based units, complex and typed values,
+// extrusions of rectangles and polylines, and the faults the reader repairs.
+std::vector<std::vector<std::uint8_t>> seeds()
+{
+    std::string_view const head =
+        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+        "FILE_NAME('seed.ifc','',(''),(''),'','','');\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n";
+    std::string_view const tail = "ENDSEC;\nEND-ISO-10303-21;\n";
+    std::string_view const project =
+        "#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'p',$,$,$,$,$,#2);#2=IFCUNITASSIGNMENT((#3));\n"
+        "#3=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);#90=IFCLOCALPLACEMENT($,#91);\n"
+        "#91=IFCAXIS2PLACEMENT3D(#92,$,$);#92=IFCCARTESIANPOINT((0.,0.,0.));\n";
+    std::vector<std::string> const bodies{
+        // Nested, mirrored and styled mapped items over a textured triangulated set and a polygonal set with a hole.
+        std::string(project) +
+            "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.),(0.5,0.5,1.)));\n"
+            "#11=IFCTRIANGULATEDFACESET(#10,((0.,0.,1.),(0.,0.,1.),(0.,0.,1.),(0.,0.,1.),(0.,0.,1.)),.T.,"
+            "((1,2,5),(2,3,5),(3,4,5),(4,1,5)),(1,2,3,4,5));\n"
+            "#12=IFCPOLYGONALFACESET(#10,.F.,(#13,#14),$);#13=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n"
+            "#14=IFCINDEXEDPOLYGONALFACEWITHVOIDS((1,2,3,4),((5,3,2)));\n"
+            "#20=IFCIMAGETEXTURE(.T.,.T.,'DIFFUSE',$,$,'t.png');#21=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(1.,1.)));\n"
+            "#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#21,((1,2,3),(1,2,3),(1,2,3),(1,2,3)));\n"
+            "#30=IFCLOCALPLACEMENT(#90,#31);#31=IFCAXIS2PLACEMENT3D(#32,#33,#34);#32=IFCCARTESIANPOINT((5.,0.,0.));\n"
+            "#33=IFCDIRECTION((0.,0.,1.));#34=IFCDIRECTION((0.,1.,0.));\n"
+            "#60=IFCREPRESENTATIONMAP(#31,#62);#62=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#11,#12));\n"
+            "#70=IFCMAPPEDITEM(#60,#71);#71=IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM(#34,#33,#32,2.,$,-1.,3.);\n"
+            "#80=IFCREPRESENTATIONMAP(#31,#82);#82=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#70,#11));\n"
+            "#85=IFCMAPPEDITEM(#80,#71);\n"
+            "#40=IFCSTYLEDITEM(#85,(#41),$);#41=IFCSURFACESTYLE('s',.BOTH.,(#42));\n"
+            "#42=IFCSURFACESTYLERENDERING(#43,0.2,$,$,$,$,$,$,.FLAT.);#43=IFCCOLOURRGB($,0.1,0.2,0.3);\n"
+            "#100=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'p',$,$,#30,#101,$,$);\n"
+            "#101=IFCPRODUCTDEFINITIONSHAPE($,$,(#102));\n"
+            "#102=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#85,#11,#12));\n"
+            "#110=IFCBUILDINGELEMENTPROXYTYPE('3aB2YO$MX4xv5uCqZZG05x',$,'t',$,$,$,(#60,#80),$,$,.NOTDEFINED.);\n",
+        // A type whose map nothing uses, an inch unit, IFC2X3's style assignment, an implicit texture map, an early
+        // NormalIndex and a PnIndex with a bad entry.
+        "#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'p',$,$,$,$,$,#2);#2=IFCUNITASSIGNMENT((#4,#5));\n"
+        "#4=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);#5=IFCCONVERSIONBASEDUNIT(#6,.LENGTHUNIT.,'inch',#7);\n"
+        "#6=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);#7=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(25.4),#8);\n"
+        "#8=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);#91=IFCAXIS2PLACEMENT3D(#92,$,$);"
+        "#92=IFCCARTESIANPOINT((0.,0.,0.));\n"
+        "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
+        "#11=IFCTRIANGULATEDFACESET(#10,((0.,0.,1.)),$,((1,2,3)),((1,1,1)));\n"
+        "#12=IFCTRIANGULATEDFACESET(#10,$,.F.,((1,2,3),(1,2,4)),(1,2,3,9));\n"
+        "#21=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(0.,1.)));#22=IFCINDEXEDTRIANGLETEXTUREMAP((),#11,#21,$);\n"
+        "#40=IFCSTYLEDITEM(#11,(#44),$);#44=IFCPRESENTATIONSTYLEASSIGNMENT((#41));\n"
+        "#41=IFCSURFACESTYLE($,.POSITIVE.,(#42));#42=IFCSURFACESTYLESHADING(#43,$);#43=IFCCOLOURRGB($,2.,-1.,0.5);\n"
+        "#60=IFCREPRESENTATIONMAP(#91,#62);#62=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#11,#12));\n"
+        "#110=IFCFURNITURETYPE('3aB2YO$MX4xv5uCqZZG05x',$,'t',$,$,$,(#60),$,$,.NOTDEFINED.);\n",
+        // Extrusions of a rectangle and of a polyline, on an axis representation beside the body, in a complex
+        // placement-free product, and a long chain of placements.
+        std::string(project) +
+            "#20=IFCEXTRUDEDAREASOLID(#21,#24,#23,1000.);#21=IFCRECTANGLEPROFILEDEF(.AREA.,$,#22,2000.,300.);\n"
+            "#22=IFCAXIS2PLACEMENT2D(#25,$);#25=IFCCARTESIANPOINT((0.,0.));#23=IFCDIRECTION((0.,0.,1.));\n"
+            "#24=IFCAXIS2PLACEMENT3D(#92,$,$);\n"
+            "#30=IFCEXTRUDEDAREASOLID(#31,$,#33,500.);#31=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#32);\n"
+            "#32=IFCPOLYLINE((#25,#34,#35,#25));#34=IFCCARTESIANPOINT((100.,0.));#35=IFCCARTESIANPOINT((0.,100.));\n"
+            "#33=IFCDIRECTION((0.6,0.,0.8));\n"
+            "#40=IFCLOCALPLACEMENT(#41,#91);#41=IFCLOCALPLACEMENT(#42,#91);#42=IFCLOCALPLACEMENT($,#91);\n"
+            "#12=IFCWALL('2XQ$n5SLP5MBLyL442paFx',$,'wall',$,$,#40,#11,$,$);#11=IFCPRODUCTDEFINITIONSHAPE($,$,(#10,#13)"
+            ");\n"
+            "#10=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#20,#30));\n"
+            "#13=IFCSHAPEREPRESENTATION($,'Axis','Curve2D',(#32));\n"
+            "#50=(IFCREPRESENTATIONITEM()IFCGEOMETRICREPRESENTATIONITEM()IFCSOLIDMODEL());\n",
+        // Mapped items that fan out, two levels of three, and one that maps itself.
+        std::string(project) +
+            "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
+            "#11=IFCTRIANGULATEDFACESET(#10,$,$,((1,2,3)),$);#71=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#92,$,$);\n"
+            "#60=IFCREPRESENTATIONMAP(#91,#62);#62=IFCSHAPEREPRESENTATION($,'Body','T',(#11,#11,#11));\n"
+            "#70=IFCMAPPEDITEM(#60,#71);#160=IFCREPRESENTATIONMAP(#91,#162);\n"
+            "#162=IFCSHAPEREPRESENTATION($,'Body','T',(#70,#70,#70,#170));#170=IFCMAPPEDITEM(#160,#71);\n"
+            "#100=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'p',$,$,#90,#101,$,$);\n"
+            "#101=IFCPRODUCTDEFINITIONSHAPE($,$,(#102));#102=IFCSHAPEREPRESENTATION($,'Body','T',(#170));\n",
+    };
+    std::vector<std::vector<std::uint8_t>> out;
+    for (std::string const& body : bodies) {
+        std::string const text = std::string(head) + body + std::string(tail);
+        out.emplace_back(text.begin(), text.end());
+    }
+    return out;
+}
+
+} // namespace zet::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
+{
+    try {
+        zet::fuzz::run(data, size);
+    } catch (...) {
+        // Only StepError may leave the parse, and nothing may leave the extraction or the mapping.
+        bool const onlyStepErrorsLeaveTheReader = false;
+        ZET_FUZZ_CHECK(onlyStepErrorsLeaveTheReader);
+    }
+    return 0;
+}
