@@ -11,8 +11,14 @@ namespace zet::ifc::geometry {
 namespace {
 
 // Every kind of item read, by IFC type name. A subtype that reads as its supertype is listed with its reader.
-constexpr std::array<std::pair<std::string_view, ItemReader>, 1> itemKinds{{
+constexpr std::array<std::pair<std::string_view, ItemReader>, 7> itemKinds{{
     {"IFCEXTRUDEDAREASOLID", readExtrudedAreaSolid},
+    {"IFCSECTIONEDSOLIDHORIZONTAL", readSectionedSolidHorizontal},
+    {"IFCDIRECTRIXCURVESWEPTAREASOLID", readDirectrixCurveSweptAreaSolid},
+    {"IFCFIXEDREFERENCESWEPTAREASOLID", readFixedReferenceSweptAreaSolid},
+    {"IFCSURFACECURVESWEPTAREASOLID", readSurfaceCurveSweptAreaSolid},
+    {"IFCSWEPTDISKSOLID", readSweptDiskSolid},
+    {"IFCSWEPTDISKSOLIDPOLYGONAL", readSweptDiskSolid},
 }};
 
 // Every kind of profile read, by IFC type name.
@@ -25,7 +31,8 @@ constexpr std::array<std::pair<std::string_view, ProfileReader>, 2> profileKinds
 
 GeometryReader::GeometryReader(ExtractContext const& context, PlacementResolver& placements,
                                std::vector<FaceSetGeometry>& geometries, GeometryOptions const& options)
-    : context_(context), placements_(placements), geometries_(geometries), options_(options)
+    : context_(context), placements_(placements), geometries_(geometries), options_(options),
+      curves_(context, placements, planeAngleUnit_)
 {
     for (auto const& [name, read] : itemKinds) {
         if (auto const type = context.file.typeNumber(name)) {
@@ -37,6 +44,8 @@ GeometryReader::GeometryReader(ExtractContext const& context, PlacementResolver&
             profileReaders_.emplace(*type, read);
         }
     }
+    // The unit is known once the readers above are set up; the curves measure angles in it.
+    curves_.setPlaneAngleUnit(planeAngleUnit_);
 }
 
 bool GeometryReader::handles(Entity const& item) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ifc/Geometry/Alignment/AlignmentCurvePrivate.h"
 #include "Ifc/Geometry/MeshPrivate.h"
 #include "Ifc/Geometry/ProfilePrivate.h"
 #include "Ifc/Model/ExtractContextPrivate.h"
@@ -7,7 +8,6 @@
 #include "Ifc/Model/TessellatedModelReader.h"
 
 #include <Core/Math/CurveDiscretization.h>
-
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -48,6 +48,13 @@ public:
     /// The profile of an IfcProfileDef; nothing, reported, for a kind not read or a fault.
     [[nodiscard]] std::optional<Profile> profile(Entity const& profileDef);
 
+    /// Alignment curves (and other curves measured along), each read once.
+    [[nodiscard]] AlignmentCurves& curves() { return curves_; }
+    /// The world transform of an IfcLinearPlacement or IfcGridPlacement; nothing for other kinds. Faults are
+    /// reported; a placement on a curve that cannot be evaluated falls back on its CartesianPosition or the curve's
+    /// start, reported, never silently on the origin.
+    [[nodiscard]] std::optional<Transform> placementOf(Entity const& placement);
+
     /// The extraction context.
     [[nodiscard]] ExtractContext const& context() const { return context_; }
     /// Placements and transformation operators.
@@ -72,6 +79,17 @@ private:
     std::unordered_map<std::uint32_t, ProfileReader> profileReaders_;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> records_;
     std::uint32_t depth_ = 0;
+    AlignmentCurves curves_;
+    /// Per representation item: the placement of the product that shows it (alignments hold their curves so).
+    std::unordered_map<std::uint32_t, Entity const*> itemOwners_;
+    bool ownersRead_ = false;
+    /// Per IfcGridAxis: the IfcGrid that lists it.
+    std::unordered_map<std::uint32_t, Entity const*> gridOfAxis_;
+    std::vector<std::uint32_t> placing_;
+
+    Entity const* ownerPlacementOf(Entity const& item);
+    std::optional<Transform> linearPlacement(Entity const& placement);
+    std::optional<Transform> gridPlacement(Entity const& placement);
 };
 
 } // namespace zet::ifc::geometry

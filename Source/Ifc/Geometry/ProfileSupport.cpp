@@ -19,8 +19,7 @@ std::optional<Point2> readPoint2(GeometryReader& reader, Entity const& point)
 std::optional<Vector3> readDirection(GeometryReader& reader, Entity const& owner, std::size_t i, bool optional)
 {
     ExtractContext const& context = reader.context();
-    Entity const* const direction =
-        context.referenced(owner, i, {context.types.direction}, "a direction", optional);
+    Entity const* const direction = context.referenced(owner, i, {context.types.direction}, "a direction", optional);
     if (direction == nullptr) {
         return std::nullopt;
     }

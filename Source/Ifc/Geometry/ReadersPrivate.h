@@ -13,4 +13,15 @@ std::optional<Profile> readArbitraryClosedProfile(GeometryReader& reader, Entity
 /// IfcExtrudedAreaSolid(SweptArea, Position, ExtrudedDirection, Depth).
 std::optional<Mesh> readExtrudedAreaSolid(GeometryReader& reader, Entity const& item);
 
+/// IfcSectionedSolidHorizontal(Directrix, CrossSections, CrossSectionPositions) along an alignment curve.
+std::optional<Mesh> readSectionedSolidHorizontal(GeometryReader& reader, Entity const& item);
+/// IfcDirectrixCurveSweptAreaSolid: the profile square to the directrix, x to its left, y up.
+std::optional<Mesh> readDirectrixCurveSweptAreaSolid(GeometryReader& reader, Entity const& item);
+/// IfcFixedReferenceSweptAreaSolid: the profile's x along FixedReference made square to the directrix.
+std::optional<Mesh> readFixedReferenceSweptAreaSolid(GeometryReader& reader, Entity const& item);
+/// IfcSurfaceCurveSweptAreaSolid: the profile's y along the reference surface's normal.
+std::optional<Mesh> readSurfaceCurveSweptAreaSolid(GeometryReader& reader, Entity const& item);
+/// IfcSweptDiskSolid (and IfcSweptDiskSolidPolygonal): a disk, with its inner radius as a hole, along a curve.
+std::optional<Mesh> readSweptDiskSolid(GeometryReader& reader, Entity const& item);
+
 } // namespace zet::ifc::geometry

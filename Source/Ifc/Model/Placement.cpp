@@ -206,6 +206,13 @@ Transform PlacementResolver::objectPlacement(Entity const* placement)
             world = it->second;
             break;
         }
+        if (e->type != context_.types.localPlacement && !e->complex && otherPlacements_) {
+            if (std::optional<Transform> const other = otherPlacements_(*e)) {
+                world = *other;
+                worldPlacements_.emplace(key, world);
+                break;
+            }
+        }
         if (e->type != context_.types.localPlacement) {
             context_.report(*e, "a placement of type " +
                                     (e->complex ? std::string("(complex)") : context_.shownTypeName(*e)) +

@@ -4,6 +4,7 @@
 #include "Ifc/Model/Transform.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -21,6 +22,12 @@ public:
     [[nodiscard]] Transform objectPlacement(Entity const* placement);
     /// IfcAxis2Placement3D (Location, Axis, RefDirection) or IfcAxis2Placement2D (Location, RefDirection) as a frame.
     [[nodiscard]] Transform axisPlacement(Entity const& placement);
+    /// Placements other than IfcLocalPlacement (IfcLinearPlacement, IfcGridPlacement) are resolved to their world
+    /// transform by `resolve`, which answers nothing for a kind it does not read (reported here, identity used).
+    void setOtherPlacements(std::function<std::optional<Transform>(Entity const&)> resolve)
+    {
+        otherPlacements_ = std::move(resolve);
+    }
     /// IfcCartesianTransformationOperator3D (Axis1, Axis2, LocalOrigin, Scale, Axis3) or its non-uniform form
     /// (+ Scale2, Scale3): the axes as IFC's base-axis rule builds them, each scaled; may mirror.
     [[nodiscard]] Transform transformationOperator(Entity const& operatorEntity);
@@ -29,6 +36,7 @@ private:
     ExtractContext const& context_;
     std::unordered_map<std::uint32_t, Transform> worldPlacements_;
     std::unordered_map<std::uint32_t, Transform> frames_;
+    std::function<std::optional<Transform>(Entity const&)> otherPlacements_;
 
     std::optional<Vector3> direction(Entity const& owner, std::size_t i, char const* what);
     Vector3 location(Entity const& owner, std::size_t i, char const* what);

@@ -63,6 +63,7 @@ public:
           styles_(context_, model.styles), faceSets_(context_, model.geometries),
           geometry_(context_, placements_, model.geometries, options.geometry)
     {
+        placements_.setOtherPlacements([this](Entity const& placement) { return geometry_.placementOf(placement); });
         for (std::string const& name : options.excludedProductTypes) {
             if (auto const type = file.typeNumber(name)) {
                 excludedTypes_.insert(*type);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "IfcFixture.h"
-
 #include "Ifc/Geometry/MeshPrivate.h"
+#include "IfcFixture.h"
 
 #include <cstdint>
 

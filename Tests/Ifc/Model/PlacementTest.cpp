@@ -131,7 +131,8 @@ TEST(Placement, CutsCyclesAndUnreadablePlacementsAndReportsEachOnce)
                                           "#32=IFCCARTESIANPOINT((1.,0.,0.));#40=IFCGRIDPLACEMENT($,$,$);\n" +
                                           proxy(100, "#30", "#11") + proxy(200, "#30", "#11"));
     EXPECT_EQ(grid.diagnostics.size(), 1U);
-    EXPECT_TRUE(hasDiagnostic(grid, 40, "IFCGRIDPLACEMENT cannot be read: the identity is used"));
+    // A grid placement without its location is reported once and read as the identity.
+    EXPECT_TRUE(hasDiagnostic(grid, 40, "PlacementLocation"));
     expectTransform(grid.products[1].items[0].transform, {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 0}, "grid parent");
 
     TessellatedModel const unplaced = extract(triangle + proxy(100, "$", "#11"));
