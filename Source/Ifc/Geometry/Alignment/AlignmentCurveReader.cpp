@@ -1,5 +1,7 @@
 #include "Ifc/Geometry/Alignment/AlignmentCurvePrivate.h"
 
+#include "Ifc/Step/StepString.h"
+
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -302,7 +304,7 @@ std::optional<ParentCurve> AlignmentCurves::readParent(Entity const& curve, doub
         }
         return parent;
     }
-    context_.report(curve, "a curve segment's parent of type " + std::string(type) + " cannot be evaluated");
+    context_.report(curve, "a curve segment's parent of type " + shortenedText(type) + " cannot be evaluated");
     return std::nullopt;
 }
 
@@ -454,7 +456,7 @@ std::optional<AlignmentCurve> AlignmentCurves::read(Entity const& curve)
         result.horizontal.push_back(std::move(s));
         return result;
     }
-    context_.report(curve, "a curve of type " + std::string(type) + " cannot be measured along");
+    context_.report(curve, "a curve of type " + shortenedText(type) + " cannot be measured along");
     return std::nullopt;
 }
 

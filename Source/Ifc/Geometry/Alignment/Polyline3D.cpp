@@ -1,5 +1,6 @@
 #include "Ifc/Geometry/Alignment/Polyline3DPrivate.h"
 #include "Ifc/Geometry/ProfileSupportPrivate.h"
+#include "Ifc/Step/StepString.h"
 
 #include <cmath>
 #include <numbers>
@@ -141,7 +142,7 @@ private:
             appendArc(frame, r, 0, 2 * pi, reader_.options().discretization.numberOfCircleSegments(r), out);
             return true;
         }
-        context_.report(curve, "a curve of type " + std::string(type) + " cannot be followed here");
+        context_.report(curve, "a curve of type " + shortenedText(type) + " cannot be followed here");
         return false;
     }
 
@@ -349,12 +350,12 @@ private:
         }
         if (t1.hasPoint && t2.hasPoint) {
             // Other basis curves between trimming points: their chord.
-            context_.report(curve, "a trimmed " + std::string(type) + " is followed by its chord");
+            context_.report(curve, "a trimmed " + shortenedText(type) + " is followed by its chord");
             append(out, t1.at);
             append(out, t2.at);
             return true;
         }
-        context_.report(curve, "a trimmed curve of type " + std::string(type) + " cannot be followed here");
+        context_.report(curve, "a trimmed curve of type " + shortenedText(type) + " cannot be followed here");
         return false;
     }
 };

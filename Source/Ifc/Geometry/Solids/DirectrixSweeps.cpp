@@ -65,7 +65,7 @@ std::optional<Mesh> sweepAlongDirectrix(GeometryReader& reader, Entity const& it
             Transform const m = readPosition3D(reader, *surface, 0);
             reference = {m[6], m[7], m[8]};
         } else if (surface != nullptr) {
-            context.report(item, "a reference surface of type " + std::string(context.typeName(*surface)) +
+            context.report(item, "a reference surface of type " + context.shownTypeName(*surface) +
                                      " is taken as horizontal");
         }
     }
