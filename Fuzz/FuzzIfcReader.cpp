@@ -9,7 +9,8 @@
 // transparencies in [0, 1], diagnostics naming instances the file holds, in messages of bounded length; the
 // mapping gives sets whose indices are in range, which the library converts without a single report.
 //
-// The work budgets are lowered so that no input spends seconds on one run; the rules are the same.
+// The work budgets are lowered, and circles cut into at most 32 segments, so that no input spends long on one run;
+// the rules are the same.
 
 #include "FuzzSupport.h"
 #include "Generate/Draw/TriangulatedFaceSetOpenGL.h"
@@ -19,7 +20,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 namespace zet::fuzz {
 namespace {
@@ -187,6 +187,7 @@ void run(std::uint8_t const* data, std::size_t size)
     ifc::ExtractOptions options;
     options.maxInstancesVisited = 20'000;
     options.maxTrianglesExpanded = 200'000;
+    options.geometry.discretization = math::CurveDiscretization(0.005, 8, 32);
     TessellatedModel const model = ifc::extractTessellatedModel(file, options);
     checkModel(file, model);
     checkMapping(model, log);
@@ -196,7 +197,7 @@ void run(std::uint8_t const* data, std::size_t size)
 
 // Hand-written files for what the sample corpus lacks: nested and mirrored mapped items, styles both ways, texture
 // maps with and without indices, PnIndex, early NormalIndex, conversion-based units, complex and typed values,
-// extrusions of rectangles and polylines, and the faults the reader repairs.
+// extrusions of rectangles and polylines, solids along curves, and the faults the reader repairs.
 std::vector<std::vector<std::uint8_t>> seeds()
 {
     std::string_view const head =
@@ -268,6 +269,32 @@ std::vector<std::vector<std::uint8_t>> seeds()
             "#162=IFCSHAPEREPRESENTATION($,'Body','T',(#70,#70,#70,#170));#170=IFCMAPPEDITEM(#160,#71);\n"
             "#100=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'p',$,$,#90,#101,$,$);\n"
             "#101=IFCPRODUCTDEFINITIONSHAPE($,$,(#102));#102=IFCSHAPEREPRESENTATION($,'Body','T',(#170));\n",
+        // Solids along curves: a swept disk along a bent composite curve, a fixed-reference sweep along a polyline,
+        // a sectioned solid on an alignment with a gradient.
+        std::string(project) +
+            "#30=IFCCARTESIANPOINT((0.,0.,0.));#31=IFCCARTESIANPOINT((900.,0.,0.));#32=IFCPOLYLINE((#30,#31));\n"
+            "#33=IFCCARTESIANPOINT((900.,0.,100.));#34=IFCDIRECTION((0.,-1.,0.));#35=IFCDIRECTION((0.,0.,-1.));\n"
+            "#36=IFCAXIS2PLACEMENT3D(#33,#34,#35);#37=IFCCIRCLE(#36,100.);\n"
+            "#38=IFCTRIMMEDCURVE(#37,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(1.5707963267949)),.T.,.PARAMETER.);\n"
+            "#42=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#32);#43=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#38);\n"
+            "#45=IFCCOMPOSITECURVE((#42,#43),.F.);#20=IFCSWEPTDISKSOLID(#45,10.,4.,$,$);\n"
+            "#21=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,300.,500.);#39=IFCDIRECTION((1.,0.,0.));\n"
+            "#26=IFCFIXEDREFERENCESWEPTAREASOLID(#21,$,#32,$,$,#39);\n"
+            "#50=IFCCARTESIANPOINT((0.,0.));#51=IFCDIRECTION((1.,0.));#52=IFCAXIS2PLACEMENT2D(#50,#51);\n"
+            "#53=IFCVECTOR(#51,1.);#54=IFCLINE(#50,#53);\n"
+            "#55=IFCCURVESEGMENT(.CONTINUOUS.,#52,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(10000.),#54);\n"
+            "#56=IFCCOMPOSITECURVE((#55),.F.);#57=IFCDIRECTION((0.999800059980007,0.0199960011996001));\n"
+            "#58=IFCAXIS2PLACEMENT2D(#50,#57);\n"
+            "#59=IFCCURVESEGMENT(.CONTINUOUS.,#58,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(10002.),#54);\n"
+            "#60=IFCGRADIENTCURVE((#59),.F.,#56,$);\n"
+            "#61=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(1000.),$,$,$,#60);#62=IFCAXIS2PLACEMENTLINEAR(#61,$,$);"
+            "\n"
+            "#63=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(7000.),$,$,$,#60);#64=IFCAXIS2PLACEMENTLINEAR(#63,$,$);"
+            "\n"
+            "#27=IFCSECTIONEDSOLIDHORIZONTAL(#60,(#21,#21),(#62,#64));\n"
+            "#10=IFCSHAPEREPRESENTATION($,'Body','AdvancedSweptSolid',(#20,#26,#27));\n"
+            "#11=IFCPRODUCTDEFINITIONSHAPE($,$,(#10));\n"
+            "#12=IFCRAIL('2XQ$n5SLP5MBLyL442paFx',$,'rail',$,$,#90,#11,$,$);\n",
     };
     std::vector<std::vector<std::uint8_t>> out;
     for (std::string const& body : bodies) {
