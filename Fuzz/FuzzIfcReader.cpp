@@ -17,6 +17,7 @@
 #include "Ifc/Model/TessellatedModelReader.h"
 #include "Ifc/Step/StepParser.h"
 #include "IfcMapping.h"
+#include "Support/RichIfcModel.h"
 
 #include <string>
 #include <string_view>
@@ -210,26 +211,7 @@ std::vector<std::vector<std::uint8_t>> seeds()
         "#91=IFCAXIS2PLACEMENT3D(#92,$,$);#92=IFCCARTESIANPOINT((0.,0.,0.));\n";
     std::vector<std::string> const bodies{
         // Nested, mirrored and styled mapped items over a textured triangulated set and a polygonal set with a hole.
-        std::string(project) +
-            "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.),(0.5,0.5,1.)));\n"
-            "#11=IFCTRIANGULATEDFACESET(#10,((0.,0.,1.),(0.,0.,1.),(0.,0.,1.),(0.,0.,1.),(0.,0.,1.)),.T.,"
-            "((1,2,5),(2,3,5),(3,4,5),(4,1,5)),(1,2,3,4,5));\n"
-            "#12=IFCPOLYGONALFACESET(#10,.F.,(#13,#14),$);#13=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n"
-            "#14=IFCINDEXEDPOLYGONALFACEWITHVOIDS((1,2,3,4),((5,3,2)));\n"
-            "#20=IFCIMAGETEXTURE(.T.,.T.,'DIFFUSE',$,$,'t.png');#21=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(1.,1.)));\n"
-            "#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#21,((1,2,3),(1,2,3),(1,2,3),(1,2,3)));\n"
-            "#30=IFCLOCALPLACEMENT(#90,#31);#31=IFCAXIS2PLACEMENT3D(#32,#33,#34);#32=IFCCARTESIANPOINT((5.,0.,0.));\n"
-            "#33=IFCDIRECTION((0.,0.,1.));#34=IFCDIRECTION((0.,1.,0.));\n"
-            "#60=IFCREPRESENTATIONMAP(#31,#62);#62=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#11,#12));\n"
-            "#70=IFCMAPPEDITEM(#60,#71);#71=IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM(#34,#33,#32,2.,$,-1.,3.);\n"
-            "#80=IFCREPRESENTATIONMAP(#31,#82);#82=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#70,#11));\n"
-            "#85=IFCMAPPEDITEM(#80,#71);\n"
-            "#40=IFCSTYLEDITEM(#85,(#41),$);#41=IFCSURFACESTYLE('s',.BOTH.,(#42));\n"
-            "#42=IFCSURFACESTYLERENDERING(#43,0.2,$,$,$,$,$,$,.FLAT.);#43=IFCCOLOURRGB($,0.1,0.2,0.3);\n"
-            "#100=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'p',$,$,#30,#101,$,$);\n"
-            "#101=IFCPRODUCTDEFINITIONSHAPE($,$,(#102));\n"
-            "#102=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#85,#11,#12));\n"
-            "#110=IFCBUILDINGELEMENTPROXYTYPE('3aB2YO$MX4xv5uCqZZG05x',$,'t',$,$,$,(#60,#80),$,$,.NOTDEFINED.);\n",
+        std::string(project) + std::string(test::richIfcModel),
         // A type whose map nothing uses, an inch unit, IFC2X3's style assignment, an implicit texture map, an early
         // NormalIndex and a PnIndex with a bad entry.
         "#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'p',$,$,$,$,$,#2);#2=IFCUNITASSIGNMENT((#4,#5));\n"

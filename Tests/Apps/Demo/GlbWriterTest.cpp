@@ -35,6 +35,20 @@ tinygltf::Model readBack(std::filesystem::path const& path)
     return model;
 }
 
+// Writes what `writer` holds to a scratch file and reads it back; an empty model when writing fails.
+tinygltf::Model writtenAndReadBack(GlbWriter& writer, char const* name)
+{
+    auto const path = scratchDirectory() / name;
+    std::string error;
+    if (!writer.write(path, error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    tinygltf::Model model = readBack(path);
+    std::filesystem::remove(path);
+    return model;
+}
+
 // The values of an accessor, read through its tightly packed buffer view.
 template <class T> std::vector<T> values(tinygltf::Model const& model, int accessorIndex, int components)
 {
@@ -239,11 +253,7 @@ TEST(GlbWriterInput, ListsThatDoNotFitAreLeftOutAndTheFileStaysValid)
     EXPECT_FALSE(writer.elementStats().droppedTexCoords);
 
     writer.beginElement(Appearance{}); // an element that draws nothing has no mesh
-    auto const path = scratchDirectory() / "faulty.glb";
-    std::string error;
-    ASSERT_TRUE(writer.write(path, error)) << error;
-    auto const model = readBack(path);
-    std::filesystem::remove(path);
+    auto const model = writtenAndReadBack(writer, "faulty.glb");
     ASSERT_EQ(model.meshes.size(), 1u);
     auto const& primitive = model.meshes[0].primitives.at(0);
     EXPECT_EQ(primitive.attributes.count("NORMAL"), 0u);
@@ -272,11 +282,7 @@ TEST(GlbWriterInput, ValuesBeyondFloatsAreLeftOutAndTheFileHoldsOnlyFiniteNumber
     writer.drawTriangulatedFaceSet(triangle({0, 1, 0}, {0, 0, 1}));
     EXPECT_EQ(writer.elementStats().meshes, 1u);
 
-    auto const path = scratchDirectory() / "far.glb";
-    std::string error;
-    ASSERT_TRUE(writer.write(path, error)) << error;
-    auto const model = readBack(path);
-    std::filesystem::remove(path);
+    auto const model = writtenAndReadBack(writer, "far.glb");
     ASSERT_EQ(model.meshes.size(), 1u);
     for (auto const& accessor : model.accessors) {
         for (double const v : accessor.minValues) {

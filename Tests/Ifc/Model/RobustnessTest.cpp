@@ -2,34 +2,13 @@
 
 #include "Ifc/Model/FaceSetReaderPrivate.h"
 #include "IfcFixture.h"
+#include "Support/RichIfcModel.h"
 
 #include <cstdint>
 #include <string>
 
 namespace zet::ifc {
 namespace {
-
-/// A model that touches every reader: units, placement chain, nested mapped items, styles, texture map, polygonal set.
-std::string const richModel =
-    "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.),(0.5,0.5,1.)));\n"
-    "#11=IFCTRIANGULATEDFACESET(#10,((0.,0.,1.),(0.,0.,1.),(0.,0.,1.),(0.,0.,1.),(0.,0.,1.)),.T.,((1,2,5),(2,3,5),(3,4,"
-    "5),(4,1,5)),(1,2,3,4,5));\n"
-    "#12=IFCPOLYGONALFACESET(#10,.F.,(#13,#14),$);#13=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n"
-    "#14=IFCINDEXEDPOLYGONALFACEWITHVOIDS((1,2,3,4),((5,3,2)));\n"
-    "#20=IFCIMAGETEXTURE(.T.,.T.,'DIFFUSE',$,$,'t.png');#21=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(1.,1.)));\n"
-    "#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#21,((1,2,3),(1,2,3),(1,2,3),(1,2,3)));\n"
-    "#30=IFCLOCALPLACEMENT(#90,#31);#31=IFCAXIS2PLACEMENT3D(#32,#33,#34);#32=IFCCARTESIANPOINT((5.,0.,0.));\n"
-    "#33=IFCDIRECTION((0.,0.,1.));#34=IFCDIRECTION((0.,1.,0.));\n"
-    "#60=IFCREPRESENTATIONMAP(#31,#62);#62=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#11,#12));\n"
-    "#70=IFCMAPPEDITEM(#60,#71);#71=IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM(#34,#33,#32,2.,$,-1.,3.);\n"
-    "#80=IFCREPRESENTATIONMAP(#31,#82);#82=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#70,#11));\n"
-    "#85=IFCMAPPEDITEM(#80,#71);\n"
-    "#40=IFCSTYLEDITEM(#85,(#41),$);#41=IFCSURFACESTYLE('s',.BOTH.,(#42));#42=IFCSURFACESTYLERENDERING(#43,0.2,$,$,$,$,"
-    "$,$,.FLAT.);\n"
-    "#43=IFCCOLOURRGB($,0.1,0.2,0.3);\n"
-    "#100=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'p',$,$,#30,#101,$,$);\n"
-    "#101=IFCPRODUCTDEFINITIONSHAPE($,$,(#102));#102=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#85,#11,#12));\n"
-    "#110=IFCBUILDINGELEMENTPROXYTYPE('3aB2YO$MX4xv5uCqZZG05x',$,'t',$,$,$,(#60,#80),$,$,.NOTDEFINED.);\n";
 
 void expectConsistent(TessellatedModel const& model)
 {
@@ -65,7 +44,7 @@ void expectConsistent(TessellatedModel const& model)
 
 TEST(Robustness, MutatedFilesParseOrFailCleanlyAndExtractConsistently)
 {
-    std::string const text = test::ifcText(std::string(test::projectInMillimetres) + richModel);
+    std::string const text = test::ifcText(std::string(test::projectInMillimetres) + std::string(zet::test::richIfcModel));
     TessellatedModel const original = extractTessellatedModel(parseStepText(text));
     ASSERT_EQ(original.products.size(), 1U); // the type's maps are mapped, so the type is not given
     EXPECT_EQ(original.products[0].items.size(), 5U);
