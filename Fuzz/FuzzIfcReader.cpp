@@ -198,7 +198,8 @@ void run(std::uint8_t const* data, std::size_t size)
 
 // Hand-written files for what the sample corpus lacks: nested and mirrored mapped items, styles both ways, texture
 // maps with and without indices, PnIndex, early NormalIndex, conversion-based units, complex and typed values,
-// extrusions of rectangles and polylines, solids along curves, and the faults the reader repairs.
+// extrusions of rectangles and polylines, solids along curves, linear and grid placements, and the faults the reader
+// repairs.
 std::vector<std::vector<std::uint8_t>> seeds()
 {
     std::string_view const head =
@@ -277,6 +278,23 @@ std::vector<std::vector<std::uint8_t>> seeds()
             "#10=IFCSHAPEREPRESENTATION($,'Body','AdvancedSweptSolid',(#20,#26,#27));\n"
             "#11=IFCPRODUCTDEFINITIONSHAPE($,$,(#10));\n"
             "#12=IFCRAIL('2XQ$n5SLP5MBLyL442paFx',$,'rail',$,$,#90,#11,$,$);\n",
+        // Products placed along an alignment and at a grid intersection.
+        std::string(project) +
+            "#50=IFCCARTESIANPOINT((0.,0.));#51=IFCDIRECTION((1.,0.));#52=IFCAXIS2PLACEMENT2D(#50,#51);\n"
+            "#53=IFCVECTOR(#51,1.);#54=IFCLINE(#50,#53);\n"
+            "#55=IFCCURVESEGMENT(.CONTINUOUS.,#52,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(10000.),#54);\n"
+            "#56=IFCCOMPOSITECURVE((#55),.F.);\n"
+            "#61=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(500.),IFCLENGTHMEASURE(100.),$,$,#56);\n"
+            "#62=IFCAXIS2PLACEMENTLINEAR(#61,#63,$);#63=IFCDIRECTION((0.,0.,1.));#64=IFCLINEARPLACEMENT($,#62,$);\n"
+            "#70=IFCCARTESIANPOINT((0.,5000.));#71=IFCCARTESIANPOINT((5000.,0.));#72=IFCPOLYLINE((#50,#70));\n"
+            "#73=IFCPOLYLINE((#50,#71));#74=IFCGRIDAXIS('A',#72,.T.);#75=IFCGRIDAXIS('1',#73,.T.);\n"
+            "#76=IFCGRID('3aB2YO$MX4xv5uCqZZG05x',$,'g',$,$,#90,$,(#74),(#75),$,$);\n"
+            "#77=IFCVIRTUALGRIDINTERSECTION((#74,#75),(100.,200.,0.));#78=IFCGRIDPLACEMENT($,#77,$);\n"
+            "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1000.,0.,0.),(0.,1000.,0.)));\n"
+            "#11=IFCTRIANGULATEDFACESET(#10,$,$,((1,2,3)),$);\n"
+            "#102=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#11));#101=IFCPRODUCTDEFINITIONSHAPE($,$,(#102));\n"
+            "#100=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'p',$,$,#64,#101,$,$);\n"
+            "#110=IFCBUILDINGELEMENTPROXY('2kTvXnbbzCWw8lcMd1dR4o',$,'q',$,$,#78,#101,$,$);\n",
     };
     std::vector<std::vector<std::uint8_t>> out;
     for (std::string const& body : bodies) {

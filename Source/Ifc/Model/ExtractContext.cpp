@@ -172,6 +172,12 @@ bool ExtractContext::readVector(Value const& value, std::size_t minSize, Vector3
     return true;
 }
 
+bool ExtractContext::readVector(Entity const& entity, std::size_t i, std::size_t minSize, Vector3& out) const
+{
+    Value const* const value = attribute(entity, i);
+    return value != nullptr && readVector(*value, minSize, out);
+}
+
 std::string ExtractContext::shownTypeName(Entity const& entity) const
 {
     return shortenedText(typeName(entity));

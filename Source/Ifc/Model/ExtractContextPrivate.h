@@ -122,6 +122,8 @@ public:
     [[nodiscard]] std::string text(Entity const& entity, std::size_t i) const;
     /// Reads a list of `minSize` to 3 finite numbers into a point (missing coordinates 0); false when it is not one.
     [[nodiscard]] bool readVector(Value const& value, std::size_t minSize, Vector3& out) const;
+    /// readVector of attribute i of `entity`; false as well when the entity has fewer attributes (`IFCDIRECTION()`).
+    [[nodiscard]] bool readVector(Entity const& entity, std::size_t i, std::size_t minSize, Vector3& out) const;
     /// The upper-case type name of `entity`.
     [[nodiscard]] std::string_view typeName(Entity const& entity) const { return file.typeName(entity); }
     /// The type name as messages quote it: cut when long, since one instance may be named in many messages.

@@ -1,5 +1,4 @@
 #include "Ifc/Geometry/Alignment/AlignmentCurvePrivate.h"
-
 #include "Ifc/Step/StepString.h"
 
 #include <cmath>
@@ -180,8 +179,8 @@ std::optional<ParentCurve> AlignmentCurves::readParent(Entity const& curve, doub
             dir != nullptr ? context_.referenced(*dir, 0, {context_.types.direction}, "Orientation", false) : nullptr;
         Vector3 p{};
         Vector3 d{};
-        if (pnt == nullptr || orientation == nullptr || !context_.readVector(*context_.attribute(*pnt, 0), 2, p) ||
-            !context_.readVector(*context_.attribute(*orientation, 0), 2, d) || std::hypot(d[0], d[1]) == 0) {
+        if (pnt == nullptr || orientation == nullptr || !context_.readVector(*pnt, 0, 2, p) ||
+            !context_.readVector(*orientation, 0, 2, d) || std::hypot(d[0], d[1]) == 0) {
             context_.report(curve, "the line has no usable point and direction");
             return std::nullopt;
         }

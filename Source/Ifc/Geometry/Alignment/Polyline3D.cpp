@@ -302,16 +302,17 @@ private:
                 context_.report(curve, "the trimmed circle has no usable trims");
                 return false;
             }
-            double sweep = a2 - a1;
-            // Counter-clockwise from Trim1 to Trim2 when the senses agree, clockwise otherwise.
-            if (sense) {
-                while (sweep <= 0) {
-                    sweep += 2 * pi;
-                }
-            } else {
-                while (sweep >= 0) {
-                    sweep -= 2 * pi;
-                }
+            // Counter-clockwise from Trim1 to Trim2 when the senses agree, clockwise otherwise, once round at most:
+            // the angles count modulo a full turn, however large the file writes them.
+            double sweep = std::fmod(a2 - a1, 2 * pi);
+            if (!std::isfinite(sweep)) {
+                context_.report(curve, "the trimmed circle has no usable trims");
+                return false;
+            }
+            if (sense && sweep <= 0) {
+                sweep += 2 * pi;
+            } else if (!sense && sweep >= 0) {
+                sweep -= 2 * pi;
             }
             appendArc(frame, r, a1, sweep, reader_.options().discretization.numberOfCircleSegments(r), out);
             return true;
@@ -325,7 +326,7 @@ private:
             Vector3 origin{};
             Vector3 d{};
             if (pnt == nullptr || orientation == nullptr || !point(*pnt, origin) ||
-                !context_.readVector(*context_.attribute(*orientation, 0), 2, d)) {
+                !context_.readVector(*orientation, 0, 2, d)) {
                 return false;
             }
             double const magnitude =
