@@ -198,8 +198,8 @@ void run(std::uint8_t const* data, std::size_t size)
 
 // Hand-written files for what the sample corpus lacks: nested and mirrored mapped items, styles both ways, texture
 // maps with and without indices, PnIndex, early NormalIndex, conversion-based units, complex and typed values,
-// extrusions of rectangles and polylines, solids along curves, linear and grid placements, and the faults the reader
-// repairs.
+// extrusions of rectangles and polylines, solids along curves, alignments of every curve kind, linear and grid
+// placements, runaway nesting, and the faults the reader repairs.
 std::vector<std::vector<std::uint8_t>> seeds()
 {
     std::string_view const head =
@@ -210,7 +210,7 @@ std::vector<std::vector<std::uint8_t>> seeds()
         "#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'p',$,$,$,$,$,#2);#2=IFCUNITASSIGNMENT((#3));\n"
         "#3=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);#90=IFCLOCALPLACEMENT($,#91);\n"
         "#91=IFCAXIS2PLACEMENT3D(#92,$,$);#92=IFCCARTESIANPOINT((0.,0.,0.));\n";
-    std::vector<std::string> const bodies{
+    std::vector<std::string> bodies{
         // Nested, mirrored and styled mapped items over a textured triangulated set and a polygonal set with a hole.
         std::string(project) + std::string(test::richIfcModel),
         // A type whose map nothing uses, an inch unit, IFC2X3's style assignment, an implicit texture map, an early
@@ -295,7 +295,54 @@ std::vector<std::vector<std::uint8_t>> seeds()
             "#102=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#11));#101=IFCPRODUCTDEFINITIONSHAPE($,$,(#102));\n"
             "#100=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'p',$,$,#64,#101,$,$);\n"
             "#110=IFCBUILDINGELEMENTPROXY('2kTvXnbbzCWw8lcMd1dR4o',$,'q',$,$,#78,#101,$,$);\n",
+        // An alignment of every parent curve kind, with a gradient and a cant, a rail's section swept along it and a
+        // product placed on it.
+        std::string(project) +
+            "#50=IFCCARTESIANPOINT((0.,0.));#51=IFCDIRECTION((1.,0.));#52=IFCAXIS2PLACEMENT2D(#50,#51);\n"
+            "#53=IFCVECTOR(#51,1.);#54=IFCLINE(#50,#53);#55=IFCCIRCLE(#52,50000.);#56=IFCCLOTHOID(#52,20000.);\n"
+            "#57=IFCCOSINESPIRAL(#52,30000.,$);#58=IFCSINESPIRAL(#52,30000.,$,$);\n"
+            "#59=IFCSECONDORDERPOLYNOMIALSPIRAL(#52,40000.,$,$);#60=IFCTHIRDORDERPOLYNOMIALSPIRAL(#52,50000.,$,$,$);\n"
+            "#61=IFCPOLYNOMIALCURVE(#52,(0.,1.),(0.,0.,1.E-5),$);\n"
+            "#62=IFCCURVESEGMENT(.CONTINUOUS.,#52,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(1000.),#54);\n"
+            "#63=IFCCURVESEGMENT(.CONTINUOUS.,#52,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(1000.),#55);\n"
+            "#64=IFCCURVESEGMENT(.CONTINUOUS.,#52,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(1000.),#56);\n"
+            "#65=IFCCURVESEGMENT(.CONTINUOUS.,#52,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(1000.),#57);\n"
+            "#66=IFCCURVESEGMENT(.CONTINUOUS.,#52,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(1000.),#58);\n"
+            "#67=IFCCURVESEGMENT(.CONTINUOUS.,#52,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(1000.),#59);\n"
+            "#68=IFCCURVESEGMENT(.CONTINUOUS.,#52,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(1000.),#60);\n"
+            "#69=IFCCURVESEGMENT(.CONTINUOUS.,#52,IFCPARAMETERVALUE(0.),IFCPARAMETERVALUE(1000.),#61);\n"
+            "#70=IFCCOMPOSITECURVE((#62,#63,#64,#65,#66,#67,#68,#69),.F.);\n"
+            "#71=IFCCURVESEGMENT(.CONTINUOUS.,#52,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(8000.),#54);\n"
+            "#72=IFCGRADIENTCURVE((#71),.F.,#70,$);\n"
+            "#73=IFCCARTESIANPOINT((0.,0.,0.));#74=IFCDIRECTION((0.,0.1,1.));#75=IFCAXIS2PLACEMENT3D(#73,#74,$);\n"
+            "#76=IFCCARTESIANPOINT((4000.,0.,0.));#77=IFCAXIS2PLACEMENT3D(#76,$,$);\n"
+            "#78=IFCCURVESEGMENT(.CONTINUOUS.,#75,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(4000.),#54);\n"
+            "#79=IFCSEGMENTEDREFERENCECURVE((#78),.F.,#72,#77);\n"
+            "#80=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(2500.),$,$,$,#79);#81=IFCAXIS2PLACEMENTLINEAR(#80,$,$);"
+            "\n"
+            "#82=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(3500.),$,$,$,#79);#83=IFCAXIS2PLACEMENTLINEAR(#82,$,$);"
+            "\n"
+            "#84=IFCLINEARPLACEMENT($,#81,$);#21=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,400.,200.);\n"
+            "#20=IFCSECTIONEDSOLIDHORIZONTAL(#79,(#21,#21),(#81,#83));\n"
+            "#10=IFCSHAPEREPRESENTATION($,'Body','AdvancedSweptSolid',(#20));#11=IFCPRODUCTDEFINITIONSHAPE($,$,(#10));"
+            "\n"
+            "#12=IFCRAIL('2XQ$n5SLP5MBLyL442paFx',$,'rail',$,$,#84,#11,$,$);\n",
     };
+    // 34 levels of mapped items, one inside the next: deeper than the reader follows.
+    std::string deep =
+        std::string(project) +
+        "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
+        "#11=IFCTRIANGULATEDFACESET(#10,$,$,((1,2,3)),$);#12=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#92,$,$);\n"
+        "#1001=IFCSHAPEREPRESENTATION($,'Body','T',(#11));#1002=IFCREPRESENTATIONMAP(#91,#1001);\n";
+    for (int level = 1; level <= 34; ++level) {
+        std::string const n = std::to_string(1000 + 10 * level);
+        deep += "#" + n + "=IFCMAPPEDITEM(#" + std::to_string(992 + 10 * level) + ",#12);#" +
+                std::to_string(1001 + 10 * level) + "=IFCSHAPEREPRESENTATION($,'Body','T',(#" + n + "));#" +
+                std::to_string(1002 + 10 * level) + "=IFCREPRESENTATIONMAP(#91,#" + std::to_string(1001 + 10 * level) +
+                ");\n";
+    }
+    bodies.push_back(deep + "#100=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'p',$,$,#90,#101,$,$);\n"
+                            "#101=IFCPRODUCTDEFINITIONSHAPE($,$,(#1341));\n");
     std::vector<std::vector<std::uint8_t>> out;
     for (std::string const& body : bodies) {
         std::string const text = std::string(head) + body + std::string(tail);
