@@ -117,6 +117,25 @@ TEST(SweptSolids, ADirectrixThatCannotBeFollowedIsReported)
                                                     ".UNSPECIFIED.);\n#20=IFCSWEPTDISKSOLID(#30,10.,$,$,$);\n"));
     EXPECT_TRUE(model.products.empty());
     EXPECT_TRUE(hasDiagnostic(model, 30, "cannot be followed"));
+
+    // A directrix of one point, or trimmed to one, has no first edge to orient the sweep by.
+    struct Case {
+        char const* sweep;
+        std::uint64_t entity;
+        char const* diagnostic;
+    };
+    for (Case const c :
+         {Case{"#20=IFCSWEPTDISKSOLID(#32,10.,$,$,$);", 32, "fewer than two distinct points"},
+          Case{"#20=IFCDIRECTRIXCURVESWEPTAREASOLID(#21,$,#32,$,$);", 32, "fewer than two distinct points"},
+          Case{"#20=IFCSWEPTDISKSOLID(#33,10.,$,0.,0.);", 20, "too short to sweep along"}}) {
+        TessellatedModel const point =
+            extract(withBody("#30=IFCCARTESIANPOINT((0.,0.,0.));#31=IFCCARTESIANPOINT((900.,0.,0.));"
+                             "#32=IFCPOLYLINE((#30));#33=IFCPOLYLINE((#30,#31));\n"
+                             "#21=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,300.,500.);\n" +
+                             std::string(c.sweep) + "\n"));
+        EXPECT_TRUE(point.products.empty()) << c.sweep;
+        EXPECT_TRUE(hasDiagnostic(point, c.entity, c.diagnostic)) << c.sweep;
+    }
 }
 
 } // namespace

@@ -113,7 +113,11 @@ private:
                 }
                 append(out, c);
             }
-            return out.size() >= 2;
+            if (out.size() < 2) {
+                context_.report(curve, "the curve gives fewer than two distinct points: nothing follows it");
+                return false;
+            }
+            return true;
         }
         if (type == "IFCINDEXEDPOLYCURVE") {
             return indexed(curve, out);
@@ -367,7 +371,11 @@ std::optional<std::vector<Vector3>> readPolyline3D(GeometryReader& reader, Entit
 {
     std::vector<Vector3> corners;
     Reader r(reader);
-    if (!r.read(curve, true, corners) || corners.size() < 2) {
+    if (!r.read(curve, true, corners)) {
+        return std::nullopt;
+    }
+    if (corners.size() < 2) {
+        reader.context().report(curve, "the curve gives fewer than two distinct points: nothing follows it");
         return std::nullopt;
     }
     return corners;
