@@ -37,12 +37,17 @@ bool finite(Vector3 const& v)
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
+bool unitInterval(double v)
+{
+    return v >= 0 && v <= 1;
+}
+
 bool finiteInMetres(Vector3 const& v, double metres)
 {
     return finite({v[0] * metres, v[1] * metres, v[2] * metres});
 }
 
-void checkRecord(FaceSetGeometry const& g, double metres)
+void checkRecord(FaceSetGeometry const& g, double metres, std::size_t textureCount)
 {
     ZET_FUZZ_CHECK(!g.coordinates.empty());
     for (Vector3 const& c : g.coordinates) {
@@ -64,7 +69,7 @@ void checkRecord(FaceSetGeometry const& g, double metres)
             ZET_FUZZ_CHECK(pointNumber(t[0]) && pointNumber(t[1]) && pointNumber(t[2]));
         }
     } else {
-        ZET_FUZZ_CHECK(g.triangles.empty() && g.normals.empty() && g.textureMaps.empty());
+        ZET_FUZZ_CHECK(g.triangles.empty() && g.normals.empty());
         ifc::PolygonalFaces const& f = g.faces;
         ZET_FUZZ_CHECK(f.faceCount() != 0 && f.faceIds.size() == f.faceCount());
         ZET_FUZZ_CHECK(f.loopStarts.front() == 0 && f.loopStarts.back() == f.indices.size());
@@ -78,20 +83,39 @@ void checkRecord(FaceSetGeometry const& g, double metres)
         }
         ZET_FUZZ_CHECK(std::all_of(f.indices.begin(), f.indices.end(), pointNumber));
     }
-    for (ifc::TriangleTextureMap const& map : g.textureMaps) {
+    for (ifc::TextureMap const& map : g.textureMaps) {
+        for (std::uint32_t const texture : map.textures) {
+            ZET_FUZZ_CHECK(texture < textureCount);
+        }
         for (auto const& st : map.texCoords) {
             ZET_FUZZ_CHECK(std::isfinite(st[0]) && std::isfinite(st[1]));
         }
-        if (map.texCoordIndex.empty()) {
-            ZET_FUZZ_CHECK(map.texCoords.size() >= points);
+        auto const texCoord = [&](std::uint64_t i) { return i >= 1 && i <= map.texCoords.size(); };
+        if (g.kind == ifc::GeometryKind::polygonalFaceSet) {
+            // One texture coordinate per corner of the kept loops.
+            ZET_FUZZ_CHECK(map.texCoordIndex.empty() && map.loopTexCoords.size() == g.faces.indices.size());
+            ZET_FUZZ_CHECK(std::all_of(map.loopTexCoords.begin(), map.loopTexCoords.end(), texCoord));
+        } else if (map.texCoordIndex.empty()) {
+            ZET_FUZZ_CHECK(map.loopTexCoords.empty() && map.texCoords.size() >= points);
         } else {
             ZET_FUZZ_CHECK(map.texCoordIndex.size() == g.triangles.size());
-        }
-        for (auto const& t : map.texCoordIndex) {
-            for (std::uint64_t const i : t) {
-                ZET_FUZZ_CHECK(i >= 1 && i <= map.texCoords.size());
+            for (auto const& t : map.texCoordIndex) {
+                ZET_FUZZ_CHECK(texCoord(t[0]) && texCoord(t[1]) && texCoord(t[2]));
             }
         }
+    }
+    if (g.colourMap) {
+        ifc::ColourMap const& map = *g.colourMap;
+        std::size_t const faces =
+            g.kind == ifc::GeometryKind::triangulatedFaceSet ? g.triangles.size() : g.faces.faceCount();
+        ZET_FUZZ_CHECK(map.faceColours.size() == faces);
+        for (std::uint32_t const c : map.faceColours) {
+            ZET_FUZZ_CHECK(c < map.colours.size());
+        }
+        for (ifc::Colour const& c : map.colours) {
+            ZET_FUZZ_CHECK(unitInterval(c.red) && unitInterval(c.green) && unitInterval(c.blue));
+        }
+        ZET_FUZZ_CHECK(!map.opacity || unitInterval(*map.opacity));
     }
 }
 
@@ -113,15 +137,16 @@ void checkModel(ifc::StepFile const& file, TessellatedModel const& model)
     ZET_FUZZ_CHECK(std::isfinite(model.lengthUnitInMetres) && model.lengthUnitInMetres > 0);
     double const metres = model.lengthUnitInMetres;
     for (FaceSetGeometry const& g : model.geometries) {
-        checkRecord(g, metres);
+        checkRecord(g, metres, model.textures.size());
     }
     for (ifc::SurfaceStyle const& style : model.styles) {
-        if (style.surfaceColour) {
-            for (double const c : {style.surfaceColour->red, style.surfaceColour->green, style.surfaceColour->blue}) {
-                ZET_FUZZ_CHECK(c >= 0 && c <= 1);
+        for (auto const* colour : {&style.surfaceColour, &style.diffuseColour, &style.specularColour}) {
+            if (*colour) {
+                ZET_FUZZ_CHECK(unitInterval((*colour)->red) && unitInterval((*colour)->green) &&
+                               unitInterval((*colour)->blue));
             }
         }
-        ZET_FUZZ_CHECK(!style.transparency || (*style.transparency >= 0 && *style.transparency <= 1));
+        ZET_FUZZ_CHECK(!style.transparency || unitInterval(*style.transparency));
     }
     for (ifc::Product const& product : model.products) {
         ZET_FUZZ_CHECK(!product.items.empty() && file.find(product.entityId) != nullptr);
@@ -140,24 +165,41 @@ void checkModel(ifc::StepFile const& file, TessellatedModel const& model)
     }
 }
 
-// Maps each record once, as the viewer does, and converts the triangulated ones as the library's default does.
-void checkMapping(TessellatedModel const& model, ReportLog& log)
+// Maps a record as the viewer does, whole or the faces of one colour, and converts a triangulated one as the
+// library's default does; answers the faces mapped.
+std::size_t checkMapped(FaceSetGeometry const& g, viewer::FaceSelection const& selection, ReportLog& log)
 {
     std::vector<std::string> notes;
+    if (g.kind == ifc::GeometryKind::triangulatedFaceSet) {
+        generate::draw::TriangulatedFaceSet set = viewer::toTriangulatedFaceSet(g, notes, selection);
+        std::size_t const mapped = set.triangles.size();
+        log.clear();
+        auto const converted = generate::draw::TriangulatedFaceSetOpenGL::createFromFaceSet(std::move(set));
+        ZET_FUZZ_CHECK(log.reports.empty());
+        checkTriangulated(converted);
+        ZET_FUZZ_CHECK(converted.triangles.size() == mapped);
+        return mapped;
+    }
+    generate::draw::PolygonalFaceSetOpenGL const set = viewer::toPolygonalFaceSet(g, notes, selection);
+    checkPolygonal(set);
+    return set.faces.size();
+}
+
+void checkMapping(TessellatedModel const& model, ReportLog& log)
+{
     for (FaceSetGeometry const& g : model.geometries) {
-        notes.clear();
-        if (g.kind == ifc::GeometryKind::triangulatedFaceSet) {
-            generate::draw::TriangulatedFaceSet set = viewer::toTriangulatedFaceSet(g, notes);
-            ZET_FUZZ_CHECK(set.triangles.size() == g.triangles.size()); // the reader kept only usable triangles
-            log.clear();
-            auto const converted = generate::draw::TriangulatedFaceSetOpenGL::createFromFaceSet(std::move(set));
-            ZET_FUZZ_CHECK(log.reports.empty());
-            checkTriangulated(converted);
-            ZET_FUZZ_CHECK(converted.triangles.size() == g.triangles.size());
-        } else {
-            generate::draw::PolygonalFaceSetOpenGL const set = viewer::toPolygonalFaceSet(g, notes);
-            checkPolygonal(set);
-            ZET_FUZZ_CHECK(set.faces.size() == g.faces.faceCount());
+        // The reader kept only usable faces: all of them map.
+        std::size_t const faces =
+            g.kind == ifc::GeometryKind::triangulatedFaceSet ? g.triangles.size() : g.faces.faceCount();
+        ZET_FUZZ_CHECK(checkMapped(g, {}, log) == faces);
+        if (g.colourMap && !g.colourMap->faceColours.empty()) {
+            viewer::FaceSelection byColour;
+            byColour.textured = false;
+            byColour.groups = g.colourMap->faceColours;
+            byColour.group = g.colourMap->faceColours.front();
+            std::size_t const ofColour = static_cast<std::size_t>(
+                std::count(g.colourMap->faceColours.begin(), g.colourMap->faceColours.end(), byColour.group));
+            ZET_FUZZ_CHECK(checkMapped(g, byColour, log) == ofColour);
         }
     }
     for (ifc::Product const& product : model.products) {
@@ -188,7 +230,7 @@ void run(std::uint8_t const* data, std::size_t size)
     ifc::ExtractOptions options;
     options.maxInstancesVisited = 20'000;
     options.maxTrianglesExpanded = 200'000;
-    options.geometry.discretization = math::CurveDiscretization(0.005, 8, 32);
+    options.geometry.maxSegments = 32;
     TessellatedModel const model = ifc::extractTessellatedModel(file, options);
     checkModel(file, model);
     checkMapping(model, log);

@@ -1,6 +1,9 @@
 # Tests Apps/, the viewer and the demo host with their glTF and OpenGL back ends, the way a host uses the
 # library: this build is installed into a staging prefix, and the demo, a project of its own, is
 # configured against that prefix, built and tested, all inside one CTest run.
+#
+# A rerun with nothing changed rebuilds nothing: the install leaves files of unchanged content as they are
+# (their times included), and the builds below are incremental (--build-noclean), so only the tests run.
 
 find_path(ZETDRAW_DEMO_CHECK_TINYGLTF tiny_gltf.h)
 find_path(ZETDRAW_DEMO_CHECK_STB stb_image.h PATH_SUFFIXES stb)
@@ -30,6 +33,7 @@ endif()
 add_test(NAME demo
     COMMAND ${CMAKE_CTEST_COMMAND}
         --build-and-test ${PROJECT_SOURCE_DIR}/Apps ${CMAKE_BINARY_DIR}/demo
+        --build-noclean
         --build-generator ${CMAKE_GENERATOR}
         --build-makeprogram ${CMAKE_MAKE_PROGRAM}
         --build-options
@@ -47,6 +51,7 @@ set_tests_properties(demo PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage TIMEOU
 add_test(NAME example-host
     COMMAND ${CMAKE_CTEST_COMMAND}
         --build-and-test ${PROJECT_SOURCE_DIR}/Examples/Host ${CMAKE_BINARY_DIR}/example-host
+        --build-noclean
         --build-generator ${CMAKE_GENERATOR}
         --build-makeprogram ${CMAKE_MAKE_PROGRAM}
         --build-options
@@ -56,3 +61,18 @@ add_test(NAME example-host
             "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
         --test-command ${CMAKE_BINARY_DIR}/example-host/zetdraw-example)
 set_tests_properties(example-host PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage TIMEOUT 300)
+
+# The same host without CMake: built from what `pkg-config --cflags --libs zetdraw` gives for the staged install,
+# and run without a library path.
+find_program(ZETDRAW_PKG_CONFIG NAMES pkg-config pkgconf)
+mark_as_advanced(ZETDRAW_PKG_CONFIG)
+if(ZETDRAW_PKG_CONFIG)
+    add_test(NAME example-host.pkg-config
+        COMMAND ${CMAKE_COMMAND} -DPKG_CONFIG=${ZETDRAW_PKG_CONFIG} -DPC_DIR=${_stage}/${CMAKE_INSTALL_LIBDIR}/pkgconfig
+                -DCXX=${CMAKE_CXX_COMPILER} -DSOURCE=${PROJECT_SOURCE_DIR}/Examples/Host/main.cpp
+                -DOUT=${CMAKE_BINARY_DIR}/example-host-pkg-config "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
+                "-DLINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}" -P ${PROJECT_SOURCE_DIR}/cmake/PkgConfigHost.cmake)
+    set_tests_properties(example-host.pkg-config PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage TIMEOUT 300)
+else()
+    message(WARNING "pkg-config is missing: the test of the pkg-config route is left out (apt-get install pkg-config).")
+endif()

@@ -1,26 +1,46 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and installs the library into build/install, builds the demo host
+# Installs what is missing, builds and installs the libraries into build/install, builds the demo host
 # in Apps/ against the installed package, as any host would, and runs it: the sample goes
 # through the library into zetdraw-out/zetdraw-demo.glb and zetdraw-out/zetdraw-demo.png.
 # Arguments go to zetdraw-demo (for example --size 640x400 or --help). Run again, it reuses the builds.
 # With an IFC file first (scripts/demo.sh model.ifc [--out DIR] [--size WxH]) the viewer zetdraw-view
 # draws that file instead, from the calling directory: DIR (default zetdraw-out/) is relative to it.
+#
+# Only what runs is built (no tests, no benchmarks), and quietly: a step's compiler output is shown
+# only when the step fails.
 set -euo pipefail
 caller="$PWD"
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 bash scripts/install-deps.sh "${ZETDRAW_BUILD_PACKAGES[@]}" "${ZETDRAW_DEMO_PACKAGES[@]}"
 
-cmake --preset default -DZETDRAW_BUILD_TESTS=OFF >/dev/null
-cmake --build --preset default
-cmake --install build/default >/dev/null
+mkdir -p build
+log=build/demo-steps.log
+# quietly WHAT COMMAND...: one line saying what is done; the command's output only when it fails.
+quietly() {
+    local what="$1"
+    shift
+    echo "demo.sh: ${what}"
+    if ! "$@" >"$log" 2>&1; then
+        echo "demo.sh: failed: $*" >&2
+        tail -n 60 "$log" >&2
+        exit 1
+    fi
+}
 
-cmake -S Apps -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PREFIX_PATH="$PWD/build/install" >/dev/null
-cmake --build build/demo
+quietly "building the libraries (Release, build/library)" \
+    bash -c 'cmake --preset library && cmake --build --preset library'
+quietly "installing them into build/install" cmake --install build/library
+echo "demo.sh: installed into $PWD/build/install: libraries in lib/, headers in include/zet/," \
+     "CMake package in lib/cmake/ZetDraw, pkg-config file lib/pkgconfig/zetdraw.pc"
+quietly "building zetdraw-demo and zetdraw-view against it (build/demo)" \
+    bash -c 'cmake -S Apps -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release \
+                 -DCMAKE_PREFIX_PATH="$PWD/build/install" -DZETDRAW_DEMO_BUILD_TESTS=OFF &&
+             cmake --build build/demo'
+
 if [[ $# -gt 0 && "${1,,}" == *.ifc ]]; then
     viewer="$PWD/build/demo/zetdraw-view"
     cd "$caller"
     exec "$viewer" "$@"
 fi
-build/demo/zetdraw-demo "$@"
+exec build/demo/zetdraw-demo "$@"

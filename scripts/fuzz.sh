@@ -3,7 +3,7 @@
 # bounded time, starting from its seed corpus in Fuzz/corpus/<name>.
 #
 #   FUZZ_SECONDS    seconds per harness (default 20)
-#   FUZZ_JOBS       harnesses running at the same time (default 1)
+#   FUZZ_JOBS       harnesses running at the same time (default: the machine's cores; they are independent)
 #   FUZZ_WORKERS    libFuzzer fork workers per harness (default 0: one process)
 #   FUZZ_HARNESSES  names to run, separated by blanks (default: every harness)
 #
@@ -17,7 +17,7 @@ source scripts/packages.sh
 bash scripts/install-deps.sh "${ZETDRAW_BUILD_PACKAGES[@]}" "${ZETDRAW_FUZZ_PACKAGES[@]}"
 
 seconds="${FUZZ_SECONDS:-20}"
-jobs="${FUZZ_JOBS:-1}"
+jobs="${FUZZ_JOBS:-$(nproc)}"
 workers="${FUZZ_WORKERS:-0}"
 
 echo "== fuzz (build)"

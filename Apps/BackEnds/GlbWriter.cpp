@@ -3,9 +3,12 @@
 #include "Image.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <tiny_gltf.h>
 #include <type_traits>
@@ -20,6 +23,7 @@ using generate::draw::TexCoord;
 // The library's lists go into the buffer byte for byte where glTF's layout is the same.
 static_assert(sizeof(TexCoord) == 2 * sizeof(float) && std::is_standard_layout_v<TexCoord>);
 static_assert(sizeof(std::array<std::uint32_t, 3>) == 3 * sizeof(std::uint32_t));
+static_assert(sizeof(std::array<float, 4>) == 4 * sizeof(float));
 
 constexpr int arrayBuffer = TINYGLTF_TARGET_ARRAY_BUFFER;
 constexpr int elementArrayBuffer = TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER;
@@ -28,12 +32,16 @@ constexpr int elementArrayBuffer = TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER;
 
 struct GlbWriter::Model {
     tinygltf::Model gltf;
-    int texture = -1;
+    int checker = -1;
+    // glTF textures of the images handed over, which stay alive with the writer so that their addresses stay keys.
+    std::map<TextureImage const*, int> textures;
+    std::vector<std::shared_ptr<TextureImage const>> kept;
+    // Samplers by wrap: bit 0 repeat along s, bit 1 along t.
+    std::array<int, 4> samplers{-1, -1, -1, -1};
 
-    // The open element.
+    // The open element: its materials by kind (bit 0 textured, bit 1 vertex colours, bit 2 translucent colours).
     tinygltf::Mesh mesh;
-    int texturedMaterial = -1;
-    int plainMaterial = -1;
+    std::array<int, 8> materials{};
     std::vector<float> linePoints;
     std::vector<std::uint32_t> lineIndices;
     std::vector<float> scratch;
@@ -58,6 +66,7 @@ struct GlbWriter::Model {
         scene.nodes = {0};
         gltf.scenes.push_back(std::move(scene));
         gltf.defaultScene = 0;
+        materials.fill(-1);
     }
 
     int appendView(void const* bytes, std::size_t size, int target)
@@ -131,53 +140,85 @@ struct GlbWriter::Model {
         return true;
     }
 
-    int checkerTextureIndex()
+    int sampler(bool repeatS, bool repeatT)
     {
-        if (texture >= 0) {
-            return texture;
+        int& slot = samplers[(repeatS ? 1U : 0U) | (repeatT ? 2U : 0U)];
+        if (slot < 0) {
+            tinygltf::Sampler sampler;
+            sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+            sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
+            sampler.wrapS = repeatS ? TINYGLTF_TEXTURE_WRAP_REPEAT : TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
+            sampler.wrapT = repeatT ? TINYGLTF_TEXTURE_WRAP_REPEAT : TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
+            gltf.samplers.push_back(std::move(sampler));
+            slot = static_cast<int>(gltf.samplers.size() - 1);
         }
-        if (checkerPng.empty()) {
-            return -1; // the surfaces stay untextured; the colour still shows
-        }
-        tinygltf::Image image;
-        image.name = "checker";
-        image.mimeType = "image/png";
-        image.bufferView = appendView(checkerPng.data(), checkerPng.size(), 0); // an image's view has no target
-        gltf.images.push_back(std::move(image));
-
-        tinygltf::Sampler sampler;
-        sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
-        sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
-        sampler.wrapS = TINYGLTF_TEXTURE_WRAP_REPEAT;
-        sampler.wrapT = TINYGLTF_TEXTURE_WRAP_REPEAT;
-        gltf.samplers.push_back(std::move(sampler));
-
-        tinygltf::Texture checker;
-        checker.name = "checker";
-        checker.sampler = static_cast<int>(gltf.samplers.size() - 1);
-        checker.source = static_cast<int>(gltf.images.size() - 1);
-        gltf.textures.push_back(std::move(checker));
-        texture = static_cast<int>(gltf.textures.size() - 1);
-        return texture;
+        return slot;
     }
 
-    int material(Appearance const& appearance, bool textured)
+    int appendTexture(std::string name, std::span<std::uint8_t const> bytes, std::string mimeType, int samplerIndex)
     {
-        int& slot = textured ? texturedMaterial : plainMaterial;
+        // The name goes on the image only: the file holds each text once.
+        tinygltf::Image image;
+        image.name = std::move(name);
+        image.mimeType = std::move(mimeType);
+        image.bufferView = appendView(bytes.data(), bytes.size(), 0); // an image's view has no target
+        gltf.images.push_back(std::move(image));
+        tinygltf::Texture texture;
+        texture.sampler = samplerIndex;
+        texture.source = static_cast<int>(gltf.images.size() - 1);
+        gltf.textures.push_back(std::move(texture));
+        return static_cast<int>(gltf.textures.size() - 1);
+    }
+
+    int checkerTextureIndex()
+    {
+        if (checker < 0 && !checkerPng.empty()) {
+            checker = appendTexture("checker", checkerPng, "image/png", sampler(true, true));
+        }
+        return checker; // -1 without a PNG: the surfaces stay untextured, the colour still shows
+    }
+
+    int textureIndex(std::shared_ptr<TextureImage const> const& image)
+    {
+        if (auto const it = textures.find(image.get()); it != textures.end()) {
+            return it->second;
+        }
+        int index = -1;
+        if (!image->encoded.empty()) {
+            index =
+                appendTexture(image->name, image->encoded, image->mimeType, sampler(image->repeatS, image->repeatT));
+        } else {
+            std::string error;
+            if (auto const png = encodePng(image->image, error)) {
+                index = appendTexture(image->name, *png, "image/png", sampler(image->repeatS, image->repeatT));
+            }
+        }
+        kept.push_back(image);
+        textures.emplace(image.get(), index);
+        return index;
+    }
+
+    int material(Appearance const& appearance, bool textured, bool colored, bool translucentColors)
+    {
+        int& slot = materials[(textured ? 1U : 0U) | (colored ? 2U : 0U) | (translucentColors ? 4U : 0U)];
         if (slot >= 0) {
             return slot;
         }
+        // A texture image of the file and per-vertex colours replace the base colour; the demo's checker shades it.
+        bool const image = textured && appearance.texture;
+        int const texture = !textured ? -1 : image ? textureIndex(appearance.texture) : checkerTextureIndex();
+        bool const white = (image && texture >= 0) || colored;
         // Unnamed: the element's node carries the name, which the file holds once.
         tinygltf::Material material;
-        material.pbrMetallicRoughness.baseColorFactor = {appearance.color[0], appearance.color[1], appearance.color[2],
-                                                         appearance.opacity};
-        material.pbrMetallicRoughness.metallicFactor = 0.0;
-        material.pbrMetallicRoughness.roughnessFactor = 0.85;
-        material.alphaMode = appearance.opacity < 1.0f ? "BLEND" : "OPAQUE";
-        material.doubleSided = false; // a wrong winding should show in a viewer as well
-        if (textured) {
-            material.pbrMetallicRoughness.baseColorTexture.index = checkerTextureIndex();
-        }
+        material.pbrMetallicRoughness.baseColorFactor = {white ? 1.0 : appearance.color[0],
+                                                         white ? 1.0 : appearance.color[1],
+                                                         white ? 1.0 : appearance.color[2], appearance.opacity};
+        material.pbrMetallicRoughness.metallicFactor = appearance.metallic;
+        material.pbrMetallicRoughness.roughnessFactor = appearance.roughness;
+        material.alphaMode = appearance.opacity < 1.0f || translucentColors ? "BLEND" : "OPAQUE";
+        // Open shells show both sides; closed ones only the front, so that a wrong winding shows in a viewer too.
+        material.doubleSided = appearance.doubleSided;
+        material.pbrMetallicRoughness.baseColorTexture.index = texture;
         gltf.materials.push_back(std::move(material));
         slot = static_cast<int>(gltf.materials.size() - 1);
         return slot;
@@ -191,8 +232,7 @@ GlbWriter::~GlbWriter() = default;
 void GlbWriter::onBeginElement()
 {
     model_->mesh = {};
-    model_->texturedMaterial = -1;
-    model_->plainMaterial = -1;
+    model_->materials.fill(-1);
     model_->linePoints.clear();
     model_->lineIndices.clear();
 }
@@ -225,14 +265,27 @@ void GlbWriter::addMesh(MeshView const& mesh)
     }
     bool const textured = !mesh.texCoords.empty();
     if (textured) {
-        int const view = m.appendView(mesh.texCoords.data(), mesh.texCoords.size_bytes(), arrayBuffer);
+        // glTF's images start at the top row, texture space at the bottom (t up, as in OpenGL and IFC).
+        m.scratch.clear();
+        for (auto const& uv : mesh.texCoords) {
+            m.scratch.insert(m.scratch.end(), {uv.u, 1.0f - uv.v});
+        }
+        int const view = m.appendView(m.scratch.data(), m.scratch.size() * sizeof(float), arrayBuffer);
         primitive.attributes["TEXCOORD_0"] =
             m.appendAccessor(view, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, mesh.texCoords.size());
+    }
+    bool const colored = !mesh.colors.empty();
+    bool const translucentColors =
+        std::any_of(mesh.colors.begin(), mesh.colors.end(), [](std::array<float, 4> const& c) { return c[3] < 1.0f; });
+    if (colored) {
+        int const view = m.appendView(mesh.colors.data(), mesh.colors.size_bytes(), arrayBuffer);
+        primitive.attributes["COLOR_0"] =
+            m.appendAccessor(view, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, mesh.colors.size());
     }
     int const indexView = m.appendView(mesh.triangles.data(), mesh.triangles.size_bytes(), elementArrayBuffer);
     primitive.indices = m.appendAccessor(indexView, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR,
                                          mesh.triangles.size() * 3);
-    primitive.material = m.material(appearance(), textured);
+    primitive.material = m.material(appearance(), textured, colored, translucentColors);
     m.mesh.primitives.push_back(std::move(primitive));
 }
 
@@ -265,7 +318,7 @@ void GlbWriter::onEndElement()
             m.appendView(m.lineIndices.data(), m.lineIndices.size() * sizeof(std::uint32_t), elementArrayBuffer);
         lines.indices =
             m.appendAccessor(view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, m.lineIndices.size());
-        lines.material = m.material(appearance(), false);
+        lines.material = m.material(appearance(), false, false, false);
         m.mesh.primitives.push_back(std::move(lines));
     }
     tinygltf::Node node;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ struct Image {
         return {pixels[i], pixels[i + 1], pixels[i + 2]};
     }
 };
+
+/// Decodes the contents of a PNG or JPEG file (stb_image) into an RGBA image, rows from the top; absent, with a
+/// message in `error`, when they are no such image or it has more than `maxPixels` pixels.
+std::optional<Image> decodeImage(std::span<std::uint8_t const> bytes, std::string& error,
+                                 std::uint64_t maxPixels = std::uint64_t{1} << 26);
 
 /// The image as PNG file contents; absent, with a message in `error`, when libpng fails.
 std::optional<std::vector<std::uint8_t>> encodePng(Image const& image, std::string& error);

@@ -5,7 +5,9 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <type_traits>
+#include <utility>
 
 namespace zet::demo {
 
@@ -83,9 +85,25 @@ private:
     OSMesaContext context_ = nullptr;
 };
 
-void uploadCheckerTexture()
+// The image's rows in reverse order: OpenGL's first row is t = 0, the bottom of the image.
+Image bottomUp(Image image)
 {
-    Image level = checkerTexture();
+    std::size_t const stride = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
+    for (std::size_t top = 0, bottom = static_cast<std::size_t>(image.height); top + 1 < bottom; ++top, --bottom) {
+        std::swap_ranges(image.pixels.begin() + static_cast<std::ptrdiff_t>(top * stride),
+                         image.pixels.begin() + static_cast<std::ptrdiff_t>((top + 1) * stride),
+                         image.pixels.begin() + static_cast<std::ptrdiff_t>((bottom - 1) * stride));
+    }
+    return image;
+}
+
+// Uploads an RGBA image with its mipmap chain into a new texture object and answers it.
+GLuint uploadTexture(Image const& image, bool repeatS, bool repeatT)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    Image level = bottomUp(image);
     for (GLint index = 0;; ++index) {
         glTexImage2D(GL_TEXTURE_2D, index, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      level.pixels.data());
@@ -96,9 +114,10 @@ void uploadCheckerTexture()
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeatS ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, repeatT ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    return name;
 }
 
 void setUpCamera(Camera const& camera)
@@ -260,6 +279,12 @@ void OffscreenRenderer::addMesh(MeshView const& mesh)
     stored.vertices.assign(mesh.vertices.begin(), mesh.vertices.end());
     stored.normals.assign(mesh.normals.begin(), mesh.normals.end());
     stored.texCoords.assign(mesh.texCoords.begin(), mesh.texCoords.end());
+    // The element's opacity applies to vertex colours as it does to its base colour.
+    float const opacity = elements_.back().opacity;
+    stored.colors.reserve(mesh.colors.size());
+    for (auto const& c : mesh.colors) {
+        stored.colors.push_back({c[0], c[1], c[2], c[3] * opacity});
+    }
     stored.triangles.assign(mesh.triangles.begin(), mesh.triangles.end());
     meshes_.push_back(std::move(stored));
 }
@@ -271,11 +296,21 @@ void OffscreenRenderer::addLoops(std::span<std::vector<Point> const* const> loop
     }
 }
 
-void OffscreenRenderer::drawMesh(Mesh const& mesh) const
+bool OffscreenRenderer::translucent(Mesh const& mesh) const
+{
+    return elements_[mesh.element].opacity < 1.0f ||
+           std::any_of(mesh.colors.begin(), mesh.colors.end(), [](auto const& c) { return c[3] < 1.0f; });
+}
+
+void OffscreenRenderer::drawMesh(Mesh const& mesh, Textures const& textures) const
 {
     Appearance const& look = elements_[mesh.element];
     bool const lit = !mesh.normals.empty();
     bool const textured = !mesh.texCoords.empty();
+    bool const colored = !mesh.colors.empty();
+    bool const image = textured && look.texture && textures.images.contains(look.texture.get());
+    // Both sides are surface unless the element is closed, or back faces are to show as such.
+    bool const bothSides = look.doubleSided && !settings_.showBackFaces;
 
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_DOUBLE, sizeof(Point), mesh.vertices.data());
@@ -286,9 +321,19 @@ void OffscreenRenderer::drawMesh(Mesh const& mesh) const
     if (textured) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(2, GL_FLOAT, sizeof(TexCoord), mesh.texCoords.data());
+        glBindTexture(GL_TEXTURE_2D, image ? textures.images.at(look.texture.get()) : textures.checker);
+    }
+    if (colored) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, sizeof(std::array<float, 4>), mesh.colors.data());
     }
 
-    // Front faces, lit and textured.
+    // Front faces (and back faces of open shells, lit from their side), lit and textured. A texture image of the
+    // file replaces the base colour; the checker shades it.
+    if (bothSides) {
+        glDisable(GL_CULL_FACE);
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    }
     glCullFace(GL_BACK);
     if (lit) {
         glEnable(GL_LIGHTING);
@@ -296,18 +341,32 @@ void OffscreenRenderer::drawMesh(Mesh const& mesh) const
     if (textured) {
         glEnable(GL_TEXTURE_2D);
     }
-    glColor4f(look.color[0], look.color[1], look.color[2], look.opacity);
+    if (!colored) {
+        if (image) {
+            glColor4f(1.0f, 1.0f, 1.0f, look.opacity);
+        } else {
+            glColor4f(look.color[0], look.color[1], look.color[2], look.opacity);
+        }
+    }
     drawTriangles(mesh.triangles);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
+    glDisableClientState(GL_COLOR_ARRAY);
+    if (bothSides) {
+        glEnable(GL_CULL_FACE);
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+    }
 
-    // Back faces that are still in sight, flat. Pushed back a little, so that where a back face meets a
-    // front face along a silhouette edge, at the same depth, the front face keeps the pixel.
-    glCullFace(GL_FRONT);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glColor4ub(backFaceColor.r, backFaceColor.g, backFaceColor.b, 255);
-    drawTriangles(mesh.triangles);
-    glDisable(GL_POLYGON_OFFSET_FILL);
+    if (settings_.showBackFaces) {
+        // Back faces that are still in sight, flat. Pushed back a little, so that where a back face meets a
+        // front face along a silhouette edge, at the same depth, the front face keeps the pixel.
+        glCullFace(GL_FRONT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glColor4ub(backFaceColor.r, backFaceColor.g, backFaceColor.b, 255);
+        drawTriangles(mesh.triangles);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glCullFace(GL_BACK);
+    }
 
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
@@ -363,14 +422,21 @@ std::optional<Image> OffscreenRenderer::render(std::string& error)
     glPolygonOffset(1.0f, 2.0f);
     setUpCamera(camera_);
     setUpLight();
-    uploadCheckerTexture();
+    Textures textures;
+    textures.checker = uploadTexture(checkerTexture(), true, true);
+    for (Appearance const& look : elements_) {
+        if (look.texture && !textures.images.contains(look.texture.get())) {
+            textures.images.emplace(look.texture.get(),
+                                    uploadTexture(look.texture->image, look.texture->repeatS, look.texture->repeatT));
+        }
+    }
 
-    std::vector<Mesh const*> translucent;
+    std::vector<Mesh const*> translucentMeshes;
     for (auto const& mesh : meshes_) {
-        if (elements_[mesh.element].opacity < 1.0f) {
-            translucent.push_back(&mesh);
+        if (translucent(mesh)) {
+            translucentMeshes.push_back(&mesh);
         } else {
-            drawMesh(mesh);
+            drawMesh(mesh, textures);
         }
     }
 
@@ -390,7 +456,7 @@ std::optional<Image> OffscreenRenderer::render(std::string& error)
         return (sum * (1.0 / static_cast<double>(mesh->vertices.size()))).length();
     };
     std::vector<std::pair<double, Mesh const*>> order;
-    for (auto const* mesh : translucent) {
+    for (auto const* mesh : translucentMeshes) {
         order.emplace_back(distance(mesh), mesh);
     }
     std::sort(order.begin(), order.end(), [](auto const& a, auto const& b) { return a.first > b.first; });
@@ -401,16 +467,25 @@ std::optional<Image> OffscreenRenderer::render(std::string& error)
         glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
         glEnableClientState(GL_VERTEX_ARRAY);
         glVertexPointer(3, GL_DOUBLE, sizeof(Point), mesh->vertices.data());
-        glCullFace(GL_BACK);
-        drawTriangles(mesh->triangles);
-        glCullFace(GL_FRONT);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        drawTriangles(mesh->triangles);
-        glDisable(GL_POLYGON_OFFSET_FILL);
+        if (elements_[mesh->element].doubleSided && !settings_.showBackFaces) {
+            glDisable(GL_CULL_FACE);
+            drawTriangles(mesh->triangles);
+            glEnable(GL_CULL_FACE);
+        } else {
+            glCullFace(GL_BACK);
+            drawTriangles(mesh->triangles);
+            if (settings_.showBackFaces) {
+                glCullFace(GL_FRONT);
+                glEnable(GL_POLYGON_OFFSET_FILL);
+                drawTriangles(mesh->triangles);
+                glDisable(GL_POLYGON_OFFSET_FILL);
+                glCullFace(GL_BACK);
+            }
+        }
         glDisableClientState(GL_VERTEX_ARRAY);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glDepthMask(GL_FALSE);
-        drawMesh(*mesh);
+        drawMesh(*mesh, textures);
         glDepthMask(GL_TRUE);
     }
     glDisable(GL_BLEND);

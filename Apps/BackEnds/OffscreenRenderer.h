@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ struct RenderSettings {
     int width = 1280;      ///< pixels of the written image
     int height = 800;      ///< rows of the written image
     int supersampling = 2; ///< rendered at this multiple of the size and averaged down; 1 gives exact colours
+    /// Draws every back face in sight in the flat backFaceColor and takes every surface as single-sided, so that a
+    /// wrong winding or an open shell shows at once: a checking aid, off by default.
+    bool showBackFaces = false;
 };
 
 /// A perspective camera looking at the scene from the front and above, square to the x axis, so that
@@ -41,11 +45,13 @@ struct Camera {
 /// Back end that renders offscreen with OSMesa (OpenGL compatibility profile in software).
 ///
 /// Triangle sets are drawn with the library's arrays as they are (glVertexPointer, glNormalPointer,
-/// glTexCoordPointer, glDrawElements), lit by one directional light and textured with the checker
-/// texture where they carry texture coordinates. A second pass with the front faces culled draws
-/// every visible back face in one flat warning colour, so that a wrong winding shows at once, while
-/// the inside of an open tube still reads as an inside. Polygons are drawn as outlines of their loops.
-/// Translucent elements are drawn last, each showing only its nearest surface.
+/// glTexCoordPointer, glColorPointer, glDrawElements), lit by one directional light, in their vertex colours
+/// where they have them, and textured where they carry texture coordinates: with the appearance's image
+/// (which replaces the base colour), else with the checker texture over the base colour. Elements that are
+/// double-sided show both sides of their triangles, each lit from its own side; single-sided ones only the
+/// front. With RenderSettings::showBackFaces, a second pass with the front faces culled draws every visible
+/// back face in one flat warning colour instead, so that a wrong winding shows at once. Polygons are drawn as
+/// outlines of their loops. Translucent elements are drawn last, each showing only its nearest surface.
 class OffscreenRenderer final : public DemoBackEnd {
 public:
     /// The clear colour.
@@ -73,14 +79,21 @@ private:
         std::vector<math::_3d::Point> vertices;
         std::vector<math::_3d::Vector> normals;
         std::vector<generate::draw::TexCoord> texCoords;
+        std::vector<std::array<float, 4>> colors; // with the element's opacity applied
         std::vector<std::array<std::uint32_t, 3>> triangles;
+    };
+    // The texture objects of one render.
+    struct Textures {
+        unsigned checker = 0;
+        std::map<TextureImage const*, unsigned> images;
     };
     struct Outline {
         std::size_t element = 0;
         std::vector<math::_3d::Point> points;
     };
 
-    void drawMesh(Mesh const& mesh) const;
+    bool translucent(Mesh const& mesh) const;
+    void drawMesh(Mesh const& mesh, Textures const& textures) const;
     void drawOutline(Outline const& outline) const;
 
     RenderSettings settings_;

@@ -40,12 +40,17 @@ std::string count(std::size_t n, char const* what)
     return std::to_string(n) + " " + what;
 }
 
-Material makeMaterial(std::string_view name, Material::Color color, float opacity = 1.0f)
+// The reflectance method and highlight show how the back ends map a surface style onto metallic and roughness.
+Material makeMaterial(std::string_view name, Material::Color color, float opacity = 1.0f,
+                      Material::Reflectance method = Material::Reflectance::NotDefined,
+                      std::optional<float> highlight = std::nullopt)
 {
     Material material;
     material.setName(name);
     material.setSurfaceColor(color);
     material.setOpacity(opacity);
+    material.setReflectanceMehod(method);
+    material.setSpecularHighlight(highlight);
     return material;
 }
 
@@ -150,7 +155,7 @@ void tessellate(DemoElement& element, Tesselator& tesselator, PolygonalFaceSetOp
 DemoElement floorSlab()
 {
     DemoElement element;
-    element.material = makeMaterial("Floor slab", {0.62f, 0.62f, 0.60f});
+    element.material = makeMaterial("Floor slab", {0.62f, 0.62f, 0.60f}, 1.0f, Material::Reflectance::Matt);
     element.closed = true;
 
     // Built about its own origin, as a model holds it, then moved into place.
@@ -279,9 +284,9 @@ DemoElement wall(Tesselator& tesselator)
 DemoElement column(Tesselator& tesselator)
 {
     DemoElement element;
-    element.material = makeMaterial("Column", {0.86f, 0.85f, 0.80f});
+    element.material = makeMaterial("Column", {0.86f, 0.85f, 0.80f}, 1.0f, Material::Reflectance::Metal, 32.0f);
     element.closed = false;
-    element.note = "an open tube: its inside shows in the back-face colour through the top";
+    element.note = "an open tube, double-sided: its inside shows through the top (magenta with --show-back-faces)";
 
     PolygonalFaceSetOpenGL tube;
     double const radius = 0.25;
@@ -405,7 +410,8 @@ PolygonalFaceSetOpenGL ball(Point const& centre, double radius, int bands, int s
 DemoElement pedestal(Tesselator& tesselator)
 {
     DemoElement element;
-    element.material = makeMaterial("Pedestal with ball (translucent)", {0.45f, 0.72f, 0.45f}, 0.8f);
+    element.material = makeMaterial("Pedestal with ball (translucent)", {0.45f, 0.72f, 0.45f}, 0.8f,
+                                    Material::Reflectance::Plastic, 64.0f);
     element.closed = true;
 
     PolygonalBuilder plinth;

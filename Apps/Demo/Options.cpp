@@ -8,7 +8,7 @@ namespace zet::demo {
 
 std::string usage()
 {
-    return "Usage: zetdraw-demo [--out DIR] [--size WxH] [--only glb|png] [--help]\n"
+    return "Usage: zetdraw-demo [--out DIR] [--size WxH] [--only glb|png] [--show-back-faces] [--help]\n"
            "\n"
            "Builds a small building fragment through ZetDraw and hands it to two back ends:\n"
            "a binary glTF file (zetdraw-demo.glb) and an offscreen OpenGL render (zetdraw-demo.png).\n"
@@ -16,9 +16,14 @@ std::string usage()
            "  --out DIR       directory for the files (default zetdraw-out/)\n"
            "  --size WxH      size of the picture in pixels, each side 1 to 8192 (default 1280x800)\n"
            "  --only glb|png  write only the glTF file or only the picture\n"
+           "  --show-back-faces\n"
+           "                  draw back faces in sight in flat magenta in the picture, open surfaces\n"
+           "                  included (a checking aid: on a closed element it means a wrong winding)\n"
            "  --help          print this text\n"
            "\n"
-           "Back faces that are in sight show in magenta: on a closed element that means a wrong winding.\n";
+           "Exit status (the same as zetdraw-view's): 0 files written; 2 bad arguments; 4 an output could not\n"
+           "be written.\n"
+           "Open surfaces (the column's tube) show both sides, closed ones their outside.\n";
 }
 
 ParsedOptions parseOptions(std::span<char const* const> arguments)
@@ -31,6 +36,8 @@ ParsedOptions parseOptions(std::span<char const* const> arguments)
         std::string_view const name = cursor.name;
         if (name == "--help" || name == "-h") {
             options.help = true;
+        } else if (argument == "--show-back-faces") {
+            options.showBackFaces = true;
         } else if (name == "--out") {
             auto const directory = parseOutputDirectory(cursor.value());
             if (!directory) {

@@ -14,6 +14,7 @@ struct Options {
     int height = 800;                                      ///< image height in pixels
     bool writeGlb = true;                                  ///< write the binary glTF
     bool writePng = true;                                  ///< write the rendered picture
+    bool showBackFaces = false;                            ///< draw back faces in sight in magenta (a checking aid)
     bool help = false;                                     ///< print the usage and stop
 };
 
@@ -23,7 +24,7 @@ struct ParsedOptions {
     std::string error;              ///< why they are not
 };
 
-/// Reads --out DIR, --size WxH, --only glb|png and --help (each value also as --name=value).
+/// Reads --out DIR, --size WxH, --only glb|png, --show-back-faces and --help (each value also as --name=value).
 ParsedOptions parseOptions(std::span<char const* const> arguments);
 
 /// The usage text.

@@ -1,6 +1,7 @@
 #include "Run.h"
 
 #include "DemoScene.h"
+#include "ExitStatus.h"
 #include "GlbWriter.h"
 #include "OffscreenRenderer.h"
 
@@ -80,7 +81,7 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
     if (directoryError) {
         err << "zetdraw-demo: cannot make " << options.outputDirectory.string() << ": " << directoryError.message()
             << "\n";
-        return 1;
+        return exitOutputFailed;
     }
     std::filesystem::path const glbPath = options.outputDirectory / "zetdraw-demo.glb";
     std::filesystem::path const pngPath = options.outputDirectory / "zetdraw-demo.png";
@@ -97,6 +98,7 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
     RenderSettings settings;
     settings.width = options.width;
     settings.height = options.height;
+    settings.showBackFaces = options.showBackFaces;
     OffscreenRenderer renderer(settings);
     struct Target {
         char const* name;
@@ -117,7 +119,9 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
         std::vector<Stage> drawn;
         ElementStats stats;
         for (auto const& target : targets) {
-            target.backEnd->beginElement(appearanceOf(element.material));
+            Appearance look = appearanceOf(element.material);
+            look.doubleSided = !element.closed;
+            target.backEnd->beginElement(std::move(look));
             auto const start = Clock::now();
             std::string_view const entryPoint = drawElement(element, *target.backEnd);
             double const ms = millisecondsSince(start);
@@ -135,6 +139,8 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
         if (look.opacity < 1.0f) {
             out << " (opacity " << look.opacity << ")";
         }
+        out << "; glTF metallic " << look.metallic << ", roughness " << look.roughness
+            << (element.closed ? ", single-sided" : ", double-sided");
         out << '\n';
         if (!element.note.empty()) {
             out << "      (" << element.note << ")\n";
@@ -189,7 +195,7 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
     for (auto const& path : written) {
         out << "wrote " << path << '\n';
     }
-    return ok ? 0 : 1;
+    return ok ? exitWritten : exitOutputFailed;
 }
 
 } // namespace zet::demo

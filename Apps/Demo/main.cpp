@@ -1,3 +1,4 @@
+#include "ExitStatus.h"
 #include "Options.h"
 #include "Run.h"
 
@@ -11,16 +12,17 @@ int main(int argc, char** argv)
         std::span<char const* const>(const_cast<char const* const*>(argv) + 1, static_cast<std::size_t>(argc - 1)));
     if (!parsed.options) {
         std::cerr << "zetdraw-demo: " << parsed.error << "\n\n" << zet::demo::usage();
-        return 2;
+        return zet::demo::exitBadArguments;
     }
     if (parsed.options->help) {
         std::cout << zet::demo::usage();
-        return 0;
+        return zet::demo::exitWritten;
     }
     try {
         return zet::demo::run(*parsed.options, std::cout, std::cerr);
     } catch (std::exception const& e) {
+        // Nothing that runs here reads input: what fails is making the files.
         std::cerr << "zetdraw-demo: " << e.what() << "\n";
-        return 1;
+        return zet::demo::exitOutputFailed;
     }
 }

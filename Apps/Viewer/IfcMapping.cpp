@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace zet::viewer {
 
@@ -77,25 +78,36 @@ std::vector<TexCoord> texCoordsOf(std::vector<std::array<double, 2>> const& coor
 }
 
 // The texture map to apply, or null when there is none the lists can carry.
-ifc::TriangleTextureMap const* usableTextureMap(ifc::FaceSetGeometry const& geometry, std::size_t pointCount,
-                                                std::vector<std::string>& notes)
+ifc::TextureMap const* usableTextureMap(ifc::FaceSetGeometry const& geometry, std::size_t pointCount,
+                                        FaceSelection const& selection, std::vector<std::string>& notes)
 {
-    if (geometry.textureMaps.empty()) {
+    if (geometry.textureMaps.empty() || !selection.textured) {
         return nullptr;
     }
     if (geometry.textureMaps.size() > 1) {
         notes.push_back(std::to_string(geometry.textureMaps.size() - 1) +
                         " further texture maps ignored: one texture per set is drawn");
     }
-    ifc::TriangleTextureMap const& map = geometry.textureMaps.front();
-    bool const fits = map.texCoordIndex.empty() ? map.texCoords.size() >= pointCount
-                                                : map.texCoordIndex.size() == geometry.triangles.size();
+    ifc::TextureMap const& map = geometry.textureMaps.front();
+    bool fits = false;
+    if (geometry.kind == ifc::GeometryKind::polygonalFaceSet) {
+        fits = map.loopTexCoords.size() == geometry.faces.indices.size();
+    } else {
+        fits = map.texCoordIndex.empty() ? map.texCoords.size() >= pointCount
+                                         : map.texCoordIndex.size() == geometry.triangles.size();
+    }
     if (!fits) {
         notes.push_back("texture map #" + std::to_string(map.entityId) +
-                        " does not match the triangles: drawn without texture coordinates");
+                        " does not match the faces: drawn without texture coordinates");
         return nullptr;
     }
     return &map;
+}
+
+// Whether face i of a set of `faces` faces is among the selected ones.
+bool isSelected(FaceSelection const& selection, std::size_t i, std::size_t faces)
+{
+    return selection.groups.empty() || (selection.groups.size() == faces && selection.groups[i] == selection.group);
 }
 
 // The normal of a polygon given by its corners, by Newell's method: the sum over the edges, so that every corner
@@ -158,7 +170,8 @@ math::_3d::Matrix worldMatrix(ifc::Transform const& transform, double lengthUnit
     return math::_3d::Matrix{values};
 }
 
-TriangulatedFaceSet toTriangulatedFaceSet(ifc::FaceSetGeometry const& geometry, std::vector<std::string>& notes)
+TriangulatedFaceSet toTriangulatedFaceSet(ifc::FaceSetGeometry const& geometry, std::vector<std::string>& notes,
+                                          FaceSelection const& selection)
 {
     PointRows const rows(geometry);
     std::size_t const pointCount = rows.pointCount();
@@ -175,7 +188,8 @@ TriangulatedFaceSet toTriangulatedFaceSet(ifc::FaceSetGeometry const& geometry, 
                             " points: normals computed instead");
         }
     }
-    ifc::TriangleTextureMap const* const map = usableTextureMap(geometry, pointCount, notes);
+    ifc::TextureMap const* const map = usableTextureMap(geometry, pointCount, selection, notes);
+    std::size_t const triangleCount = geometry.triangles.size();
 
     std::vector<std::array<std::uint64_t, 3>> triangles;
     triangles.reserve(geometry.triangles.size());
@@ -187,7 +201,11 @@ TriangulatedFaceSet toTriangulatedFaceSet(ifc::FaceSetGeometry const& geometry, 
     if (map == nullptr || map->texCoordIndex.empty()) {
         // IFC's own point numbers, 0-based.
         std::size_t const texCount = map != nullptr ? map->texCoords.size() : none;
-        for (auto const& t : geometry.triangles) {
+        for (std::size_t i = 0; i < triangleCount; ++i) {
+            if (!isSelected(selection, i, triangleCount)) {
+                continue;
+            }
+            auto const& t = geometry.triangles[i];
             bool usable = true;
             for (std::uint64_t const p : t) {
                 usable = usable && rows.row(p) != none && p <= texCount;
@@ -218,7 +236,10 @@ TriangulatedFaceSet toTriangulatedFaceSet(ifc::FaceSetGeometry const& geometry, 
         if (!fileNormals.empty()) {
             normals.reserve(corners);
         }
-        for (std::size_t i = 0; i < geometry.triangles.size(); ++i) {
+        for (std::size_t i = 0; i < triangleCount; ++i) {
+            if (!isSelected(selection, i, triangleCount)) {
+                continue;
+            }
             auto const& t = geometry.triangles[i];
             auto const& tex = map->texCoordIndex[i];
             bool usable = true;
@@ -262,45 +283,70 @@ TriangulatedFaceSet toTriangulatedFaceSet(ifc::FaceSetGeometry const& geometry, 
                                std::move(triangles), std::move(vertexIndexMap), std::move(texCoordIndexMap));
 }
 
-PolygonalFaceSetOpenGL toPolygonalFaceSet(ifc::FaceSetGeometry const& geometry, std::vector<std::string>& notes)
+PolygonalFaceSetOpenGL toPolygonalFaceSet(ifc::FaceSetGeometry const& geometry, std::vector<std::string>& notes,
+                                          FaceSelection const& selection)
 {
     PointRows const rows(geometry);
     ifc::PolygonalFaces const& faces = geometry.faces;
+    ifc::TextureMap const* const map = usableTextureMap(geometry, rows.pointCount(), selection, notes);
     PolygonalFaceSetOpenGL set;
     set.sharpEdges = !geometry.smooth;
     set.faces.reserve(faces.faceCount());
 
-    // Vertex of each row of Coordinates, given in order of first use; the vertex indices are 32-bit.
-    std::vector<std::uint32_t> vertexOf(geometry.coordinates.size(), std::numeric_limits<std::uint32_t>::max());
-    constexpr std::uint64_t vertexLimit = std::numeric_limits<std::uint32_t>::max();
-    auto const vertex = [&](std::uint64_t pointNumber) -> std::optional<std::uint32_t> {
+    // One vertex per row of Coordinates (with a texture map: per pair of row and texture coordinate), given in order
+    // of first use; the vertex indices are 32-bit. The vertices of one row form a chain from first[row] through next.
+    constexpr std::uint32_t noVertex = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> first(geometry.coordinates.size(), noVertex);
+    std::vector<std::uint32_t> next;
+    std::vector<std::uint64_t> texOf;
+    std::vector<TexCoord> texCoords;
+    std::size_t const texCount = map != nullptr ? map->texCoords.size() : 0;
+    auto const vertex = [&](std::uint64_t pointNumber, std::uint64_t uv) -> std::optional<std::uint32_t> {
         std::uint64_t const row = rows.row(pointNumber);
-        if (row == none) {
+        if (row == none || (map != nullptr && (uv == 0 || uv > texCount))) {
             return std::nullopt;
         }
-        std::uint32_t& v = vertexOf[row];
-        if (v == std::numeric_limits<std::uint32_t>::max()) {
-            if (set.vertices.size() >= vertexLimit) {
-                return std::nullopt;
-            }
-            v = static_cast<std::uint32_t>(set.vertices.size());
-            auto const& c = geometry.coordinates[row];
-            set.vertices.push_back({c[0], c[1], c[2]});
+        std::uint32_t* link = &first[row];
+        while (*link != noVertex && map != nullptr && texOf[*link] != uv) {
+            link = &next[*link];
         }
-        return v;
+        std::uint32_t const found = *link;
+        if (found != noVertex) {
+            return found;
+        }
+        if (set.vertices.size() >= noVertex) {
+            return std::nullopt;
+        }
+        // `link` may point into `next`, which grows below.
+        auto const added = static_cast<std::uint32_t>(set.vertices.size());
+        *link = added;
+        auto const& c = geometry.coordinates[row];
+        set.vertices.push_back({c[0], c[1], c[2]});
+        next.push_back(noVertex);
+        if (map != nullptr) {
+            texOf.push_back(uv);
+            auto const& st = map->texCoords[uv - 1];
+            texCoords.push_back({static_cast<float>(st[0]), static_cast<float>(st[1])});
+        }
+        return added;
     };
 
     std::size_t dropped = 0;
     std::vector<Point> scratch;
     for (std::size_t f = 0; f < faces.faceCount(); ++f) {
+        if (!isSelected(selection, f, faces.faceCount())) {
+            continue;
+        }
         PolygonFace face;
         bool usable = true;
         for (std::size_t k = 0; usable && k < faces.loopCount(f); ++k) {
             auto const source = faces.loop(f, k);
+            // The loop's place in `indices`, where its texture coordinates stand too.
+            auto const at = static_cast<std::size_t>(source.data() - faces.indices.data());
             std::vector<std::uint32_t>& loop = k == 0 ? face.outerLoop : face.innerLoops.emplace_back();
             loop.reserve(source.size());
-            for (std::uint64_t const p : source) {
-                auto const v = vertex(p);
+            for (std::size_t i = 0; i < source.size(); ++i) {
+                auto const v = vertex(source[i], map != nullptr ? map->loopTexCoords[at + i] : 0);
                 if (!v) {
                     usable = false;
                     break;
@@ -318,6 +364,9 @@ PolygonalFaceSetOpenGL toPolygonalFaceSet(ifc::FaceSetGeometry const& geometry, 
     if (dropped != 0) {
         notes.push_back(leftOut(dropped, faces.faceCount(), "faces left out: indices out of range"));
     }
+    if (map != nullptr) {
+        set.texCoords = std::move(texCoords);
+    }
     return set;
 }
 
@@ -328,13 +377,38 @@ Material materialOf(ifc::SurfaceStyle const* style)
     if (style == nullptr) {
         return material;
     }
+    auto const color = [](ifc::Colour const& c, double factor = 1.0) {
+        return generate::draw::Color{static_cast<float>(c.red * factor), static_cast<float>(c.green * factor),
+                                     static_cast<float>(c.blue * factor)};
+    };
     if (style->surfaceColour) {
-        auto const& c = *style->surfaceColour;
-        material.setSurfaceColor({static_cast<float>(c.red), static_cast<float>(c.green), static_cast<float>(c.blue)});
+        material.setSurfaceColor(color(*style->surfaceColour));
     }
     if (style->transparency) {
         material.setOpacity(static_cast<float>(1.0 - *style->transparency));
     }
+    if (style->diffuseColour) {
+        material.setDiffuseColor(color(*style->diffuseColour));
+    }
+    if (style->specularColour) {
+        material.setSpecularColor(color(*style->specularColour));
+    } else if (style->specularFactor && style->surfaceColour) {
+        material.setSpecularColor(color(*style->surfaceColour, *style->specularFactor));
+    }
+    // The library keeps one highlight number: a Phong exponent. A microfacet roughness r spreads about as much as the
+    // exponent 2 / r^2 - 2.
+    if (style->specularExponent) {
+        material.setSpecularHighlight(static_cast<float>(*style->specularExponent));
+    } else if (style->specularRoughness) {
+        double const r = std::max(*style->specularRoughness, 1e-3);
+        material.setSpecularHighlight(static_cast<float>(std::min(2.0 / (r * r) - 2.0, 1e6)));
+    }
+    using Reflectance = Material::Reflectance;
+    static constexpr std::array<Reflectance, 11> methods{
+        Reflectance::NotDefined, Reflectance::Blinn,   Reflectance::Flat,    Reflectance::Glass,
+        Reflectance::Matt,       Reflectance::Metal,   Reflectance::Mirror,  Reflectance::Phong,
+        Reflectance::Plastic,    Reflectance::Strauss, Reflectance::Physical};
+    material.setReflectanceMehod(methods.at(static_cast<std::size_t>(style->reflectance)));
     material.setName(ifc::shortenedText(style->name, shownNameBytes));
     return material;
 }

@@ -1,8 +1,11 @@
 #include "ItemDrawing.h"
 
+#include "DemoBackEnd.h"
 #include "IfcMapping.h"
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -24,6 +27,19 @@ public:
         vertices += faceSet.vertexData.vertices.size();
         for (DrawInterfaceBase* const target : targets_) {
             target->drawTriangulatedFaceSet(faceSet);
+        }
+    }
+    // Targets that take vertex colours get them; the others get the set in the element's colour.
+    void drawColored(TriangulatedFaceSetOpenGL const& faceSet, std::span<std::array<float, 4> const> colors)
+    {
+        triangles += faceSet.triangles.size();
+        vertices += faceSet.vertexData.vertices.size();
+        for (DrawInterfaceBase* const target : targets_) {
+            if (auto* const colored = dynamic_cast<demo::VertexColorTarget*>(target)) {
+                colored->drawColoredTriangulatedFaceSet(faceSet, colors);
+            } else {
+                target->drawTriangulatedFaceSet(faceSet);
+            }
         }
     }
     void drawPolygon(std::vector<std::vector<math::_3d::Point>> const& loops,
@@ -50,10 +66,10 @@ template <class Step> void timed(StageTimes& times, Stage stage, Step&& step)
 }
 
 void drawTriangulated(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& world, FanOut& fanOut,
-                      ItemResult& result)
+                      FaceSelection const& selection, ItemResult& result)
 {
     TriangulatedFaceSet set;
-    timed(result.times, Stage::map, [&] { set = toTriangulatedFaceSet(geometry, result.notes); });
+    timed(result.times, Stage::map, [&] { set = toTriangulatedFaceSet(geometry, result.notes, selection); });
     if (set.triangles.empty()) {
         return;
     }
@@ -70,23 +86,109 @@ void drawTriangulated(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix co
     timed(result.times, Stage::draw, [&] { fanOut.drawTriangulatedFaceSet(converted); });
 }
 
-void drawPolygonal(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& world, Tesselator& tesselator,
-                   FanOut& fanOut, ItemResult& result)
+// The selected faces of a set as the library makes them ready for drawing, in world coordinates.
+std::optional<TriangulatedFaceSetOpenGL> meshOf(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& world,
+                                                Tesselator& tesselator, FaceSelection const& selection,
+                                                ItemResult& result)
 {
+    std::optional<TriangulatedFaceSetOpenGL> mesh;
+    if (geometry.kind == ifc::GeometryKind::triangulatedFaceSet) {
+        TriangulatedFaceSet set;
+        timed(result.times, Stage::map, [&] { set = toTriangulatedFaceSet(geometry, result.notes, selection); });
+        if (set.triangles.empty()) {
+            return std::nullopt;
+        }
+        timed(result.times, Stage::transform, [&] { set.transform(world); });
+        bool const withNormals = !set.normals.empty();
+        timed(result.times, Stage::convert,
+              [&] { mesh = TriangulatedFaceSetOpenGL::createFromFaceSet(std::move(set)); });
+        if (!withNormals) {
+            mesh->sharpEdges = true;
+            timed(result.times, Stage::normals, [&] { calculateNormals(*mesh); });
+        }
+        return mesh;
+    }
     PolygonalFaceSetOpenGL set;
-    timed(result.times, Stage::map, [&] { set = toPolygonalFaceSet(geometry, result.notes); });
+    timed(result.times, Stage::map, [&] { set = toPolygonalFaceSet(geometry, result.notes, selection); });
     if (set.faces.empty()) {
-        return;
+        return std::nullopt;
     }
     timed(result.times, Stage::transform, [&] { set.transform(world); });
     timed(result.times, Stage::normals, [&] { calculateNormals(set); });
-    std::optional<TriangulatedFaceSetOpenGL> triangulated;
-    timed(result.times, Stage::tessellate, [&] { triangulated = tesselator.tesselate(set); });
-    if (!triangulated) {
+    timed(result.times, Stage::tessellate, [&] { mesh = tesselator.tesselate(set); });
+    if (!mesh) {
         result.notes.push_back("Tesselator::tesselate failed on a face: the set is not drawn");
+    }
+    return mesh;
+}
+
+// A set whose faces have colours of their own: the faces of each colour go through the library on their own, so
+// that vertices are split exactly where faces of different colours meet, and come together again as one mesh with a
+// colour per vertex.
+void drawColored(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& world, Tesselator& tesselator,
+                 FanOut& fanOut, bool textured, ItemResult& result)
+{
+    ifc::ColourMap const& map = *geometry.colourMap;
+    std::vector<std::uint8_t> used(map.colours.size(), 0);
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t const c : map.faceColours) {
+        if (c < used.size() && used[c] == 0) {
+            used[c] = 1;
+            order.push_back(c);
+        }
+    }
+    TriangulatedFaceSetOpenGL merged;
+    VertexData& all = merged.vertexData;
+    std::vector<std::array<float, 4>> colors;
+    bool withNormals = true;
+    bool withTexCoords = true;
+    std::vector<TexCoord> texCoords;
+    std::vector<math::_3d::Vector> normals;
+    for (std::uint32_t const c : order) {
+        FaceSelection const selection{textured, map.faceColours, c};
+        std::optional<TriangulatedFaceSetOpenGL> part = meshOf(geometry, world, tesselator, selection, result);
+        if (!part || part->triangles.empty()) {
+            continue;
+        }
+        auto const base = static_cast<std::uint32_t>(all.vertices.size());
+        VertexData& data = part->vertexData;
+        std::size_t const n = data.vertices.size();
+        withNormals = withNormals && data.normals && data.normals->size() == n;
+        withTexCoords = withTexCoords && data.texCoords && data.texCoords->size() == n;
+        all.vertices.insert(all.vertices.end(), data.vertices.begin(), data.vertices.end());
+        if (withNormals) {
+            normals.insert(normals.end(), data.normals->begin(), data.normals->end());
+        }
+        if (withTexCoords) {
+            texCoords.insert(texCoords.end(), data.texCoords->begin(), data.texCoords->end());
+        }
+        for (auto const& t : part->triangles) {
+            merged.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+        }
+        ifc::Colour const& colour = map.colours[c];
+        colors.resize(all.vertices.size(), {static_cast<float>(colour.red), static_cast<float>(colour.green),
+                                            static_cast<float>(colour.blue), 1.0f});
+    }
+    if (merged.triangles.empty()) {
         return;
     }
-    timed(result.times, Stage::draw, [&] { fanOut.drawTriangulatedFaceSet(*triangulated); });
+    if (withNormals) {
+        all.normals = std::move(normals);
+    }
+    if (withTexCoords) {
+        all.texCoords = std::move(texCoords);
+    }
+    timed(result.times, Stage::draw, [&] { fanOut.drawColored(merged, colors); });
+}
+
+void drawPolygonal(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& world, Tesselator& tesselator,
+                   FanOut& fanOut, FaceSelection const& selection, ItemResult& result)
+{
+    std::optional<TriangulatedFaceSetOpenGL> const triangulated =
+        meshOf(geometry, world, tesselator, selection, result);
+    if (triangulated) {
+        timed(result.times, Stage::draw, [&] { fanOut.drawTriangulatedFaceSet(*triangulated); });
+    }
 }
 
 } // namespace
@@ -127,14 +229,17 @@ StageTimes& StageTimes::operator+=(StageTimes const& other)
 }
 
 ItemResult drawItem(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& world, Tesselator& tesselator,
-                    std::span<DrawInterfaceBase* const> targets)
+                    std::span<DrawInterfaceBase* const> targets, bool textured)
 {
     ItemResult result;
     FanOut fanOut(targets);
-    if (geometry.kind == ifc::GeometryKind::triangulatedFaceSet) {
-        drawTriangulated(geometry, world, fanOut, result);
+    FaceSelection const selection{textured, {}, 0};
+    if (geometry.colourMap && !geometry.colourMap->faceColours.empty()) {
+        drawColored(geometry, world, tesselator, fanOut, textured, result);
+    } else if (geometry.kind == ifc::GeometryKind::triangulatedFaceSet) {
+        drawTriangulated(geometry, world, fanOut, selection, result);
     } else {
-        drawPolygonal(geometry, world, tesselator, fanOut, result);
+        drawPolygonal(geometry, world, tesselator, fanOut, selection, result);
     }
     result.triangles = fanOut.triangles;
     result.vertices = fanOut.vertices;

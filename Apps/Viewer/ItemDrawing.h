@@ -53,9 +53,13 @@ struct ItemResult {
 ///   without normals it is converted with TriangulatedFaceSetOpenGL::createFromFaceSet, given sharp-edged normals by
 ///   calculateNormals and drawn with drawTriangulatedFaceSet;
 /// - a polygonal set becomes a PolygonalFaceSetOpenGL, is transformed, gets sharp-edged normals by calculateNormals
-///   (after the transform, so that they face the way the mirrored loops do) and is tessellated by `tesselator`.
+///   (after the transform, so that they face the way the mirrored loops do) and is tessellated by `tesselator`;
+/// - a set with per-face colours (FaceSetGeometry::colourMap) goes through these steps once per colour, with the
+///   faces of that colour, and reaches the back ends as one set with a colour per vertex (RGBA, alpha 1), through
+///   demo::VertexColorTarget where a target is one (the others get it without the colours).
+/// Texture coordinates are mapped from the set's first texture map unless `textured` is false.
 ItemResult drawItem(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& world,
-                    generate::draw::Tesselator& tesselator,
-                    std::span<generate::draw::DrawInterfaceBase* const> targets);
+                    generate::draw::Tesselator& tesselator, std::span<generate::draw::DrawInterfaceBase* const> targets,
+                    bool textured = true);
 
 } // namespace zet::viewer

@@ -9,8 +9,10 @@
 #include "ItemDrawing.h"
 #include "OffscreenRenderer.h"
 #include "ProgressLine.h"
+#include "TextureImages.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -85,9 +87,15 @@ std::string label(ifc::Product const& product)
     return text;
 }
 
-char const* entityOf(ifc::FaceSetGeometry const& geometry)
+// The item a record was made from: the face set, or the solid, brep or surface model turned into it.
+std::string entityOf(ifc::FaceSetGeometry const& geometry)
 {
-    return geometry.kind == ifc::GeometryKind::triangulatedFaceSet ? "IfcTriangulatedFaceSet" : "IfcPolygonalFaceSet";
+    if (!geometry.sourceType.empty()) {
+        return geometry.sourceType + " #" + std::to_string(geometry.entityId);
+    }
+    return std::string(geometry.kind == ifc::GeometryKind::triangulatedFaceSet ? "IfcTriangulatedFaceSet"
+                                                                               : "IfcPolygonalFaceSet") +
+           " #" + std::to_string(geometry.entityId);
 }
 
 // Reads the whole file; absent, with a message, when it cannot be.
@@ -228,11 +236,29 @@ void printHeader(std::ostream& out, ViewerOptions const& options, ifc::Tessellat
         << ifc::shortenedText(model.lengthUnitName) << " = " << model.lengthUnitInMetres << " m\n";
     out << "  read " << kibibytes(bytes) << " " << milliseconds(readMs) << " ms, parse " << milliseconds(parseMs)
         << " ms, extract " << milliseconds(extractMs) << " ms\n";
-    out << "  " << plural(products, "element", "elements") << " with tessellated geometry, "
+    out << "  " << plural(products, "element", "elements") << " with geometry, "
         << plural(model.geometries.size(), "face set", "face sets") << ", " << plural(itemCount, "item", "items")
         << '\n';
+    // Where the colours come from, so that a grey model says why.
+    std::array<std::size_t, 6> sources{};
+    std::size_t colourMaps = 0;
+    for (ifc::Product const& product : model.products) {
+        for (ifc::GeometryItem const& item : product.items) {
+            ++sources[static_cast<std::size_t>(item.styleSource)];
+        }
+    }
+    for (ifc::FaceSetGeometry const& geometry : model.geometries) {
+        colourMaps += geometry.colourMap ? 1 : 0;
+    }
+    out << "  styles of the items: " << sources[1] + sources[2] << " styled, " << sources[3] << " by material, "
+        << sources[4] << " by the type's material, " << sources[5] << " by class colour";
+    if (sources[0] != 0) {
+        out << ", " << sources[0] << " unstyled";
+    }
+    out << "; " << plural(colourMaps, "face set", "face sets") << " with colours per face, "
+        << plural(model.textures.size(), "texture", "textures") << '\n';
     if (!model.skippedItemTypes.empty()) {
-        out << "  not tessellated, so not drawn:";
+        out << "  not drawn:";
         for (auto const& [type, count] : model.skippedItemTypes) {
             out << ' ' << ifc::shortenedText(type) << " (" << count << ")";
         }
@@ -263,6 +289,9 @@ std::string leftOutBy(demo::ElementStats const& stats)
     }
     if (stats.droppedTexCoords) {
         text += (text.empty() ? "" : "; ") + std::string("texture coordinates not one per vertex");
+    }
+    if (stats.droppedColors) {
+        text += (text.empty() ? "" : "; ") + std::string("colours not one per vertex");
     }
     if (stats.droppedNonFinite > 0) {
         text += (text.empty() ? "" : "; ") + plural(stats.droppedNonFinite, "mesh", "meshes") +
@@ -326,7 +355,11 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
 
     stage = "extracting the geometry of " + fileName;
     auto const extractStart = Clock::now();
-    ifc::TessellatedModel const model = ifc::extractTessellatedModel(file);
+    ifc::ExtractOptions extractOptions;
+    // Image textures are named relative to the IFC file.
+    extractOptions.textureDirectory =
+        options.input.parent_path().empty() ? std::filesystem::path(".") : options.input.parent_path();
+    ifc::TessellatedModel const model = ifc::extractTessellatedModel(file, extractOptions);
     double const extractMs = millisecondsSince(extractStart);
     file = {};
 
@@ -336,10 +369,9 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     }
     printHeader(out, options, model, itemCount, bytes, readMs, parseMs, extractMs);
     if (itemCount == 0) {
-        err << "zetdraw-view: " << fileName
-            << " holds no tessellated geometry (no product shows an IfcTriangulatedFaceSet or IfcPolygonalFaceSet)";
+        err << "zetdraw-view: " << fileName << " holds no geometry that can be drawn";
         if (!model.skippedItemTypes.empty()) {
-            err << "; its products use only other kinds of items";
+            err << " (its products' items are all listed under \"not drawn\")";
         }
         if (!model.diagnostics.empty()) {
             err << "; the reader's diagnostics above say what it left out";
@@ -372,6 +404,7 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     demo::RenderSettings settings;
     settings.width = options.width;
     settings.height = options.height;
+    settings.showBackFaces = options.showBackFaces;
     demo::OffscreenRenderer renderer(settings);
     std::vector<demo::DemoBackEnd*> backEnds;
     if (options.writeGlb) {
@@ -384,6 +417,7 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
 
     demo::ReportCapture capture;
     generate::draw::Tesselator tesselator;
+    TextureImages textures(model.textures);
     StageTimes allTimes;
     std::size_t allTriangles = 0;
     std::size_t allVertices = 0;
@@ -406,17 +440,32 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
             stage.item = i + 1;
             ifc::GeometryItem const& item = product.items[i];
             ifc::FaceSetGeometry const& geometry = model.geometries[item.geometry];
+            std::string const where = entityOf(geometry);
             generate::draw::Material const material = materialOf(item.style ? &model.styles[*item.style] : nullptr);
             demo::Appearance appearance = demo::appearanceOf(material);
             // The name goes into the output once, with the first item; the others are told by type and number.
             appearance.name = product.items.size() == 1 ? name
                               : i == 0                  ? name + " item 1"
                                                         : identity(product) + " item " + std::to_string(i + 1);
+            // Sets the file does not declare closed are open shells: both their sides are surface.
+            appearance.doubleSided = geometry.closed != true;
+            if (geometry.colourMap && geometry.colourMap->opacity) {
+                appearance.opacity = static_cast<float>(*geometry.colourMap->opacity);
+            }
+            bool textured = true;
+            if (!geometry.textureMaps.empty()) {
+                std::string why;
+                appearance.texture = textures.imageOf(geometry.textureMaps.front(), why);
+                if (!appearance.texture) {
+                    textured = false;
+                    notes.push_back(where + ": no texture shown (" + why + "): drawn in its colour");
+                }
+            }
             for (demo::DemoBackEnd* const backEnd : backEnds) {
                 backEnd->beginElement(appearance);
             }
-            ItemResult result =
-                drawItem(geometry, worldMatrix(item.transform, model.lengthUnitInMetres, shift), tesselator, targets);
+            ItemResult result = drawItem(geometry, worldMatrix(item.transform, model.lengthUnitInMetres, shift),
+                                         tesselator, targets, textured);
             std::string dropped;
             for (demo::DemoBackEnd* const backEnd : backEnds) {
                 backEnd->endElement();
@@ -424,7 +473,6 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
                     dropped = leftOutBy(backEnd->elementStats());
                 }
             }
-            std::string const where = std::string(entityOf(geometry)) + " #" + std::to_string(geometry.entityId);
             for (auto& note : result.notes) {
                 notes.push_back(where + ": " + note);
             }
@@ -440,12 +488,13 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
             notes.push_back("report: " + report);
         }
 
-        std::string what;
-        if (product.items.size() == 1) {
-            ifc::FaceSetGeometry const& geometry = model.geometries[product.items[0].geometry];
-            what = std::string(entityOf(geometry)) + " #" + std::to_string(geometry.entityId);
-        } else {
-            what = std::to_string(product.items.size()) + " face sets";
+        // One item, even when a solid gave a set of flat faces and one of round sides, is named as such.
+        std::string what = entityOf(model.geometries[product.items[0].geometry]);
+        for (ifc::GeometryItem const& item : product.items) {
+            if (entityOf(model.geometries[item.geometry]) != what) {
+                what = std::to_string(product.items.size()) + " face sets";
+                break;
+            }
         }
         if (product.isType) {
             what += " (type object: at its mapping origin)";

@@ -8,29 +8,36 @@ namespace zet::viewer {
 
 std::string viewerUsage()
 {
-    return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--help]\n"
+    return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--show-back-faces] [--help]\n"
            "\n"
-           "Reads the tessellated geometry of an IFC4 or IFC4X3 file (IfcTriangulatedFaceSet and\n"
-           "IfcPolygonalFaceSet, placed, mapped and styled), draws it through ZetDraw and writes\n"
-           "DIR/FILE.glb (binary glTF, metres, z up turned to y up) and DIR/FILE.png (offscreen render\n"
-           "with a camera that frames the model). It prints per element the IFC entity, the triangles\n"
-           "and vertices produced and the time of each stage:\n"
+           "Reads the geometry of an IFC2X3, IFC4 or IFC4X3 file (tessellated face sets, and the\n"
+           "extruded and revolved solids, CSG, breps and surface models the reader turns into them,\n"
+           "placed and mapped) with its colours and textures (styled items, materials, the type's\n"
+           "material, else a colour per IFC class; per-face colour maps; image, blob and pixel\n"
+           "textures), draws it through ZetDraw and writes DIR/FILE.glb (binary glTF, metres, z up\n"
+           "turned to y up) and DIR/FILE.png (offscreen render with a camera that frames the model).\n"
+           "Surfaces the file does not declare closed show both sides, closed ones their outside.\n"
+           "It prints per element the IFC entity, the triangles and vertices produced and the time\n"
+           "of each stage:\n"
            "  map         IFC lists into the library's face sets (0-based, index maps)\n"
            "  transform   placement, mapped items and length unit into world metres\n"
            "  convert     TriangulatedFaceSetOpenGL::createFromFaceSet (sets without normals)\n"
-           "  normals     calculateNormals with sharp edges (sets without normals)\n"
+           "  normals     calculateNormals, sharp edges or round sides (sets without normals)\n"
            "  tessellate  Tesselator::tesselate (polygonal sets)\n"
            "  draw        DrawInterfaceBase::triangulatedFaceSet or drawTriangulatedFaceSet, both back ends\n"
            "\n"
            "  --out DIR       directory for the files (default zetdraw-out/)\n"
            "  --size WxH      size of the picture in pixels, each side 1 to 8192 (default 1280x800)\n"
            "  --only glb|png  write only the glTF file or only the picture\n"
+           "  --show-back-faces\n"
+           "                  draw every back face in sight in flat magenta in the picture, open surfaces\n"
+           "                  included (a checking aid: on a closed element it means a wrong winding)\n"
            "  --help          print this text\n"
            "\n"
            "Exit status: 0 files written; 1 the file cannot be read or is not well-formed (the message\n"
-           "names the line and the entity); 2 bad arguments; 3 the file holds no tessellated geometry\n"
-           "(nothing written); 4 an output could not be written.\n"
-           "Back faces in sight show in magenta: on a closed element that means a wrong winding.\n";
+           "names the line and the entity); 2 bad arguments; 3 the file holds no geometry that can be\n"
+           "drawn (nothing written); 4 an output could not be written. Items not drawn are listed per\n"
+           "type, and every fault of the file with its entity.\n";
 }
 
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
@@ -44,6 +51,8 @@ ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
         std::string_view const name = cursor.name;
         if (name == "--help" || name == "-h") {
             options.help = true;
+        } else if (argument == "--show-back-faces") {
+            options.showBackFaces = true;
         } else if (name == "--out") {
             auto const directory = demo::parseOutputDirectory(cursor.value());
             if (!directory) {

@@ -16,6 +16,7 @@ struct ViewerOptions {
     int height = 800;                                      ///< image height in pixels
     bool writeGlb = true;                                  ///< write the binary glTF
     bool writePng = true;                                  ///< write the rendered picture
+    bool showBackFaces = false;                            ///< draw back faces in sight in magenta (a checking aid)
     bool help = false;                                     ///< print the usage and stop
     /// Files from this size on show a progress line on standard error (not settable from the command line).
     std::uint64_t progressFromBytes = std::uint64_t{16} << 20;
@@ -27,7 +28,8 @@ struct ParsedViewerOptions {
     std::string error;                    ///< why they are not
 };
 
-/// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png and --help (each value also as --name=value).
+/// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --show-back-faces and --help (each value also as
+/// --name=value).
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments);
 
 /// The usage text.

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "Ifc/Step/StepParser.h"
 #include "Ifc/Model/TessellatedModelReader.h"
+#include "Ifc/Step/StepParser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,11 +27,28 @@ inline constexpr std::string_view projectInMillimetres =
     "#91=IFCAXIS2PLACEMENT3D(#92,$,$);\n"
     "#92=IFCCARTESIANPOINT((0.,0.,0.));\n";
 
-/// Parses and extracts `data` after the millimetre project.
+/// Parses and extracts `data` after the millimetre project, in a file of the given schema.
+inline TessellatedModel extractAs(std::string_view schema, std::string_view data, ExtractOptions const& options = {})
+{
+    StepFile const file = parseStepText(ifcText(std::string(projectInMillimetres) + std::string(data), schema));
+    return extractTessellatedModel(file, options);
+}
+
+/// Parses and extracts `data` after the millimetre project, in an IFC4 file.
 inline TessellatedModel extract(std::string_view data, ExtractOptions const& options = {})
 {
-    StepFile const file = parseStepText(ifcText(std::string(projectInMillimetres) + std::string(data)));
-    return extractTessellatedModel(file, options);
+    return extractAs("IFC4", data, options);
+}
+
+/// `text` with one character replaced by a syntactically significant one, where and which chosen by the
+/// pseudo-random `state`, which advances; for tests that whatever still parses extracts cleanly.
+inline std::string mutated(std::string text, std::uint64_t& state)
+{
+    static constexpr std::string_view replacements = "#(),'$*.;0179-E";
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    std::size_t const at = static_cast<std::size_t>((state >> 33) % text.size());
+    text[at] = replacements[static_cast<std::size_t>((state >> 17) % replacements.size())];
+    return text;
 }
 
 /// True when some diagnostic is about `entityId` and contains `part`.

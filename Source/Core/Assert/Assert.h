@@ -25,12 +25,14 @@ public:
 
     /// True when reports are to be made; enabled at start-up.
     static bool isEnabled();
-    /// Hands one report to the current handler.
+    /// Hands one report to the current handler; what the handler throws passes through.
     static void addAssert(AssertInfo const& info);
     /// Turns reporting on or off for the whole process.
     static void setEnabled(bool enabled);
     /// Installs a handler and returns the previous one; an empty handler restores the default,
-    /// which writes one line per report to standard error.
+    /// which writes one line per report to standard error. A handler should not throw: the libraries do not
+    /// catch its exception (except inside GLU's callbacks, where it fails the tessellation run), so it leaves
+    /// the reporting call at the report, with that call's work partly done.
     static Handler setHandler(Handler handler);
 };
 

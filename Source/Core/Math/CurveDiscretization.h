@@ -11,11 +11,13 @@ namespace zet::math {
 /// Default rule: the fewest segments whose chords stay within `maxChordDeviation` (0.005 model units)
 /// of the circle, n = ceil(pi / acos(1 - deviation / |radius|)), clamped to [`minSegments`, `maxSegments`]
 /// = [8, 256]; a zero, non-finite or very small radius gets `minSegments`. `fixed(n)` answers n always.
+/// Nothing here throws.
 class ZETMATH_EXPORT CurveDiscretization {
 public:
     /// The default rule described above.
     CurveDiscretization() = default;
-    /// The chord rule with the given deviation and bounds.
+    /// The chord rule with the given deviation and bounds; a `maxSegments` below `minSegments` is raised to
+    /// it, and a deviation that is not positive (NaN included) makes every radius get `minSegments`.
     CurveDiscretization(double maxChordDeviation, std::uint64_t minSegments, std::uint64_t maxSegments);
     /// A policy that answers `segments` for every radius.
     static CurveDiscretization fixed(std::uint64_t segments);

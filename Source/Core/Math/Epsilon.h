@@ -6,6 +6,8 @@ namespace zet::math {
 
 /// The tolerances in force on the calling thread; read afresh at every use.
 /// Every thread starts from the same defaults: length 1e-9, angle 1e-9 (radians), coordinate 1e-6.
+/// Values are not checked: a negative or NaN tolerance is the host's error, and what the libraries then
+/// answer is not defined beyond staying within their lists. Nothing here throws.
 struct ZETMATH_EXPORT Epsilon {
     double length = 1e-9;     ///< zero tests of lengths, radii and divisors
     double angle = 1e-9;      ///< zero tests of angles, in radians

@@ -7,7 +7,8 @@
 
 namespace zet::generate::draw::resource::representation {
 
-/// The IFC texts of geometric representation contexts: their identifiers and context types.
+/// The IFC texts of geometric representation contexts: their identifiers and context types. The lookups
+/// accept any value of the underlying integer (or any text) and never throw; the texts are static.
 class ZETDRAW_EXPORT IfcGeometricRepresentationContextEnum {
 public:
     /// Identifiers of the subcontexts of the model context.

@@ -40,7 +40,9 @@ struct Texture {
 };
 
 /// Appearance of a surface as the building model describes it (IFC surface-style rendering).
-/// The library only stores and returns these values; nothing is validated or clamped.
+/// The library only stores and returns these values; nothing is validated or clamped, so any value, NaN and
+/// out-of-range colours included, comes back as it was set. Only `setName` and `addDiffuseTexture` can throw,
+/// std::bad_alloc; nothing else throws.
 ///
 /// A new material has: surface colour mid grey {0.5, 0.5, 0.5}, every optional value absent,
 /// reflectance method `Reflectance::NotDefined`, no diffuse textures and an empty name.

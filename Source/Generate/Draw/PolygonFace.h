@@ -7,7 +7,8 @@
 
 namespace zet::generate::draw {
 
-/// One face of a polygonal set: an outer boundary and its holes, each a loop of vertex indices.
+/// One face of a polygonal set: an outer boundary and its holes, each a loop of vertex indices. The indices
+/// are not checked here; copying the loops may throw std::bad_alloc.
 struct PolygonFace {
     /// Vertex indices of the outer boundary, in winding order.
     std::vector<std::uint32_t> outerLoop;

@@ -7,6 +7,7 @@
 namespace zet::generate::draw {
 
 /// The IFC texts of shape representation types and identifiers, for the enumerations the host keeps.
+/// The lookups accept any value of the underlying integer and never throw; the texts are static.
 class ZETDRAW_EXPORT Representation {
 public:
     /// Representation types; the value of each is fixed, 0 stands for none.

@@ -13,7 +13,8 @@ namespace zet::generate::draw {
 
 /// The indexed, IFC-style lists of a mesh. A corner's point number p selects normals[p], the position
 /// vertices[vertexIndexMap[p]] (vertices[p] when the map is empty) and the texture coordinate
-/// texCoords[texCoordIndexMap[p]] (texCoords[p] when that map is empty). Nothing is checked here.
+/// texCoords[texCoordIndexMap[p]] (texCoords[p] when that map is empty). Nothing is checked here, and
+/// nothing here throws.
 class ZETDRAW_EXPORT TessellatedFaceSet {
 public:
     /// Positions.
@@ -49,6 +50,8 @@ protected:
                        std::vector<std::uint64_t>&& texCoordIndexMap);
 
     /// Maps the vertices as points and the normals by the inverse transpose, renormalised; reorders nothing.
+    /// A normal that cannot be normalised is stored as mapped (a singular or non-finite m gives (0, 0, 0));
+    /// lists of any length pass through.
     void transform(math::_3d::Matrix const& m);
 };
 

@@ -9,7 +9,8 @@
 namespace zet::generate::draw {
 
 /// The host's indexed triangle mesh, as an IFC triangulated face set holds it. Every constructor takes
-/// its lists by transfer and leaves the members it is not given empty; nothing is validated.
+/// its lists by transfer and leaves the members it is not given empty; nothing is validated, and nothing
+/// here throws: `TriangulatedFaceSetOpenGL::createFromFaceSet` says what becomes of bad indices.
 class ZETDRAW_EXPORT TriangulatedFaceSet : public TessellatedFaceSet {
 public:
     /// Each triangle's corners as point numbers, in winding order.
@@ -37,7 +38,8 @@ public:
                         std::vector<TexCoord>&& texCoords, std::vector<std::array<std::uint64_t, 3>>&& triangles,
                         std::vector<std::uint64_t>&& vertexIndexMap, std::vector<std::uint64_t>&& texCoordIndexMap);
 
-    /// The base transform, then every triangle (a, b, c) becomes (c, b, a) when m reflects.
+    /// The base transform, then every triangle (a, b, c) becomes (c, b, a) when m reflects; indices are not
+    /// checked.
     void transform(math::_3d::Matrix const& m);
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The whole public interface of ZetAssert, ZetMath and ZetDraw.
+// The whole public interface of ZetAssert, ZetMath and ZetDraw. Each declaration says what bad input gets
+// (reports, what is skipped, what comes out) and what may be thrown; docs/bad-input.md gathers them by entry point.
 
 #include "Core/Assert/Assert.h"
 #include "Core/Math/2D/Bounding2D.h"

@@ -1,8 +1,10 @@
 #include "Ifc/Geometry/GeometryReaderPrivate.h"
 #include "Ifc/Geometry/ReadersPrivate.h"
+#include "Ifc/Model/LengthUnitPrivate.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -10,21 +12,54 @@ namespace zet::ifc::geometry {
 
 namespace {
 
-// Every kind of item read, by IFC type name. A subtype that reads as its supertype is listed with its reader.
-constexpr std::array<std::pair<std::string_view, ItemReader>, 7> itemKinds{{
+// Every kind of item read, by IFC type name. A subtype that reads as its supertype is listed with its reader. Sized
+// by its lines, so that adding a kind is adding a line.
+constexpr auto itemKinds = std::to_array<std::pair<std::string_view, ItemReader>>({
+    {"IFCADVANCEDBREP", readFacetedBrep},
+    {"IFCADVANCEDBREPWITHVOIDS", readFacetedBrepWithVoids},
+    {"IFCFACEBASEDSURFACEMODEL", readFaceBasedSurfaceModel},
+    {"IFCFACETEDBREP", readFacetedBrep},
+    {"IFCFACETEDBREPWITHVOIDS", readFacetedBrepWithVoids},
+    {"IFCSHELLBASEDSURFACEMODEL", readShellBasedSurfaceModel},
+    {"IFCBOOLEANCLIPPINGRESULT", readBooleanResult},
+    {"IFCBOOLEANRESULT", readBooleanResult},
     {"IFCEXTRUDEDAREASOLID", readExtrudedAreaSolid},
+    {"IFCEXTRUDEDAREASOLIDTAPERED", readExtrudedAreaSolidTapered},
+    {"IFCREVOLVEDAREASOLID", readRevolvedAreaSolid},
+    {"IFCCSGSOLID", readCsgSolid},
+    {"IFCBLOCK", readBlock},
+    {"IFCRECTANGULARPYRAMID", readRectangularPyramid},
+    {"IFCRIGHTCIRCULARCYLINDER", readRightCircularCylinder},
+    {"IFCRIGHTCIRCULARCONE", readRightCircularCone},
+    {"IFCSPHERE", readSphere},
     {"IFCSECTIONEDSOLIDHORIZONTAL", readSectionedSolidHorizontal},
     {"IFCDIRECTRIXCURVESWEPTAREASOLID", readDirectrixCurveSweptAreaSolid},
     {"IFCFIXEDREFERENCESWEPTAREASOLID", readFixedReferenceSweptAreaSolid},
     {"IFCSURFACECURVESWEPTAREASOLID", readSurfaceCurveSweptAreaSolid},
     {"IFCSWEPTDISKSOLID", readSweptDiskSolid},
     {"IFCSWEPTDISKSOLIDPOLYGONAL", readSweptDiskSolid},
-}};
+});
 
 // Every kind of profile read, by IFC type name.
-constexpr std::array<std::pair<std::string_view, ProfileReader>, 2> profileKinds{{
-    {"IFCRECTANGLEPROFILEDEF", readRectangleProfile},
+constexpr std::array<std::pair<std::string_view, ProfileReader>, 18> profileKinds{{
     {"IFCARBITRARYCLOSEDPROFILEDEF", readArbitraryClosedProfile},
+    {"IFCARBITRARYPROFILEDEFWITHVOIDS", readArbitraryProfileWithVoids},
+    {"IFCRECTANGLEPROFILEDEF", readRectangleProfile},
+    {"IFCROUNDEDRECTANGLEPROFILEDEF", readRoundedRectangleProfile},
+    {"IFCRECTANGLEHOLLOWPROFILEDEF", readRectangleHollowProfile},
+    {"IFCCIRCLEPROFILEDEF", readCircleProfile},
+    {"IFCCIRCLEHOLLOWPROFILEDEF", readCircleHollowProfile},
+    {"IFCELLIPSEPROFILEDEF", readEllipseProfile},
+    {"IFCISHAPEPROFILEDEF", readIShapeProfile},
+    {"IFCASYMMETRICISHAPEPROFILEDEF", readAsymmetricIShapeProfile},
+    {"IFCLSHAPEPROFILEDEF", readLShapeProfile},
+    {"IFCTSHAPEPROFILEDEF", readTShapeProfile},
+    {"IFCUSHAPEPROFILEDEF", readUShapeProfile},
+    {"IFCCSHAPEPROFILEDEF", readCShapeProfile},
+    {"IFCZSHAPEPROFILEDEF", readZShapeProfile},
+    {"IFCCOMPOSITEPROFILEDEF", readCompositeProfile},
+    {"IFCDERIVEDPROFILEDEF", readDerivedProfile},
+    {"IFCMIRROREDPROFILEDEF", readDerivedProfile},
 }};
 
 } // namespace
@@ -32,7 +67,10 @@ constexpr std::array<std::pair<std::string_view, ProfileReader>, 2> profileKinds
 GeometryReader::GeometryReader(ExtractContext const& context, PlacementResolver& placements,
                                std::vector<FaceSetGeometry>& geometries, GeometryOptions const& options)
     : context_(context), placements_(placements), geometries_(geometries), options_(options),
-      curves_(context, placements, planeAngleUnit_)
+      discretization_(options.discretization ? *options.discretization
+                                             : math::CurveDiscretization(options.maxChordDeviationMetres,
+                                                                         options.minSegments, options.maxSegments)),
+      planeAngleUnit_(projectPlaneAngleUnit(context)), curves_(context, placements, planeAngleUnit_)
 {
     for (auto const& [name, read] : itemKinds) {
         if (auto const type = context.file.typeNumber(name)) {
@@ -44,8 +82,14 @@ GeometryReader::GeometryReader(ExtractContext const& context, PlacementResolver&
             profileReaders_.emplace(*type, read);
         }
     }
-    // The unit is known once the readers above are set up; the curves measure angles in it.
-    curves_.setPlaneAngleUnit(planeAngleUnit_);
+}
+
+void GeometryReader::setLengthUnit(double metres)
+{
+    if (!options_.discretization && metres > 0 && std::isfinite(metres)) {
+        discretization_ =
+            math::CurveDiscretization(options_.maxChordDeviationMetres / metres, options_.minSegments, options_.maxSegments);
+    }
 }
 
 bool GeometryReader::handles(Entity const& item) const
@@ -60,14 +104,19 @@ std::span<std::uint32_t const> GeometryReader::geometriesOf(Entity const& item)
         return it->second;
     }
     std::vector<std::uint32_t> records;
-    if (std::optional<Mesh> const m = mesh(item); m && m->faceCount() != 0) {
-        // Finite parameters can still build points beyond the doubles (a huge depth, a huge offset).
-        auto const finite = [&](Vector3 const& p) { return context_.finiteInMetres(p); };
-        if (std::all_of(m->points.begin(), m->points.end(), finite)) {
-            records = appendRecords(*m, item.id, context_.typeName(item), geometries_);
-        } else {
-            context_.report(item, "the item's points are not all finite numbers once scaled to metres: left out");
-        }
+    std::optional<Mesh> m = mesh(item);
+    // Finite numbers of the file can still overflow on the way (a huge depth, a huge radius placed far away), or
+    // once scaled to metres.
+    if (m && !std::all_of(m->points.begin(), m->points.end(),
+                          [&](Vector3 const& p) { return context_.finiteInMetres(p); })) {
+        context_.report(item, "the item's points are not finite numbers once scaled to metres: left out");
+        m.reset();
+    }
+    if (m && m->faceCount() != 0) {
+        records = appendRecords(*m, item.id, context_.typeName(item), geometries_);
+    } else {
+        // The reasons were reported where they arose, perhaps on an instance deep inside; this names the item.
+        context_.report(item, "the " + context_.shownTypeName(item) + " gives no geometry: not drawn");
     }
     return records_.emplace(key, std::move(records)).first->second;
 }

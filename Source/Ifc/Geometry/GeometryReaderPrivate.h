@@ -39,8 +39,9 @@ public:
 
     /// True when `item` is of a kind this reader turns into geometry.
     [[nodiscard]] bool handles(Entity const& item) const;
-    /// Indices in the geometries of the records of `item`, read on first use; empty when it gives nothing (the
-    /// reason is reported).
+    /// Indices in the geometries of the records of `item`, read on first use; empty when it gives nothing or a mesh
+    /// whose coordinates overflow to non-finite values (the reasons are reported, and a diagnostic on the item
+    /// itself says it is not drawn).
     [[nodiscard]] std::span<std::uint32_t const> geometriesOf(Entity const& item);
     /// The mesh of any item this reader handles, in its own coordinates (for the operands of booleans and CSG trees);
     /// nothing, reported, for other kinds, faults, or nesting deeper than GeometryOptions::maxDepth.
@@ -61,6 +62,11 @@ public:
     [[nodiscard]] PlacementResolver& placements() { return placements_; }
     /// The options.
     [[nodiscard]] GeometryOptions const& options() const { return options_; }
+    /// Tells the reader the file's length unit (metres per unit), which the chord rule is converted to.
+    void setLengthUnit(double metres);
+    /// Segments per full circle of a radius in the file's length unit: GeometryOptions::discretization when set,
+    /// else the chord rule of GeometryOptions in the file's unit.
+    [[nodiscard]] math::CurveDiscretization const& discretization() const { return discretization_; }
     /// Radians per unit of plane angle of the file (1 for radians, pi / 180 for degrees).
     [[nodiscard]] double planeAngleUnit() const { return planeAngleUnit_; }
     /// True when `entity` is of the upper-case type `name`.
@@ -74,6 +80,7 @@ private:
     PlacementResolver& placements_;
     std::vector<FaceSetGeometry>& geometries_;
     GeometryOptions options_;
+    math::CurveDiscretization discretization_;
     double planeAngleUnit_ = 1.0;
     std::unordered_map<std::uint32_t, ItemReader> itemReaders_;
     std::unordered_map<std::uint32_t, ProfileReader> profileReaders_;

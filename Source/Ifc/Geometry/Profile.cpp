@@ -38,7 +38,9 @@ bool orient(Loop2& loop, bool counterClockwise)
     if ((a > 0) != counterClockwise) {
         std::reverse(loop.points.begin(), loop.points.end());
         // Edge i joined points i and i + 1; reversed, that edge now joins n - 2 - i and n - 1 - i.
-        std::reverse(loop.curved.begin(), loop.curved.end() - 1);
+        if (!loop.curved.empty()) {
+            std::reverse(loop.curved.begin(), loop.curved.end() - 1);
+        }
     }
     return true;
 }

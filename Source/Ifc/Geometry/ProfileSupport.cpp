@@ -4,16 +4,22 @@
 
 namespace zet::ifc::geometry {
 
-std::optional<Point2> readPoint2(GeometryReader& reader, Entity const& point)
+std::optional<Vector3> readPoint(GeometryReader& reader, Entity const& point)
 {
     ExtractContext const& context = reader.context();
     Vector3 p{};
     Value const* const coordinates = context.attribute(point, 0);
     if (coordinates == nullptr || !context.readVector(*coordinates, 2, p)) {
-        context.report(point, "a point without two finite coordinates: its curve is left out");
+        context.report(point, "a point without two or three finite coordinates: its curve is left out");
         return std::nullopt;
     }
-    return Point2{p[0], p[1]};
+    return p;
+}
+
+std::optional<Point2> readPoint2(GeometryReader& reader, Entity const& point)
+{
+    auto const p = readPoint(reader, point);
+    return p ? std::optional<Point2>(Point2{(*p)[0], (*p)[1]}) : std::nullopt;
 }
 
 std::optional<Vector3> readDirection(GeometryReader& reader, Entity const& owner, std::size_t i, bool optional)
@@ -49,18 +55,8 @@ std::optional<double> readPositiveLength(GeometryReader& reader, Entity const& o
     return length;
 }
 
-void placeProfile(GeometryReader& reader, Entity const& profileDef, std::size_t i, Profile& profile)
+void transformProfile(Profile& profile, Transform const& m)
 {
-    ExtractContext const& context = reader.context();
-    if (context.isUnset(profileDef, i)) {
-        return;
-    }
-    Entity const* const position = context.referenced(
-        profileDef, i, {context.types.axis2Placement2D, context.types.axis2Placement3D}, "Position", true);
-    if (position == nullptr) {
-        return;
-    }
-    Transform const m = reader.placements().axisPlacement(*position);
     auto const move = [&](Loop2& loop, bool counterClockwise) {
         for (Point2& p : loop.points) {
             Vector3 const q = transformPoint({p[0], p[1], 0}, m);
@@ -74,6 +70,20 @@ void placeProfile(GeometryReader& reader, Entity const& profileDef, std::size_t 
             move(hole, false);
         }
     }
+}
+
+void placeProfile(GeometryReader& reader, Entity const& profileDef, std::size_t i, Profile& profile)
+{
+    ExtractContext const& context = reader.context();
+    if (context.isUnset(profileDef, i)) {
+        return;
+    }
+    Entity const* const position = context.referenced(
+        profileDef, i, {context.types.axis2Placement2D, context.types.axis2Placement3D}, "Position", true);
+    if (position == nullptr) {
+        return;
+    }
+    transformProfile(profile, reader.placements().axisPlacement(*position));
 }
 
 Transform readPosition3D(GeometryReader& reader, Entity const& owner, std::size_t i)

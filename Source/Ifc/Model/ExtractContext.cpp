@@ -40,7 +40,26 @@ IfcTypes::IfcTypes(StepFile const& file)
       styledItem(typeOf(file, "IFCSTYLEDITEM")),
       presentationStyleAssignment(typeOf(file, "IFCPRESENTATIONSTYLEASSIGNMENT")),
       surfaceStyle(typeOf(file, "IFCSURFACESTYLE")), surfaceStyleShading(typeOf(file, "IFCSURFACESTYLESHADING")),
-      surfaceStyleRendering(typeOf(file, "IFCSURFACESTYLERENDERING")), colourRgb(typeOf(file, "IFCCOLOURRGB"))
+      surfaceStyleRendering(typeOf(file, "IFCSURFACESTYLERENDERING")), colourRgb(typeOf(file, "IFCCOLOURRGB")),
+      indexedPolygonalTextureMap(typeOf(file, "IFCINDEXEDPOLYGONALTEXTUREMAP")),
+      textureCoordinateIndices(typeOf(file, "IFCTEXTURECOORDINATEINDICES")),
+      textureCoordinateIndicesWithVoids(typeOf(file, "IFCTEXTURECOORDINATEINDICESWITHVOIDS")),
+      blobTexture(typeOf(file, "IFCBLOBTEXTURE")), pixelTexture(typeOf(file, "IFCPIXELTEXTURE")),
+      indexedColourMap(typeOf(file, "IFCINDEXEDCOLOURMAP")), colourRgbList(typeOf(file, "IFCCOLOURRGBLIST")),
+      relAssociatesMaterial(typeOf(file, "IFCRELASSOCIATESMATERIAL")),
+      relDefinesByType(typeOf(file, "IFCRELDEFINESBYTYPE")), material(typeOf(file, "IFCMATERIAL")),
+      materialDefinitionRepresentation(typeOf(file, "IFCMATERIALDEFINITIONREPRESENTATION")),
+      styledRepresentation(typeOf(file, "IFCSTYLEDREPRESENTATION")), materialLayer(typeOf(file, "IFCMATERIALLAYER")),
+      materialLayerWithOffsets(typeOf(file, "IFCMATERIALLAYERWITHOFFSETS")),
+      materialLayerSet(typeOf(file, "IFCMATERIALLAYERSET")),
+      materialLayerSetUsage(typeOf(file, "IFCMATERIALLAYERSETUSAGE")), materialList(typeOf(file, "IFCMATERIALLIST")),
+      materialConstituent(typeOf(file, "IFCMATERIALCONSTITUENT")),
+      materialConstituentSet(typeOf(file, "IFCMATERIALCONSTITUENTSET")),
+      materialProfile(typeOf(file, "IFCMATERIALPROFILE")),
+      materialProfileWithOffsets(typeOf(file, "IFCMATERIALPROFILEWITHOFFSETS")),
+      materialProfileSet(typeOf(file, "IFCMATERIALPROFILESET")),
+      materialProfileSetUsage(typeOf(file, "IFCMATERIALPROFILESETUSAGE")),
+      materialProfileSetUsageTapering(typeOf(file, "IFCMATERIALPROFILESETUSAGETAPERING"))
 {}
 
 Schema schemaOf(StepFile const& file)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Ifc/Step/StepFile.h"
 #include "Ifc/Model/TessellatedModel.h"
 #include "Ifc/Model/Transform.h"
+#include "Ifc/Step/StepFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +54,30 @@ struct IfcTypes {
     std::uint32_t surfaceStyleShading;                ///< IFCSURFACESTYLESHADING
     std::uint32_t surfaceStyleRendering;              ///< IFCSURFACESTYLERENDERING
     std::uint32_t colourRgb;                          ///< IFCCOLOURRGB
+    std::uint32_t indexedPolygonalTextureMap;         ///< IFCINDEXEDPOLYGONALTEXTUREMAP
+    std::uint32_t textureCoordinateIndices;           ///< IFCTEXTURECOORDINATEINDICES
+    std::uint32_t textureCoordinateIndicesWithVoids;  ///< IFCTEXTURECOORDINATEINDICESWITHVOIDS
+    std::uint32_t blobTexture;                        ///< IFCBLOBTEXTURE
+    std::uint32_t pixelTexture;                       ///< IFCPIXELTEXTURE
+    std::uint32_t indexedColourMap;                   ///< IFCINDEXEDCOLOURMAP
+    std::uint32_t colourRgbList;                      ///< IFCCOLOURRGBLIST
+    std::uint32_t relAssociatesMaterial;              ///< IFCRELASSOCIATESMATERIAL
+    std::uint32_t relDefinesByType;                   ///< IFCRELDEFINESBYTYPE
+    std::uint32_t material;                           ///< IFCMATERIAL
+    std::uint32_t materialDefinitionRepresentation;   ///< IFCMATERIALDEFINITIONREPRESENTATION
+    std::uint32_t styledRepresentation;               ///< IFCSTYLEDREPRESENTATION
+    std::uint32_t materialLayer;                      ///< IFCMATERIALLAYER
+    std::uint32_t materialLayerWithOffsets;           ///< IFCMATERIALLAYERWITHOFFSETS
+    std::uint32_t materialLayerSet;                   ///< IFCMATERIALLAYERSET
+    std::uint32_t materialLayerSetUsage;              ///< IFCMATERIALLAYERSETUSAGE
+    std::uint32_t materialList;                       ///< IFCMATERIALLIST
+    std::uint32_t materialConstituent;                ///< IFCMATERIALCONSTITUENT
+    std::uint32_t materialConstituentSet;             ///< IFCMATERIALCONSTITUENTSET
+    std::uint32_t materialProfile;                    ///< IFCMATERIALPROFILE
+    std::uint32_t materialProfileWithOffsets;         ///< IFCMATERIALPROFILEWITHOFFSETS
+    std::uint32_t materialProfileSet;                 ///< IFCMATERIALPROFILESET
+    std::uint32_t materialProfileSetUsage;            ///< IFCMATERIALPROFILESETUSAGE
+    std::uint32_t materialProfileSetUsageTapering;    ///< IFCMATERIALPROFILESETUSAGETAPERING
 
     /// Looks the names up in `file`.
     explicit IfcTypes(StepFile const& file);
@@ -112,6 +136,12 @@ public:
     [[nodiscard]] Entity const* referencedBy(Entity const& owner, Value const& value,
                                              std::initializer_list<std::uint32_t> accepted,
                                              std::string_view what) const;
+    /// A 1-based index as the file writes it; 0 for anything that is no positive integer.
+    [[nodiscard]] static std::uint64_t oneBasedIndex(Value const& value)
+    {
+        return value.kind == ValueKind::integer && value.integer() >= 1 ? static_cast<std::uint64_t>(value.integer())
+                                                                        : 0;
+    }
     /// A number: an integer or real, possibly typed (IFCLENGTHMEASURE(2.)); nothing for other values.
     [[nodiscard]] std::optional<double> number(Value const& value) const;
     /// The elements of attribute i when it is a list; empty otherwise.

@@ -1,3 +1,4 @@
+#include "Ifc/Model/FaceSetMapsPrivate.h"
 #include "Ifc/Model/FaceSetReaderPrivate.h"
 #include "Ifc/Step/StepString.h"
 
@@ -8,15 +9,6 @@
 namespace zet::ifc {
 
 namespace {
-
-/// A 1-based index as the file writes it; 0 for anything that is no positive integer.
-std::uint64_t indexValue(Value const& value)
-{
-    if (value.kind != ValueKind::integer || value.integer() < 1) {
-        return 0;
-    }
-    return static_cast<std::uint64_t>(value.integer());
-}
 
 std::optional<bool> logical(std::string_view name)
 {
@@ -36,20 +28,25 @@ std::string countOf(std::size_t part, std::size_t whole, char const* what)
 
 } // namespace
 
-FaceSetReader::FaceSetReader(ExtractContext const& context, std::vector<FaceSetGeometry>& geometries)
-    : context_(context), geometries_(geometries)
+FaceSetReader::FaceSetReader(ExtractContext const& context, std::vector<FaceSetGeometry>& geometries,
+                             TextureReader& textures)
+    : context_(context), geometries_(geometries), textures_(textures)
 {
-    if (context.types.indexedTriangleTextureMap == absentType) {
+    IfcTypes const& t = context.types;
+    if (t.indexedTriangleTextureMap == absentType && t.indexedPolygonalTextureMap == absentType &&
+        t.indexedColourMap == absentType) {
         return;
     }
     for (Entity const& map : context.file.entities) {
-        if (map.type != context.types.indexedTriangleTextureMap) {
+        // IfcIndexedTextureMap(Maps, MappedTo, TexCoords, ...) and IfcIndexedColourMap(MappedTo, ...)
+        bool const texture = map.type == t.indexedTriangleTextureMap || map.type == t.indexedPolygonalTextureMap;
+        if (!texture && map.type != t.indexedColourMap) {
             continue;
         }
-        // IfcIndexedTriangleTextureMap(Maps, MappedTo, TexCoords, TexCoordIndex)
-        Entity const* const target = context.referenced(map, 1, {}, "MappedTo of IfcIndexedTriangleTextureMap", false);
+        Entity const* const target =
+            context.referenced(map, texture ? 1 : 0, {}, "MappedTo of " + std::string(context.typeName(map)), false);
         if (target != nullptr) {
-            textureMaps_[context.position(*target)].push_back(context.position(map));
+            (texture ? textureMaps_ : colourMaps_)[context.position(*target)].push_back(context.position(map));
         }
     }
 }
@@ -135,7 +132,7 @@ bool FaceSetReader::readPointIndex(Entity const& set, std::size_t attribute, Fac
     pointUsable_.assign(entries.size(), 1);
     std::size_t bad = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        std::uint64_t const position = indexValue(entries[i]);
+        std::uint64_t const position = ExtractContext::oneBasedIndex(entries[i]);
         if (position == 0 || position > coordinateUsable.size() || coordinateUsable[position - 1] == 0) {
             // Kept in range for whoever walks the whole list; no kept face uses this point number.
             geometry.pnIndex[i] = 1;
@@ -200,7 +197,9 @@ std::optional<FaceSetGeometry> FaceSetReader::readTriangulated(Entity const& set
         if (corners.size() != 3) {
             continue;
         }
-        std::array<std::uint64_t, 3> triangle{indexValue(corners[0]), indexValue(corners[1]), indexValue(corners[2])};
+        std::array<std::uint64_t, 3> triangle{ExtractContext::oneBasedIndex(corners[0]),
+                                              ExtractContext::oneBasedIndex(corners[1]),
+                                              ExtractContext::oneBasedIndex(corners[2])};
         bool usable = true;
         for (std::uint64_t const p : triangle) {
             usable = usable && p != 0 && p <= pointCount && pointUsable_[p - 1] != 0;
@@ -218,13 +217,7 @@ std::optional<FaceSetGeometry> FaceSetReader::readTriangulated(Entity const& set
         context_.report(set, "the face set has no usable triangle: skipped");
         return std::nullopt;
     }
-    if (auto const maps = textureMaps_.find(context_.position(set)); maps != textureMaps_.end()) {
-        for (std::uint32_t const position : maps->second) {
-            if (auto map = readTextureMap(context_.file.entities[position], geometry, rows.size(), kept)) {
-                geometry.textureMaps.push_back(std::move(*map));
-            }
-        }
-    }
+    readMaps(set, geometry, kept);
     return geometry;
 }
 
@@ -232,7 +225,7 @@ bool FaceSetReader::readLoop(std::span<Value const> indices, std::vector<std::ui
 {
     std::size_t const pointCount = pointUsable_.size();
     for (Value const& value : indices) {
-        std::uint64_t const p = indexValue(value);
+        std::uint64_t const p = ExtractContext::oneBasedIndex(value);
         if (p == 0 || p > pointCount || pointUsable_[p - 1] == 0) {
             return false;
         }
@@ -261,7 +254,9 @@ std::optional<FaceSetGeometry> FaceSetReader::readPolygonal(Entity const& set)
     auto const references = context_.list(set, 2);
     std::size_t droppedFaces = 0;
     std::size_t droppedHoles = 0;
-    for (Value const& reference : references) {
+    std::vector<std::uint8_t> kept(references.size(), 0);
+    for (std::size_t i = 0; i < references.size(); ++i) {
+        Value const& reference = references[i];
         Entity const* const face = context_.referencedBy(
             set, reference, {t.indexedPolygonalFace, t.indexedPolygonalFaceWithVoids}, "an element of Faces");
         if (face == nullptr) {
@@ -299,6 +294,7 @@ std::optional<FaceSetGeometry> FaceSetReader::readPolygonal(Entity const& set)
         }
         faces.faceStarts.push_back(faces.loopStarts.size() - 1);
         faces.faceIds.push_back(face->id);
+        kept[i] = 1;
     }
     if (droppedFaces != 0) {
         context_.report(
@@ -313,90 +309,41 @@ std::optional<FaceSetGeometry> FaceSetReader::readPolygonal(Entity const& set)
         context_.report(set, "the face set has no usable face: skipped");
         return std::nullopt;
     }
+    readMaps(set, geometry, kept);
     return geometry;
 }
 
-std::string FaceSetReader::imageUrl(Entity const& texture) const
-{
-    // IfcImageTexture(RepeatS, RepeatT, Mode, TextureTransform, Parameter, URLReference)
-    Value const* const url = context_.attribute(texture, 5);
-    if (texture.type != context_.types.imageTexture || url == nullptr) {
-        return {};
-    }
-    // Every map that applies the texture copies its URL: a long one would be copied as often.
-    if (context_.file.unwrapped(*url).size > maxUrlBytes) {
-        context_.report(texture, "URLReference is longer than " + std::to_string(maxUrlBytes) +
-                                     " bytes, more than any path or URL needs: ignored");
-        return {};
-    }
-    return context_.text(texture, 5);
-}
-
-std::optional<TriangleTextureMap> FaceSetReader::readTextureMap(Entity const& map, FaceSetGeometry const& geometry,
-                                                                std::size_t fileTriangles,
-                                                                std::vector<std::uint8_t> const& kept)
+void FaceSetReader::readMaps(Entity const& set, FaceSetGeometry& geometry, std::vector<std::uint8_t> const& kept)
 {
     IfcTypes const& t = context_.types;
-    TriangleTextureMap result;
-    result.entityId = map.id;
-    for (Value const& reference : context_.list(map, 0)) {
-        if (Entity const* const texture = context_.referencedBy(map, reference, {}, "an element of Maps")) {
-            result.textures.push_back({texture->id, context_.shownTypeName(*texture), imageUrl(*texture)});
+    auto const key = context_.position(set);
+    if (auto const maps = textureMaps_.find(key); maps != textureMaps_.end()) {
+        for (std::uint32_t const position : maps->second) {
+            Entity const& map = context_.file.entities[position];
+            bool const fits = geometry.kind == GeometryKind::polygonalFaceSet ? map.type == t.indexedPolygonalTextureMap
+                                                                              : map.type == t.indexedTriangleTextureMap;
+            std::optional<TextureMap> read;
+            if (!fits) {
+                context_.report(map, std::string(context_.typeName(map)) + " does not apply to an " +
+                                         std::string(context_.typeName(set)) + ": ignored");
+            } else if (geometry.kind == GeometryKind::polygonalFaceSet) {
+                read = readPolygonalTextureMap(context_, textures_, map, geometry);
+            } else {
+                read = readTriangleTextureMap(context_, textures_, map, geometry, kept);
+            }
+            if (read) {
+                geometry.textureMaps.push_back(std::move(*read));
+            }
         }
     }
-    Entity const* const vertices = context_.referenced(map, 2, {t.textureVertexList}, "TexCoords", false);
-    if (vertices == nullptr) {
-        context_.report(map, "the texture map has no texture coordinates: ignored");
-        return std::nullopt;
-    }
-    // IfcTextureVertexList(TexCoordsList)
-    auto const coordinates = context_.list(*vertices, 0);
-    result.texCoords.resize(coordinates.size());
-    for (std::size_t i = 0; i < coordinates.size(); ++i) {
-        auto const pair = context_.file.elements(coordinates[i]);
-        auto const s = pair.size() == 2 ? context_.number(pair[0]) : std::nullopt;
-        auto const u = pair.size() == 2 ? context_.number(pair[1]) : std::nullopt;
-        if (!s || !u || !std::isfinite(*s) || !std::isfinite(*u)) {
-            context_.report(*vertices, "texture coordinate " + std::to_string(i + 1) +
-                                           " is not two finite numbers: the map is ignored");
-            return std::nullopt;
+    if (auto const maps = colourMaps_.find(key); maps != colourMaps_.end()) {
+        Entity const& map = context_.file.entities[maps->second.front()];
+        if (maps->second.size() > 1) {
+            context_.report(set, std::to_string(maps->second.size()) + " colour maps apply: the first, #" +
+                                     std::to_string(map.id) + ", is used");
         }
-        result.texCoords[i] = {*s, *u};
+        geometry.colourMap = readColourMap(context_, map, kept);
     }
-    if (context_.isUnset(map, 3)) {
-        if (result.texCoords.size() < geometry.pointCount()) {
-            context_.report(map, "without TexCoordIndex the map needs one texture coordinate per point (" +
-                                     std::to_string(result.texCoords.size()) + " for " +
-                                     std::to_string(geometry.pointCount()) + "): ignored");
-            return std::nullopt;
-        }
-        return result;
-    }
-    auto const rows = context_.list(map, 3);
-    if (rows.size() != fileTriangles) {
-        context_.report(map, "TexCoordIndex has " + std::to_string(rows.size()) + " entries for " +
-                                 std::to_string(fileTriangles) + " triangles: the map is ignored");
-        return std::nullopt;
-    }
-    result.texCoordIndex.reserve(geometry.triangles.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        auto const corners = context_.file.elements(rows[i]);
-        std::array<std::uint64_t, 3> triangle{};
-        bool usable = corners.size() == 3;
-        for (std::size_t k = 0; usable && k < 3; ++k) {
-            triangle[k] = indexValue(corners[k]);
-            usable = triangle[k] != 0 && triangle[k] <= result.texCoords.size();
-        }
-        if (!usable) {
-            context_.report(map, "TexCoordIndex entry " + std::to_string(i + 1) +
-                                     " is not three indices in range of the texture coordinates: the map is ignored");
-            return std::nullopt;
-        }
-        if (kept[i] != 0) {
-            result.texCoordIndex.push_back(triangle);
-        }
-    }
-    return result;
 }
 
 } // namespace zet::ifc

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ifc/Model/ExtractContextPrivate.h"
+#include "Ifc/Model/TextureReaderPrivate.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,15 +13,14 @@
 namespace zet::ifc {
 
 /// Reads IfcTriangulatedFaceSet and IfcPolygonalFaceSet instances into FaceSetGeometry records, each instance once,
-/// with the IfcIndexedTriangleTextureMaps that map onto them. Every index is checked against the lists it selects
-/// from; what is out of range is left out and reported.
+/// with the texture maps (IfcIndexedTriangleTextureMap, IfcIndexedPolygonalTextureMap) and the IfcIndexedColourMap
+/// that map onto them. Every index is checked against the lists it selects from; what is out of range is left out and
+/// reported.
 class FaceSetReader {
 public:
-    /// Longest URLReference of an IfcImageTexture read; longer ones are reported and read as empty.
-    static constexpr std::size_t maxUrlBytes = 4096;
-
-    /// Reads from `context` and appends to `geometries`; finds the file's texture maps up front.
-    FaceSetReader(ExtractContext const& context, std::vector<FaceSetGeometry>& geometries);
+    /// Reads from `context` and appends to `geometries`, the maps' textures through `textures`; finds the file's
+    /// texture and colour maps up front.
+    FaceSetReader(ExtractContext const& context, std::vector<FaceSetGeometry>& geometries, TextureReader& textures);
 
     /// Index in `geometries` of the face set `faceSet`, read on first use; nothing when it holds no usable face.
     [[nodiscard]] std::optional<std::uint32_t> geometryOf(Entity const& faceSet);
@@ -28,7 +28,10 @@ public:
 private:
     ExtractContext const& context_;
     std::vector<FaceSetGeometry>& geometries_;
+    TextureReader& textures_;
+    /// Positions of the texture maps and colour maps of each set, by the set's position.
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> textureMaps_;
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> colourMaps_;
     std::unordered_map<std::uint32_t, std::optional<std::uint32_t>> read_;
     /// pointUsable_[p - 1] says whether point number p has a position; rebuilt for each set.
     std::vector<std::uint8_t> pointUsable_;
@@ -39,9 +42,7 @@ private:
     std::optional<FaceSetGeometry> readTriangulated(Entity const& set);
     std::optional<FaceSetGeometry> readPolygonal(Entity const& set);
     bool readLoop(std::span<Value const> indices, std::vector<std::uint64_t>& out) const;
-    std::string imageUrl(Entity const& texture) const;
-    std::optional<TriangleTextureMap> readTextureMap(Entity const& map, FaceSetGeometry const& geometry,
-                                                     std::size_t fileTriangles, std::vector<std::uint8_t> const& kept);
+    void readMaps(Entity const& set, FaceSetGeometry& geometry, std::vector<std::uint8_t> const& kept);
 };
 
 } // namespace zet::ifc

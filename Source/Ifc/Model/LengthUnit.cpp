@@ -41,8 +41,15 @@ std::optional<double> prefixFactor(std::string_view prefix)
     return std::nullopt;
 }
 
-/// The length in metres of an IfcSIUnit or IfcConversionBasedUnit; nothing (reported) when it cannot be read.
-std::optional<LengthUnit> unitLength(ExtractContext const& context, Entity const& unit, int depth)
+/// A unit's size in its SI base unit and the name the file gives it.
+struct UnitSize {
+    double factor = 1.0;
+    std::string name;
+};
+
+/// The size of an IfcSIUnit or IfcConversionBasedUnit in the SI unit named `base` (METRE, RADIAN) and the name the file
+/// gives it; nothing (reported) when it cannot be read.
+std::optional<UnitSize> unitSize(ExtractContext const& context, Entity const& unit, std::string_view base, int depth)
 {
     IfcTypes const& t = context.types;
     if (unit.type == t.siUnit) {
@@ -59,12 +66,12 @@ std::optional<LengthUnit> unitLength(ExtractContext const& context, Entity const
                 name = prefix;
             }
         }
-        auto const base = context.enumeration(unit, 3);
-        if (base != "METRE") {
-            context.report(unit,
-                           "a length unit named ." + shortenedText(base) + ". instead of .METRE.: read as metres");
+        auto const named = context.enumeration(unit, 3);
+        if (named != base) {
+            context.report(unit, "a unit named ." + shortenedText(named) + ". instead of ." + std::string(base) +
+                                     ".: read as ." + std::string(base) + ".");
         }
-        return LengthUnit{factor, name + "METRE"};
+        return UnitSize{factor, name + std::string(base)};
     }
     if (unit.type == t.conversionBasedUnit || unit.type == t.conversionBasedUnitWithOffset) {
         // IfcConversionBasedUnit(Dimensions, UnitType, Name, ConversionFactor)
@@ -90,19 +97,19 @@ std::optional<LengthUnit> unitLength(ExtractContext const& context, Entity const
         if (inner == nullptr) {
             return std::nullopt;
         }
-        auto const innerLength = unitLength(context, *inner, depth + 1);
-        if (!innerLength) {
+        auto const innerSize = unitSize(context, *inner, base, depth + 1);
+        if (!innerSize) {
             return std::nullopt;
         }
-        return LengthUnit{*value * innerLength->metres, context.text(unit, 2)};
+        return UnitSize{*value * innerSize->factor, context.text(unit, 2)};
     }
-    context.report(unit, "a length unit of type " + context.shownTypeName(unit) + " cannot be read");
+    context.report(unit, "a unit of type " + context.shownTypeName(unit) + " cannot be read");
     return std::nullopt;
 }
 
-} // namespace
-
-LengthUnit projectLengthUnit(ExtractContext const& context)
+/// IfcProject.UnitsInContext (or the IfcProjectLibrary's when there is no project); null when there is none, reported
+/// when `report`.
+Entity const* projectUnits(ExtractContext const& context, bool report)
 {
     IfcTypes const& t = context.types;
     Entity const* project = nullptr;
@@ -116,35 +123,76 @@ LengthUnit projectLengthUnit(ExtractContext const& context)
         }
     }
     if (project == nullptr) {
-        context.report("the file has no IfcProject: lengths are read as metres");
-        return {};
+        if (report) {
+            context.report("the file has no IfcProject: lengths are read as metres");
+        }
+        return nullptr;
     }
     // IfcContext(GlobalId, OwnerHistory, Name, Description, ObjectType, LongName, Phase, RepresentationContexts,
     // UnitsInContext)
+    if (!report && context.isUnset(*project, 8)) {
+        return nullptr;
+    }
     Entity const* const assignment =
         context.referenced(*project, 8, {t.unitAssignment}, "UnitsInContext of IfcProject", true);
-    if (assignment == nullptr) {
+    if (assignment == nullptr && report) {
         context.report(*project, "the project states no units: lengths are read as metres");
+    }
+    return assignment;
+}
+
+/// The first element of the unit assignment whose UnitType is `unitType`, or null.
+Entity const* assignedUnit(ExtractContext const& context, Entity const& assignment, std::string_view unitType)
+{
+    for (Value const& element : context.list(assignment, 0)) {
+        Entity const* const unit = context.file.resolve(element);
+        if (unit != nullptr && context.enumeration(*unit, 1) == unitType) {
+            return unit;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+LengthUnit projectLengthUnit(ExtractContext const& context)
+{
+    Entity const* const assignment = projectUnits(context, true);
+    if (assignment == nullptr) {
         return {};
     }
-    for (Value const& element : context.list(*assignment, 0)) {
-        Entity const* const unit = context.file.resolve(element);
-        if (unit == nullptr || context.enumeration(*unit, 1) != "LENGTHUNIT") {
-            continue;
-        }
-        auto const length = unitLength(context, *unit, 0);
-        if (!length) {
-            break;
-        }
-        if (!std::isfinite(length->metres) || length->metres <= 0) {
-            context.report(*unit, "the length unit is not a positive length (" + std::to_string(length->metres) +
+    if (Entity const* const unit = assignedUnit(context, *assignment, "LENGTHUNIT")) {
+        auto const length = unitSize(context, *unit, "METRE", 0);
+        if (length && (!std::isfinite(length->factor) || length->factor <= 0)) {
+            context.report(*unit, "the length unit is not a positive length (" + std::to_string(length->factor) +
                                       " m): lengths are read as metres");
             return {};
         }
-        return *length;
+        if (length) {
+            return LengthUnit{length->factor, length->name};
+        }
     }
     context.report(*assignment, "no usable LENGTHUNIT in the project's units: lengths are read as metres");
     return {};
+}
+
+double projectPlaneAngleUnit(ExtractContext const& context)
+{
+    // Radians when the file states none: the SI unit, and what IfcPlaneAngleMeasure is "usually measured in".
+    Entity const* const assignment = projectUnits(context, false);
+    Entity const* const unit = assignment != nullptr ? assignedUnit(context, *assignment, "PLANEANGLEUNIT") : nullptr;
+    if (unit == nullptr) {
+        return 1.0;
+    }
+    auto const angle = unitSize(context, *unit, "RADIAN", 0);
+    if (angle && std::isfinite(angle->factor) && angle->factor > 0) {
+        return angle->factor;
+    }
+    if (angle) {
+        context.report(*unit, "the plane angle unit is not a positive angle (" + std::to_string(angle->factor) +
+                                  " rad): angles are read as radians");
+    }
+    return 1.0;
 }
 
 } // namespace zet::ifc

@@ -16,4 +16,9 @@ struct LengthUnit {
 /// IfcMeasureWithUnit); metres, reported, when the file states none that can be used.
 [[nodiscard]] LengthUnit projectLengthUnit(ExtractContext const& context);
 
+/// Radians per unit of the PLANEANGLEUNIT of IfcProject.UnitsInContext (an IfcSIUnit RADIAN, or an
+/// IfcConversionBasedUnit such as DEGREE through its IfcMeasureWithUnit); 1 when the file states none, which is not
+/// reported (IFC2X3 as well as IFC4 leave it to the file), and 1, reported, when the stated unit cannot be used.
+[[nodiscard]] double projectPlaneAngleUnit(ExtractContext const& context);
+
 } // namespace zet::ifc

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "Ifc/ZetIfcExport.h"
-
 #include "Ifc/Model/Transform.h"
+#include "Ifc/ZetIfcExport.h"
 
 #include <array>
 #include <cstddef>
@@ -48,27 +47,92 @@ struct PolygonalFaces {
     }
 };
 
-/// A texture an IfcIndexedTriangleTextureMap applies (one of its Maps).
-struct TextureReference {
-    /// Id of the IfcSurfaceTexture.
-    std::uint64_t entityId = 0;
-    /// Its upper-case type, e.g. "IFCIMAGETEXTURE".
-    std::string type;
-    /// URLReference of an IfcImageTexture, decoded; empty for other textures.
-    std::string url;
+/// An RGB colour, each component in [0, 1].
+struct Colour {
+    double red = 0;   ///< red
+    double green = 0; ///< green
+    double blue = 0;  ///< blue
 };
 
-/// An IfcIndexedTriangleTextureMap with the texture coordinates of its IfcTextureVertexList.
-struct TriangleTextureMap {
-    /// Id of the IfcIndexedTriangleTextureMap.
+/// How a texture gives its image.
+enum class TextureSource : std::uint8_t {
+    file,  ///< IfcImageTexture: a file named by URLReference
+    blob,  ///< IfcBlobTexture: the encoded file in RasterCode
+    pixels ///< IfcPixelTexture: raw pixels
+};
+
+/// What Texture::data holds.
+enum class ImageFormat : std::uint8_t {
+    none, ///< no data: the image could not be had (see the diagnostics)
+    png,  ///< a PNG file's bytes
+    jpeg, ///< a JPEG file's bytes
+    raw   ///< width x height pixels of `components` bytes, rows from the bottom, as IfcPixelTexture gives them
+};
+
+/// A surface texture (IfcImageTexture, IfcBlobTexture or IfcPixelTexture) with its image as the file gives it;
+/// decoding is the caller's. Texture coordinates address it with (0, 0) at the lower left corner of the image.
+struct Texture {
+    /// Id of the IfcSurfaceTexture.
     std::uint64_t entityId = 0;
-    /// The textures it applies.
-    std::vector<TextureReference> textures;
+    /// Which kind of texture.
+    TextureSource source = TextureSource::file;
+    /// RepeatS: repeat the image along s; false clamps s to [0, 1].
+    bool repeatS = true;
+    /// RepeatT: repeat the image along t; false clamps t to [0, 1].
+    bool repeatT = true;
+    /// Mode (IFC4) or TextureType (IFC2X3), e.g. "DIFFUSE"; empty when absent.
+    std::string mode;
+    /// URLReference of an image texture, decoded; empty for the others.
+    std::string url;
+    /// The local file an image texture's URL names, resolved against ExtractOptions::textureDirectory; empty when the
+    /// URL was rejected or no directory was given.
+    std::string path;
+    /// What `data` holds; `none` when the image is not available.
+    ImageFormat format = ImageFormat::none;
+    /// The image: the encoded bytes of a PNG or JPEG file (blob textures; image textures once their file was read), or
+    /// the raw pixels of a pixel texture.
+    std::vector<std::uint8_t> data;
+    /// Pixels per row of a pixel texture; 0 for the others.
+    std::uint32_t width = 0;
+    /// Rows of a pixel texture; 0 for the others.
+    std::uint32_t height = 0;
+    /// Bytes per pixel of a pixel texture, 1 to 4 (intensity, intensity and alpha, RGB, RGBA); 0 for the others.
+    std::uint32_t components = 0;
+};
+
+/// An IfcIndexedTriangleTextureMap or IfcIndexedPolygonalTextureMap with the texture coordinates of its
+/// IfcTextureVertexList.
+struct TextureMap {
+    /// Id of the texture map.
+    std::uint64_t entityId = 0;
+    /// The textures it applies (Maps), as indices in TessellatedModel::textures; those that could not be read are not
+    /// listed.
+    std::vector<std::uint32_t> textures;
     /// TexCoordsList: (s, t) pairs.
     std::vector<std::array<double, 2>> texCoords;
-    /// TexCoordIndex: per triangle of the set (same order as its coordIndex), the 1-based texture coordinate of each
-    /// corner. Empty when the file omits it: point number p then uses texCoords[p - 1].
+    /// TexCoordIndex of a triangle map: per triangle of the set (same order as its `triangles`), the 1-based texture
+    /// coordinate of each corner. Empty when the file omits it: point number p then uses texCoords[p - 1]. Empty for
+    /// polygonal maps.
     std::vector<std::array<std::uint64_t, 3>> texCoordIndex;
+    /// The texture coordinates of a polygonal map: loopTexCoords[i] is the 1-based texture coordinate of the corner
+    /// faces.indices[i] (outer loops from TexCoordIndex, holes from InnerTexCoordIndices). Empty for triangle maps.
+    std::vector<std::uint64_t> loopTexCoords;
+};
+
+/// The former name of TextureMap, from when only triangle maps were read.
+using TriangleTextureMap = TextureMap;
+
+/// Per-face colours of a set, from an IfcIndexedColourMap.
+struct ColourMap {
+    /// Id of the IfcIndexedColourMap.
+    std::uint64_t entityId = 0;
+    /// Colours of its IfcColourRgbList, clamped to [0, 1].
+    std::vector<Colour> colours;
+    /// Opacity for all faces (1 opaque, 0 invisible), in [0, 1]; absent when the file gives none (opaque).
+    std::optional<double> opacity;
+    /// Per triangle (triangulated sets) or face (polygonal sets) of the set, in the order of the set's lists, the
+    /// 0-based index of its colour in `colours`; every entry is in range.
+    std::vector<std::uint32_t> faceColours;
 };
 
 /// One tessellated face set as read, in the file's length unit, shared by every instance that uses it. Every index
@@ -92,8 +156,11 @@ struct FaceSetGeometry {
     /// PnIndex: empty, or point number p has the position coordinates[pnIndex[p - 1] - 1]. Entries that selected no
     /// usable point read 1 here, and no kept triangle or face uses their point numbers.
     std::vector<std::uint64_t> pnIndex;
-    /// The texture maps applied to the set (triangulated sets only).
-    std::vector<TriangleTextureMap> textureMaps;
+    /// The texture maps applied to the set: IfcIndexedTriangleTextureMap for triangulated sets,
+    /// IfcIndexedPolygonalTextureMap for polygonal ones.
+    std::vector<TextureMap> textureMaps;
+    /// The colours of its faces, when an IfcIndexedColourMap gives them (the first one, if several do).
+    std::optional<ColourMap> colourMap;
     /// True for the round sides of a solid (read from a solid, not a face set): its faces meet smoothly, so normals
     /// are averaged over the faces that share a point. False for face sets and the flat faces of solids.
     bool smooth = false;
@@ -105,34 +172,69 @@ struct FaceSetGeometry {
     [[nodiscard]] std::size_t pointCount() const { return pnIndex.empty() ? coordinates.size() : pnIndex.size(); }
 };
 
-/// An RGB colour, each component in [0, 1].
-struct Colour {
-    double red = 0;   ///< red
-    double green = 0; ///< green
-    double blue = 0;  ///< blue
+/// How a rendering's surface reflects light (IfcReflectanceMethodEnum).
+enum class ReflectanceMethod : std::uint8_t {
+    notDefined, ///< NOTDEFINED, or no rendering
+    blinn,      ///< BLINN
+    flat,       ///< FLAT: constant colour
+    glass,      ///< GLASS
+    matt,       ///< MATT
+    metal,      ///< METAL
+    mirror,     ///< MIRROR
+    phong,      ///< PHONG
+    plastic,    ///< PLASTIC
+    strauss,    ///< STRAUSS
+    physical    ///< PHYSICAL
 };
 
-/// The surface appearance of an item, from IfcSurfaceStyleShading or IfcSurfaceStyleRendering.
+/// The surface appearance of an item, from IfcSurfaceStyleShading or IfcSurfaceStyleRendering, or from the table of
+/// colours per IFC class (entityId 0) when the file gives none. Colours and ratios are in [0, 1].
 struct SurfaceStyle {
-    /// Id of the IfcSurfaceStyle.
+    /// Id of the IfcSurfaceStyle; 0 for a colour of the class table.
     std::uint64_t entityId = 0;
-    /// Name of the IfcSurfaceStyle, decoded.
+    /// Name of the IfcSurfaceStyle, decoded; for the class table "IfcWall (class colour)" and the like.
     std::string name;
     /// SurfaceColour.
     std::optional<Colour> surfaceColour;
     /// Transparency: 0 opaque, 1 fully transparent.
     std::optional<double> transparency;
+    /// DiffuseColour of a rendering, when given as a colour.
+    std::optional<Colour> diffuseColour;
+    /// DiffuseColour of a rendering, when given as a factor of the surface colour.
+    std::optional<double> diffuseFactor;
+    /// SpecularColour of a rendering, when given as a colour.
+    std::optional<Colour> specularColour;
+    /// SpecularColour of a rendering, when given as a factor of the surface colour.
+    std::optional<double> specularFactor;
+    /// SpecularHighlight of a rendering given as IfcSpecularExponent (Phong exponent, 0 or more).
+    std::optional<double> specularExponent;
+    /// SpecularHighlight of a rendering given as IfcSpecularRoughness (0 smooth to 1 rough).
+    std::optional<double> specularRoughness;
+    /// ReflectanceMethod of a rendering.
+    ReflectanceMethod reflectance = ReflectanceMethod::notDefined;
+};
+
+/// Where an item's style came from, in the order they are tried.
+enum class StyleSource : std::uint8_t {
+    none,       ///< nothing gave one (only when ExtractOptions::classColours is off)
+    item,       ///< an IfcStyledItem of the face set or solid itself
+    mappedItem, ///< an IfcStyledItem of a mapped item around it
+    material,   ///< the product's material (IfcRelAssociatesMaterial), through its IfcMaterialDefinitionRepresentation
+    typeMaterial, ///< the material of the product's type (IfcRelDefinesByType)
+    classColour   ///< the table of colours per IFC class
 };
 
 /// One use of a face set by a product: which geometry, where, in what style.
 struct GeometryItem {
     /// Index in TessellatedModel::geometries.
     std::uint32_t geometry = 0;
-    /// Index in TessellatedModel::styles, when the item (or a mapped item around it) is styled.
+    /// Index in TessellatedModel::styles; absent only when `styleSource` is `none`.
     std::optional<std::uint32_t> style;
     /// Representation coordinates → world coordinates, in the file's length unit: mapping origins and targets of
     /// the mapped items around the item, then the product's placement chain.
     Transform transform = identityTransform;
+    /// Where the style came from.
+    StyleSource styleSource = StyleSource::none;
 };
 
 /// A product with tessellated geometry.
@@ -179,9 +281,12 @@ struct TessellatedModel {
     std::vector<FaceSetGeometry> geometries;
     /// Surface styles, each once.
     std::vector<SurfaceStyle> styles;
+    /// Textures the texture maps apply, each once.
+    std::vector<Texture> textures;
     /// What was skipped or repaired.
     std::vector<Diagnostic> diagnostics;
-    /// Representation items of other kinds that products use, as (upper-case type, count): not tessellated here.
+    /// Representation items that products use and that are not drawn, as (upper-case type, count): kinds not read,
+    /// and items of kinds read that failed (their diagnostics name them). Counted per use, sorted by type.
     std::vector<std::pair<std::string, std::uint64_t>> skippedItemTypes;
 };
 

@@ -1,16 +1,20 @@
 #include "Ifc/Model/TessellatedModelReader.h"
 
 #include "Ifc/Geometry/GeometryReaderPrivate.h"
+#include "Ifc/Model/ClassStylesPrivate.h"
 #include "Ifc/Model/ExtractContextPrivate.h"
 #include "Ifc/Model/FaceSetReaderPrivate.h"
 #include "Ifc/Model/LengthUnitPrivate.h"
+#include "Ifc/Model/MaterialStylesPrivate.h"
 #include "Ifc/Model/PlacementPrivate.h"
 #include "Ifc/Model/SurfaceStylesPrivate.h"
+#include "Ifc/Model/TextureReaderPrivate.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -60,7 +64,9 @@ class Extractor {
 public:
     Extractor(StepFile const& file, ExtractOptions const& options, TessellatedModel& model)
         : context_(file, model.diagnostics), options_(options), model_(model), placements_(context_),
-          styles_(context_, model.styles), faceSets_(context_, model.geometries),
+          styles_(context_, model.styles), materials_(context_, styles_),
+          textures_(context_, model.textures, options.textureDirectory, options.maxImageBytes),
+          faceSets_(context_, model.geometries, textures_),
           geometry_(context_, placements_, model.geometries, options.geometry)
     {
         placements_.setOtherPlacements([this](Entity const& placement) { return geometry_.placementOf(placement); });
@@ -76,6 +82,7 @@ public:
         StepFile const& file = context_.file;
         model_.schema = file.schema();
         LengthUnit const unit = projectLengthUnit(context_);
+        geometry_.setLengthUnit(unit.metres);
         model_.lengthUnitInMetres = unit.metres;
         model_.lengthUnitName = unit.name;
         context_.metres = unit.metres;
@@ -123,11 +130,15 @@ private:
     TessellatedModel& model_;
     PlacementResolver placements_;
     SurfaceStyles styles_;
+    MaterialStyles materials_;
+    TextureReader textures_;
     FaceSetReader faceSets_;
     geometry::GeometryReader geometry_;
     std::unordered_set<std::uint32_t> excludedTypes_;
     std::unordered_map<std::uint32_t, std::uint64_t> skipped_;
     std::unordered_map<std::uint32_t, Mapping> mappings_;
+    std::unordered_map<std::size_t, std::uint32_t> classStyles_;
+    std::unordered_map<std::uint32_t, std::uint32_t> classStyleOfType_;
     std::unordered_map<std::uint32_t, std::vector<Entity const*>> representationItems_;
     std::unordered_set<std::uint32_t> reportedMappedItems_;
     std::vector<std::uint32_t> mapStack_;
@@ -148,22 +159,28 @@ private:
                context_.attribute(entity, 0)->kind == ValueKind::string;
     }
 
-    /// The representations to show among `candidates` (IfcShapeRepresentation(ContextOfItems,
-    /// RepresentationIdentifier, RepresentationType, Items)): the 'Body' ones when there are any, else all but the
-    /// non-body ones.
-    std::vector<Entity const*> chooseRepresentations(std::vector<Entity const*> const& candidates) const
-    {
+    /// The representations among `candidates` (IfcShapeRepresentation(ContextOfItems, RepresentationIdentifier,
+    /// RepresentationType, Items)) by preference: the 'Body' ones, the 'Facetation' ones (a faceted stand-in for
+    /// the body) and all others but the non-body ones.
+    struct RepresentationChoice {
         std::vector<Entity const*> body;
+        std::vector<Entity const*> facetation;
         std::vector<Entity const*> others;
+    };
+    RepresentationChoice chooseRepresentations(std::vector<Entity const*> const& candidates) const
+    {
+        RepresentationChoice choice;
         for (Entity const* representation : candidates) {
             std::string const identifier = identifierOf(*representation);
             if (equalsIgnoringCase(identifier, "Body")) {
-                body.push_back(representation);
+                choice.body.push_back(representation);
+            } else if (equalsIgnoringCase(identifier, "Facetation")) {
+                choice.facetation.push_back(representation);
             } else if (!isNonBodyIdentifier(identifier)) {
-                others.push_back(representation);
+                choice.others.push_back(representation);
             }
         }
-        return body.empty() ? others : body;
+        return choice;
     }
 
     /// RepresentationIdentifier decoded, or empty when it is long: it is compared with short words only, and many
@@ -204,10 +221,18 @@ private:
                 candidates.push_back(representation);
             }
         }
-        for (Entity const* representation : chooseRepresentations(candidates)) {
-            for (Entity const* item : itemsOf(*representation)) {
-                addItem(*item, identityTransform, std::nullopt, 0, product);
+        RepresentationChoice const choice = chooseRepresentations(candidates);
+        auto const show = [&](std::vector<Entity const*> const& representations) {
+            for (Entity const* representation : representations) {
+                for (Entity const* item : itemsOf(*representation)) {
+                    addItem(*item, identityTransform, std::nullopt, 0, product);
+                }
             }
+        };
+        // 'Facetation' stands in for a 'Body' of which nothing could be drawn; the rest only when neither is there.
+        show(!choice.body.empty() ? choice.body : (!choice.facetation.empty() ? choice.facetation : choice.others));
+        if (product.items.empty() && !choice.body.empty()) {
+            show(choice.facetation);
         }
         if (product.items.empty()) {
             return;
@@ -222,6 +247,7 @@ private:
         if (product.items.empty()) {
             return;
         }
+        resolveStyles(entity, product);
         product.globalId = context_.text(entity, 0);
         product.name = context_.text(entity, 2);
         model_.products.push_back(std::move(product));
@@ -357,11 +383,11 @@ private:
         return false;
     }
 
-    void give(Product& product, std::uint32_t geometry, std::optional<std::uint32_t> style, Transform const& transform)
+    void give(Product& product, GeometryItem const& item)
     {
-        product.items.push_back({geometry, style, transform});
+        product.items.push_back(item);
         ++itemCount_;
-        spent_.triangles = saturatedSum(spent_.triangles, triangleCount(model_.geometries[geometry]));
+        spent_.triangles = saturatedSum(spent_.triangles, triangleCount(model_.geometries[item.geometry]));
     }
 
     std::array<Vector3, 2> const& boundsOf(std::uint32_t geometry)
@@ -425,6 +451,7 @@ private:
         IfcTypes const& t = context_.types;
         // A style on the item itself wins over one on a mapped item around it.
         std::optional<std::uint32_t> style = styles_.styleOf(item);
+        StyleSource const source = style ? StyleSource::item : StyleSource::mappedItem;
         if (!style) {
             style = inheritedStyle;
         }
@@ -433,16 +460,20 @@ private:
                 return;
             }
             if (auto const geometry = faceSets_.geometryOf(item)) {
-                give(product, *geometry, style, transform);
+                give(product, {*geometry, style, transform, style ? source : StyleSource::none});
             }
             return;
         }
         if (geometry_.handles(item)) {
-            for (std::uint32_t const geometry : geometry_.geometriesOf(item)) {
+            std::span<std::uint32_t const> const geometries = geometry_.geometriesOf(item);
+            if (geometries.empty()) {
+                ++skipped_[item.type]; // failed, reported with its id; still counted as not drawn
+            }
+            for (std::uint32_t const geometry : geometries) {
                 if (!withinItemLimit(item)) {
                     return;
                 }
-                give(product, geometry, style, transform);
+                give(product, {geometry, style, transform, style ? source : StyleSource::none});
             }
             return;
         }
@@ -470,6 +501,49 @@ private:
             addItem(*child, inner, style, depth + 1, product);
         }
         mapStack_.pop_back();
+    }
+
+    /// Styles the items of `object` that their representation leaves unstyled: by the object's material, its type's
+    /// material, its class.
+    void resolveStyles(Entity const& object, Product& product)
+    {
+        bool const unstyled = std::any_of(product.items.begin(), product.items.end(),
+                                          [](GeometryItem const& item) { return !item.style; });
+        if (!unstyled) {
+            return;
+        }
+        std::optional<std::uint32_t> style = materials_.styleOf(object);
+        StyleSource source = StyleSource::material;
+        if (!style) {
+            if (Entity const* const type = materials_.typeOf(object)) {
+                style = materials_.styleOf(*type);
+                source = StyleSource::typeMaterial;
+            }
+        }
+        if (!style && options_.classColours) {
+            // Looked up once per class; classes of one row share its style.
+            auto typeIt = classStyleOfType_.find(object.type);
+            if (typeIt == classStyleOfType_.end()) {
+                std::size_t const row = classRow(context_.typeName(object));
+                auto [rowIt, inserted] =
+                    classStyles_.try_emplace(row, static_cast<std::uint32_t>(model_.styles.size()));
+                if (inserted) {
+                    model_.styles.push_back(classStyle(row));
+                }
+                typeIt = classStyleOfType_.emplace(object.type, rowIt->second).first;
+            }
+            style = typeIt->second;
+            source = StyleSource::classColour;
+        }
+        if (!style) {
+            return;
+        }
+        for (GeometryItem& item : product.items) {
+            if (!item.style) {
+                item.style = style;
+                item.styleSource = source;
+            }
+        }
     }
 
     void readUnusedTypeMaps()
@@ -509,7 +583,8 @@ private:
                     context_.referenced(*map, 0, {t.axis2Placement3D, t.axis2Placement2D}, "MappingOrigin", false);
                 Entity const* const representation =
                     context_.referenced(*map, 1, {t.shapeRepresentation}, "MappedRepresentation", false);
-                if (origin == nullptr || representation == nullptr || chooseRepresentations({representation}).empty()) {
+                if (origin == nullptr || representation == nullptr ||
+                    isNonBodyIdentifier(context_.text(*representation, 1))) {
                     continue;
                 }
                 Transform const at = placements_.axisPlacement(*origin);
@@ -521,6 +596,7 @@ private:
             }
             keepFinitelyPlaced(entity, product);
             if (!product.items.empty()) {
+                resolveStyles(entity, product);
                 product.globalId = context_.text(entity, 0);
                 product.name = context_.text(entity, 2);
                 model_.products.push_back(std::move(product));
@@ -542,7 +618,12 @@ TessellatedModel readTessellatedModel(std::filesystem::path const& path, ParseOp
                                       ExtractOptions const& options)
 {
     StepFile const file = readStepFile(path, parseOptions);
-    return extractTessellatedModel(file, options);
+    if (options.textureDirectory) {
+        return extractTessellatedModel(file, options);
+    }
+    ExtractOptions withDirectory = options;
+    withDirectory.textureDirectory = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    return extractTessellatedModel(file, withDirectory);
 }
 
 } // namespace zet::ifc

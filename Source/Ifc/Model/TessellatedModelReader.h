@@ -1,15 +1,14 @@
 #pragma once
 
-#include "Ifc/ZetIfcExport.h"
-
+#include "Ifc/Model/TessellatedModel.h"
 #include "Ifc/Step/StepFile.h"
 #include "Ifc/Step/StepParser.h"
-#include "Ifc/Model/TessellatedModel.h"
+#include "Ifc/ZetIfcExport.h"
 
 #include <Core/Math/CurveDiscretization.h>
-
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,27 +32,50 @@ struct ExtractOptions {
     /// Work budget: most triangles given in all, counted per use (a polygon of n corners as n - 2, each hole adding
     /// 2), with the same rule as maxInstancesVisited.
     std::uint64_t maxTrianglesExpanded = 500'000'000;
+    /// The folder relative URLReferences of image textures are resolved against (the IFC file's); absent: image files
+    /// are not read. readTessellatedModel sets it to the file's folder when it is absent.
+    std::optional<std::filesystem::path> textureDirectory;
+    /// Largest image file, blob or pixel texture read, in bytes; larger ones are reported and left out.
+    std::uint64_t maxImageBytes = std::uint64_t{64} << 20;
+    /// Give items that no styled item, material or type styles the colour of their IFC class.
+    bool classColours = true;
     /// How solids built from curves (extrusions of circles, revolutions, spheres) are cut into facets.
     struct Geometry {
-        /// Segments per full circle of a radius, in the file's length unit; arcs get their share.
-        math::CurveDiscretization discretization;
+        /// Chords that stand for curves (round sides, arcs of profiles, bends) stay within this distance of the curve,
+        /// in metres whatever the file's unit, with `minSegments` to `maxSegments` segments per full circle: about
+        /// what a viewer needs to show building elements round, without spending triangles on small radii.
+        double maxChordDeviationMetres = 0.001;
+        /// Fewest segments per full circle.
+        std::uint64_t minSegments = 8;
+        /// Most segments per full circle.
+        std::uint64_t maxSegments = 64;
+        /// When set, used as it stands (its deviation in the file's length unit) instead of the rule above.
+        std::optional<math::CurveDiscretization> discretization;
         /// Deepest nesting of items in items (boolean operands, CSG trees) followed; deeper ones are reported.
         std::uint32_t maxDepth = 64;
     } geometry;
 };
 
-/// The tessellated geometry of every product of `file`: for each IfcProduct (an instance whose attribute 6,
-/// Representation, is an IfcProductDefinitionShape) the triangulated and polygonal face sets of its shape
-/// representations, directly or through (nested) mapped items, with their world transforms and surface styles, and
-/// the project's length unit. Representations identified 'Body' are used when a product has any; otherwise every
-/// representation but those identified as axis, box, footprint, profile, annotation, clearance, lighting, reference or
-/// survey. Faults of the model never throw: they are skipped and listed in TessellatedModel::diagnostics.
-[[nodiscard]] ZETIFC_EXPORT TessellatedModel extractTessellatedModel(StepFile const& file, ExtractOptions const& options = {});
+/// The geometry of every product of `file` as polygonal and triangulated face sets: for each IfcProduct (an instance
+/// whose attribute 6, Representation, is an IfcProductDefinitionShape) the items of its shape representations
+/// (tessellated face sets, and the solids, breps and surface models of Geometry/ turned into face sets), directly or
+/// through (nested) mapped items, with their world transforms and surface styles, and the project's length unit.
+/// Attributes are read in the order of the file's schema (IFC2X3, IFC4 or IFC4X3, from FILE_SCHEMA).
+/// Representations identified 'Body' are used when a product has any, and 'Facetation' ones when there are none or
+/// nothing of them could be drawn; else every representation but those identified as axis, box, footprint, profile,
+/// annotation, clearance, lighting, reference, survey or CoG. An item's style is, in this order: its own
+/// IfcStyledItem, that of a mapped item around it, the product's material, the material of the product's type, the
+/// colour of the product's class (see Source/Ifc/README.md). Faults of the model never throw: they are skipped and
+/// listed in TessellatedModel::diagnostics, and items not drawn are counted per type in
+/// TessellatedModel::skippedItemTypes.
+[[nodiscard]] ZETIFC_EXPORT TessellatedModel extractTessellatedModel(StepFile const& file,
+                                                                     ExtractOptions const& options = {});
 
-/// Reads and parses the file at `path`, then extracts its tessellated geometry. Throws StepError for malformed or
-/// truncated input and std::runtime_error for a file that cannot be read.
+/// Reads and parses the file at `path`, then extracts its tessellated geometry, image textures relative to the file's
+/// folder unless `options` names another. Throws StepError for malformed or truncated input and std::runtime_error for
+/// a file that cannot be read.
 [[nodiscard]] ZETIFC_EXPORT TessellatedModel readTessellatedModel(std::filesystem::path const& path,
-                                                    ParseOptions const& parseOptions = {},
-                                                    ExtractOptions const& options = {});
+                                                                  ParseOptions const& parseOptions = {},
+                                                                  ExtractOptions const& options = {});
 
 } // namespace zet::ifc

@@ -80,6 +80,11 @@ public:
             p_ += 3;
         }
         skipSpace();
+        // Nothing at all is a common accident (an unfinished download, a wrong path): say so rather than
+        // complain about the header.
+        if (p_ == end_) {
+            fail(file_.buffer.empty() ? "the input is empty" : "the input holds only blanks and comments");
+        }
         if (readKeyword(true) != "ISO-10303-21") {
             fail("the input does not start with ISO-10303-21;");
         }

@@ -175,4 +175,35 @@ std::string shortenedText(std::string_view text, std::size_t maxBytes)
     return std::string(text.substr(0, end)) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
+std::optional<StepBinary> decodeStepBinary(std::string_view raw)
+{
+    if (raw.empty() || raw[0] < '0' || raw[0] > '3') {
+        return std::nullopt;
+    }
+    auto const padding = static_cast<std::size_t>(raw[0] - '0');
+    std::size_t const digits = raw.size() - 1;
+    if (padding > 4 * digits) {
+        return std::nullopt;
+    }
+    StepBinary result;
+    result.bits = 4 * digits - padding;
+    result.bytes.assign((result.bits + 7) / 8, 0);
+    // Bit b of the digits (after the padding) goes to bit b of the value, most significant first.
+    for (std::size_t i = 0; i < digits; ++i) {
+        auto const d = hexDigit(raw[i + 1]);
+        if (!d) {
+            return std::nullopt;
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            std::size_t const source = 4 * i + k;
+            if (source < padding || ((*d >> (3 - k)) & 1U) == 0) {
+                continue;
+            }
+            std::size_t const bit = source - padding;
+            result.bytes[bit / 8] = static_cast<std::uint8_t>(result.bytes[bit / 8] | (0x80U >> (bit % 8)));
+        }
+    }
+    return result;
+}
+
 } // namespace zet::ifc

@@ -3,8 +3,11 @@
 #include "Ifc/ZetIfcExport.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zet::ifc {
 
@@ -22,5 +25,17 @@ inline constexpr std::size_t shownTextBytes = 64;
 /// to `maxBytes`, cut before a UTF-8 continuation byte so that no character is split, then "... (N bytes)" with the
 /// whole length. Texts from files can be as long as the file; quoting them whole would copy them once per message.
 [[nodiscard]] ZETIFC_EXPORT std::string shortenedText(std::string_view text, std::size_t maxBytes = shownTextBytes);
+/// The bits of an ISO 10303-21 binary (its raw hex digits, between the quotes): the first digit, 0 to 3, says how many
+/// leading bits of the rest are padding; the bits after it are the value, first bit most significant.
+struct StepBinary {
+    /// The bits packed from the first on, the last byte filled up with zero bits.
+    std::vector<std::uint8_t> bytes;
+    /// How many bits the value has.
+    std::size_t bits = 0;
+};
+
+/// Decodes a binary's raw digits; absent when the first digit is not 0 to 3, a digit is no hex digit, or the padding
+/// is longer than the digits after it.
+[[nodiscard]] ZETIFC_EXPORT std::optional<StepBinary> decodeStepBinary(std::string_view raw);
 
 } // namespace zet::ifc

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "DemoScene.h"
+#include "Image.h"
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <tiny_gltf.h>
 #include <variant>
 
@@ -167,7 +169,7 @@ TEST_F(GlbWriterTest, TrianglePrimitivesHoldTheFaceSetsExactlyAsHandedOver)
         ASSERT_EQ(uv.size(), n * 2);
         for (std::size_t v = 0; v < n; ++v) {
             EXPECT_EQ(uv[v * 2], (*data.texCoords)[v].u);
-            EXPECT_EQ(uv[v * 2 + 1], (*data.texCoords)[v].v);
+            EXPECT_EQ(uv[v * 2 + 1], 1.0f - (*data.texCoords)[v].v); // glTF's v runs down the image
         }
         ++checked;
     }
@@ -292,6 +294,78 @@ TEST(GlbWriterInput, ValuesBeyondFloatsAreLeftOutAndTheFileHoldsOnlyFiniteNumber
             EXPECT_TRUE(std::isfinite(v));
         }
     }
+}
+
+TEST(GlbWriterInput, TextureImagesVertexColoursAndSidesGoIntoTheFile)
+{
+    TriangulatedFaceSetOpenGL set;
+    set.vertexData.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    set.vertexData.texCoords = std::vector<TexCoord>{{0, 0}, {1, 0}, {0, 1}};
+    set.triangles = {{0, 1, 2}};
+    auto image = std::make_shared<TextureImage>();
+    image->name = "tile";
+    image->image = Image{2, 1, 4, {255, 0, 0, 255, 0, 0, 255, 255}};
+    std::string error;
+    image->encoded = encodePng(image->image, error).value();
+    image->mimeType = "image/png";
+    image->repeatS = false;
+
+    GlbWriter writer;
+    Appearance look;
+    look.color = {0.2f, 0.3f, 0.4f};
+    look.opacity = 0.5f;
+    look.metallic = 1.0f;
+    look.roughness = 0.25f;
+    look.doubleSided = true;
+    look.texture = image;
+    for (char const* name : {"first", "second"}) { // one image for both
+        look.name = name;
+        writer.beginElement(look);
+        writer.drawTriangulatedFaceSet(set);
+    }
+    Appearance plain;
+    plain.name = "coloured";
+    writer.beginElement(plain);
+    set.vertexData.texCoords.reset();
+    std::vector<std::array<float, 4>> const colors{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 0.5f}};
+    writer.drawColoredTriangulatedFaceSet(set, colors);
+    writer.drawColoredTriangulatedFaceSet(set, std::vector<std::array<float, 4>>(2)); // one short: left out
+    EXPECT_TRUE(writer.elementStats().droppedColors);
+
+    auto const path = scratchDirectory() / "textured.glb";
+    ASSERT_TRUE(writer.write(path, error)) << error;
+    auto const model = readBack(path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(model.images.size(), 1u);
+    EXPECT_EQ(model.images[0].name, "tile");
+    EXPECT_EQ(model.images[0].width, 2);
+    ASSERT_EQ(model.textures.size(), 1u);
+    auto const& sampler = model.samplers.at(static_cast<std::size_t>(model.textures[0].sampler));
+    EXPECT_EQ(sampler.wrapS, TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE);
+    EXPECT_EQ(sampler.wrapT, TINYGLTF_TEXTURE_WRAP_REPEAT);
+    for (int node : {1, 2}) {
+        auto const& primitive = model.meshes.at(static_cast<std::size_t>(model.nodes.at(node).mesh)).primitives.at(0);
+        auto const& material = model.materials.at(static_cast<std::size_t>(primitive.material));
+        EXPECT_EQ(material.pbrMetallicRoughness.baseColorTexture.index, 0);
+        // The image replaces the colour, the opacity stays.
+        EXPECT_EQ(material.pbrMetallicRoughness.baseColorFactor, (std::vector<double>{1, 1, 1, 0.5}));
+        EXPECT_EQ(material.pbrMetallicRoughness.metallicFactor, 1.0);
+        EXPECT_EQ(material.pbrMetallicRoughness.roughnessFactor, 0.25);
+        EXPECT_TRUE(material.doubleSided);
+        EXPECT_EQ(material.alphaMode, "BLEND");
+        EXPECT_EQ(values<float>(model, primitive.attributes.at("TEXCOORD_0"), 2),
+                  (std::vector<float>{0, 1, 1, 1, 0, 0})); // v = 1 - t
+    }
+    auto const& coloured = model.meshes.at(static_cast<std::size_t>(model.nodes.at(3).mesh));
+    ASSERT_EQ(coloured.primitives.size(), 2u);
+    auto const& primitive = coloured.primitives[0];
+    EXPECT_EQ(values<float>(model, primitive.attributes.at("COLOR_0"), 4),
+              (std::vector<float>{1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0.5f}));
+    auto const& material = model.materials.at(static_cast<std::size_t>(primitive.material));
+    EXPECT_EQ(material.pbrMetallicRoughness.baseColorFactor, (std::vector<double>{1, 1, 1, 1}));
+    EXPECT_EQ(material.alphaMode, "BLEND"); // a vertex is translucent
+    EXPECT_FALSE(material.doubleSided);
+    EXPECT_EQ(coloured.primitives[1].attributes.count("COLOR_0"), 0u);
 }
 
 TEST(GlbWriterInput, AnUnwritablePathIsAnError)

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 #include <variant>
 
 namespace zet::demo {
@@ -38,16 +41,21 @@ struct Render {
     Image image;
     Camera camera;
 };
-Render render(std::vector<DemoElement> const& scene, std::function<bool(DemoElement const&)> const& chosen)
+// Open elements are double-sided as the demo draws them; `showBackFaces` as RenderSettings has it.
+Render render(std::vector<DemoElement> const& scene, std::function<bool(DemoElement const&)> const& chosen,
+              bool showBackFaces = false)
 {
     RenderSettings settings;
     settings.width = width;
     settings.height = height;
     settings.supersampling = 1;
+    settings.showBackFaces = showBackFaces;
     OffscreenRenderer renderer(settings);
     for (auto const& element : scene) {
         if (chosen(element)) {
-            renderer.beginElement(appearanceOf(element.material));
+            Appearance look = appearanceOf(element.material);
+            look.doubleSided = !element.closed;
+            renderer.beginElement(std::move(look));
             drawElement(element, renderer);
         }
     }
@@ -121,11 +129,13 @@ TEST_F(OffscreenRendererTest, TheCameraFramesEveryElement)
 
 TEST_F(OffscreenRendererTest, ClosedElementsSeenFromOutsideShowNoBackFace)
 {
-    Render const closed = render(*scene_, [](DemoElement const& e) { return e.closed; });
+    Render const closed = render(
+        *scene_, [](DemoElement const& e) { return e.closed; }, true);
     EXPECT_EQ(countPixels(closed.image, isBackFace), 0u);
 
     // The mirrored copy on its own too, so that nothing in front hides a fault of it.
-    Render const mirrored = render(*scene_, [](DemoElement const& e) { return named(e, "Ramp block, mirrored"); });
+    Render const mirrored = render(
+        *scene_, [](DemoElement const& e) { return named(e, "Ramp block, mirrored"); }, true);
     EXPECT_EQ(countPixels(mirrored.image, isBackFace), 0u);
     EXPECT_GT(countPixels(mirrored.image, [](Rgb c) { return c != OffscreenRenderer::backgroundColor; }), 200u);
 }
@@ -198,14 +208,29 @@ TEST_F(OffscreenRendererTest, AWrongWindingShowsInTheBackFaceColour)
         }
     }
     ASSERT_EQ(faulty.size(), 1u);
-    Render const r = render(faulty, [](DemoElement const&) { return true; });
+    Render const r = render(
+        faulty, [](DemoElement const&) { return true; }, true);
     EXPECT_GT(countPixels(r.image, isBackFace), 200u);
 }
 
-TEST_F(OffscreenRendererTest, TheInsideOfTheOpenColumnShowsThroughItsTop)
+TEST_F(OffscreenRendererTest, TheInsideOfTheOpenColumnIsLitAndInMagentaOnlyWhenAskedFor)
 {
-    Render const r = render(*scene_, [](DemoElement const& e) { return named(e, "Column"); });
-    EXPECT_GT(countPixels(r.image, isBackFace), 0u);
+    auto const column = [](DemoElement const& e) { return named(e, "Column"); };
+    Render const checking = render(*scene_, column, true);
+    Render const plain = render(*scene_, column);
+    std::size_t inside = 0;
+    for (int y = 0; y < plain.image.height; ++y) {
+        for (int x = 0; x < plain.image.width; ++x) {
+            if (isBackFace(checking.image.at(x, y))) {
+                // The same pixel, with both sides of the open tube as surface: lit, in the column's colour.
+                Rgb const c = plain.image.at(x, y);
+                EXPECT_FALSE(isBackFace(c) || c == OffscreenRenderer::backgroundColor) << x << ", " << y;
+                ++inside;
+            }
+        }
+    }
+    EXPECT_GT(inside, 0u);
+    EXPECT_EQ(countPixels(plain.image, isBackFace), 0u);
 }
 
 TEST(OffscreenRendererInput, NothingDrawnGivesTheBackground)
@@ -238,6 +263,107 @@ TEST(OffscreenRendererInput, TrianglesOutOfRangeAreLeftOut)
     // Unlit (no normals) but drawn: the triangle faces the camera, which looks from the front.
     EXPECT_GT(countPixels(*image, [](Rgb c) { return c != OffscreenRenderer::backgroundColor && !isBackFace(c); }),
               50u);
+}
+
+// A unit square standing at y = 0, facing the camera (-y) or, reversed, away from it; corners in the order
+// (0,0,0), (1,0,0), (1,0,1), (0,0,1) with the texture coordinates (0,0) ... (0,1); no normals, so colours stay exact.
+TriangulatedFaceSetOpenGL square(bool facingTheCamera)
+{
+    TriangulatedFaceSetOpenGL set;
+    set.vertexData.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    set.vertexData.texCoords = std::vector<TexCoord>{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    set.triangles = facingTheCamera ? std::vector<std::array<std::uint32_t, 3>>{{0, 1, 2}, {0, 2, 3}}
+                                    : std::vector<std::array<std::uint32_t, 3>>{{0, 2, 1}, {0, 3, 2}};
+    return set;
+}
+
+// What one square of `look` drawn alone comes out as, at points of the square.
+struct SquarePicture {
+    Image image;
+    Camera camera;
+    Rgb at(double x, double z) const
+    {
+        auto const pixel = camera.pixelOf({x, 0, z});
+        return image.at(static_cast<int>((*pixel)[0]), static_cast<int>((*pixel)[1]));
+    }
+};
+SquarePicture drawSquare(Appearance look, TriangulatedFaceSetOpenGL const& set, bool showBackFaces,
+                         std::vector<std::array<float, 4>> const& colors = {})
+{
+    RenderSettings settings;
+    settings.width = 64;
+    settings.height = 64;
+    settings.supersampling = 1;
+    settings.showBackFaces = showBackFaces;
+    OffscreenRenderer renderer(settings);
+    renderer.beginElement(std::move(look));
+    if (colors.empty()) {
+        renderer.drawTriangulatedFaceSet(set);
+    } else {
+        renderer.drawColoredTriangulatedFaceSet(set, colors);
+    }
+    std::string error;
+    auto image = renderer.render(error);
+    EXPECT_TRUE(image) << error;
+    return {image.value_or(Image{}), renderer.camera()};
+}
+
+TEST(OffscreenRendererInput, TextureImagesAreDrawnUprightInPlaceOfTheColour)
+{
+    auto texture = std::make_shared<TextureImage>();
+    texture->image = Image{2, 2, 4, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255}};
+    Appearance look;
+    look.color = {0.1f, 0.1f, 0.1f};
+    look.texture = texture;
+    SquarePicture const p = drawSquare(look, square(true), false);
+    // Rows of the image from the top: red, green / blue, white; texture space has t up. Filtered, so near.
+    auto const near = [](Rgb a, Rgb b) {
+        return std::abs(a.r - b.r) < 12 && std::abs(a.g - b.g) < 12 && std::abs(a.b - b.b) < 12;
+    };
+    EXPECT_TRUE(near(p.at(0.25, 0.75), {255, 0, 0}));
+    EXPECT_TRUE(near(p.at(0.75, 0.75), {0, 255, 0}));
+    EXPECT_TRUE(near(p.at(0.25, 0.25), {0, 0, 255}));
+    EXPECT_TRUE(near(p.at(0.75, 0.25), {255, 255, 255}));
+}
+
+TEST(OffscreenRendererInput, VertexColoursReplaceTheElementsColour)
+{
+    TriangulatedFaceSetOpenGL set = square(true);
+    set.vertexData.texCoords.reset();
+    set.vertexData.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    set.triangles = {{0, 1, 2}, {3, 4, 5}};
+    std::vector<std::array<float, 4>> colors(3, {1, 0, 0, 1});
+    colors.resize(6, {0, 0, 1, 1});
+    SquarePicture const p = drawSquare(Appearance{}, set, false, colors);
+    EXPECT_EQ(p.at(0.8, 0.2), (Rgb{255, 0, 0})); // below the diagonal
+    EXPECT_EQ(p.at(0.2, 0.8), (Rgb{0, 0, 255}));
+}
+
+TEST(OffscreenRendererInput, OnlyDoubleSidedElementsShowTheirBackAndMagentaOnlyWhenAskedFor)
+{
+    struct Case {
+        bool doubleSided;
+        bool showBackFaces;
+        bool drawn;
+        bool magenta;
+    };
+    std::vector<Case> const cases{
+        {true, false, true, false},
+        {false, false, false, false},
+        {true, true, true, true},
+        {false, true, true, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.doubleSided) + std::to_string(c.showBackFaces));
+        Appearance look;
+        look.color = {0.2f, 0.6f, 0.2f};
+        look.doubleSided = c.doubleSided;
+        TriangulatedFaceSetOpenGL set = square(false);
+        set.vertexData.texCoords.reset();
+        Rgb const middle = drawSquare(look, set, c.showBackFaces).at(0.5, 0.5);
+        EXPECT_EQ(middle != OffscreenRenderer::backgroundColor, c.drawn);
+        EXPECT_EQ(isBackFace(middle), c.magenta);
+    }
 }
 
 } // namespace

@@ -22,6 +22,7 @@ TEST(Options, DefaultsWithoutArguments)
     EXPECT_TRUE(parsed.options->writeGlb);
     EXPECT_TRUE(parsed.options->writePng);
     EXPECT_FALSE(parsed.options->help);
+    EXPECT_FALSE(parsed.options->showBackFaces);
 }
 
 TEST(Options, EachOptionWithItsValueApartOrJoined)
@@ -34,7 +35,7 @@ TEST(Options, EachOptionWithItsValueApartOrJoined)
     EXPECT_FALSE(parsed.options->writeGlb);
     EXPECT_TRUE(parsed.options->writePng);
 
-    auto const joined = parse({"--out=there", "--size", "64X48", "--only=glb", "-h"});
+    auto const joined = parse({"--out=there", "--size", "64X48", "--only=glb", "--show-back-faces", "-h"});
     ASSERT_TRUE(joined.options.has_value()) << joined.error;
     EXPECT_EQ(joined.options->outputDirectory, "there");
     EXPECT_EQ(joined.options->width, 64);
@@ -42,6 +43,7 @@ TEST(Options, EachOptionWithItsValueApartOrJoined)
     EXPECT_TRUE(joined.options->writeGlb);
     EXPECT_FALSE(joined.options->writePng);
     EXPECT_TRUE(joined.options->help);
+    EXPECT_TRUE(joined.options->showBackFaces);
 }
 
 TEST(Options, BadArgumentsSayWhatIsWrong)

@@ -2,11 +2,19 @@
 # cmake -DDEMO=<program> -DOUT=<directory> -P RunDemo.cmake
 file(REMOVE_RECURSE "${OUT}")
 
-function(run_demo)
+# run_demo_with(<expected status> args...): sets `output` and `errors`.
+function(run_demo_with expected)
     execute_process(COMMAND "${DEMO}" ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "zetdraw-demo ${ARGN} exited with ${status}\n${output}\n${errors}")
+    if(NOT status EQUAL expected)
+        message(FATAL_ERROR "zetdraw-demo ${ARGN} exited with ${status}, not ${expected}\n${output}\n${errors}")
     endif()
+    set(output "${output}" PARENT_SCOPE)
+    set(errors "${errors}" PARENT_SCOPE)
+endfunction()
+
+# run_demo(args...): a run that writes its files and says nothing on standard error.
+function(run_demo)
+    run_demo_with(0 ${ARGN})
     if(NOT errors STREQUAL "")
         message(FATAL_ERROR "zetdraw-demo ${ARGN} wrote to standard error:\n${errors}")
     endif()
@@ -41,4 +49,12 @@ run_demo(--out=${OUT}/glb-only --only glb)
 expect_file("${OUT}/glb-only/zetdraw-demo.glb" "676c5446")
 if(EXISTS "${OUT}/glb-only/zetdraw-demo.png")
     message(FATAL_ERROR "--only glb wrote a picture")
+endif()
+
+# The statuses zetdraw-view gives the same failures: 2 for bad arguments, 4 for an output that cannot be made.
+run_demo_with(2 --size 0x100)
+file(WRITE "${OUT}/a-file" "")
+run_demo_with(4 --out "${OUT}/a-file/below" --only glb)
+if(NOT errors MATCHES "cannot make")
+    message(FATAL_ERROR "an output directory that cannot be made is not reported:\n${errors}")
 endif()

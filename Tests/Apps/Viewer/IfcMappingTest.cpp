@@ -2,9 +2,12 @@
 
 #include "ViewerTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zet::viewer {
@@ -219,6 +222,74 @@ TEST(IfcMapping, MaterialTakesColourOpacityAndName)
     ifc::SurfaceStyle colourless;
     colourless.name = "only a name";
     EXPECT_EQ(materialOf(&colourless).getSurfaceColor(), unstyledColor);
+}
+
+TEST(IfcMapping, PolygonalTextureMapsGiveEachCornerItsCoordinateAndSelectionsPickFaces)
+{
+    // Two squares side by side sharing the edge of points 2 and 3; point 2 takes another coordinate in each face,
+    // point 3 the same one.
+    std::string const data =
+        "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.),(2.,0.,0.),(2.,1.,0.)));\n"
+        "#11=IFCPOLYGONALFACESET(#10,.F.,(#12,#13),$);\n"
+        "#12=IFCINDEXEDPOLYGONALFACE((1,2,3,4));#13=IFCINDEXEDPOLYGONALFACE((2,5,6,3));\n"
+        "#20=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(1.,1.),(0.,1.),(0.5,0.),(2.,1.)));\n"
+        "#21=IFCINDEXEDPOLYGONALTEXTUREMAP((),#11,#20,(#22,#23));\n"
+        "#22=IFCTEXTURECOORDINATEINDICES((1,2,3,4),#12);#23=IFCTEXTURECOORDINATEINDICES((5,2,6,3),#13);\n";
+    ifc::FaceSetGeometry const g = onlyGeometry(modelOf(ifcText(project() + data + proxy(100, "#11"))));
+    std::vector<std::string> notes;
+    generate::draw::PolygonalFaceSetOpenGL const set = toPolygonalFaceSet(g, notes);
+    EXPECT_TRUE(notes.empty());
+    ASSERT_TRUE(set.texCoords);
+    ASSERT_EQ(set.texCoords->size(), set.vertices.size());
+    EXPECT_EQ(set.vertices.size(), 7U); // point 2 twice
+    ASSERT_EQ(set.faces.size(), 2U);
+    // Each corner of the second face (its loop may start at another corner) with the coordinate of its position.
+    std::map<std::pair<double, double>, std::pair<float, float>> const expected{
+        {{1, 0}, {0.5f, 0}}, {{2, 0}, {1, 0}}, {{2, 1}, {2, 1}}, {{1, 1}, {1, 1}}};
+    ASSERT_EQ(set.faces[1].outerLoop.size(), 4U);
+    for (std::uint32_t const v : set.faces[1].outerLoop) {
+        TexCoord const uv = (*set.texCoords)[v];
+        EXPECT_EQ(expected.at({set.vertices[v].x, set.vertices[v].y}), std::make_pair(uv.u, uv.v));
+    }
+
+    // Untextured: one vertex per position. Selected by group: only the faces of that group.
+    generate::draw::PolygonalFaceSetOpenGL const plain = toPolygonalFaceSet(g, notes, {false, {}, 0});
+    EXPECT_FALSE(plain.texCoords);
+    EXPECT_EQ(plain.vertices.size(), 6U);
+    std::vector<std::uint32_t> const groups{7, 3};
+    generate::draw::PolygonalFaceSetOpenGL const picked = toPolygonalFaceSet(g, notes, {true, groups, 3});
+    ASSERT_EQ(picked.faces.size(), 1U);
+    EXPECT_EQ(picked.vertices.size(), 4U);
+    EXPECT_EQ(picked.vertices[picked.faces[0].outerLoop[0]].x + picked.vertices[picked.faces[0].outerLoop[2]].x, 3.0);
+    // The same for the triangles of a triangulated set, the textured ones included.
+    ifc::FaceSetGeometry const triangles =
+        onlyGeometry(modelOf(ifcText(project() + texturedSquare + texCoordIndex + proxy(100, "#11"))));
+    std::vector<std::uint32_t> const secondOnly{0, 1};
+    TriangulatedFaceSet const one = toTriangulatedFaceSet(triangles, notes, {true, secondOnly, 1});
+    ASSERT_EQ(one.triangles.size(), 1U);
+    EXPECT_EQ(one.texCoordIndexMap.size(), 3U);
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST(IfcMapping, MaterialTakesTheRendering)
+{
+    ifc::SurfaceStyle style;
+    style.surfaceColour = ifc::Colour{0.5, 0.5, 1.0};
+    style.diffuseColour = ifc::Colour{0.25, 0.5, 0.75};
+    style.specularFactor = 0.5;
+    style.specularRoughness = 0.5;
+    style.reflectance = ifc::ReflectanceMethod::metal;
+    generate::draw::Material const m = materialOf(&style);
+    EXPECT_EQ(m.getDiffuseColor(), (generate::draw::Color{0.25f, 0.5f, 0.75f}));
+    EXPECT_EQ(m.getSpecularColor(), (generate::draw::Color{0.25f, 0.25f, 0.5f}));
+    EXPECT_EQ(m.getSpecularHighlight(), 6.0f); // 2 / 0.5² - 2: the exponent of the same spread
+    EXPECT_EQ(m.getReflectanceMehod(), generate::draw::Material::Reflectance::Metal);
+
+    style.specularRoughness.reset();
+    style.specularExponent = 64.0;
+    style.reflectance = ifc::ReflectanceMethod::physical;
+    EXPECT_EQ(materialOf(&style).getSpecularHighlight(), 64.0f);
+    EXPECT_EQ(materialOf(&style).getReflectanceMehod(), generate::draw::Material::Reflectance::Physical);
 }
 
 } // namespace

@@ -25,16 +25,28 @@ std::string cubeWithNormals(int id, int points)
     for (std::size_t s = 0; s < cubeSides.size(); ++s) {
         int const p = static_cast<int>(4 * s) + 1;
         for (int k = 0; k < 4; ++k) {
-            normals += std::string(normals.empty() ? "" : ",") + sideNormals[s];
-            pnIndex +=
-                std::string(pnIndex.empty() ? "" : ",") + std::to_string(cubeSides[s][static_cast<std::size_t>(k)]);
+            normals += normals.empty() ? "" : ",";
+            normals += sideNormals[s];
+            pnIndex += pnIndex.empty() ? "" : ",";
+            pnIndex += std::to_string(cubeSides[s][static_cast<std::size_t>(k)]);
         }
-        triangles += std::string(triangles.empty() ? "" : ",") + "(" + std::to_string(p) + "," + std::to_string(p + 1) +
-                     "," + std::to_string(p + 2) + "),(" + std::to_string(p) + "," + std::to_string(p + 2) + "," +
-                     std::to_string(p + 3) + ")";
+        for (auto const& t : {std::array<int, 3>{p, p + 1, p + 2}, std::array<int, 3>{p, p + 2, p + 3}}) {
+            triangles += triangles.empty() ? "(" : ",(";
+            appendIndexList(triangles, t);
+            triangles += ")";
+        }
     }
-    return "#" + std::to_string(id) + "=IFCTRIANGULATEDFACESET(#" + std::to_string(points) + ",(" + normals +
-           "),.T.,(" + triangles + "),(" + pnIndex + "));\n";
+    std::string text = instance(id);
+    text += "=IFCTRIANGULATEDFACESET(";
+    text += instance(points);
+    text += ",(";
+    text += normals;
+    text += "),.T.,(";
+    text += triangles;
+    text += "),(";
+    text += pnIndex;
+    text += "));\n";
+    return text;
 }
 
 // `item` (#11) in a representation map, used through a mapped item whose operator is #71 (with what it needs).
@@ -188,6 +200,69 @@ TEST(ItemDrawing, TextureCoordinatesReachTheBackEndPerCorner)
     // Corner 1 of both triangles is one position with two texture coordinates: two vertices.
     EXPECT_NE(set.triangles[0][0], set.triangles[1][0]);
     EXPECT_EQ(set.vertexData.vertices[set.triangles[0][0]], set.vertexData.vertices[set.triangles[1][0]]);
+}
+
+TEST(ItemDrawing, FacesOfDifferentColoursGetVerticesOfTheirOwnOnlyWhereTheyMeet)
+{
+    // A square of two triangles with one normal for all four points: the diagonal is shared unless its two
+    // triangles differ in colour.
+    auto const square = [](char const* colourIndex) {
+        return "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1000.,0.,0.),(1000.,1000.,0.),(0.,1000.,0.)));\n"
+               "#11=IFCTRIANGULATEDFACESET(#10,((0.,0.,1.),(0.,0.,1.),(0.,0.,1.),(0.,0.,1.)),.F.,((1,2,3),(1,3,4)),$);"
+               "\n"
+               "#20=IFCCOLOURRGBLIST(((1.,0.,0.),(0.,0.,1.)));\n"
+               "#21=IFCINDEXEDCOLOURMAP(#11,$,#20," +
+               std::string(colourIndex) + ");\n";
+    };
+    struct Case {
+        char const* colourIndex;
+        std::size_t vertices;
+        std::array<float, 4> first;
+        std::array<float, 4> second;
+    };
+    std::vector<Case> const cases{
+        {"(1,2)", 6, {1, 0, 0, 1}, {0, 0, 1, 1}},
+        {"(2,2)", 4, {0, 0, 1, 1}, {0, 0, 1, 1}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.colourIndex);
+        auto const drawn = drawModel(modelOf(ifcText(project() + square(c.colourIndex) + proxy(100, "#11"))));
+        ASSERT_EQ(drawn.at(0).sets.size(), 1U);
+        TriangulatedFaceSetOpenGL const& set = drawn[0].sets[0];
+        std::vector<std::array<float, 4>> const& colors = drawn[0].colors[0];
+        EXPECT_TRUE(isConsistent(set));
+        EXPECT_EQ(set.vertexData.vertices.size(), c.vertices);
+        ASSERT_EQ(colors.size(), set.vertexData.vertices.size());
+        ASSERT_EQ(set.triangles.size(), 2U);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(colors[set.triangles[0][k]], c.first);
+            EXPECT_EQ(colors[set.triangles[1][k]], c.second);
+        }
+    }
+
+    // A polygonal cube, its sides in three colours: each triangle in the colour of the side it lies in, and the
+    // sides together still close the cube outward.
+    std::string const colours = "#20=IFCCOLOURRGBLIST(((1.,0.,0.),(0.,1.,0.),(0.,0.,1.)));\n"
+                                "#21=IFCINDEXEDCOLOURMAP(#11,0.5,#20,(1,1,2,2,3,3));\n";
+    auto const drawn = drawModel(
+        modelOf(ifcText(project() + cubeCorners(10, 1000.0) + polygonalCube(11, 10) + colours + proxy(100, "#11"))));
+    ASSERT_EQ(drawn.at(0).sets.size(), 1U);
+    TriangulatedFaceSetOpenGL const& cube = drawn[0].sets[0];
+    std::vector<std::array<float, 4>> const& colors = drawn[0].colors[0];
+    ASSERT_EQ(colors.size(), cube.vertexData.vertices.size());
+    EXPECT_TRUE(isClosed(cube));
+    EXPECT_NEAR(signedVolume(cube), 1.0, 1e-12);
+    auto const& v = cube.vertexData.vertices;
+    for (auto const& t : cube.triangles) {
+        Vector const n = *(v[t[1]] - v[t[0]]).cross(v[t[2]] - v[t[0]]).normalized();
+        // Bottom and top (z) red, front and back (y) green, left and right (x) blue; the opacity is the element's.
+        std::array<float, 4> const expected = std::abs(n.z) > 0.5   ? std::array<float, 4>{1, 0, 0, 1}
+                                              : std::abs(n.y) > 0.5 ? std::array<float, 4>{0, 1, 0, 1}
+                                                                    : std::array<float, 4>{0, 0, 1, 1};
+        for (std::uint32_t const i : t) {
+            EXPECT_EQ(colors[i], expected);
+        }
+    }
 }
 
 } // namespace

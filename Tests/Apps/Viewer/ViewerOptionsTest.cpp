@@ -15,8 +15,10 @@ ParsedViewerOptions parse(std::vector<char const*> const& arguments)
 
 TEST(ViewerOptions, ReadsTheFileAndTheOptionsInAnyOrder)
 {
-    auto const parsed = parse({"--size", "640x400", "model.ifc", "--out=pictures", "--only", "png"});
+    auto const parsed =
+        parse({"--size", "640x400", "model.ifc", "--show-back-faces", "--out=pictures", "--only", "png"});
     ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_TRUE(parsed.options->showBackFaces);
     EXPECT_EQ(parsed.options->input, "model.ifc");
     EXPECT_EQ(parsed.options->outputDirectory, "pictures");
     EXPECT_EQ(parsed.options->width, 640);
@@ -29,6 +31,7 @@ TEST(ViewerOptions, ReadsTheFileAndTheOptionsInAnyOrder)
     EXPECT_EQ(defaults.options->outputDirectory, "zetdraw-out");
     EXPECT_EQ(defaults.options->width, 1280);
     EXPECT_TRUE(defaults.options->writeGlb && defaults.options->writePng);
+    EXPECT_FALSE(defaults.options->showBackFaces);
     EXPECT_TRUE(parse({"--help"}).options->help);
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tiny_gltf.h>
@@ -68,6 +69,29 @@ ViewerRun view(std::filesystem::path const& input, std::filesystem::path const& 
     return run;
 }
 
+// `model` drawn as the viewer draws it, styled, into a 320 × 200 picture with exact colours and back faces shown in
+// magenta; absent, with the renderer's message in `error`, when it cannot be rendered.
+std::optional<demo::Image> rendered(ifc::TessellatedModel const& model, std::string& error)
+{
+    demo::RenderSettings settings;
+    settings.width = 320;
+    settings.height = 200;
+    settings.supersampling = 1;
+    settings.showBackFaces = true;
+    demo::OffscreenRenderer renderer(settings);
+    generate::draw::Tesselator tesselator;
+    generate::draw::DrawInterfaceBase* const targets[] = {&renderer};
+    for (ifc::Product const& product : model.products) {
+        for (ifc::GeometryItem const& item : product.items) {
+            renderer.beginElement(demo::appearanceOf(materialOf(item.style ? &model.styles[*item.style] : nullptr)));
+            drawItem(model.geometries[item.geometry], worldMatrix(item.transform, model.lengthUnitInMetres), tesselator,
+                     targets);
+            renderer.endElement();
+        }
+    }
+    return renderer.render(error);
+}
+
 TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
 {
     auto const folder = outputFolder();
@@ -75,7 +99,7 @@ TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
     EXPECT_EQ(run.status, exitWritten) << run.err;
     EXPECT_EQ(run.err, "");
     for (char const* expected :
-         {"length unit MILLIMETRE = 0.001 m", "3 elements with tessellated geometry, 2 face sets, 3 items",
+         {"length unit MILLIMETRE = 0.001 m", "3 elements with geometry, 2 face sets, 3 items",
           "IFCBUILDINGELEMENTPROXY #100 'L block': IfcTriangulatedFaceSet #11, 20 triangles, ",
           "IFCBUILDINGELEMENTPROXY #110 'L block, mirrored': IfcTriangulatedFaceSet #11, 20 triangles, ",
           "IFCBUILDINGELEMENTPROXY #120 'Holed cube': IfcPolygonalFaceSet #31, 32 triangles, ", "map ", "transform ",
@@ -90,25 +114,10 @@ TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
 TEST(Viewer, MirroredElementsShowNoBackFace)
 {
     // The fixture's two L blocks mirror each other and the holed cube shows its inner walls: drawn as the viewer
-    // draws them, with exact colours, not one back face is in sight.
+    // draws them, with exact colours and back faces shown, not one back face is in sight.
     ifc::TessellatedModel const model = ifc::readTessellatedModel(fixtures / "mirrored-cubes.ifc");
-    demo::RenderSettings settings;
-    settings.width = 320;
-    settings.height = 200;
-    settings.supersampling = 1;
-    demo::OffscreenRenderer renderer(settings);
-    generate::draw::Tesselator tesselator;
-    generate::draw::DrawInterfaceBase* const targets[] = {&renderer};
-    for (ifc::Product const& product : model.products) {
-        for (ifc::GeometryItem const& item : product.items) {
-            renderer.beginElement(demo::appearanceOf(materialOf(item.style ? &model.styles[*item.style] : nullptr)));
-            drawItem(model.geometries[item.geometry], worldMatrix(item.transform, model.lengthUnitInMetres), tesselator,
-                     targets);
-            renderer.endElement();
-        }
-    }
     std::string error;
-    auto const image = renderer.render(error);
+    auto const image = rendered(model, error);
     ASSERT_TRUE(image) << error;
     std::size_t backFaces = 0;
     std::size_t red = 0;
@@ -121,6 +130,58 @@ TEST(Viewer, MirroredElementsShowNoBackFace)
     }
     EXPECT_EQ(backFaces, 0U);
     EXPECT_GT(red, 1000U); // the style's colour arrived
+}
+
+TEST(Viewer, SolidsCloseUpOutwardThroughTheLibrary)
+{
+    // Each product's triangles, flat faces and round sides together, as the library gives them to the back ends.
+    ifc::TessellatedModel const model = ifc::readTessellatedModel(fixtures / "solids.ifc");
+    ASSERT_EQ(model.products.size(), 4U);
+    std::vector<DrawnItem> const drawn = drawModel(model);
+    std::size_t next = 0;
+    for (ifc::Product const& product : model.products) {
+        SCOPED_TRACE(product.name);
+        generate::draw::TriangulatedFaceSetOpenGL all;
+        for (std::size_t i = 0; i < product.items.size(); ++i, ++next) {
+            EXPECT_TRUE(drawn[next].result.notes.empty()) << drawn[next].result.notes[0];
+            for (auto const& set : drawn[next].sets) {
+                auto const base = static_cast<std::uint32_t>(all.vertexData.vertices.size());
+                all.vertexData.vertices.insert(all.vertexData.vertices.end(), set.vertexData.vertices.begin(),
+                                               set.vertexData.vertices.end());
+                for (auto const& t : set.triangles) {
+                    all.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
+                }
+            }
+        }
+        EXPECT_TRUE(isClosed(all));
+        EXPECT_GT(signedVolume(all), 0.0);
+    }
+
+    std::string error;
+    auto const image = rendered(model, error);
+    ASSERT_TRUE(image) << error;
+    std::size_t backFaces = 0;
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            backFaces += image->at(x, y) == demo::OffscreenRenderer::backFaceColor ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(backFaces, 0U);
+}
+
+TEST(Viewer, NamesTheSolidsDrawnAndListsWhatIsNot)
+{
+    auto const folder = outputFolder();
+    ViewerRun const run = view(fixtures / "solids.ifc", folder);
+    EXPECT_EQ(run.status, exitWritten) << run.err;
+    for (char const* expected : {"4 elements with geometry, ", "not drawn: IFCSECTIONEDSPINE (1) IFCSPHERE (1)",
+                                 "entity #321: the IFCSPHERE gives no geometry: not drawn",
+                                 "IFCBUILDINGELEMENTPROXY #100 'L extrusion': IFCEXTRUDEDAREASOLID #103, ",
+                                 "IFCBUILDINGELEMENTPROXY #200 'half turn': IFCREVOLVEDAREASOLID #206, ",
+                                 "IFCBUILDINGELEMENTPROXY #300 'primitives': 5 face sets, ",
+                                 "IFCBUILDINGELEMENTPROXY #400 'mapped twice': IFCEXTRUDEDAREASOLID #103, "}) {
+        EXPECT_NE(run.out.find(expected), std::string::npos) << "missing \"" << expected << "\" in\n" << run.out;
+    }
 }
 
 TEST(Viewer, MalformedFileNamesLineAndEntity)
@@ -151,15 +212,18 @@ TEST(Viewer, EveryTruncationEndsWithTheLineAndNoOutput)
     }
     writeText(cut, whole.substr(0, 1500)); // inside "#100=IFCBUILDINGELEME"
     EXPECT_NE(view(cut, folder / "out").err.find("line 27, entity #100: unexpected end of input"), std::string::npos);
+    writeText(cut, "");
+    EXPECT_NE(view(cut, folder / "out").err.find("cut.ifc is not a well-formed IFC file: line 1: the input is empty"),
+              std::string::npos);
 }
 
-TEST(Viewer, FileWithoutTessellatedGeometrySaysSoAndWritesNothing)
+TEST(Viewer, FileWithoutGeometryToDrawSaysSoAndWritesNothing)
 {
     auto const folder = outputFolder();
     ViewerRun const run = view(fixtures / "no-geometry.ifc", folder / "out");
     EXPECT_EQ(run.status, exitNoGeometry);
-    EXPECT_NE(run.err.find("no-geometry.ifc holds no tessellated geometry"), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("not tessellated, so not drawn: IFCSECTIONEDSPINE (1)"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("no-geometry.ifc holds no geometry that can be drawn"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("not drawn: IFCSECTIONEDSPINE (1)"), std::string::npos) << run.out;
     EXPECT_FALSE(std::filesystem::exists(folder / "out"));
 }
 
@@ -252,7 +316,7 @@ TEST(Viewer, LongNamesAreCutAndWrittenOnce)
     ViewerRun const run = view(folder / "named.ifc", folder);
     EXPECT_EQ(run.status, exitWritten) << run.err;
     std::string const shown = "'" + std::string(shownNameBytes, 'N') + "... (1048576 bytes)'";
-    EXPECT_NE(run.out.find("IFCBUILDINGELEMENTPROXY #100 " + shown + ": 2 face sets"), std::string::npos)
+    EXPECT_NE(run.out.find("IFCBUILDINGELEMENTPROXY #100 " + shown + ": "), std::string::npos)
         << run.out.substr(0, 2000);
     std::string const glb = readText(folder / "named.glb");
     EXPECT_LT(glb.size(), 10000U);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Ifc/Step/StepParser.h"
+#include "DemoBackEnd.h"
 #include "Ifc/Model/TessellatedModelReader.h"
+#include "Ifc/Step/StepParser.h"
 #include "IfcMapping.h"
 #include "ItemDrawing.h"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -16,48 +18,89 @@
 
 namespace zet::viewer::test {
 
+// The texts below are appended piece by piece: GCC 12 takes a literal joined with + to a temporary string for
+// overlapping copies once it is inlined (-Wrestrict).
+
+/// "#id", the reference to instance `id`.
+inline std::string instance(int id)
+{
+    std::string text = "#";
+    text += std::to_string(id);
+    return text;
+}
+
 /// A complete IFC4 file around `data`, the instances of its DATA section.
 inline std::string ifcText(std::string_view data)
 {
-    return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [ReferenceView]'),'2;1');\n"
-           "FILE_NAME('fixture.ifc','2024-01-01T00:00:00',(''),(''),'','','');\nFILE_SCHEMA(('IFC4'));\nENDSEC;\n"
-           "DATA;\n" +
-           std::string(data) + "\nENDSEC;\nEND-ISO-10303-21;\n";
+    std::string text = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [ReferenceView]'),'2;1');\n"
+                       "FILE_NAME('fixture.ifc','2024-01-01T00:00:00',(''),(''),'','','');\nFILE_SCHEMA(('IFC4'));\n"
+                       "ENDSEC;\nDATA;\n";
+    text += data;
+    text += "\nENDSEC;\nEND-ISO-10303-21;\n";
+    return text;
 }
 
 /// A project in `unit` (an IfcSIUnit prefix such as ".MILLI." or "$") with the world placement #90.
 inline std::string project(std::string_view prefix = ".MILLI.")
 {
-    return "#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'project',$,$,$,$,$,#2);\n"
-           "#2=IFCUNITASSIGNMENT((#3));\n"
-           "#3=IFCSIUNIT(*,.LENGTHUNIT.," +
-           std::string(prefix) +
-           ",.METRE.);\n"
-           "#90=IFCLOCALPLACEMENT($,#91);\n"
-           "#91=IFCAXIS2PLACEMENT3D(#92,$,$);\n"
-           "#92=IFCCARTESIANPOINT((0.,0.,0.));\n";
+    std::string text = "#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'project',$,$,$,$,$,#2);\n"
+                       "#2=IFCUNITASSIGNMENT((#3));\n"
+                       "#3=IFCSIUNIT(*,.LENGTHUNIT.,";
+    text += prefix;
+    text += ",.METRE.);\n"
+            "#90=IFCLOCALPLACEMENT($,#91);\n"
+            "#91=IFCAXIS2PLACEMENT3D(#92,$,$);\n"
+            "#92=IFCCARTESIANPOINT((0.,0.,0.));\n";
+    return text;
 }
 
 /// Proxy #`id` at the world placement, showing `items` in its Body representation (ids id + 1 and id + 2).
 inline std::string proxy(int id, std::string_view items, std::string_view placement = "#90")
 {
-    std::string const n = std::to_string(id);
-    return "#" + n + "=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'proxy " + n + "',$,$," +
-           std::string(placement) + ",#" + std::to_string(id + 1) + ",$,$);\n#" + std::to_string(id + 1) +
-           "=IFCPRODUCTDEFINITIONSHAPE($,$,(#" + std::to_string(id + 2) + "));\n#" + std::to_string(id + 2) +
-           "=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(" + std::string(items) + "));\n";
+    std::string text = instance(id);
+    text += "=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'proxy ";
+    text += std::to_string(id);
+    text += "',$,$,";
+    text += placement;
+    text += ",";
+    text += instance(id + 1);
+    text += ",$,$);\n";
+    text += instance(id + 1);
+    text += "=IFCPRODUCTDEFINITIONSHAPE($,$,(";
+    text += instance(id + 2);
+    text += "));\n";
+    text += instance(id + 2);
+    text += "=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(";
+    text += items;
+    text += "));\n";
+    return text;
 }
 
 /// The corners of an axis-aligned cube of side `size` at the origin: corner c + 1 has x from bit 0 of c, y from
 /// bit 1, z from bit 2, as an IfcCartesianPointList3D #`id`.
 inline std::string cubeCorners(int id, double size)
 {
-    std::string text = "#" + std::to_string(id) + "=IFCCARTESIANPOINTLIST3D((";
+    std::string const side = std::to_string(size);
+    std::string text = instance(id);
+    text += "=IFCCARTESIANPOINTLIST3D((";
     for (int c = 0; c < 8; ++c) {
-        auto const at = [&](int bit) { return (c & bit) != 0 ? std::to_string(size) : std::string("0."); };
-        text += std::string(c == 0 ? "" : ",") + "(" + at(1) + "," + at(2) + "," + at(4) + ")";
+        text += c == 0 ? "(" : ",(";
+        for (int bit : {1, 2, 4}) {
+            text += (c & bit) != 0 ? side : std::string("0.");
+            text += bit == 4 ? ")" : ",";
+        }
     }
-    return text + "));\n";
+    text += "));\n";
+    return text;
+}
+
+/// Appends the numbers separated by commas.
+template <std::size_t N> void appendIndexList(std::string& text, std::array<int, N> const& indices)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        text += i == 0 ? "" : ",";
+        text += std::to_string(indices[i]);
+    }
 }
 
 /// The cube's six sides as quadrilaterals of corner numbers, counter-clockwise seen from outside.
@@ -73,32 +116,44 @@ inline constexpr std::array<std::array<int, 4>, 6> cubeSides{{
 /// A closed IfcTriangulatedFaceSet #`id` of the cube of points #`points`, outward, without normals.
 inline std::string triangulatedCube(int id, int points)
 {
-    std::string text = "#" + std::to_string(id) + "=IFCTRIANGULATEDFACESET(#" + std::to_string(points) + ",$,.T.,(";
+    std::string text = instance(id);
+    text += "=IFCTRIANGULATEDFACESET(";
+    text += instance(points);
+    text += ",$,.T.,(";
     bool first = true;
     for (auto const& s : cubeSides) {
         for (auto const& t : {std::array<int, 3>{s[0], s[1], s[2]}, std::array<int, 3>{s[0], s[2], s[3]}}) {
-            text += std::string(first ? "" : ",") + "(" + std::to_string(t[0]) + "," + std::to_string(t[1]) + "," +
-                    std::to_string(t[2]) + ")";
+            text += first ? "(" : ",(";
+            appendIndexList(text, t);
+            text += ")";
             first = false;
         }
     }
-    return text + "),$);\n";
+    text += "),$);\n";
+    return text;
 }
 
 /// A closed IfcPolygonalFaceSet #`id` of the cube of points #`points`, one IfcIndexedPolygonalFace per side
 /// (ids id + 1 to id + 6).
 inline std::string polygonalCube(int id, int points)
 {
-    std::string text = "#" + std::to_string(id) + "=IFCPOLYGONALFACESET(#" + std::to_string(points) + ",.T.,(";
+    std::string text = instance(id);
+    text += "=IFCPOLYGONALFACESET(";
+    text += instance(points);
+    text += ",.T.,(";
     std::string faces;
     for (std::size_t f = 0; f < cubeSides.size(); ++f) {
-        std::string const faceId = "#" + std::to_string(id + 1 + static_cast<int>(f));
-        text += std::string(f == 0 ? "" : ",") + faceId;
-        auto const& s = cubeSides[f];
-        faces += faceId + "=IFCINDEXEDPOLYGONALFACE((" + std::to_string(s[0]) + "," + std::to_string(s[1]) + "," +
-                 std::to_string(s[2]) + "," + std::to_string(s[3]) + "));\n";
+        std::string const face = instance(id + 1 + static_cast<int>(f));
+        text += f == 0 ? "" : ",";
+        text += face;
+        faces += face;
+        faces += "=IFCINDEXEDPOLYGONALFACE((";
+        appendIndexList(faces, cubeSides[f]);
+        faces += "));\n";
     }
-    return text + "),$);\n" + faces;
+    text += "),$);\n";
+    text += faces;
+    return text;
 }
 
 /// Parses and extracts a whole file's text.
@@ -107,12 +162,19 @@ inline ifc::TessellatedModel modelOf(std::string_view text)
     return ifc::extractTessellatedModel(ifc::parseStepText(text));
 }
 
-/// A back end that keeps a copy of every triangle set it is given, as it arrived.
-class RecordingBackEnd final : public generate::draw::DrawInterfaceBase {
+/// A back end that keeps a copy of every triangle set it is given, as it arrived, with its vertex colours.
+class RecordingBackEnd final : public generate::draw::DrawInterfaceBase, public demo::VertexColorTarget {
 public:
     void drawTriangulatedFaceSet(generate::draw::TriangulatedFaceSetOpenGL const& faceSet) override
     {
         sets.push_back(faceSet);
+        colors.emplace_back();
+    }
+    void drawColoredTriangulatedFaceSet(generate::draw::TriangulatedFaceSetOpenGL const& faceSet,
+                                        std::span<std::array<float, 4> const> vertexColors) override
+    {
+        sets.push_back(faceSet);
+        colors.emplace_back(vertexColors.begin(), vertexColors.end());
     }
     void drawPolygon(std::vector<std::vector<math::_3d::Point>> const&, std::optional<SurfaceDrawType>) override
     {
@@ -120,6 +182,7 @@ public:
     }
 
     std::vector<generate::draw::TriangulatedFaceSetOpenGL> sets; ///< in arrival order
+    std::vector<std::vector<std::array<float, 4>>> colors;       ///< per set its vertex colours, or none
     std::size_t polygons = 0;                                    ///< drawPolygon calls
 };
 
@@ -128,6 +191,7 @@ struct DrawnItem {
     ifc::FaceSetGeometry const* geometry = nullptr;              ///< what the reader gave
     ItemResult result;                                           ///< what drawItem answered
     std::vector<generate::draw::TriangulatedFaceSetOpenGL> sets; ///< what reached the back end
+    std::vector<std::vector<std::array<float, 4>>> colors;       ///< per set its vertex colours, or none
 };
 
 /// Every item of `model` through drawItem, in metres, unshifted.
@@ -144,6 +208,7 @@ inline std::vector<DrawnItem> drawModel(ifc::TessellatedModel const& model)
             d.result =
                 drawItem(*d.geometry, worldMatrix(item.transform, model.lengthUnitInMetres), tesselator, targets);
             d.sets = std::move(recorder.sets);
+            d.colors = std::move(recorder.colors);
             drawn.push_back(std::move(d));
         }
     }

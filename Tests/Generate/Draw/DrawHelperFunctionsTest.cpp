@@ -1,11 +1,12 @@
 #include "Generate/Draw/DrawHelperFunctions.h"
 
+#include <gtest/gtest.h>
+
 #include "Core/Math/CurveDiscretization.h"
 #include "Core/Math/Epsilon.h"
 #include "Generate/Draw/TextureCoordsCalculateHelper.h"
 #include "Support/ReportRecorder.h"
-
-#include <gtest/gtest.h>
+#include "Support/TestNames.h"
 
 #include <array>
 #include <cmath>
@@ -22,6 +23,7 @@ using math::_2d::Point;
 using P3 = math::_3d::Point;
 using V3 = math::_3d::Vector;
 using Loop = std::vector<std::uint32_t>;
+using test::ByName;
 using test::ReportRecorder;
 
 constexpr double tolerance = 1e-12;
@@ -70,19 +72,18 @@ TEST_P(OrientationTest, AnswersBySignOfArea)
 
 INSTANTIATE_TEST_SUITE_P(
     Polygons, OrientationTest,
-    testing::Values(
-        OrientationCase{"SquareCounterClockwise", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true, false},
-        OrientationCase{"SquareClockwise", {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, false, true},
-        OrientationCase{"SquareClosed", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}, true, false},
-        OrientationCase{"SquareClockwiseClosed", {{0, 1}, {1, 1}, {1, 0}, {0, 0}, {0, 1}}, false, true},
-        OrientationCase{"SquareAwayFromOrigin", {{10, 10}, {10, 11}, {11, 11}, {11, 10}}, false, true},
-        OrientationCase{"Collinear", {{0, 0}, {1, 1}, {2, 2}}, true, false},
-        OrientationCase{"Coincident", {{3, 3}, {3, 3}, {3, 3}}, true, false},
-        OrientationCase{"NotANumber", {{0, 0}, {NAN, 0}, {1, 1}}, true, false},
-        // A figure of eight whose clockwise lobe is the larger one, and the same traversed backwards.
-        OrientationCase{"FigureOfEight", {{-1, -1}, {2, 2}, {2, -2}, {-1, 1}}, false, true},
-        OrientationCase{"FigureOfEightReversed", {{-1, 1}, {2, -2}, {2, 2}, {-1, -1}}, true, false}),
-    [](auto const& testInfo) { return testInfo.param.name; });
+    testing::Values(OrientationCase{"SquareCounterClockwise", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true, false},
+                    OrientationCase{"SquareClockwise", {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, false, true},
+                    OrientationCase{"SquareClosed", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}, true, false},
+                    OrientationCase{"SquareClockwiseClosed", {{0, 1}, {1, 1}, {1, 0}, {0, 0}, {0, 1}}, false, true},
+                    OrientationCase{"SquareAwayFromOrigin", {{10, 10}, {10, 11}, {11, 11}, {11, 10}}, false, true},
+                    OrientationCase{"Collinear", {{0, 0}, {1, 1}, {2, 2}}, true, false},
+                    OrientationCase{"Coincident", {{3, 3}, {3, 3}, {3, 3}}, true, false},
+                    OrientationCase{"NotANumber", {{0, 0}, {NAN, 0}, {1, 1}}, true, false},
+                    // A figure of eight whose clockwise lobe is the larger one, and the same traversed backwards.
+                    OrientationCase{"FigureOfEight", {{-1, -1}, {2, 2}, {2, -2}, {-1, 1}}, false, true},
+                    OrientationCase{"FigureOfEightReversed", {{-1, 1}, {2, -2}, {2, 2}, {-1, -1}}, true, false}),
+    ByName{});
 
 TEST(Orientation, FewerThanThreePointsAnswerFalseWithOneReportPerCall)
 {
@@ -807,17 +808,18 @@ TEST_P(MergeTexCoordTest, KeepsOneEntryPerVertex)
 
 INSTANTIATE_TEST_SUITE_P(
     Presence, MergeTexCoordTest,
-    testing::Values(
-        MergeTexCoordCase{"Both", std::vector<TexCoord>{{9, 9}}, std::vector<TexCoord>{{0, 1}, {1, 1}, {2, 1}, {3, 1}},
-                          std::vector<TexCoord>{{9, 9}, {3, 1}, {1, 1}, {2, 1}, {0, 1}}},
-        MergeTexCoordCase{"OnlyFirst", std::vector<TexCoord>{{9, 9}}, std::nullopt,
-                          std::vector<TexCoord>{{9, 9}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
-        MergeTexCoordCase{"SecondTooShort", std::vector<TexCoord>{{9, 9}}, std::vector<TexCoord>{{0, 1}, {1, 1}},
-                          std::vector<TexCoord>{{9, 9}, {0, 0}, {1, 1}, {0, 0}, {0, 1}}},
-        MergeTexCoordCase{"OnlySecond", std::nullopt, std::vector<TexCoord>{{0, 1}, {1, 1}, {2, 1}, {3, 1}},
-                          std::nullopt},
-        MergeTexCoordCase{"Neither", std::nullopt, std::nullopt, std::nullopt}),
-    [](auto const& testInfo) { return testInfo.param.name; });
+    testing::Values(MergeTexCoordCase{"Both", std::vector<TexCoord>{{9, 9}},
+                                      std::vector<TexCoord>{{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+                                      std::vector<TexCoord>{{9, 9}, {3, 1}, {1, 1}, {2, 1}, {0, 1}}},
+                    MergeTexCoordCase{"OnlyFirst", std::vector<TexCoord>{{9, 9}}, std::nullopt,
+                                      std::vector<TexCoord>{{9, 9}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+                    MergeTexCoordCase{"SecondTooShort", std::vector<TexCoord>{{9, 9}},
+                                      std::vector<TexCoord>{{0, 1}, {1, 1}},
+                                      std::vector<TexCoord>{{9, 9}, {0, 0}, {1, 1}, {0, 0}, {0, 1}}},
+                    MergeTexCoordCase{"OnlySecond", std::nullopt, std::vector<TexCoord>{{0, 1}, {1, 1}, {2, 1}, {3, 1}},
+                                      std::nullopt},
+                    MergeTexCoordCase{"Neither", std::nullopt, std::nullopt, std::nullopt}),
+    ByName{});
 
 TEST(MergeSharpAndSoftEdgeFaceSet, IndicesOutsideTheSecondSetAreDropped)
 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/TestNames.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,13 +81,14 @@ TEST_P(MaterialOptionalColor, StoresPresentThenAbsent)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryColor, MaterialOptionalColor,
-    ::testing::Values(
-        ColorAccessors{"DiffuseColor", &Material::setDiffuseColor, &Material::getDiffuseColor},
-        ColorAccessors{"TransmissionColor", &Material::setTransmissionColor, &Material::getTransmissionColor},
-        ColorAccessors{"DiffuseTransmissionColor", &Material::setDiffuseTransmissionColor,
-                       &Material::getDiffuseTransmissionColor},
-        ColorAccessors{"ReflectionColor", &Material::setReflectionColor, &Material::getReflectionColor},
-        ColorAccessors{"SpecularColor", &Material::setSpecularColor, &Material::getSpecularColor}));
+    ::testing::Values(ColorAccessors{"DiffuseColor", &Material::setDiffuseColor, &Material::getDiffuseColor},
+                      ColorAccessors{"TransmissionColor", &Material::setTransmissionColor,
+                                     &Material::getTransmissionColor},
+                      ColorAccessors{"DiffuseTransmissionColor", &Material::setDiffuseTransmissionColor,
+                                     &Material::getDiffuseTransmissionColor},
+                      ColorAccessors{"ReflectionColor", &Material::setReflectionColor, &Material::getReflectionColor},
+                      ColorAccessors{"SpecularColor", &Material::setSpecularColor, &Material::getSpecularColor}),
+    zet::test::ByName{});
 
 TEST(Material, OptionalFactorsStorePresentThenAbsent)
 {

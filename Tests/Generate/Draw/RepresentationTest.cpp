@@ -1,8 +1,10 @@
-#include "Generate/Draw/IfcGeometricRepresentationContextEnum.h"
 #include "Generate/Draw/Representation.h"
 
 #include <gtest/gtest.h>
 
+#include "Generate/Draw/IfcGeometricRepresentationContextEnum.h"
+
+#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <ostream>
@@ -26,6 +28,21 @@ struct TextRow {
 };
 
 void PrintTo(TextRow const& row, std::ostream* os) { *os << row.lookup << "(" << row.value << ")"; }
+
+// A test name may hold letters, digits and underscores only: "sContextIdentifier(Schema)" with -1 becomes
+// sContextIdentifierSchema_minus1.
+std::string textRowName(::testing::TestParamInfo<TextRow> const& info)
+{
+    std::string name;
+    for (char const* c = info.param.lookup; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c)) != 0) {
+            name += *c;
+        }
+    }
+    std::string const digits = std::to_string(info.param.value);
+    name += info.param.value < 0 ? "_minus" + digits.substr(1) : "_" + digits;
+    return name;
+}
 
 char const* type(std::int32_t v) { return Representation::sType(static_cast<Representation::Type>(v)); }
 char const* identifier(std::int32_t v)
@@ -145,7 +162,7 @@ TEST_P(RepresentationTextTable, GivesTheExactText)
     EXPECT_EQ(row.text(row.value), text);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryValue, RepresentationTextTable, ::testing::ValuesIn(textTable()));
+INSTANTIATE_TEST_SUITE_P(EveryValue, RepresentationTextTable, ::testing::ValuesIn(textTable()), textRowName);
 
 TEST(RepresentationEnumerations, ValuesMatchTheirTexts)
 {
@@ -165,6 +182,20 @@ struct ContextTypeRow {
 
 void PrintTo(ContextTypeRow const& row, std::ostream* os) { *os << '"' << row.text << "\" (" << row.text.size() << ")"; }
 
+// The text spelled as a test name: letters and digits as they are, a blank as "Blank", a zero byte as "Nul".
+std::string contextTypeRowName(::testing::TestParamInfo<ContextTypeRow> const& info)
+{
+    std::string name;
+    for (char const c : info.param.text) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+            name += c;
+        } else {
+            name += c == ' ' ? "Blank" : c == '\0' ? "Nul" : "Other";
+        }
+    }
+    return name.empty() ? "Empty" : name;
+}
+
 class ContextTypeFromText : public ::testing::TestWithParam<ContextTypeRow> {};
 
 TEST_P(ContextTypeFromText, MatchesWholeTextCaseSensitively)
@@ -180,20 +211,20 @@ TEST_P(ContextTypeFromText, RoundTripsThroughItsText)
     EXPECT_STREQ(Context::sContextType(Context::contextType(row.text)), known ? row.text.c_str() : "Model");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ContextTypeFromText,
-    ::testing::Values(ContextTypeRow{"Plan", Context::ContextType::Plan},
-                      ContextTypeRow{"Schema", Context::ContextType::Schema},
-                      ContextTypeRow{"Model", Context::ContextType::Model},
-                      ContextTypeRow{"", Context::ContextType::Model},
-                      ContextTypeRow{"plan", Context::ContextType::Model},
-                      ContextTypeRow{"PLAN", Context::ContextType::Model},
-                      ContextTypeRow{"Plan ", Context::ContextType::Model},
-                      ContextTypeRow{" Plan", Context::ContextType::Model},
-                      ContextTypeRow{"Pla", Context::ContextType::Model},
-                      ContextTypeRow{"Schemas", Context::ContextType::Model},
-                      ContextTypeRow{std::string("Plan\0", 5), Context::ContextType::Model},
-                      ContextTypeRow{std::string("Schema\0x", 8), Context::ContextType::Model}));
+INSTANTIATE_TEST_SUITE_P(Texts, ContextTypeFromText,
+                         ::testing::Values(ContextTypeRow{"Plan", Context::ContextType::Plan},
+                                           ContextTypeRow{"Schema", Context::ContextType::Schema},
+                                           ContextTypeRow{"Model", Context::ContextType::Model},
+                                           ContextTypeRow{"", Context::ContextType::Model},
+                                           ContextTypeRow{"plan", Context::ContextType::Model},
+                                           ContextTypeRow{"PLAN", Context::ContextType::Model},
+                                           ContextTypeRow{"Plan ", Context::ContextType::Model},
+                                           ContextTypeRow{" Plan", Context::ContextType::Model},
+                                           ContextTypeRow{"Pla", Context::ContextType::Model},
+                                           ContextTypeRow{"Schemas", Context::ContextType::Model},
+                                           ContextTypeRow{std::string("Plan\0", 5), Context::ContextType::Model},
+                                           ContextTypeRow{std::string("Schema\0x", 8), Context::ContextType::Model}),
+                         contextTypeRowName);
 
 TEST(ContextType, EveryTypeRoundTripsThroughItsText)
 {

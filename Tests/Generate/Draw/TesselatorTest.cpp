@@ -7,6 +7,7 @@
 #include "Core/Math/Epsilon.h"
 #include "Generate/Draw/OpenGLTesselatorPrivate.h"
 #include "Support/ReportRecorder.h"
+#include "Support/TestNames.h"
 
 #include <algorithm>
 #include <array>
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{10, 11, 12}, {11, 13, 12}, {12, 13, 14}, {13, 15, 14}}},
         UnrollCase{"Fan", glPrimitive::triangleFan, {10, 11, 12, 13, 14}, {{10, 11, 12}, {10, 12, 13}, {10, 13, 14}}},
         UnrollCase{"TooShort", glPrimitive::triangleStrip, {10, 11}, {}}),
-    [](auto const& testInfo) { return std::string(testInfo.param.name); });
+    test::ByName{});
 
 TEST(TesselatorUnrolling, EachBeginStartsAfresh)
 {
@@ -426,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
                                    {0, 1, 2, 3},
                                    {{1, 2, 3}, {1, 3, 0}}}),
-    [](auto const& testInfo) { return std::string(testInfo.param.name); });
+    test::ByName{});
 
 TEST(TesselatorFaceSet, WithoutFacesCopiesTheVertexDataAndNothingElse)
 {

@@ -1,7 +1,9 @@
+#include "Generate/Draw/VertexData.h"
+
 #include <gtest/gtest.h>
 
-#include "Generate/Draw/VertexData.h"
 #include "Support/ReportRecorder.h"
+#include "Support/TestNames.h"
 
 #include <optional>
 #include <string>
@@ -39,6 +41,7 @@ TEST(VertexData, ConstructorKeepsPresenceAndLengths)
 }
 
 struct SetVertexDataCase {
+    char const* name;
     std::size_t vertices;
     std::optional<std::size_t> normals;
     std::optional<std::size_t> texCoords;
@@ -73,12 +76,14 @@ TEST_P(SetVertexData, StoresOnlyMatchingLists)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetVertexData,
-    testing::Values(SetVertexDataCase{3, 2, std::nullopt, std::nullopt, std::nullopt, {normalsMismatch}},
-                    SetVertexDataCase{3, 0, std::nullopt, std::nullopt, std::nullopt, {}},
-                    SetVertexDataCase{0, 0, 0, 0, 0, {}},
-                    SetVertexDataCase{4, 4, 3, 4, std::nullopt, {texCoordsMismatch}},
-                    SetVertexDataCase{2, 3, 1, std::nullopt, std::nullopt, {normalsMismatch, texCoordsMismatch}},
-                    SetVertexDataCase{2, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}}));
+    testing::Values(
+        SetVertexDataCase{"ShortNormals", 3, 2, std::nullopt, std::nullopt, std::nullopt, {normalsMismatch}},
+        SetVertexDataCase{"EmptyNormals", 3, 0, std::nullopt, std::nullopt, std::nullopt, {}},
+        SetVertexDataCase{"NoVerticesEmptyLists", 0, 0, 0, 0, 0, {}},
+        SetVertexDataCase{"ShortTexCoords", 4, 4, 3, 4, std::nullopt, {texCoordsMismatch}},
+        SetVertexDataCase{"BothMismatched", 2, 3, 1, std::nullopt, std::nullopt, {normalsMismatch, texCoordsMismatch}},
+        SetVertexDataCase{"NoLists", 2, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}}),
+    zet::test::ByName{});
 
 TEST(VertexData, SetVertexDataKeepsEarlierListsWhenNoneAreGiven)
 {

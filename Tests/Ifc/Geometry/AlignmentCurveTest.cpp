@@ -173,23 +173,33 @@ namespace {
 TEST(GridPlacement, PlacesAtTheIntersectionOfOffsetAxesInTheGridsCoordinates)
 {
     // Axes A (along y at x = 0) and 1 (along x at y = 0) of a grid placed at (1000, 2000, 0); the column sits 500
-    // to the left of A's direction (-x) and 300 to the left of 1's (+y), 100 up.
-    TessellatedModel const model = extract(
-        "#30=IFCCARTESIANPOINT((0.,-5000.));\n#31=IFCCARTESIANPOINT((0.,5000.));\n#32=IFCPOLYLINE((#30,#31));\n"
-        "#33=IFCCARTESIANPOINT((-5000.,0.));\n#34=IFCCARTESIANPOINT((5000.,0.));\n#35=IFCPOLYLINE((#33,#34));\n"
-        "#36=IFCGRIDAXIS('A',#32,.T.);\n#37=IFCGRIDAXIS('1',#35,.T.);\n"
-        "#38=IFCCARTESIANPOINT((1000.,2000.,0.));\n#39=IFCAXIS2PLACEMENT3D(#38,$,$);\n#40=IFCLOCALPLACEMENT($,#39);\n"
-        "#41=IFCGRID('3XQ$n5SLP5MBLyL442paFx',$,'grid',$,$,#40,$,(#36),(#37),$,$);\n"
-        "#42=IFCVIRTUALGRIDINTERSECTION((#36,#37),(500.,300.,100.));\n#43=IFCGRIDPLACEMENT($,#42,$);\n"
-        "#50=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
-        "#51=IFCTRIANGULATEDFACESET(#50,$,$,((1,2,3)),$);\n"
-        "#52=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#51));\n#53=IFCPRODUCTDEFINITIONSHAPE($,$,(#52));\n"
-        "#54=IFCCOLUMN('0p5K1mcNnERfYZs0eeYPWx',$,'column',$,$,#43,#53,$,$);\n");
-    ASSERT_EQ(model.products.size(), 1u);
-    Transform const& t = model.products[0].items[0].transform;
-    EXPECT_NEAR(t[9], 1000 - 500, 1e-9);
-    EXPECT_NEAR(t[10], 2000 + 300, 1e-9);
-    EXPECT_NEAR(t[11], 100, 1e-9);
+    // to the left of A's direction (-x) and 300 to the left of 1's (+y), 100 up. IFC4X3 put PlacementRelTo first.
+    for (auto const& [schema, placement] :
+         {std::pair{"IFC4X3_ADD2", "IFCGRIDPLACEMENT($,#42,$)"}, std::pair{"IFC4", "IFCGRIDPLACEMENT(#42,$)"},
+          std::pair{"IFC2X3", "IFCGRIDPLACEMENT(#42,$)"}}) {
+        SCOPED_TRACE(schema);
+        TessellatedModel const model = extractAs(
+            schema,
+            "#30=IFCCARTESIANPOINT((0.,-5000.));\n#31=IFCCARTESIANPOINT((0.,5000.));\n#32=IFCPOLYLINE((#30,#31));\n"
+            "#33=IFCCARTESIANPOINT((-5000.,0.));\n#34=IFCCARTESIANPOINT((5000.,0.));\n#35=IFCPOLYLINE((#33,#34));\n"
+            "#36=IFCGRIDAXIS('A',#32,.T.);\n#37=IFCGRIDAXIS('1',#35,.T.);\n"
+            "#38=IFCCARTESIANPOINT((1000.,2000.,0.));\n#39=IFCAXIS2PLACEMENT3D(#38,$,$);\n"
+            "#40=IFCLOCALPLACEMENT($,#39);\n"
+            "#41=IFCGRID('3XQ$n5SLP5MBLyL442paFx',$,'grid',$,$,#40,$,(#36),(#37),$,$);\n"
+            "#42=IFCVIRTUALGRIDINTERSECTION((#36,#37),(500.,300.,100.));\n#43=" +
+                std::string(placement) +
+                ";\n"
+                "#50=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
+                "#51=IFCTRIANGULATEDFACESET(#50,$,$,((1,2,3)),$);\n"
+                "#52=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#51));\n#53=IFCPRODUCTDEFINITIONSHAPE($,$,(#52));"
+                "\n"
+                "#54=IFCCOLUMN('0p5K1mcNnERfYZs0eeYPWx',$,'column',$,$,#43,#53,$,$);\n");
+        ASSERT_EQ(model.products.size(), 1u);
+        Transform const& t = model.products[0].items[0].transform;
+        EXPECT_NEAR(t[9], 1000 - 500, 1e-9);
+        EXPECT_NEAR(t[10], 2000 + 300, 1e-9);
+        EXPECT_NEAR(t[11], 100, 1e-9);
+    }
 }
 
 TEST(LinearPlacement, SampleReferentMatchesItsCartesianPosition)

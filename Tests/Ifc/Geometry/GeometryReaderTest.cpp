@@ -21,7 +21,7 @@ TEST(GeometryReader, LeavesOutSolidsWhosePointsAreNotFinite)
     for (GeometryItem const& item : model.products[0].items) {
         EXPECT_EQ(model.geometries[item.geometry].entityId, 30u);
     }
-    EXPECT_TRUE(hasDiagnostic(model, 20, "the item's points are not all finite numbers once scaled to metres"));
+    EXPECT_TRUE(hasDiagnostic(model, 20, "the item's points are not finite numbers once scaled to metres"));
 }
 
 } // namespace

@@ -59,7 +59,7 @@ TEST(SweptSolids, SweptDiskAlongABentBarKeepsItsCrossSection)
         "#41=IFCPOLYLINE((#39,#40));\n"
         "#42=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#32);\n#43=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#38);\n"
         "#44=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#41);\n#45=IFCCOMPOSITECURVE((#42,#43,#44),.F.);\n"
-        "#20=IFCSWEPTDISKSOLID(#45,10.,4.,$,$);\n"));
+        "#20=IFCSWEPTDISKSOLID(#45,10.,4.,$,$);\n"), finelyCut());
     ASSERT_EQ(model.products.size(), 1u) << (model.diagnostics.empty() ? "" : model.diagnostics[0].message);
     geometry::Mesh const mesh = placedMesh(model);
     math::CurveDiscretization const rule;
@@ -98,7 +98,7 @@ TEST(SweptSolids, ATrimmedCircleGoesRoundOnceAtMost)
                 1e-3 * geometry::signedVolume(placedMesh(quarter)));
     TessellatedModel const beyond = bar("1.E999");
     EXPECT_TRUE(beyond.products.empty());
-    EXPECT_TRUE(hasDiagnostic(beyond, 38, "the trimmed circle has no usable trims"));
+    EXPECT_TRUE(hasDiagnostic(beyond, 38, "neither a point nor a finite parameter"));
 }
 
 TEST(SweptSolids, FixedReferenceSweepAlongAPolylineFacesOutward)
@@ -116,7 +116,7 @@ TEST(SweptSolids, ADirectrixThatCannotBeFollowedIsReported)
     TessellatedModel const model = extract(withBody("#30=IFCBSPLINECURVEWITHKNOTS(3,(),.UNSPECIFIED.,.F.,.F.,(),(),"
                                                     ".UNSPECIFIED.);\n#20=IFCSWEPTDISKSOLID(#30,10.,$,$,$);\n"));
     EXPECT_TRUE(model.products.empty());
-    EXPECT_TRUE(hasDiagnostic(model, 30, "cannot be followed"));
+    EXPECT_TRUE(hasDiagnostic(model, 30, "IFCBSPLINECURVEWITHKNOTS cannot be read"));
 
     // A directrix of one point, or trimmed to one, has no first edge to orient the sweep by.
     struct Case {

@@ -203,11 +203,13 @@ TEST(FaceSetReader, AttachesTriangleTextureMapsToTheirSet)
     EXPECT_TRUE(model.diagnostics.empty()) << model.diagnostics[0].toString();
     ASSERT_EQ(model.geometries.size(), 1U);
     ASSERT_EQ(model.geometries[0].textureMaps.size(), 1U);
-    TriangleTextureMap const& map = model.geometries[0].textureMaps[0];
+    TextureMap const& map = model.geometries[0].textureMaps[0];
     EXPECT_EQ(map.entityId, 22U);
     ASSERT_EQ(map.textures.size(), 1U);
-    EXPECT_EQ(map.textures[0].type, "IFCIMAGETEXTURE");
-    EXPECT_EQ(map.textures[0].url, "wood\xC3\xA9.png");
+    Texture const& texture = model.textures[map.textures[0]];
+    EXPECT_EQ(texture.source, TextureSource::file);
+    EXPECT_EQ(texture.url, "wood\xC3\xA9.png");
+    EXPECT_EQ(texture.format, ImageFormat::none); // extraction from a text alone opens no files
     EXPECT_EQ(map.texCoords.size(), 4U);
     EXPECT_EQ(map.texCoords[2], (std::array<double, 2>{1, 1}));
     EXPECT_EQ(map.texCoordIndex, (std::vector<std::array<std::uint64_t, 3>>{{1, 2, 3}, {1, 3, 4}}));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Ifc/Model/LengthUnitPrivate.h"
 #include "IfcFixture.h"
 
 #include <string>
@@ -93,6 +94,56 @@ TEST(LengthUnit, FallsBackToMetresWhenTheUnitCannotBeUsed)
         EXPECT_EQ(model.lengthUnitInMetres, 1.0) << c.name;
         EXPECT_TRUE(hasDiagnostic(model, c.entity, c.reason))
             << c.name << ": " << (model.diagnostics.empty() ? "none" : model.diagnostics[0].toString());
+    }
+}
+
+} // namespace
+} // namespace zet::ifc
+
+namespace zet::ifc {
+namespace {
+
+TEST(PlaneAngleUnit, RadiansPerUnitAsTheProjectStatesThemAndRadiansOtherwise)
+{
+    std::string const project = "#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'p',$,$,$,$,$,#2);\n";
+    std::string const radian = "#11=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n";
+    std::string const length = "#3=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n";
+    auto const degree = [&](char const* factor) {
+        return "#4=IFCCONVERSIONBASEDUNIT(#6,.PLANEANGLEUNIT.,'DEGREE',#10);\n#10=IFCMEASUREWITHUNIT("
+               "IFCPLANEANGLEMEASURE(" +
+               std::string(factor) + "),#11);\n#6=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n" + radian;
+    };
+    struct Case {
+        char const* name;
+        std::string data;
+        char const* schema;
+        double radians;
+        char const* report; // expected on #4, or null for none at all
+    };
+    std::vector<Case> const cases{
+        {"radian", project + "#2=IFCUNITASSIGNMENT((#3,#11));\n" + length + radian, "IFC4", 1.0, nullptr},
+        {"degree", project + "#2=IFCUNITASSIGNMENT((#3,#4));\n" + length + degree("0.0174532925199433"), "IFC4",
+         0.0174532925199433, nullptr},
+        {"degree in IFC2X3", project + "#2=IFCUNITASSIGNMENT((#4,#3));\n" + length + degree("0.0174532925199433"),
+         "IFC2X3", 0.0174532925199433, nullptr},
+        {"none stated in IFC2X3", project + "#2=IFCUNITASSIGNMENT((#3));\n" + length, "IFC2X3", 1.0, nullptr},
+        {"no units at all", "#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'p',$,$,$,$,$,$);\n", "IFC4", 1.0, nullptr},
+        {"a factor of zero", project + "#2=IFCUNITASSIGNMENT((#3,#4));\n" + length + degree("0."), "IFC4", 1.0,
+         "not a positive angle"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepFile const file = parseStepText(test::ifcText(c.data, c.schema));
+        std::vector<Diagnostic> diagnostics;
+        ExtractContext const context(file, diagnostics);
+        EXPECT_DOUBLE_EQ(projectPlaneAngleUnit(context), c.radians);
+        if (c.report == nullptr) {
+            EXPECT_TRUE(diagnostics.empty()) << diagnostics[0].toString();
+        } else {
+            ASSERT_EQ(diagnostics.size(), 1u);
+            EXPECT_EQ(diagnostics[0].entityId, 4u);
+            EXPECT_NE(diagnostics[0].message.find(c.report), std::string::npos) << diagnostics[0].message;
+        }
     }
 }
 

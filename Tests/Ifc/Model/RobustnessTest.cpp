@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "Ifc/Model/FaceSetReaderPrivate.h"
 #include "IfcFixture.h"
 #include "Support/RichIfcModel.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace zet::ifc {
@@ -44,7 +44,8 @@ void expectConsistent(TessellatedModel const& model)
 
 TEST(Robustness, MutatedFilesParseOrFailCleanlyAndExtractConsistently)
 {
-    std::string const text = test::ifcText(std::string(test::projectInMillimetres) + std::string(zet::test::richIfcModel));
+    std::string const text =
+        test::ifcText(std::string(test::projectInMillimetres) + std::string(zet::test::richIfcModel));
     TessellatedModel const original = extractTessellatedModel(parseStepText(text));
     ASSERT_EQ(original.products.size(), 1U); // the type's maps are mapped, so the type is not given
     EXPECT_EQ(original.products[0].items.size(), 5U);
@@ -53,16 +54,11 @@ TEST(Robustness, MutatedFilesParseOrFailCleanlyAndExtractConsistently)
     EXPECT_TRUE(test::hasDiagnostic(original, 71, "Axis2 lies in the plane of Axis1 and Axis3"));
 
     // Each mutation puts one syntactically significant character in place of another.
-    std::string const replacements = "#(),'$*.;0179-E";
     std::uint64_t state = 12345;
     std::size_t parsed = 0;
     for (int round = 0; round < 3000; ++round) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        std::string mutated = text;
-        std::size_t const at = static_cast<std::size_t>((state >> 33) % mutated.size());
-        mutated[at] = replacements[static_cast<std::size_t>((state >> 17) % replacements.size())];
         try {
-            StepFile const file = parseStepText(mutated);
+            StepFile const file = parseStepText(test::mutated(text, state));
             ++parsed;
             expectConsistent(extractTessellatedModel(file));
         } catch (StepError const& e) {
@@ -75,31 +71,34 @@ TEST(Robustness, MutatedFilesParseOrFailCleanlyAndExtractConsistently)
 TEST(Robustness, QuotesLongTextsOfTheFileShortenedAndCopiesNoneOfThemPerUse)
 {
     // Messages name the type of what a reference finds: a type name as long as the file is quoted cut, however many
-    // references find it. A texture's URL goes into every map that applies it, so a long one is not read at all.
+    // references find it. A texture is read once, its URL quoted cut.
     std::string const longType = "IFC" + std::string(100000, 'X');
-    std::string const url(FaceSetReader::maxUrlBytes + 1, 'u');
+    std::string const url = "http://" + std::string(5000, 'u');
+    ExtractOptions options;
+    options.textureDirectory = std::filesystem::temp_directory_path();
     TessellatedModel const model =
         test::extract("#10=" + longType +
-                      "(((0.,0.,0.)));\n#11=IFCTRIANGULATEDFACESET(#10,$,$,((1,1,1)),$);\n"
-                      "#12=IFCTRIANGULATEDFACESET(#10,$,$,((1,1,1)),$);\n"
-                      "#13=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
-                      "#14=IFCTRIANGULATEDFACESET(#13,$,$,((1,2,3)),$);\n"
-                      "#20=IFCIMAGETEXTURE(.T.,.T.,'DIFFUSE',$,$,'" +
-                      url +
-                      "');#21=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(0.,1.)));\n"
-                      "#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#14,#21,$);\n"
-                      "#100=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'p',$,$,#90,#101,$,$);\n"
-                      "#101=IFCPRODUCTDEFINITIONSHAPE($,$,(#102));\n"
-                      "#102=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#11,#12,#14));\n");
+                          "(((0.,0.,0.)));\n#11=IFCTRIANGULATEDFACESET(#10,$,$,((1,1,1)),$);\n"
+                          "#12=IFCTRIANGULATEDFACESET(#10,$,$,((1,1,1)),$);\n"
+                          "#13=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
+                          "#14=IFCTRIANGULATEDFACESET(#13,$,$,((1,2,3)),$);\n"
+                          "#20=IFCIMAGETEXTURE(.T.,.T.,'DIFFUSE',$,$,'" +
+                          url +
+                          "');#21=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(0.,1.)));\n"
+                          "#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#14,#21,$);\n"
+                          "#100=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'p',$,$,#90,#101,$,$);\n"
+                          "#101=IFCPRODUCTDEFINITIONSHAPE($,$,(#102));\n"
+                          "#102=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#11,#12,#14));\n",
+                      options);
     EXPECT_TRUE(test::hasDiagnostic(model, 11, "XXX... (100003 bytes), which is not of an expected type"));
     EXPECT_TRUE(test::hasDiagnostic(model, 12, "XXX... (100003 bytes), which is not of an expected type"));
     for (Diagnostic const& d : model.diagnostics) {
-        EXPECT_LT(d.message.size(), 200U) << d.message.substr(0, 200);
+        EXPECT_LE(d.message.size(), 512U) << d.message.substr(0, 200);
     }
-    ASSERT_EQ(model.geometries.size(), 1U);
-    ASSERT_EQ(model.geometries[0].textureMaps.size(), 1U);
-    EXPECT_EQ(model.geometries[0].textureMaps[0].textures.at(0).url, "");
-    EXPECT_TRUE(test::hasDiagnostic(model, 20, "URLReference is longer than 4096 bytes"));
+    ASSERT_EQ(model.textures.size(), 1U);
+    EXPECT_EQ(model.textures[0].url, url);
+    EXPECT_TRUE(test::hasDiagnostic(model, 20, "URLReference 'http://uuu"));
+    EXPECT_TRUE(test::hasDiagnostic(model, 20, "... (5007 bytes)' is not followed"));
 
     // The parser's messages quote names the same way.
     try {

@@ -51,6 +51,16 @@ void expectIndicesInRange(FaceSetGeometry const& g, std::string const& where)
                 EXPECT_TRUE(t >= 1 && t <= map.texCoords.size()) << where << " texture index " << t;
             }
         }
+        EXPECT_TRUE(map.loopTexCoords.empty() || map.loopTexCoords.size() == g.faces.indices.size()) << where;
+        for (std::uint64_t t : map.loopTexCoords) {
+            EXPECT_TRUE(t >= 1 && t <= map.texCoords.size()) << where << " texture index " << t;
+        }
+    }
+    if (g.colourMap) {
+        EXPECT_EQ(g.colourMap->faceColours.size(), g.triangles.size() + g.faces.faceCount()) << where;
+        for (std::uint32_t c : g.colourMap->faceColours) {
+            EXPECT_LT(c, g.colourMap->colours.size()) << where;
+        }
     }
 }
 
@@ -160,7 +170,18 @@ TEST(SampleFiles, PlacesAndStylesAsTheFilesSay)
     EXPECT_EQ(style.surfaceColour->red, 1.0);
     ASSERT_EQ(textured.geometries[0].textureMaps.size(), 1U);
     ASSERT_EQ(textured.geometries[0].textureMaps[0].textures.size(), 1U);
-    EXPECT_EQ(textured.geometries[0].textureMaps[0].textures[0].url, "texture.png");
+    Texture const& texture = textured.textures[textured.geometries[0].textureMaps[0].textures[0]];
+    EXPECT_EQ(texture.url, "texture.png");
+    EXPECT_EQ(std::filesystem::path(texture.path), (samples / "texture.png").lexically_normal());
+    EXPECT_EQ(texture.format, ImageFormat::png); // read beside the IFC file
+    EXPECT_EQ(texture.data.size(), std::filesystem::file_size(samples / "texture.png"));
+
+    TessellatedModel const colours = readTessellatedModel(samples / "tessellation-with-individual-colors.ifc");
+    ASSERT_TRUE(colours.geometries.at(0).colourMap);
+    ColourMap const& map = *colours.geometries[0].colourMap;
+    ASSERT_EQ(map.colours.size(), 3U); // red, green, yellow
+    EXPECT_EQ(map.colours[1].green, 0.501960784313725);
+    EXPECT_EQ(map.faceColours, (std::vector<std::uint32_t>{0, 0, 1, 1, 2, 2, 0, 0, 0, 0, 0, 0}));
 
     TessellatedModel const item = readTessellatedModel(samples / "tessellated-item.ifc");
     EXPECT_EQ(item.products[0].items[0].transform[9], 1000.0);

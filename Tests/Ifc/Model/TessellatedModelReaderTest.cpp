@@ -41,7 +41,7 @@ TEST(TessellatedModelReader, GivesEachProductWithTessellatedGeometry)
     EXPECT_FALSE(wall.isType);
     ASSERT_EQ(wall.items.size(), 1U); // 'Body' wins over 'Clearance'
     EXPECT_EQ(model.geometries[wall.items[0].geometry].entityId, 11U);
-    EXPECT_FALSE(wall.items[0].style);
+    EXPECT_EQ(wall.items[0].styleSource, StyleSource::classColour); // nothing in the file styles it
     Product const& slab = model.products[1];
     EXPECT_EQ(slab.type, "IFCSLAB");
     EXPECT_TRUE(slab.name.empty());

@@ -190,6 +190,8 @@ TEST(StepParser, NamesLineAndEntityOfMalformedInput)
     std::string const head = "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"; // DATA; is line 5
     std::vector<ErrorCase> const cases{
         {"not a step file", "<html>", 1, std::nullopt, "does not start with ISO-10303-21"},
+        {"empty", "", 1, std::nullopt, "the input is empty"},
+        {"blanks and a comment", "\xEF\xBB\xBF \n/* nothing */\n", 3, std::nullopt, "only blanks and comments"},
         {"truncated in a list", head + "#1=IFCA(1);\n#2=IFCB((1.,\n2.", 8, 2, "unexpected end of input"},
         {"truncated after an instance", head + "#1=IFCA(1);\n#2=IFCB(2);\n", 8, 2, "not closed by ENDSEC"},
         {"no end marker", head + "#1=IFCA(1);\nENDSEC;\n", 8, 1, "END-ISO-10303-21; is missing"},

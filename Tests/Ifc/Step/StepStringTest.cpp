@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,35 @@ TEST(StepString, ShortensLongTextsAtACharacterBoundary)
         EXPECT_EQ(shortenedText(c.text, c.maxBytes), c.shown) << c.text << " / " << c.maxBytes;
     }
     EXPECT_EQ(shortenedText(std::string(100000, 'N')), std::string(shownTextBytes, 'N') + "... (100000 bytes)");
+}
+
+TEST(StepString, DecodesBinariesAfterTheirPadding)
+{
+    struct Case {
+        char const* raw;
+        std::optional<std::vector<std::uint8_t>> bytes;
+        std::size_t bits;
+    };
+    std::vector<Case> const cases{
+        {"0", std::vector<std::uint8_t>{}, 0},
+        {"0FF00a0", std::vector<std::uint8_t>{0xFF, 0x00, 0xA0}, 24},
+        {"1FF", std::vector<std::uint8_t>{0xFE}, 7}, // the first bit is padding
+        {"2F", std::vector<std::uint8_t>{0xC0}, 2},
+        {"092A", std::vector<std::uint8_t>{0x92, 0xA0}, 12},
+        {"", std::nullopt, 0},
+        {"3", std::nullopt, 0},   // more padding than bits
+        {"4FF", std::nullopt, 0}, // padding of 0 to 3 bits only
+        {"0FG", std::nullopt, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.raw);
+        auto const binary = decodeStepBinary(c.raw);
+        ASSERT_EQ(binary.has_value(), c.bytes.has_value());
+        if (binary) {
+            EXPECT_EQ(binary->bytes, *c.bytes);
+            EXPECT_EQ(binary->bits, c.bits);
+        }
+    }
 }
 
 } // namespace

@@ -10,7 +10,8 @@
 
 namespace zet::math::_2d {
 
-/// An affine map of the plane: (x, y) maps to (x·m0 + y·m2 + m4, x·m1 + y·m3 + m5).
+/// An affine map of the plane: (x, y) maps to (x·m0 + y·m2 + m4, x·m1 + y·m3 + m5). Non-finite values go
+/// through the arithmetic as they are; nothing here throws.
 class ZETMATH_EXPORT Matrix {
 public:
     /// The six values in storage order.

@@ -9,7 +9,7 @@ namespace zet::math::_2d {
 /// Factories of 2D points.
 class ZETMATH_EXPORT PointFactory {
 public:
-    /// The (x, y) of a point in space.
+    /// The (x, y) of a point in space; never throws.
     static Point fromPoint(_3d::Point const& p);
 };
 

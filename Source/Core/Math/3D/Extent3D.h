@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Core/Math/3D/Bounding3D.h"
-#include "Generate/Draw/ZetDrawExport.h"
+#include "Core/Math/ZetMathExport.h"
 
 namespace zet::math::_3d {
 
 /// The space taken by something, as axis-aligned bounds; empty when default-constructed.
-struct ZETDRAW_EXPORT Extent {
+struct ZETMATH_EXPORT Extent {
     /// The bounds.
     Bounding bounding;
 
@@ -15,7 +15,8 @@ struct ZETDRAW_EXPORT Extent {
     /// The extent of the given bounds.
     Extent(Bounding const& b) : bounding(b) {}
 
-    /// Widens this extent to cover `other`; the united corners go through the checking constructor.
+    /// Widens this extent to cover `other`; the united corners go through the checking constructor, so a
+    /// reversed extent stays reversed and is reported there. Empty extents unite without a report.
     void uniteWith(Extent const& other);
 };
 

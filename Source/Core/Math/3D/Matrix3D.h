@@ -10,7 +10,8 @@
 namespace zet::math::_3d {
 
 /// An affine map of space: rows R0 = (m0, m1, m2), R1 = (m3, m4, m5), R2 = (m6, m7, m8) and the
-/// translation t = (m9, m10, m11). Points are row vectors: p * m = x·R0 + y·R1 + z·R2 + t.
+/// translation t = (m9, m10, m11). Points are row vectors: p * m = x·R0 + y·R1 + z·R2 + t. Non-finite values
+/// go through the arithmetic as they are; nothing here throws.
 class ZETMATH_EXPORT Matrix {
 public:
     /// The twelve values in storage order.
@@ -21,8 +22,9 @@ public:
     /// From the twelve values in storage order.
     constexpr explicit Matrix(std::array<double, 12> const& v) : values(v) {}
     /// A right-handed orthonormal frame at `origin`: R2 = z normalised, R0 = x made perpendicular to R2
-    /// and normalised, R1 = R2 × R0. A zero z gives R2 = (0, 0, 1); an x that is zero or parallel to z
-    /// is replaced by the coordinate axis least aligned with R2.
+    /// and normalised, R1 = R2 × R0. A z that cannot be normalised (zero, within the length tolerance, or not
+    /// finite) gives R2 = (0, 0, 1); an x that is zero, parallel to z or not finite is replaced by the
+    /// coordinate axis least aligned with R2.
     Matrix(Point const& origin, Vector const& x, Vector const& z);
 
     /// Value i in storage order.

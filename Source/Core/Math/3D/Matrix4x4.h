@@ -8,7 +8,7 @@
 
 namespace zet::math::_3d {
 
-/// A 4×4 matrix, row r and column c at index 4r + c.
+/// A 4×4 matrix, row r and column c at index 4r + c. Nothing here throws.
 class ZETMATH_EXPORT Matrix4x4 {
 public:
     /// The sixteen values, row by row.

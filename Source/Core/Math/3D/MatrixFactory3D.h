@@ -14,7 +14,8 @@ class ZETMATH_EXPORT MatrixFactory {
 public:
     /// The frame of the plane through a planar polygon: origin at the first point, z along the Newell
     /// normal, x along the first edge that leaves the first point; its inverse maps the points to z = 0.
-    /// Absent when the points fix no plane (fewer than three, collinear, coincident or not finite).
+    /// Absent when the points fix no plane (fewer than three, collinear, coincident or not finite). Never
+    /// throws.
     static std::optional<Matrix> fromPoints(std::vector<Point> const& points);
 };
 

@@ -1,18 +1,18 @@
 #pragma once
 
 #include "Core/Math/3D/Vector3D.h"
-#include "Generate/Draw/ZetDrawExport.h"
+#include "Core/Math/ZetMathExport.h"
 
 namespace zet::math::_3d {
 
-/// A position in space: three 64-bit floats.
+/// A position in space: three 64-bit floats. Nothing here throws.
 struct Point {
     double x = 0.0; ///< x coordinate
     double y = 0.0; ///< y coordinate
     double z = 0.0; ///< z coordinate
 
     /// Each coordinate within the coordinate tolerance of `other`'s; NaN differences are unequal.
-    [[nodiscard]] ZETDRAW_EXPORT bool isEqual(Point const& other) const;
+    [[nodiscard]] ZETMATH_EXPORT bool isEqual(Point const& other) const;
 
     /// The offset from o to this point.
     constexpr Vector operator-(Point const& o) const { return {x - o.x, y - o.y, z - o.z}; }

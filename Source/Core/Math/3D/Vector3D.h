@@ -1,14 +1,15 @@
 #pragma once
 
 #include "Core/Math/Unit.h"
-#include "Generate/Draw/ZetDrawExport.h"
+#include "Core/Math/ZetMathExport.h"
 
 #include <cmath>
 #include <optional>
 
 namespace zet::math::_3d {
 
-/// A direction or offset in space: three 64-bit floats.
+/// A direction or offset in space: three 64-bit floats. Non-finite components go through the arithmetic as
+/// they are; nothing here throws, except what a report handler throws from the division.
 struct Vector {
     double x = 0.0; ///< x component
     double y = 0.0; ///< y component
@@ -31,11 +32,12 @@ struct Vector {
     }
 
     /// The unit vector; absent when the length is not finite or within the length tolerance.
-    [[nodiscard]] ZETDRAW_EXPORT std::optional<Vector> normalized() const;
+    [[nodiscard]] ZETMATH_EXPORT std::optional<Vector> normalized() const;
     /// Each component within the coordinate tolerance of `other`'s; NaN differences are unequal.
-    [[nodiscard]] ZETDRAW_EXPORT bool isEqual(Vector const& other) const;
-    /// Component-wise division; a divisor within the length tolerance reports and yields (0, 0, 0).
-    [[nodiscard]] ZETDRAW_EXPORT Vector operator/(double divisor) const;
+    [[nodiscard]] ZETMATH_EXPORT bool isEqual(Vector const& other) const;
+    /// Component-wise division. A divisor whose magnitude is within the length tolerance reports "Division by
+    /// zero" (from `zet::math::_3d::Vector::operator /`) and yields (0, 0, 0); a NaN divisor divides.
+    [[nodiscard]] ZETMATH_EXPORT Vector operator/(double divisor) const;
 
     /// Component-wise sum.
     constexpr Vector operator+(Vector const& o) const { return {x + o.x, y + o.y, z + o.z}; }

@@ -1,8 +1,8 @@
 #pragma once
 
-// Internal to ZetDraw: the normalisation and tolerant-equality rules of _3d::Vector with the tolerance
-// given by the caller. Vector's own members use them with the thread's record; hot loops fetch the
-// record once per call and pass its fields, read afresh at every use, so that no lookup of the
+// Internal to ZetMath and ZetDraw: the normalisation and tolerant-equality rules of _3d::Vector with the
+// tolerance given by the caller. Vector's own members use them with the thread's record; hot loops of ZetDraw
+// fetch the record once per call and pass its fields, read afresh at every use, so that no lookup of the
 // thread-local record is paid per element.
 
 #include "Core/Math/3D/Vector3D.h"

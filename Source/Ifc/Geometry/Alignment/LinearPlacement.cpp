@@ -162,10 +162,12 @@ std::optional<Transform> GeometryReader::linearPlacement(Entity const& placement
 
 std::optional<Transform> GeometryReader::gridPlacement(Entity const& placement)
 {
-    // IfcGridPlacement(PlacementRelTo, PlacementLocation, PlacementRefDirection); the location an
-    // IfcVirtualGridIntersection(IntersectingAxes, OffsetDistances) of two IfcGridAxis(AxisTag, AxisCurve, SameSense).
-    Entity const* const relTo = context_.referenced(placement, 0, {}, "PlacementRelTo", true);
-    Entity const* const intersection = context_.referenced(placement, 1, {}, "PlacementLocation", false);
+    // IfcGridPlacement(PlacementRelTo, PlacementLocation, PlacementRefDirection) in IFC4X3, without PlacementRelTo
+    // in IFC2X3 and IFC4; the location an IfcVirtualGridIntersection(IntersectingAxes, OffsetDistances) of two
+    // IfcGridAxis(AxisTag, AxisCurve, SameSense).
+    std::size_t const first = context_.schema == Schema::ifc4x3 ? 1 : 0;
+    Entity const* const relTo = first == 1 ? context_.referenced(placement, 0, {}, "PlacementRelTo", true) : nullptr;
+    Entity const* const intersection = context_.referenced(placement, first, {}, "PlacementLocation", false);
     if (intersection == nullptr) {
         return std::nullopt;
     }
@@ -217,7 +219,7 @@ std::optional<Transform> GeometryReader::gridPlacement(Entity const& placement)
     double const t = (w[0] * v->direction[1] - w[1] * v->direction[0]) / det;
     Vector3 const origin{u->point[0] + t * u->direction[0], u->point[1] + t * u->direction[1], offset(2)};
     Vector3 x{1, 0, 0};
-    if (Entity const* const ref = context_.referenced(placement, 2, {}, "PlacementRefDirection", true)) {
+    if (Entity const* const ref = context_.referenced(placement, first + 1, {}, "PlacementRefDirection", true)) {
         Vector3 d{};
         if (ref->type == context_.types.direction && context_.readVector(*ref, 0, 2, d)) {
             x = unit({d[0], d[1], 0}).value_or(x);

@@ -8,10 +8,8 @@
 
 namespace zet::ifc::geometry {
 
-/// A curve in space as corners, arcs cut by the discretisation: IfcPolyline, IfcIndexedPolyCurve (2D or 3D points,
-/// line and arc segments), IfcCircle, IfcTrimmedCurve of an IfcLine or IfcCircle (by parameter, in the plane-angle
-/// unit, or by point), and IfcCompositeCurve of IfcCompositeCurveSegment of those (SameSense respected). Repeated
-/// corners are dropped. Nothing, reported, for other kinds or broken input.
+/// A curve in space as corners, arcs cut by the discretisation: the kinds readCurve (CurvesPrivate.h) reads.
+/// Repeated corners are dropped. Nothing, reported, for other kinds or broken input.
 [[nodiscard]] std::optional<std::vector<Vector3>> readPolyline3D(GeometryReader& reader, Entity const& curve);
 
 /// The part of `corners` between arc lengths `from` and `to` (clamped), cut at both ends.

@@ -1,31 +1,19 @@
-#include "Ifc/Geometry/ProfileSupportPrivate.h"
+#include "Ifc/Geometry/CurvesPrivate.h"
 #include "Ifc/Geometry/ReadersPrivate.h"
 
 namespace zet::ifc::geometry {
 
 namespace {
 
-// The corners of an IfcPolyline(Points), the closing point (a repeat of the first) dropped.
-std::optional<Loop2> polylineLoop(GeometryReader& reader, Entity const& polyline)
+// The closed curve `curve` bounding `owner`, wound as asked; nothing, reported, when it bounds no area.
+std::optional<Loop2> boundary(GeometryReader& reader, Entity const& owner, Entity const& curve, bool counterClockwise)
 {
-    ExtractContext const& context = reader.context();
-    Loop2 loop;
-    for (Value const& value : context.list(polyline, 0)) {
-        Entity const* const point =
-            context.referencedBy(polyline, value, {context.types.cartesianPoint}, "an element of Points");
-        if (point == nullptr) {
-            return std::nullopt;
-        }
-        auto const p = readPoint2(reader, *point);
-        if (!p) {
-            return std::nullopt;
-        }
-        loop.points.push_back(*p);
+    std::optional<Loop2> loop = readClosedCurve(reader, curve);
+    if (!loop) {
+        reader.context().report(owner, "a bounding curve cannot be read: the profile is left out");
+        return std::nullopt;
     }
-    if (loop.points.size() > 1 && loop.points.front() == loop.points.back()) {
-        loop.points.pop_back();
-    }
-    loop.curved.assign(loop.points.size(), 0);
+    orient(*loop, counterClockwise);
     return loop;
 }
 
@@ -33,24 +21,40 @@ std::optional<Loop2> polylineLoop(GeometryReader& reader, Entity const& polyline
 
 std::optional<Profile> readArbitraryClosedProfile(GeometryReader& reader, Entity const& profile)
 {
-    // IfcArbitraryClosedProfileDef(ProfileType, ProfileName, OuterCurve)
+    // IfcArbitraryClosedProfileDef(ProfileType, ProfileName, OuterCurve); WithVoids adds InnerCurves.
     ExtractContext const& context = reader.context();
     Entity const* const curve = context.referenced(profile, 2, {}, "OuterCurve", false);
     if (curve == nullptr) {
         return std::nullopt;
     }
-    if (!reader.isType(*curve, "IFCPOLYLINE")) {
-        context.report(profile, "an outer curve of type " + context.shownTypeName(*curve) +
-                                    " cannot be read here: the profile is left out");
-        return std::nullopt;
-    }
-    std::optional<Loop2> outer = polylineLoop(reader, *curve);
-    if (!outer || outer->points.size() < 3 || !orient(*outer, true)) {
-        context.report(profile, "the outer curve bounds no area: the profile is left out");
+    std::optional<Loop2> outer = boundary(reader, profile, *curve, true);
+    if (!outer) {
         return std::nullopt;
     }
     Profile result;
     result.areas.push_back({std::move(*outer), {}});
+    return result;
+}
+
+std::optional<Profile> readArbitraryProfileWithVoids(GeometryReader& reader, Entity const& profile)
+{
+    std::optional<Profile> result = readArbitraryClosedProfile(reader, profile);
+    if (!result) {
+        return std::nullopt;
+    }
+    ExtractContext const& context = reader.context();
+    std::vector<Loop2>& holes = result->areas.front().holes;
+    for (Value const& value : context.list(profile, 3)) {
+        Entity const* const curve = context.referencedBy(profile, value, {}, "an element of InnerCurves");
+        if (curve == nullptr) {
+            return std::nullopt;
+        }
+        std::optional<Loop2> hole = boundary(reader, profile, *curve, false);
+        if (!hole) {
+            return std::nullopt;
+        }
+        holes.push_back(std::move(*hole));
+    }
     return result;
 }
 

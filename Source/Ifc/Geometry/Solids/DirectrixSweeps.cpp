@@ -79,7 +79,7 @@ std::optional<Mesh> sweepAlongDirectrix(GeometryReader& reader, Entity const& it
         }
         double const from = start.value_or(0.0);
         double const to = end.value_or(curve->length());
-        auto const rule = [&](double r) { return reader.options().discretization.numberOfCircleSegments(r); };
+        auto const rule = [&](double r) { return reader.discretization().numberOfCircleSegments(r); };
         for (double const d : curve->stations(std::min(from, to), std::max(from, to), rule)) {
             CurveFrame const f = curve->at(d);
             SweepRing ring;
@@ -194,7 +194,7 @@ std::optional<Mesh> readSweptDiskSolid(GeometryReader& reader, Entity const& ite
         double const total = polylineLength(*corners);
         *corners = trimPolyline(*corners, start.value_or(0.0), end.value_or(total));
     }
-    std::uint64_t const segments = reader.options().discretization.numberOfCircleSegments(*radius);
+    std::uint64_t const segments = reader.discretization().numberOfCircleSegments(*radius);
     auto const ring = [&](double r, bool counterClockwise) {
         Loop2 loop;
         for (std::uint64_t k = 0; k < segments; ++k) {

@@ -93,7 +93,7 @@ std::optional<Mesh> readSectionedSolidHorizontal(GeometryReader& reader, Entity 
             return std::nullopt;
         }
     }
-    auto const rule = [&](double radius) { return reader.options().discretization.numberOfCircleSegments(radius); };
+    auto const rule = [&](double radius) { return reader.discretization().numberOfCircleSegments(radius); };
     std::vector<SweepRing> rings;
     std::vector<Profile> profiles;
     for (std::size_t i = 0; i + 1 < read.size(); ++i) {

@@ -82,33 +82,19 @@ std::optional<Mesh> sweepProfiles(std::span<SweepRing const> rings, std::span<Pr
         }
         // Sides, a strip per run of edges: a straight edge alone, consecutive curved edges together.
         for (std::size_t l = 0; l < loopCount; ++l) {
-            Loop2 const& base = loopOf(0, l);
-            std::size_t const count = base.points.size();
-            std::size_t i = 0;
-            // Start runs after a straight edge (or anywhere when all are curved), so no run wraps.
-            std::size_t offset = 0;
-            while (offset < count && base.curved[(offset + count - 1) % count] != 0) {
-                ++offset;
-            }
-            offset %= count;
-            while (i < count) {
-                std::size_t j = i + 1;
-                while (j < count && base.curved[(offset + j - 1) % count] != 0 &&
-                       base.curved[(offset + j) % count] != 0) {
-                    ++j;
-                }
-                // Edges offset+i .. offset+j-1, corners offset+i .. offset+j.
-                std::size_t const corners = j - i + 1;
+            std::size_t const count = loopOf(0, l).points.size();
+            forEachEdgeRun(loopOf(0, l), [&](std::size_t start, std::size_t corners, bool wraps) {
+                std::size_t const own = wraps ? corners - 1 : corners;
                 auto const column = static_cast<std::uint32_t>(mesh.points.size());
                 for (std::size_t r = 0; r < rings.size(); ++r) {
                     Loop2 const& profileLoop = loopOf(r, l);
-                    for (std::size_t c = 0; c < corners; ++c) {
-                        mesh.addPoint(place(rings[r], profileLoop.points[(offset + i + c) % count]));
+                    for (std::size_t c = 0; c < own; ++c) {
+                        mesh.addPoint(place(rings[r], profileLoop.points[(start + c) % count]));
                     }
                 }
-                bool const smooth = rings.size() > 2 || base.curved[(offset + i) % count] != 0;
+                bool const smooth = rings.size() > 2 || loopOf(0, l).curved[start] != 0;
                 auto const at = [&](std::size_t r, std::size_t c) {
-                    return column + static_cast<std::uint32_t>(r * corners + c);
+                    return column + static_cast<std::uint32_t>(r * own + c % own);
                 };
                 for (std::size_t r = 0; r < last; ++r) {
                     for (std::size_t c = 0; c + 1 < corners; ++c) {
@@ -119,8 +105,7 @@ std::optional<Mesh> sweepProfiles(std::span<SweepRing const> rings, std::span<Pr
                         }
                     }
                 }
-                i = j;
-            }
+            });
         }
     }
     return mesh;

@@ -4,6 +4,7 @@
 #include "Core/Math/3D/Bounding3D.h"
 #include "Core/Math/3D/Extent3D.h"
 #include "Support/ReportRecorder.h"
+#include "Support/TestNames.h"
 
 #include <cstring>
 #include <limits>
@@ -28,6 +29,7 @@ bool same(_2d::Point const& a, _2d::Point const& b)
 } // namespace
 
 struct Bounding2DCase {
+    char const* name;
     _2d::Point lowerLeft;
     _2d::Point upperRight;
     std::vector<std::string> reports;
@@ -49,11 +51,13 @@ TEST_P(Bounding2DReports, ChecksEachAxisAndKeepsTheCorners)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Bounding2DReports,
-                         testing::Values(Bounding2DCase{{0, 0}, {1, 1}, {}}, Bounding2DCase{{1, 1}, {1, 1}, {}},
-                                         Bounding2DCase{{2, 0}, {1, 1}, {left}},
-                                         Bounding2DCase{{2, 2}, {1, 1}, {left, lower}},
-                                         Bounding2DCase{{NAN, NAN}, {1, 1}, {}},
-                                         Bounding2DCase{{largest, largest}, {-largest, -largest}, {}}));
+                         testing::Values(Bounding2DCase{"Ordered", {0, 0}, {1, 1}, {}},
+                                         Bounding2DCase{"EqualCorners", {1, 1}, {1, 1}, {}},
+                                         Bounding2DCase{"ReversedInX", {2, 0}, {1, 1}, {left}},
+                                         Bounding2DCase{"ReversedInXAndY", {2, 2}, {1, 1}, {left, lower}},
+                                         Bounding2DCase{"NaNLowerLeft", {NAN, NAN}, {1, 1}, {}},
+                                         Bounding2DCase{"Empty", {largest, largest}, {-largest, -largest}, {}}),
+                         zet::test::ByName{});
 
 TEST(Bounding2D, EmptyAndGrowth)
 {
