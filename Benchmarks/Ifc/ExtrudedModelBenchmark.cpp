@@ -1,3 +1,4 @@
+#include "BenchmarkFile.h"
 #include "Ifc/Model/TessellatedModelReader.h"
 #include "Ifc/Step/StepParser.h"
 #include "IfcMapping.h"
@@ -36,12 +37,7 @@ std::string appendRing(std::string& text, std::uint64_t& id, int corners, double
 /// hole (IfcArbitraryProfileDefWithVoids), the rest are IfcArbitraryClosedProfileDef, all bounded by IfcPolyline.
 std::string extrudedModel(std::int64_t products)
 {
-    std::string text =
-        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('bench'),'2;1');\nFILE_NAME('b','',(''),(''),'','','');\n"
-        "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
-        "#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'p',$,$,$,$,$,#2);\n#2=IFCUNITASSIGNMENT((#3));\n"
-        "#3=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n#4=IFCCARTESIANPOINT((0.,0.,0.));\n"
-        "#5=IFCAXIS2PLACEMENT3D(#4,$,$);\n#6=IFCLOCALPLACEMENT($,#5);\n#7=IFCDIRECTION((0.,0.,1.));\n";
+    std::string text(zet::ifc::bench::millimetreFileStart);
     text.reserve(static_cast<std::size_t>(products) * 1700);
     std::uint64_t id = 10;
     for (std::int64_t p = 0; p < products; ++p) {

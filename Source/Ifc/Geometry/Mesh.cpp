@@ -104,4 +104,36 @@ std::vector<std::uint32_t> appendRecords(Mesh const& mesh, std::uint64_t entityI
     return appended;
 }
 
+Mesh meshOf(FaceSetGeometry const& record)
+{
+    Mesh mesh;
+    mesh.closed = record.closed.value_or(false);
+    mesh.points.reserve(record.pointCount());
+    for (std::size_t p = 0; p < record.pointCount(); ++p) {
+        mesh.points.push_back(record.pnIndex.empty() ? record.coordinates[p]
+                                                     : record.coordinates[record.pnIndex[p] - 1]);
+    }
+    bool const smooth = record.smooth;
+    if (record.kind == GeometryKind::triangulatedFaceSet) {
+        for (auto const& t : record.triangles) {
+            mesh.addFace({static_cast<std::uint32_t>(t[0] - 1), static_cast<std::uint32_t>(t[1] - 1),
+                          static_cast<std::uint32_t>(t[2] - 1)},
+                         smooth);
+        }
+        return mesh;
+    }
+    std::vector<std::uint32_t> loop;
+    for (std::size_t f = 0; f < record.faces.faceCount(); ++f) {
+        mesh.beginFace(smooth);
+        for (std::size_t k = 0; k < record.faces.loopCount(f); ++k) {
+            loop.clear();
+            for (std::uint64_t const p : record.faces.loop(f, k)) {
+                loop.push_back(static_cast<std::uint32_t>(p - 1));
+            }
+            mesh.addLoop(loop);
+        }
+    }
+    return mesh;
+}
+
 } // namespace zet::ifc::geometry

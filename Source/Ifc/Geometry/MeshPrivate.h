@@ -81,4 +81,9 @@ struct Mesh {
 std::vector<std::uint32_t> appendRecords(Mesh const& mesh, std::uint64_t entityId, std::string_view sourceType,
                                          std::vector<FaceSetGeometry>& geometries);
 
+/// The faces of a face-set record as a mesh in the record's coordinates (its inverse of appendRecords, and the way
+/// into booleans for tessellated items): point numbers through pnIndex when present, every face smooth when the
+/// record is, closed when the record says so. Assumes a record as the readers make it (indices checked).
+[[nodiscard]] Mesh meshOf(FaceSetGeometry const& record);
+
 } // namespace zet::ifc::geometry

@@ -51,8 +51,13 @@ std::optional<Mesh> readFaceBasedSurfaceModel(GeometryReader& reader, Entity con
 std::optional<Mesh> readShellBasedSurfaceModel(GeometryReader& reader, Entity const& item);
 
 /// IfcBooleanResult / IfcBooleanClippingResult(Operator, FirstOperand, SecondOperand): the difference with, or the
-/// intersection with, a half space (Clipping/BooleanResult.cpp); other second operands draw the first, reported.
+/// intersection with, a half space (Clipping/BooleanResult.cpp); with any other second operand, combineWithSolid.
 std::optional<Mesh> readBooleanResult(GeometryReader& reader, Entity const& item);
+/// `first`, the first operand of the boolean result `item` as read, combined by `op` (DIFFERENCE, UNION or
+/// INTERSECTION) with the solid `second` through the mesh boolean library (Boolean/SolidBoolean.cpp); `first` itself,
+/// reported, when `second` cannot be read or the boolean cannot be done (see combine).
+Mesh combineWithSolid(GeometryReader& reader, Entity const& item, std::string_view op, Mesh first,
+                      Entity const& second);
 
 /// IfcExtrudedAreaSolid(SweptArea, Position, ExtrudedDirection, Depth).
 std::optional<Mesh> readExtrudedAreaSolid(GeometryReader& reader, Entity const& item);

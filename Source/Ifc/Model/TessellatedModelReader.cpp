@@ -6,6 +6,7 @@
 #include "Ifc/Model/FaceSetReaderPrivate.h"
 #include "Ifc/Model/LengthUnitPrivate.h"
 #include "Ifc/Model/MaterialStylesPrivate.h"
+#include "Ifc/Model/OpeningsPrivate.h"
 #include "Ifc/Model/PlacementPrivate.h"
 #include "Ifc/Model/SurfaceStylesPrivate.h"
 #include "Ifc/Model/TextureReaderPrivate.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,7 +69,7 @@ public:
           styles_(context_, model.styles), materials_(context_, styles_),
           textures_(context_, model.textures, options.textureDirectory, options.maxImageBytes),
           faceSets_(context_, model.geometries, textures_),
-          geometry_(context_, placements_, model.geometries, options.geometry)
+          geometry_(context_, placements_, model.geometries, options.geometry), voids_(context_)
     {
         placements_.setOtherPlacements([this](Entity const& placement) { return geometry_.placementOf(placement); });
         for (std::string const& name : options.excludedProductTypes) {
@@ -101,6 +103,7 @@ public:
                 }
             }
         }
+        finishCuts();
         if (options_.includeUnusedTypeMaps && t.representationMap != absentType) {
             readUnusedTypeMaps();
         }
@@ -119,6 +122,14 @@ private:
         Entity const* representation = nullptr;
     };
 
+    /// A representation item reached through a product's representations and mapped items, not yet read.
+    struct Leaf {
+        Entity const* item = nullptr;
+        Transform transform = identityTransform;
+        std::optional<std::uint32_t> style;
+        StyleSource styleSource = StyleSource::none;
+    };
+
     /// What visiting an item costs, its mapped contents included: the budget of ExtractOptions counts both.
     struct Work {
         std::uint64_t instances = 0;
@@ -134,6 +145,10 @@ private:
     TextureReader textures_;
     FaceSetReader faceSets_;
     geometry::GeometryReader geometry_;
+    VoidsIndex voids_;
+    std::vector<CutJob> cutJobs_;
+    // While set, addItem gathers the items it reaches here instead of giving them to the product.
+    std::vector<Leaf>* leaves_ = nullptr;
     std::unordered_set<std::uint32_t> excludedTypes_;
     std::unordered_map<std::uint32_t, std::uint64_t> skipped_;
     std::unordered_map<std::uint32_t, Mapping> mappings_;
@@ -144,8 +159,11 @@ private:
     std::vector<std::uint32_t> mapStack_;
     std::uint64_t itemCount_ = 0;
     bool limitReported_ = false;
-    /// Work of a mapped item by (position << 32 | depth): the depth decides where its expansion is cut.
+    /// Work of a mapped item by (position << 32 | depth): the depth decides where its expansion is cut. While leaves
+    /// are gathered (voided products) solids are meshed for cutting, not made records, so their triangles count 0
+    /// there, in a table of their own.
     std::unordered_map<std::uint64_t, Work> mappedWork_;
+    std::unordered_map<std::uint64_t, Work> mappedLeafWork_;
     Work spent_;
     std::unordered_set<std::uint32_t> reportedBudget_;
     bool budgetSpentReported_ = false;
@@ -208,12 +226,10 @@ private:
         return it->second;
     }
 
-    void readProduct(Entity const& entity, Entity const& shape)
+    /// Gives `product` (or leaves_, while set) the items of the representations of the IfcProductDefinitionShape(Name,
+    /// Description, Representations) `shape` that are to be shown.
+    void addShapeItems(Entity const& shape, Product& product)
     {
-        Product product;
-        product.entityId = entity.id;
-        product.type = context_.typeName(entity);
-        // IfcProductDefinitionShape(Name, Description, Representations)
         std::vector<Entity const*> candidates;
         for (Value const& value : context_.list(shape, 2)) {
             Entity const* const representation = context_.file.resolve(value);
@@ -229,11 +245,26 @@ private:
                 }
             }
         };
+        auto const nothing = [&] { return leaves_ != nullptr ? leaves_->empty() : product.items.empty(); };
         // 'Facetation' stands in for a 'Body' of which nothing could be drawn; the rest only when neither is there.
         show(!choice.body.empty() ? choice.body : (!choice.facetation.empty() ? choice.facetation : choice.others));
-        if (product.items.empty() && !choice.body.empty()) {
+        if (nothing() && !choice.body.empty()) {
             show(choice.facetation);
         }
+    }
+
+    void readProduct(Entity const& entity, Entity const& shape)
+    {
+        if (options_.cutOpenings) {
+            if (std::span<Entity const* const> const openings = voids_.openingsOf(entity); !openings.empty()) {
+                readVoidedProduct(entity, shape, openings);
+                return;
+            }
+        }
+        Product product;
+        product.entityId = entity.id;
+        product.type = context_.typeName(entity);
+        addShapeItems(shape, product);
         if (product.items.empty()) {
             return;
         }
@@ -251,6 +282,141 @@ private:
         product.globalId = context_.text(entity, 0);
         product.name = context_.text(entity, 2);
         model_.products.push_back(std::move(product));
+    }
+
+    /// The items reached from the shown representations of `shape`, unread.
+    std::vector<Leaf> leavesOf(Entity const& shape)
+    {
+        std::vector<Leaf> leaves;
+        leaves_ = &leaves;
+        Product unused;
+        addShapeItems(shape, unused);
+        leaves_ = nullptr;
+        return leaves;
+    }
+
+    /// The mesh of a leaf, moved by its own transform and then by `then`; nothing (reported) when it gives none.
+    std::optional<geometry::Mesh> meshOf(Leaf const& leaf, Transform const& then)
+    {
+        std::optional<geometry::Mesh> mesh;
+        if (geometry_.handles(*leaf.item)) {
+            mesh = geometry_.mesh(*leaf.item);
+        } else if (auto const record = faceSets_.geometryOf(*leaf.item)) {
+            mesh = geometry::meshOf(model_.geometries[*record]);
+        }
+        if (mesh) {
+            mesh->transform(compose(leaf.transform, then));
+        }
+        return mesh;
+    }
+
+    /// A product voided by `openings`: its items and theirs are read now, in the product's coordinates, and cut in
+    /// finishCuts, so that all cuts can run at once.
+    void readVoidedProduct(Entity const& entity, Entity const& shape, std::span<Entity const* const> openings)
+    {
+        CutJob job;
+        for (Leaf const& leaf : leavesOf(shape)) {
+            if (std::optional<geometry::Mesh> mesh = meshOf(leaf, identityTransform)) {
+                job.bodies.push_back({std::move(*mesh), leaf.item->id, std::string(context_.typeName(*leaf.item)),
+                                      leaf.style, leaf.styleSource});
+            } else {
+                ++skipped_[leaf.item->type]; // failed, reported with its id; still counted as not drawn
+            }
+        }
+        if (job.bodies.empty()) {
+            return;
+        }
+        job.placement = placements_.objectPlacement(context_.referenced(entity, 5, {}, "ObjectPlacement", true));
+        std::optional<Transform> const toProduct = inverse(job.placement);
+        if (!toProduct) {
+            context_.report(entity, "its placement is singular: its openings are not cut");
+        }
+        for (Entity const* opening : toProduct ? openings : std::span<Entity const* const>{}) {
+            // The opening's body in its own placement, brought into the product's coordinates.
+            Entity const* const openingShape =
+                isRooted(*opening)
+                    ? context_.referenced(*opening, 6, {context_.types.productDefinitionShape}, "Representation", true)
+                    : nullptr;
+            std::size_t const before = job.tools.size();
+            if (openingShape != nullptr) {
+                Transform const toBody =
+                    compose(placements_.objectPlacement(context_.referenced(*opening, 5, {}, "ObjectPlacement", true)),
+                            *toProduct);
+                for (Leaf const& leaf : leavesOf(*openingShape)) {
+                    if (std::optional<geometry::Mesh> mesh = meshOf(leaf, toBody)) {
+                        job.tools.push_back(std::move(*mesh));
+                        job.toolOpening.push_back(opening->id);
+                    }
+                }
+            }
+            if (job.tools.size() == before) {
+                context_.report(*opening, "the opening has no solid body: #" + std::to_string(entity.id) +
+                                              " is drawn without this cut");
+            }
+        }
+        job.product = &entity;
+        job.productIndex = model_.products.size();
+        Product product;
+        product.entityId = entity.id;
+        product.type = context_.typeName(entity);
+        product.globalId = context_.text(entity, 0);
+        product.name = context_.text(entity, 2);
+        model_.products.push_back(std::move(product));
+        cutJobs_.push_back(std::move(job));
+    }
+
+    /// Cuts every voided product (on several threads) and gives each its records, in the order the products were
+    /// read; a body that cannot be cut is drawn uncut and reported with the openings concerned.
+    void finishCuts()
+    {
+        if (cutJobs_.empty()) {
+            return;
+        }
+        auto const results = cutAll(cutJobs_, options_.threads);
+        bool emptied = false;
+        for (std::size_t j = 0; j < cutJobs_.size(); ++j) {
+            CutJob const& job = cutJobs_[j];
+            Product& product = model_.products[job.productIndex];
+            for (std::size_t b = 0; b < job.bodies.size(); ++b) {
+                CutBody const& body = job.bodies[b];
+                geometry::SubtractOutcome const& outcome = results[j][b];
+                std::string const item = "item #" + std::to_string(body.itemId);
+                if (!outcome.mesh && !job.tools.empty()) {
+                    std::string openings;
+                    for (std::size_t t = 0; t < job.tools.size(); ++t) {
+                        if (t == 0 || job.toolOpening[t] != job.toolOpening[t - 1]) {
+                            openings += (openings.empty() ? "#" : ", #") + std::to_string(job.toolOpening[t]);
+                        }
+                    }
+                    context_.report(*job.product, "the openings " + openings + " are not cut from " + item + ": " +
+                                                      outcome.fault + "; drawn uncut");
+                }
+                for (geometry::RefusedTool const& refused : outcome.refused) {
+                    context_.report(*job.product, "the opening #" + std::to_string(job.toolOpening[refused.tool]) +
+                                                      " is not cut from " + item + ": " + refused.fault);
+                }
+                geometry::Mesh const& mesh = outcome.mesh ? *outcome.mesh : body.mesh;
+                if (!std::all_of(mesh.points.begin(), mesh.points.end(),
+                                 [&](Vector3 const& p) { return context_.finiteInMetres(p); })) {
+                    context_.report(*job.product, item + " is not finite once cut and scaled to metres: left out");
+                    continue;
+                }
+                for (std::uint32_t const record :
+                     geometry::appendRecords(mesh, body.itemId, body.sourceType, model_.geometries)) {
+                    product.items.push_back({record, body.style, job.placement, body.styleSource});
+                }
+            }
+            keepFinitelyPlaced(*job.product, product);
+            resolveStyles(*job.product, product);
+            if (product.items.empty()) {
+                context_.report(*job.product, "nothing is left of it once its openings are cut");
+                emptied = true;
+            }
+        }
+        if (emptied) {
+            std::erase_if(model_.products, [](Product const& p) { return p.items.empty(); });
+        }
+        cutJobs_.clear();
     }
 
     Mapping const& mapping(Entity const& mappedItem)
@@ -322,6 +488,9 @@ private:
         }
         if (geometry_.handles(item)) {
             Work w{1, 0};
+            if (leaves_ != nullptr) {
+                return w; // meshed for cutting, not made a record
+            }
             for (std::uint32_t const geometry : geometry_.geometriesOf(item)) {
                 w.triangles = saturatedSum(w.triangles, triangleCount(model_.geometries[geometry]));
             }
@@ -331,7 +500,8 @@ private:
             return {1, 0};
         }
         std::uint64_t const key = std::uint64_t{context_.position(item)} << 32 | depth;
-        if (auto const it = mappedWork_.find(key); it != mappedWork_.end()) {
+        auto& memo = leaves_ != nullptr ? mappedLeafWork_ : mappedWork_;
+        if (auto const it = memo.find(key); it != memo.end()) {
             return it->second;
         }
         Work w{1, 0};
@@ -343,7 +513,7 @@ private:
                 w.triangles = saturatedSum(w.triangles, inner.triangles);
             }
         }
-        mappedWork_.emplace(key, w);
+        memo.emplace(key, w);
         return w;
     }
 
@@ -459,12 +629,25 @@ private:
             if (!withinItemLimit(item)) {
                 return;
             }
+            if (leaves_ != nullptr) {
+                leaves_->push_back({&item, transform, style, style ? source : StyleSource::none});
+                ++itemCount_;
+                spent_.triangles = saturatedSum(spent_.triangles, work(item, depth).triangles);
+                return;
+            }
             if (auto const geometry = faceSets_.geometryOf(item)) {
                 give(product, {*geometry, style, transform, style ? source : StyleSource::none});
             }
             return;
         }
         if (geometry_.handles(item)) {
+            if (leaves_ != nullptr) {
+                if (withinItemLimit(item)) {
+                    leaves_->push_back({&item, transform, style, style ? source : StyleSource::none});
+                    ++itemCount_;
+                }
+                return;
+            }
             std::span<std::uint32_t const> const geometries = geometry_.geometriesOf(item);
             if (geometries.empty()) {
                 ++skipped_[item.type]; // failed, reported with its id; still counted as not drawn

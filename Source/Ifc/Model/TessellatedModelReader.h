@@ -39,6 +39,10 @@ struct ExtractOptions {
     std::uint64_t maxImageBytes = std::uint64_t{64} << 20;
     /// Give items that no styled item, material or type styles the colour of their IFC class.
     bool classColours = true;
+    /// Cut each product voided by openings (IfcRelVoidsElement) by their bodies; false draws them uncut.
+    bool cutOpenings = true;
+    /// Threads that cut voided products (0: one per hardware thread); the result is the same for any number.
+    unsigned threads = 0;
     /// How solids built from curves (extrusions of circles, revolutions, spheres) are cut into facets.
     struct Geometry {
         /// Chords that stand for curves (round sides, arcs of profiles, bends) stay within this distance of the curve,

@@ -3,6 +3,7 @@
 #include "Ifc/ZetIfcExport.h"
 
 #include <array>
+#include <optional>
 
 namespace zet::ifc {
 
@@ -29,6 +30,10 @@ inline constexpr Transform identityTransform{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}
 [[nodiscard]] ZETIFC_EXPORT double determinant(Transform const& m);
 
 /// The map with rows x, y, z and translation origin.
-[[nodiscard]] ZETIFC_EXPORT Transform fromRows(Vector3 const& x, Vector3 const& y, Vector3 const& z, Vector3 const& origin);
+[[nodiscard]] ZETIFC_EXPORT Transform fromRows(Vector3 const& x, Vector3 const& y, Vector3 const& z,
+                                               Vector3 const& origin);
+
+/// The map that undoes `m`; nothing when `m` is singular (its 3×3 part of zero or non-finite determinant).
+[[nodiscard]] ZETIFC_EXPORT std::optional<Transform> inverse(Transform const& m);
 
 } // namespace zet::ifc

@@ -183,7 +183,9 @@ TEST(BooleanClipping, OperandsThatAreNotCutAreReportedAndTheFirstDrawn)
         char const* message;
     };
     for (Case const& c : {
-             Case{"a solid second operand", "#20=IFCBOOLEANRESULT(.DIFFERENCE.,#30,#40);\n", "is not computed here"},
+             Case{"a second operand that is no solid",
+                  "#20=IFCBOOLEANRESULT(.DIFFERENCE.,#30,#60);\n#60=IFCLINE(#91,$);\n",
+                  "second operand cannot be read"},
              Case{"a union with a half space",
                   "#20=IFCBOOLEANRESULT(.UNION.,#30,#50);\n" + halfSpace(50, "(0.,0.,300.)", "(0.,0.,1.)", false),
                   "has no bound"},

@@ -44,24 +44,7 @@ inline geometry::Mesh placedMesh(TessellatedModel const& model, std::span<Geomet
     geometry::Mesh all;
     all.closed = true;
     for (GeometryItem const& item : items) {
-        FaceSetGeometry const& g = model.geometries[item.geometry];
-        geometry::Mesh part;
-        part.closed = g.closed.value_or(false);
-        for (Vector3 const& c : g.coordinates) {
-            part.addPoint(c);
-        }
-        std::vector<std::uint32_t> loop;
-        for (std::size_t f = 0; f < g.faces.faceCount(); ++f) {
-            part.beginFace();
-            for (std::size_t k = 0; k < g.faces.loopCount(f); ++k) {
-                loop.clear();
-                for (std::uint64_t const p : g.faces.loop(f, k)) {
-                    loop.push_back(static_cast<std::uint32_t>(p - 1));
-                }
-                part.addLoop(loop);
-            }
-        }
-        all.append(part, item.transform);
+        all.append(geometry::meshOf(model.geometries[item.geometry]), item.transform);
     }
     return all;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GeometryTestSupport.h"
+#include "Ifc/Geometry/Boolean/MeshBooleanPrivate.h"
 
 #include <cmath>
 #include <filesystem>
@@ -110,6 +111,11 @@ TEST(SolidSamples, BathOfACsgDifferenceIsAtLeastItsBlock)
     EXPECT_GE(volume, (block - basin) * (1 - 1e-3));
     if (volume > block * (1 - 1e-9)) {
         EXPECT_TRUE(hasDiagnostic(model, 207, "")) << "the difference not made is not reported";
+    }
+    if (geometry::booleansAvailable()) {
+        // The basin's corners are chords, inside their arcs: what is left is a little more than the formula's.
+        EXPECT_NEAR(volume, block - basin, (block - basin) * 2e-3);
+        EXPECT_TRUE(model.diagnostics.empty()) << model.diagnostics.front().toString();
     }
     expectClosedSolidsOutward(model);
 }

@@ -23,5 +23,18 @@ TEST(Transform, ComposesFirstThenThen)
     EXPECT_DOUBLE_EQ(determinant(fromRows({1, 0, 0}, {0, -1, 0}, {0, 0, 2}, {0, 0, 0})), -2);
 }
 
+TEST(Transform, InverseUndoesAMapAndRefusesASingularOne)
+{
+    // A sheared, scaled, mirrored and moved map.
+    Transform const m{0, 2, 0, -1, 0.5, 0, 0.25, 0, -3, 10, -20, 30};
+    std::optional<Transform> const back = inverse(m);
+    ASSERT_TRUE(back.has_value());
+    Transform const round = compose(m, *back);
+    for (std::size_t i = 0; i < 12; ++i) {
+        EXPECT_NEAR(round[i], identityTransform[i], 1e-12) << i;
+    }
+    EXPECT_FALSE(inverse(fromRows({1, 0, 0}, {2, 0, 0}, {0, 0, 1}, {0, 0, 0})).has_value());
+}
+
 } // namespace
 } // namespace zet::ifc

@@ -28,9 +28,7 @@ std::optional<Mesh> readBooleanResult(GeometryReader& reader, Entity const& item
         return std::nullopt;
     }
     if (!isHalfSpace(reader, *second)) {
-        context.report(item, "the " + op + " with a second operand of type " + context.shownTypeName(*second) +
-                                 " is not computed here: the first operand is drawn alone");
-        return body;
+        return combineWithSolid(reader, item, op, std::move(*body), *second);
     }
     if (op == "UNION") {
         context.report(item, "the union with a half space has no bound: the first operand is drawn alone");
