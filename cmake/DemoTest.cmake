@@ -30,6 +30,10 @@ set(_demo_options)
 if(DEFINED ZETDRAW_IFC_SAMPLES_DIR)
     list(APPEND _demo_options -DZETDRAW_IFC_SAMPLES_DIR=${ZETDRAW_IFC_SAMPLES_DIR})
 endif()
+# Where the glTF validator is (see Tests/Apps/Viewer/CMakeLists.txt); from the environment when not set here.
+if(DEFINED ZETDRAW_GLTF_VALIDATOR_DIR)
+    list(APPEND _demo_options -DZETDRAW_GLTF_VALIDATOR_DIR=${ZETDRAW_GLTF_VALIDATOR_DIR})
+endif()
 add_test(NAME demo
     COMMAND ${CMAKE_CTEST_COMMAND}
         --build-and-test ${PROJECT_SOURCE_DIR}/Apps ${CMAKE_BINARY_DIR}/demo

@@ -6,3 +6,5 @@ ZETDRAW_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libglu1-mesa-dev libgte
 ZETDRAW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What the demo host (Apps/) needs besides: glTF writer, JSON and image headers, OSMesa, libpng.
 ZETDRAW_DEMO_PACKAGES=(libtinygltf-dev nlohmann-json3-dev libstb-dev libosmesa6-dev libpng-dev)
+# What scripts/bench-viewer.sh needs on top: /usr/bin/time for peak memory, Python for the generator.
+ZETDRAW_BENCH_PACKAGES=(time python3)

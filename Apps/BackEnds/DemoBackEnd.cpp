@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace zet::demo {
@@ -15,31 +16,6 @@ float unitInterval(float value, float fallback)
         return fallback;
     }
     return std::clamp(value, 0.0f, 1.0f);
-}
-
-bool finiteAsFloat(double value)
-{
-    return std::isfinite(static_cast<float>(value));
-}
-
-bool finiteAsFloats(math::_3d::Point const& p)
-{
-    return finiteAsFloat(p.x) && finiteAsFloat(p.y) && finiteAsFloat(p.z);
-}
-
-bool finiteAsFloats(math::_3d::Vector const& v)
-{
-    return finiteAsFloat(v.x) && finiteAsFloat(v.y) && finiteAsFloat(v.z);
-}
-
-bool finiteAsFloats(generate::draw::TexCoord const& t)
-{
-    return std::isfinite(t.u) && std::isfinite(t.v);
-}
-
-template <class List> bool allFiniteAsFloats(List const& list)
-{
-    return std::all_of(list.begin(), list.end(), [](auto const& value) { return finiteAsFloats(value); });
 }
 
 } // namespace
@@ -95,29 +71,36 @@ Appearance appearanceOf(generate::draw::Material const& material)
 
 DemoBackEnd::~DemoBackEnd() = default;
 
-void DemoBackEnd::openUnnamedElement()
+AppearanceId DemoBackEnd::addAppearance(Appearance const& appearance)
 {
-    beginElement(Appearance{});
+    AppearanceKey const key{appearance.name,      appearance.color[0],    appearance.color[1],
+                            appearance.color[2],  appearance.opacity,     appearance.metallic,
+                            appearance.roughness, appearance.doubleSided, appearance.texture.get()};
+    auto const [it, inserted] =
+        appearanceIndices_.try_emplace(key, static_cast<std::uint32_t>(scene_.appearances.size()));
+    if (inserted) {
+        scene_.appearances.push_back(appearance);
+    }
+    return it->second;
 }
 
 void DemoBackEnd::beginElement(Appearance appearance)
 {
     endElement();
-    appearance_ = std::move(appearance);
-    if (appearance_.name.empty()) {
-        appearance_.name = "element " + std::to_string(++unnamed_); // files and printouts want a name
+    if (appearance.name.empty()) {
+        appearance.name = "element " + std::to_string(++unnamed_); // files and printouts want a name
     }
+    Scene::Node node;
+    node.name = appearance.name;
+    node.appearance = addAppearance(appearance);
+    node.firstMesh = static_cast<std::uint32_t>(scene_.nodeMeshes.size());
+    scene_.nodes.push_back(std::move(node));
     stats_ = {};
     open_ = true;
-    onBeginElement();
 }
 
 void DemoBackEnd::endElement()
 {
-    if (!open_) {
-        return;
-    }
-    onEndElement();
     open_ = false;
 }
 
@@ -136,87 +119,99 @@ void DemoBackEnd::draw(generate::draw::TriangulatedFaceSetOpenGL const& faceSet,
                        std::span<std::array<float, 4> const> colors)
 {
     if (!open_) {
-        openUnnamedElement();
+        beginElement(Appearance{});
     }
-    auto const& data = faceSet.vertexData;
-    std::size_t const vertexCount = data.vertices.size();
-    if (!allFiniteAsFloats(data.vertices) || (data.normals && !allFiniteAsFloats(*data.normals)) ||
-        (data.texCoords && !allFiniteAsFloats(*data.texCoords))) {
-        ++stats_.droppedNonFinite;
+    MeshStats checks;
+    MeshView view = viewOf(faceSet);
+    view.colors = colors;
+    auto mesh = std::make_shared<Mesh const>(meshOf(view, {}, checks));
+    ++stats_.meshes;
+    stats_.triangles += mesh->triangles.size();
+    stats_.vertices += mesh->positions.size();
+    stats_.droppedTriangles += checks.droppedTriangles;
+    stats_.degenerateTriangles += checks.degenerateTriangles;
+    stats_.nonFiniteTriangles += checks.nonFiniteTriangles;
+    stats_.droppedNormals = stats_.droppedNormals || checks.droppedNormals;
+    stats_.droppedTexCoords = stats_.droppedTexCoords || checks.droppedTexCoords;
+    stats_.droppedColors = stats_.droppedColors || checks.droppedColors;
+    if (mesh->triangles.empty()) {
         return;
     }
-
-    MeshView mesh;
-    mesh.vertices = data.vertices;
-    if (data.normals) {
-        if (data.normals->size() == vertexCount) {
-            mesh.normals = *data.normals;
-        } else {
-            stats_.droppedNormals = true;
-        }
-    }
-    if (data.texCoords) {
-        if (data.texCoords->size() == vertexCount) {
-            mesh.texCoords = *data.texCoords;
-        } else {
-            stats_.droppedTexCoords = true;
-        }
-    }
-    if (!colors.empty()) {
-        if (colors.size() == vertexCount) {
-            clampedColors_.assign(colors.begin(), colors.end());
-            for (auto& color : clampedColors_) {
-                for (float& c : color) {
-                    c = unitInterval(c, 1.0f);
-                }
-            }
-            mesh.colors = clampedColors_;
-        } else {
-            stats_.droppedColors = true;
-        }
-    }
-
-    auto const inRange = [vertexCount](std::array<std::uint32_t, 3> const& t) {
-        return t[0] < vertexCount && t[1] < vertexCount && t[2] < vertexCount;
-    };
-    if (std::all_of(faceSet.triangles.begin(), faceSet.triangles.end(), inRange)) {
-        mesh.triangles = faceSet.triangles;
-    } else {
-        // Only a faulty set pays for the copy.
-        keptTriangles_.clear();
-        std::copy_if(faceSet.triangles.begin(), faceSet.triangles.end(), std::back_inserter(keptTriangles_), inRange);
-        stats_.droppedTriangles += faceSet.triangles.size() - keptTriangles_.size();
-        mesh.triangles = keptTriangles_;
-    }
-
-    ++stats_.meshes;
-    stats_.triangles += mesh.triangles.size();
-    stats_.vertices += vertexCount;
-    addMesh(mesh);
+    Scene::Node& node = scene_.nodes.back();
+    MeshId const id = addMesh(std::move(mesh), node.name);
+    scene_.nodeMeshes.push_back(id);
+    ++node.meshCount;
 }
 
 void DemoBackEnd::drawPolygon(std::vector<std::vector<math::_3d::Point>> const& loops,
                               std::optional<SurfaceDrawType> /*surfaceDrawType*/)
 {
     if (!open_) {
-        openUnnamedElement();
-    }
-    keptLoops_.clear();
-    if (!std::all_of(loops.begin(), loops.end(), [](auto const& loop) { return allFiniteAsFloats(loop); })) {
-        ++stats_.droppedNonFinite;
-        return;
-    }
-    for (auto const& loop : loops) {
-        if (!loop.empty()) {
-            keptLoops_.push_back(&loop);
-            stats_.points += loop.size();
-        }
+        beginElement(Appearance{});
     }
     ++stats_.polygons;
-    stats_.loops += keptLoops_.size();
-    if (!keptLoops_.empty()) {
-        addLoops(keptLoops_);
+    auto const node = static_cast<std::uint32_t>(scene_.nodes.size() - 1);
+    for (auto const& loop : loops) {
+        if (!loop.empty()) {
+            ++stats_.loops;
+            stats_.points += loop.size();
+            scene_.loops.push_back({node, loop});
+        }
     }
+}
+
+MeshId DemoBackEnd::addMesh(std::shared_ptr<Mesh const> mesh, std::string name)
+{
+    scene_.meshes.push_back(mesh ? std::move(mesh) : std::make_shared<Mesh const>());
+    scene_.meshNames.push_back(std::move(name));
+    return static_cast<MeshId>(scene_.meshes.size() - 1);
+}
+
+template <class Instances> std::size_t DemoBackEnd::drawAll(Instances& instances)
+{
+    endElement();
+    scene_.nodes.reserve(scene_.nodes.size() + instances.size());
+    scene_.nodeMeshes.reserve(scene_.nodeMeshes.size() + instances.size());
+    std::size_t drawn = 0;
+    for (auto& instance : instances) {
+        if (instance.mesh >= scene_.meshes.size() || instance.appearance >= scene_.appearances.size() ||
+            !isPlaceable(instance.world)) {
+            continue;
+        }
+        Scene::Node node;
+        if constexpr (std::is_const_v<std::remove_reference_t<decltype(instance)>>) {
+            node.name = instance.name;
+        } else {
+            node.name = std::move(instance.name);
+        }
+        node.appearance = instance.appearance;
+        node.firstMesh = static_cast<std::uint32_t>(scene_.nodeMeshes.size());
+        node.meshCount = 1;
+        node.world = instance.world;
+        scene_.nodeMeshes.push_back(instance.mesh);
+        scene_.nodes.push_back(std::move(node));
+        ++drawn;
+    }
+    return drawn;
+}
+
+std::size_t DemoBackEnd::drawInstances(std::span<Instance const> instances)
+{
+    return drawAll(instances);
+}
+
+std::size_t DemoBackEnd::drawInstances(std::vector<Instance>&& instances)
+{
+    std::size_t const drawn = drawAll(instances);
+    instances.clear();
+    return drawn;
+}
+
+bool DemoBackEnd::drawInstance(MeshId mesh, math::_3d::Matrix const& world, Appearance const& appearance,
+                               std::string name)
+{
+    Instance const instance{mesh, addAppearance(appearance), world, std::move(name)};
+    return drawInstances(std::span(&instance, 1)) == 1;
 }
 
 } // namespace zet::demo

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "Image.h"
+#include "Mesh.h"
 
 #include <Generate/Draw/ZetDraw.h>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zet::demo {
@@ -53,26 +57,18 @@ Appearance appearanceOf(generate::draw::Material const& material);
 
 /// What one element handed to a back end, counted as it arrived.
 struct ElementStats {
-    std::size_t meshes = 0;           ///< `drawTriangulatedFaceSet` calls
-    std::size_t triangles = 0;        ///< triangles drawn
-    std::size_t vertices = 0;         ///< vertices of the drawn meshes
-    std::size_t polygons = 0;         ///< `drawPolygon` calls
-    std::size_t loops = 0;            ///< loops of the drawn polygons
-    std::size_t points = 0;           ///< points of those loops
-    std::size_t droppedTriangles = 0; ///< triangles left out for an index out of range
-    bool droppedNormals = false;      ///< a normal list was left out for not having one entry per vertex
-    bool droppedTexCoords = false;    ///< a texture-coordinate list was left out likewise
-    bool droppedColors = false;       ///< a vertex colour list was left out likewise
-    std::size_t droppedNonFinite = 0; ///< meshes and polygons left out for a value that is no finite 32-bit float
-};
-
-/// A renderer-ready triangle set as the back ends take it: the library's own arrays, checked once.
-struct MeshView {
-    std::span<math::_3d::Point const> vertices;          ///< positions
-    std::span<math::_3d::Vector const> normals;          ///< one per vertex, or empty
-    std::span<generate::draw::TexCoord const> texCoords; ///< one per vertex, or empty
-    std::span<std::array<float, 4> const> colors; ///< RGBA per vertex in [0, 1] (replacing the base colour), or empty
-    std::span<std::array<std::uint32_t, 3> const> triangles; ///< every index below the vertex count
+    std::size_t meshes = 0;              ///< `drawTriangulatedFaceSet` calls
+    std::size_t triangles = 0;           ///< triangles kept
+    std::size_t vertices = 0;            ///< vertices kept
+    std::size_t polygons = 0;            ///< `drawPolygon` calls
+    std::size_t loops = 0;               ///< loops of the drawn polygons
+    std::size_t points = 0;              ///< points of those loops
+    std::size_t droppedTriangles = 0;    ///< triangles left out for an index out of range
+    std::size_t degenerateTriangles = 0; ///< triangles left out for zero area or a normal without direction
+    std::size_t nonFiniteTriangles = 0;  ///< triangles left out for a corner beyond the range of 32-bit floats
+    bool droppedNormals = false;         ///< a normal list was left out for not having one entry per vertex
+    bool droppedTexCoords = false;       ///< a texture-coordinate list was left out likewise
+    bool droppedColors = false;          ///< a vertex colour list was left out likewise
 };
 
 /// A drawing target that also takes a colour per vertex with a set (faces of one set in different colours).
@@ -86,9 +82,60 @@ protected:
     ~VertexColorTarget() = default;
 };
 
-/// The common part of the demo's back ends: element bookkeeping and the checks that keep bad input
-/// away from OpenGL and from the file. Everything drawn between `beginElement` and `endElement` forms
-/// one element with one appearance; drawing outside an element opens an unnamed one.
+/// Number of a mesh given to a back end (`DemoBackEnd::addMesh`).
+using MeshId = std::uint32_t;
+
+/// Number of an appearance given to a back end (`DemoBackEnd::addAppearance`).
+using AppearanceId = std::uint32_t;
+
+/// One use of a mesh: where it goes, how it looks, what it is called.
+struct Instance {
+    MeshId mesh = 0;             ///< from `DemoBackEnd::addMesh`
+    AppearanceId appearance = 0; ///< from `DemoBackEnd::addAppearance`
+    math::_3d::Matrix world;     ///< mesh coordinates → model coordinates
+    std::string name;            ///< shown in viewers
+};
+
+/// Everything a back end was given, in drawing order: the meshes (shared, each once), the appearances they are
+/// drawn in (each distinct one once) and the nodes that draw them.
+struct Scene {
+    /// One thing drawn: an element (its meshes in model coordinates) or an instance (one mesh placed by a matrix).
+    struct Node {
+        std::string name;             ///< shown in viewers
+        std::uint32_t appearance = 0; ///< index in `appearances`
+        std::uint32_t firstMesh = 0;  ///< its meshes are nodeMeshes[firstMesh, firstMesh + meshCount)
+        std::uint32_t meshCount = 0;  ///< number of its meshes
+        /// Mesh coordinates → model coordinates (rows and translation, as math::_3d::Matrix); absent for an
+        /// element, whose meshes are in model coordinates already.
+        std::optional<math::_3d::Matrix> world;
+    };
+    /// An outline drawn by an element: the points of one closed loop, in model coordinates.
+    struct Loop {
+        std::uint32_t node = 0;               ///< index in `nodes`
+        std::vector<math::_3d::Point> points; ///< not empty
+    };
+
+    std::vector<std::shared_ptr<Mesh const>> meshes; ///< by MeshId
+    std::vector<std::string> meshNames;              ///< by MeshId
+    std::vector<Appearance> appearances;             ///< distinct, in order of first use
+    std::vector<MeshId> nodeMeshes;                  ///< the nodes' meshes, node after node
+    std::vector<Node> nodes;                         ///< in drawing order
+    std::vector<Loop> loops;                         ///< in drawing order
+
+    /// The meshes of `node`.
+    [[nodiscard]] std::span<MeshId const> meshesOf(Node const& node) const
+    {
+        return std::span<MeshId const>(nodeMeshes).subspan(node.firstMesh, node.meshCount);
+    }
+};
+
+/// The common part of the demo's back ends: it records what it is given, checked, as a Scene, which the derived
+/// back end writes or renders at the end. Two ways in:
+/// - elements, through the library's DrawInterfaceBase: everything drawn between `beginElement` and `endElement`
+///   forms one element with one appearance, in model coordinates; drawing outside an element opens an unnamed one;
+/// - instances: `addMesh` hands over a mesh in its own coordinates once, `drawInstances` draws it placed by
+///   matrices, as often as needed, each time with its own appearance and name. The mesh is shared, never copied, so
+///   that a geometry used by many products costs its memory once.
 class DemoBackEnd : public generate::draw::DrawInterfaceBase, public VertexColorTarget {
 public:
     ~DemoBackEnd() override;
@@ -100,46 +147,48 @@ public:
     /// The counts of the open element, or of the last one ended.
     [[nodiscard]] ElementStats const& elementStats() const { return stats_; }
 
-    /// Hands the set on with its lists as they are; a normal or texture-coordinate list of another
-    /// length than the vertices is left out, and so is a triangle with an index out of range. A set with
-    /// a position, normal or texture coordinate that is not finite as a 32-bit float (the back ends draw
-    /// and write floats: 1e300 m is finite as a double, not as a float) is left out whole.
+    /// Keeps the set as a mesh of the open element, checked by `meshOf` (counted in `elementStats`).
     void drawTriangulatedFaceSet(generate::draw::TriangulatedFaceSetOpenGL const& faceSet) final;
     /// As drawTriangulatedFaceSet, with a colour per vertex; a colour list of another length than the vertices is left
     /// out, and values outside [0, 1] are clamped (a NaN becomes 1).
     void drawColoredTriangulatedFaceSet(generate::draw::TriangulatedFaceSetOpenGL const& faceSet,
                                         std::span<std::array<float, 4> const> colors) final;
-    /// Hands the loops on as outlines; empty loops are kept out, and the whole polygon when a point is
-    /// not finite as a 32-bit float.
+    /// Keeps the loops as outlines of the open element; empty loops are kept out.
     void drawPolygon(std::vector<std::vector<math::_3d::Point>> const& loops,
                      std::optional<SurfaceDrawType> surfaceDrawType) final;
+
+    /// Keeps `mesh` (shared: several back ends may hold the same one) under `name`, to be drawn by `drawInstances`;
+    /// answers its number (0, 1, ... in the order of the calls). A null mesh is kept as an empty one.
+    MeshId addMesh(std::shared_ptr<Mesh const> mesh, std::string name);
+    /// Keeps `appearance` for instances; answers its number, the same for an appearance equal to one kept before
+    /// (numbers 0, 1, ... in the order of first appearance).
+    AppearanceId addAppearance(Appearance const& appearance);
+    /// Draws each instance as a node of its own, in order: its mesh placed by its matrix (a mirror is drawn
+    /// mirrored, with its faces still turned outward) in its appearance; an open element is ended first. Instances
+    /// with an unknown mesh or appearance, or a matrix that is not finite or is singular, are not drawn. Answers how
+    /// many were drawn.
+    std::size_t drawInstances(std::span<Instance const> instances);
+    /// As drawInstances, taking over the instances' names: `instances` is left empty.
+    std::size_t drawInstances(std::vector<Instance>&& instances);
+    /// One instance of `mesh` in `appearance`, as drawInstances draws it; false when it is not drawn.
+    bool drawInstance(MeshId mesh, math::_3d::Matrix const& world, Appearance const& appearance, std::string name);
+
+    /// What was drawn so far.
+    [[nodiscard]] Scene const& scene() const { return scene_; }
 
 protected:
     DemoBackEnd() = default;
 
-    /// The appearance of the open element.
-    [[nodiscard]] Appearance const& appearance() const { return appearance_; }
-
-    /// A new element begins with `appearance()`.
-    virtual void onBeginElement() {}
-    /// The open element ends.
-    virtual void onEndElement() {}
-    /// One checked mesh of the open element; the view is valid during the call only.
-    virtual void addMesh(MeshView const& mesh) = 0;
-    /// One polygon of the open element: the outer loop first, then the holes, none of them empty.
-    virtual void addLoops(std::span<std::vector<math::_3d::Point> const* const> loops) = 0;
-
 private:
-    void openUnnamedElement();
     void draw(generate::draw::TriangulatedFaceSetOpenGL const& faceSet, std::span<std::array<float, 4> const> colors);
+    template <class Instances> std::size_t drawAll(Instances& instances);
 
-    Appearance appearance_;
+    Scene scene_;
+    using AppearanceKey = std::tuple<std::string, float, float, float, float, float, float, bool, TextureImage const*>;
+    std::map<AppearanceKey, AppearanceId> appearanceIndices_;
     ElementStats stats_;
     bool open_ = false;
     std::size_t unnamed_ = 0;
-    std::vector<std::array<std::uint32_t, 3>> keptTriangles_;
-    std::vector<std::array<float, 4>> clampedColors_;
-    std::vector<std::vector<math::_3d::Point> const*> keptLoops_;
 };
 
 } // namespace zet::demo

@@ -1,17 +1,21 @@
 #include "GlbWriter.h"
 
 #include "Image.h"
+#include "OutputFile.h"
+#include "Parallel.h"
 
 #include <algorithm>
-#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <map>
-#include <memory>
-#include <sstream>
-#include <tiny_gltf.h>
+#include <new>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 namespace zet::demo {
@@ -19,342 +23,911 @@ namespace zet::demo {
 namespace {
 
 using generate::draw::TexCoord;
+using math::_3d::Matrix;
 
-// The library's lists go into the buffer byte for byte where glTF's layout is the same.
+// The mesh lists go to the file byte for byte: glTF's layout is theirs (little-endian, tightly packed).
 static_assert(sizeof(TexCoord) == 2 * sizeof(float) && std::is_standard_layout_v<TexCoord>);
+static_assert(sizeof(std::array<float, 3>) == 3 * sizeof(float));
 static_assert(sizeof(std::array<std::uint32_t, 3>) == 3 * sizeof(std::uint32_t));
 static_assert(sizeof(std::array<float, 4>) == 4 * sizeof(float));
 
-constexpr int arrayBuffer = TINYGLTF_TARGET_ARRAY_BUFFER;
-constexpr int elementArrayBuffer = TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER;
+constexpr int componentFloat = 5126;
+constexpr int componentUnsignedInt = 5125;
+constexpr int targetArrayBuffer = 34962;
+constexpr int targetElementArrayBuffer = 34963;
+constexpr int modeLines = 1;
+constexpr int modeTriangles = 4;
+constexpr std::uint64_t largestGlb = 0xFFFFFFFFu; // the header's length is 32 bits
 
-} // namespace
+std::uint64_t aligned(std::uint64_t n)
+{
+    return (n + 3) / 4 * 4;
+}
 
-struct GlbWriter::Model {
-    tinygltf::Model gltf;
-    int checker = -1;
-    // glTF textures of the images handed over, which stay alive with the writer so that their addresses stay keys.
-    std::map<TextureImage const*, int> textures;
-    std::vector<std::shared_ptr<TextureImage const>> kept;
-    // Samplers by wrap: bit 0 repeat along s, bit 1 along t.
-    std::array<int, 4> samplers{-1, -1, -1, -1};
-
-    // The open element: its materials by kind (bit 0 textured, bit 1 vertex colours, bit 2 translucent colours).
-    tinygltf::Mesh mesh;
-    std::array<int, 8> materials{};
-    std::vector<float> linePoints;
-    std::vector<std::uint32_t> lineIndices;
-    std::vector<float> scratch;
-
-    // Encoded up front, so that the first textured element's time is its own.
-    std::vector<std::uint8_t> checkerPng;
-
-    Model()
+// JSON text as it is written; the commas between members and elements are placed here.
+class Json {
+public:
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+    // `name` is a plain identifier of the format: no escaping needed.
+    void key(std::string_view name)
     {
-        std::string error;
-        checkerPng = encodePng(checkerTexture(), error).value_or(std::vector<std::uint8_t>{});
-        gltf.asset.version = "2.0";
-        gltf.asset.generator = "zetdraw-demo";
-        gltf.buffers.emplace_back();
-        tinygltf::Node root;
-        root.name = "ZetDraw demo (model z up)";
-        // -90 degrees about x: the model's z becomes glTF's y.
-        root.rotation = {-0.70710678118654752, 0.0, 0.0, 0.70710678118654752};
-        gltf.nodes.push_back(std::move(root));
-        tinygltf::Scene scene;
-        scene.name = "ZetDraw demo";
-        scene.nodes = {0};
-        gltf.scenes.push_back(std::move(scene));
-        gltf.defaultScene = 0;
-        materials.fill(-1);
+        separate();
+        text_ += '"';
+        text_ += name;
+        text_ += "\":";
+        first_ = true;
     }
-
-    int appendView(void const* bytes, std::size_t size, int target)
+    void string(std::string const& value)
     {
-        auto& data = gltf.buffers[0].data;
-        data.resize((data.size() + 3) / 4 * 4, 0); // every component type used here wants 4-byte alignment
-        std::size_t const offset = data.size();
-        data.resize(offset + size);
-        std::memcpy(data.data() + offset, bytes, size);
-        tinygltf::BufferView view;
-        view.buffer = 0;
-        view.byteOffset = offset;
-        view.byteLength = size;
-        view.target = target;
-        gltf.bufferViews.push_back(std::move(view));
-        return static_cast<int>(gltf.bufferViews.size() - 1);
+        separate();
+        // Names come from files: bytes that are not UTF-8 become U+FFFD rather than invalid JSON.
+        text_ += nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
-
-    int appendAccessor(int view, int componentType, int type, std::size_t count, std::vector<double> min = {},
-                       std::vector<double> max = {})
+    void number(double value)
     {
-        tinygltf::Accessor accessor;
-        accessor.bufferView = view;
-        accessor.componentType = componentType;
-        accessor.type = type;
-        accessor.count = count;
-        accessor.minValues = std::move(min);
-        accessor.maxValues = std::move(max);
-        gltf.accessors.push_back(std::move(accessor));
-        return static_cast<int>(gltf.accessors.size() - 1);
-    }
-
-    // POSITION needs its bounds; glTF holds 32-bit floats.
-    int appendPositions(std::span<float const> xyz)
-    {
-        std::vector<double> min(3, std::numeric_limits<double>::infinity());
-        std::vector<double> max(3, -std::numeric_limits<double>::infinity());
-        for (std::size_t i = 0; i < xyz.size(); ++i) {
-            min[i % 3] = std::min(min[i % 3], static_cast<double>(xyz[i]));
-            max[i % 3] = std::max(max[i % 3], static_cast<double>(xyz[i]));
+        separate();
+        if (!std::isfinite(value)) {
+            value = 0.0; // JSON has no such numbers; the scene holds none (meshOf and isPlaceable see to it)
         }
-        int const view = appendView(xyz.data(), xyz.size_bytes(), arrayBuffer);
-        return appendAccessor(view, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, xyz.size() / 3, std::move(min),
-                              std::move(max));
+        char digits[32];
+        auto const end = std::to_chars(digits, digits + sizeof digits, value).ptr; // shortest exact form
+        text_.append(digits, end);
     }
-
-    // The last check before the file: every float of the buffer's attributes and every bound. The back end's
-    // checks keep such values out; this makes sure no file ever carries one.
-    bool allFinite() const
+    void integer(std::uint64_t value)
     {
-        auto const finite = [](double v) { return std::isfinite(v); };
-        for (tinygltf::Accessor const& accessor : gltf.accessors) {
-            if (!std::all_of(accessor.minValues.begin(), accessor.minValues.end(), finite) ||
-                !std::all_of(accessor.maxValues.begin(), accessor.maxValues.end(), finite)) {
-                return false;
-            }
-            if (accessor.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) {
-                continue;
-            }
-            tinygltf::BufferView const& view = gltf.bufferViews[static_cast<std::size_t>(accessor.bufferView)];
-            auto const& data = gltf.buffers[0].data;
-            for (std::size_t at = view.byteOffset; at + sizeof(float) <= view.byteOffset + view.byteLength;
-                 at += sizeof(float)) {
-                float value = 0;
-                std::memcpy(&value, data.data() + at, sizeof value);
-                if (!std::isfinite(value)) {
-                    return false;
-                }
-            }
-        }
-        return true;
+        separate();
+        text_ += std::to_string(value);
     }
-
-    int sampler(bool repeatS, bool repeatT)
+    void boolean(bool value)
     {
-        int& slot = samplers[(repeatS ? 1U : 0U) | (repeatT ? 2U : 0U)];
-        if (slot < 0) {
-            tinygltf::Sampler sampler;
-            sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
-            sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR;
-            sampler.wrapS = repeatS ? TINYGLTF_TEXTURE_WRAP_REPEAT : TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
-            sampler.wrapT = repeatT ? TINYGLTF_TEXTURE_WRAP_REPEAT : TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
-            gltf.samplers.push_back(std::move(sampler));
-            slot = static_cast<int>(gltf.samplers.size() - 1);
-        }
-        return slot;
+        separate();
+        text_ += value ? "true" : "false";
     }
-
-    int appendTexture(std::string name, std::span<std::uint8_t const> bytes, std::string mimeType, int samplerIndex)
+    template <class Value> void field(std::string_view name, Value const& value)
     {
-        // The name goes on the image only: the file holds each text once.
-        tinygltf::Image image;
-        image.name = std::move(name);
-        image.mimeType = std::move(mimeType);
-        image.bufferView = appendView(bytes.data(), bytes.size(), 0); // an image's view has no target
-        gltf.images.push_back(std::move(image));
-        tinygltf::Texture texture;
-        texture.sampler = samplerIndex;
-        texture.source = static_cast<int>(gltf.images.size() - 1);
-        gltf.textures.push_back(std::move(texture));
-        return static_cast<int>(gltf.textures.size() - 1);
-    }
-
-    int checkerTextureIndex()
-    {
-        if (checker < 0 && !checkerPng.empty()) {
-            checker = appendTexture("checker", checkerPng, "image/png", sampler(true, true));
-        }
-        return checker; // -1 without a PNG: the surfaces stay untextured, the colour still shows
-    }
-
-    int textureIndex(std::shared_ptr<TextureImage const> const& image)
-    {
-        if (auto const it = textures.find(image.get()); it != textures.end()) {
-            return it->second;
-        }
-        int index = -1;
-        if (!image->encoded.empty()) {
-            index =
-                appendTexture(image->name, image->encoded, image->mimeType, sampler(image->repeatS, image->repeatT));
+        key(name);
+        if constexpr (std::is_same_v<Value, bool>) {
+            boolean(value);
+        } else if constexpr (std::is_integral_v<Value>) {
+            integer(static_cast<std::uint64_t>(value));
+        } else if constexpr (std::is_floating_point_v<Value>) {
+            number(value);
         } else {
-            std::string error;
-            if (auto const png = encodePng(image->image, error)) {
-                index = appendTexture(image->name, *png, "image/png", sampler(image->repeatS, image->repeatT));
-            }
+            string(std::string(value));
         }
-        kept.push_back(image);
-        textures.emplace(image.get(), index);
-        return index;
+    }
+    std::string& text() { return text_; }
+
+private:
+    void separate()
+    {
+        if (!first_) {
+            text_ += ',';
+        }
+        first_ = false;
+    }
+    void open(char bracket)
+    {
+        separate();
+        text_ += bracket;
+        first_ = true;
+    }
+    void close(char bracket)
+    {
+        text_ += bracket;
+        first_ = false;
     }
 
-    int material(Appearance const& appearance, bool textured, bool colored, bool translucentColors)
+    std::string text_;
+    bool first_ = true;
+};
+
+// The sizes of a mesh's lists and its bounds: what the JSON needs of it before its bytes are written.
+struct MeshShape {
+    std::uint64_t vertices = 0;
+    std::uint64_t triangles = 0;
+    bool normals = false;
+    bool texCoords = false;
+    bool colors = false;
+    bool translucentColors = false;
+    std::array<float, 3> low{};
+    std::array<float, 3> high{};
+
+    static MeshShape of(Mesh const& mesh)
     {
-        int& slot = materials[(textured ? 1U : 0U) | (colored ? 2U : 0U) | (translucentColors ? 4U : 0U)];
-        if (slot >= 0) {
-            return slot;
+        return {mesh.positions.size(),
+                mesh.triangles.size(),
+                !mesh.normals.empty(),
+                !mesh.texCoords.empty(),
+                !mesh.colors.empty(),
+                mesh.translucentColors(),
+                mesh.low,
+                mesh.high};
+    }
+    bool operator==(MeshShape const&) const = default;
+};
+
+struct View {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    int target = 0; // 0: none (an image)
+};
+
+struct Accessor {
+    std::uint32_t view = 0;
+    int componentType = componentFloat;
+    std::uint64_t count = 0;
+    char const* type = "VEC3";
+    bool bounds = false;
+    std::array<float, 3> low{};
+    std::array<float, 3> high{};
+};
+
+// Accessor numbers of one mesh's lists; -1 for a list it lacks.
+struct MeshAccessors {
+    int position = -1;
+    int normal = -1;
+    int texCoord = -1;
+    int color = -1;
+    int indices = -1;
+    bool translucentColors = false;
+};
+
+struct Primitive {
+    MeshAccessors accessors;
+    int mode = modeTriangles;
+    std::uint32_t material = 0;
+};
+
+struct GltfMesh {
+    std::string name;
+    std::vector<Primitive> primitives;
+};
+
+struct GltfNode {
+    std::string name;
+    int mesh = -1;
+    std::optional<Matrix> matrix;
+};
+
+// An element's loops as one line primitive: each loop closed, each point to the next.
+struct Lines {
+    std::vector<std::array<float, 3>> points;
+    std::vector<std::uint32_t> indices;
+    int position = -1;
+    int index = -1;
+};
+
+// A glTF material: an appearance as a primitive of a kind needs it.
+struct MaterialKey {
+    std::uint32_t appearance = 0;
+    bool textured = false;          // the primitive has texture coordinates
+    bool colored = false;           // it has vertex colours
+    bool translucentColors = false; // some of them are not opaque
+    int texture = -1;               // index in Layout::textures, when textured
+    bool operator==(MaterialKey const&) const = default;
+};
+
+// An image with its glTF texture and sampler.
+struct EmbeddedTexture {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+    std::string mimeType;
+    std::uint32_t wrap = 3; // bit 0 repeat along s, bit 1 along t
+    int view = -1;
+    TextureImage const* image = nullptr; // null: the checker
+};
+
+// Everything the file holds but the bytes of the binary chunk, in the order those bytes are written.
+struct Layout {
+    std::vector<View> views;
+    std::vector<Accessor> accessors;
+    std::uint64_t binarySize = 0;
+
+    std::vector<MeshAccessors> direct;   // by MeshId; written as they are
+    std::vector<std::uint32_t> written;  // the meshes written directly, in MeshId order
+    std::vector<std::uint32_t> expanded; // nodes written placed, in node order
+    std::vector<MeshShape> expandedShapes;
+    std::vector<MeshAccessors> expandedAccessors;
+    std::vector<Lines> lines; // of the nodes in `lineNodes`
+    std::vector<std::uint32_t> lineNodes;
+    std::vector<GltfMesh> meshes;
+    std::vector<GltfNode> nodes;
+    std::vector<MaterialKey> materials;
+    std::vector<EmbeddedTexture> textures; // the checker, when used, and the appearances' images, each once
+    std::vector<TextureImage const*> unencodable;
+    std::vector<int> samplers; // by wrap: bit 0 repeat along s, bit 1 along t; -1 for none
+
+    std::uint32_t addView(std::uint64_t length, int target)
+    {
+        std::uint64_t const offset = aligned(binarySize); // every component type used here wants 4-byte alignment
+        views.push_back({offset, length, target});
+        binarySize = offset + length;
+        return static_cast<std::uint32_t>(views.size() - 1);
+    }
+
+    int addAccessor(Accessor accessor)
+    {
+        accessors.push_back(accessor);
+        return static_cast<int>(accessors.size() - 1);
+    }
+
+    MeshAccessors addMesh(MeshShape const& shape)
+    {
+        MeshAccessors a;
+        if (shape.triangles == 0) {
+            return a; // glTF has no empty accessors
         }
-        // A texture image of the file and per-vertex colours replace the base colour; the demo's checker shades it.
-        bool const image = textured && appearance.texture;
-        int const texture = !textured ? -1 : image ? textureIndex(appearance.texture) : checkerTextureIndex();
-        bool const white = (image && texture >= 0) || colored;
-        // Unnamed: the element's node carries the name, which the file holds once.
-        tinygltf::Material material;
-        material.pbrMetallicRoughness.baseColorFactor = {white ? 1.0 : appearance.color[0],
-                                                         white ? 1.0 : appearance.color[1],
-                                                         white ? 1.0 : appearance.color[2], appearance.opacity};
-        material.pbrMetallicRoughness.metallicFactor = appearance.metallic;
-        material.pbrMetallicRoughness.roughnessFactor = appearance.roughness;
-        material.alphaMode = appearance.opacity < 1.0f || translucentColors ? "BLEND" : "OPAQUE";
-        // Open shells show both sides; closed ones only the front, so that a wrong winding shows in a viewer too.
-        material.doubleSided = appearance.doubleSided;
-        material.pbrMetallicRoughness.baseColorTexture.index = texture;
-        gltf.materials.push_back(std::move(material));
-        slot = static_cast<int>(gltf.materials.size() - 1);
-        return slot;
+        std::uint64_t const vec3 = 3 * sizeof(float);
+        a.position = addAccessor({addView(shape.vertices * vec3, targetArrayBuffer), componentFloat, shape.vertices,
+                                  "VEC3", true, shape.low, shape.high});
+        if (shape.normals) {
+            a.normal = addAccessor(
+                {addView(shape.vertices * vec3, targetArrayBuffer), componentFloat, shape.vertices, "VEC3"});
+        }
+        if (shape.texCoords) {
+            a.texCoord = addAccessor({addView(shape.vertices * sizeof(TexCoord), targetArrayBuffer), componentFloat,
+                                      shape.vertices, "VEC2"});
+        }
+        if (shape.colors) {
+            a.color = addAccessor({addView(shape.vertices * 4 * sizeof(float), targetArrayBuffer), componentFloat,
+                                   shape.vertices, "VEC4"});
+            a.translucentColors = shape.translucentColors;
+        }
+        a.indices = addAccessor({addView(shape.triangles * 3 * sizeof(std::uint32_t), targetElementArrayBuffer),
+                                 componentUnsignedInt, shape.triangles * 3, "SCALAR"});
+        return a;
+    }
+
+    // The texture of the appearance's image (null: the checker), made on first use; -1 when it cannot be encoded.
+    int texture(std::shared_ptr<TextureImage const> const& image)
+    {
+        for (std::size_t i = 0; i < textures.size(); ++i) {
+            if (textures[i].image == image.get()) {
+                return static_cast<int>(i);
+            }
+        }
+        if (std::find(unencodable.begin(), unencodable.end(), image.get()) != unencodable.end()) {
+            return -1;
+        }
+        EmbeddedTexture texture;
+        texture.image = image.get();
+        std::string ignored;
+        if (image == nullptr) {
+            texture.name = "checker";
+            texture.mimeType = "image/png";
+            texture.bytes = encodePng(checkerTexture(), ignored).value_or(std::vector<std::uint8_t>{});
+        } else {
+            texture.name = image->name;
+            texture.wrap = (image->repeatS ? 1U : 0U) | (image->repeatT ? 2U : 0U);
+            if (!image->encoded.empty()) {
+                texture.bytes = image->encoded;
+                texture.mimeType = image->mimeType;
+            } else {
+                texture.mimeType = "image/png";
+                texture.bytes = encodePng(image->image, ignored).value_or(std::vector<std::uint8_t>{});
+            }
+        }
+        if (texture.bytes.empty()) {
+            unencodable.push_back(image.get()); // the surfaces stay untextured; the colour still shows
+            return -1;
+        }
+        textures.push_back(std::move(texture));
+        return static_cast<int>(textures.size() - 1);
+    }
+
+    std::uint32_t material(Scene const& scene, std::uint32_t appearance, MeshAccessors const& a)
+    {
+        MaterialKey key{appearance, a.texCoord >= 0, a.color >= 0, a.translucentColors, -1};
+        if (key.textured) {
+            key.texture = texture(scene.appearances[appearance].texture);
+        }
+        for (std::size_t i = 0; i < materials.size(); ++i) {
+            if (materials[i] == key) {
+                return static_cast<std::uint32_t>(i);
+            }
+        }
+        materials.push_back(key);
+        return static_cast<std::uint32_t>(materials.size() - 1);
     }
 };
 
-GlbWriter::GlbWriter() : model_(std::make_unique<Model>()) {}
+Lines linesOf(Scene const& scene, std::uint32_t node)
+{
+    Lines lines;
+    for (Scene::Loop const& loop : scene.loops) {
+        if (loop.node != node) {
+            continue;
+        }
+        auto const first = static_cast<std::uint32_t>(lines.points.size());
+        auto const count = static_cast<std::uint32_t>(loop.points.size());
+        for (auto const& p : loop.points) {
+            lines.points.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+        }
+        for (std::uint32_t i = 0; i < count && count > 1; ++i) {
+            lines.indices.push_back(first + i);
+            lines.indices.push_back(first + (i + 1) % count);
+        }
+    }
+    return lines;
+}
+
+Layout layOut(Scene const& scene, GlbOptions const& options)
+{
+    Layout layout;
+    std::size_t const nodeCount = scene.nodes.size();
+
+    // Which nodes are placed into meshes of their own, and which meshes are written as they are.
+    std::vector<bool> used(scene.meshes.size(), false);
+    std::vector<bool> expand(nodeCount, false);
+    for (std::size_t n = 0; n < nodeCount; ++n) {
+        Scene::Node const& node = scene.nodes[n];
+        expand[n] = node.world && (options.expandInstances || !isTranslationRotationScale(*node.world));
+        if (expand[n]) {
+            layout.expanded.push_back(static_cast<std::uint32_t>(n));
+        } else {
+            for (MeshId const id : scene.meshesOf(node)) {
+                used[id] = true;
+            }
+        }
+    }
+
+    layout.direct.resize(scene.meshes.size());
+    for (std::size_t id = 0; id < scene.meshes.size(); ++id) {
+        if (used[id]) {
+            layout.written.push_back(static_cast<std::uint32_t>(id));
+            layout.direct[id] = layout.addMesh(MeshShape::of(*scene.meshes[id]));
+        }
+    }
+
+    // Expanded instances: placed once here for their sizes and bounds, and again when written.
+    layout.expandedShapes.resize(layout.expanded.size());
+    parallelFor(layout.expanded.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
+        Scene::Node const& node = scene.nodes[layout.expanded[i]];
+        MeshStats ignored;
+        layout.expandedShapes[i] = MeshShape::of(placed(*scene.meshes[scene.meshesOf(node)[0]], *node.world, ignored));
+    });
+    for (MeshShape const& shape : layout.expandedShapes) {
+        layout.expandedAccessors.push_back(layout.addMesh(shape));
+    }
+
+    for (std::size_t n = 0; n < nodeCount; ++n) {
+        if (scene.nodes[n].world) {
+            continue;
+        }
+        Lines lines = linesOf(scene, static_cast<std::uint32_t>(n));
+        if (lines.indices.empty()) {
+            continue;
+        }
+        lines.position = layout.addAccessor({layout.addView(lines.points.size() * 3 * sizeof(float), targetArrayBuffer),
+                                             componentFloat, lines.points.size(), "VEC3", true});
+        Accessor& position = layout.accessors.back();
+        std::tie(position.low, position.high) = boundsOf(lines.points);
+        lines.index =
+            layout.addAccessor({layout.addView(lines.indices.size() * sizeof(std::uint32_t), targetElementArrayBuffer),
+                                componentUnsignedInt, lines.indices.size(), "SCALAR"});
+        layout.lines.push_back(std::move(lines));
+        layout.lineNodes.push_back(static_cast<std::uint32_t>(n));
+    }
+
+    // glTF meshes and nodes, in node order; instances of one mesh in one appearance share a glTF mesh.
+    std::map<std::pair<MeshId, std::uint32_t>, int> shared;
+    std::size_t nextExpanded = 0;
+    std::size_t nextLines = 0;
+    auto const primitive = [&](MeshAccessors const& a, std::uint32_t appearance) {
+        return Primitive{a, modeTriangles, layout.material(scene, appearance, a)};
+    };
+    for (std::size_t n = 0; n < nodeCount; ++n) {
+        Scene::Node const& node = scene.nodes[n];
+        GltfNode out{node.name, -1, std::nullopt};
+        if (expand[n]) {
+            MeshAccessors const& a = layout.expandedAccessors[nextExpanded++];
+            if (a.indices >= 0) {
+                layout.meshes.push_back({{}, {primitive(a, node.appearance)}}); // named by its node only
+                out.mesh = static_cast<int>(layout.meshes.size() - 1);
+            }
+        } else if (node.world) {
+            MeshId const id = scene.meshesOf(node)[0];
+            MeshAccessors const& a = layout.direct[id];
+            if (a.indices >= 0) {
+                auto const [it, inserted] = shared.try_emplace({id, node.appearance}, 0);
+                if (inserted) {
+                    layout.meshes.push_back({scene.meshNames[id], {primitive(a, node.appearance)}});
+                    it->second = static_cast<int>(layout.meshes.size() - 1);
+                }
+                out.mesh = it->second;
+                Matrix const& m = *node.world;
+                bool const identity = m == Matrix{};
+                if (!identity) {
+                    out.matrix = m;
+                }
+            }
+        } else {
+            GltfMesh mesh{{}, {}}; // named by its node only: a file holds each name once
+            for (MeshId const id : scene.meshesOf(node)) {
+                if (layout.direct[id].indices >= 0) {
+                    mesh.primitives.push_back(primitive(layout.direct[id], node.appearance));
+                }
+            }
+            if (nextLines < layout.lineNodes.size() && layout.lineNodes[nextLines] == n) {
+                Lines const& lines = layout.lines[nextLines++];
+                MeshAccessors a;
+                a.position = lines.position;
+                a.indices = lines.index;
+                mesh.primitives.push_back({a, modeLines, layout.material(scene, node.appearance, a)});
+            }
+            if (!mesh.primitives.empty()) {
+                layout.meshes.push_back(std::move(mesh));
+                out.mesh = static_cast<int>(layout.meshes.size() - 1);
+            }
+        }
+        layout.nodes.push_back(std::move(out));
+    }
+
+    // The images go last; an image's view has no target.
+    layout.samplers.assign(4, -1);
+    int samplerCount = 0;
+    for (EmbeddedTexture& texture : layout.textures) {
+        texture.view = static_cast<int>(layout.addView(texture.bytes.size(), 0));
+        int& sampler = layout.samplers[texture.wrap];
+        if (sampler < 0) {
+            sampler = samplerCount++;
+        }
+    }
+    return layout;
+}
+
+void writeMatrix(Json& json, Matrix const& m)
+{
+    // glTF: column-major, columns the images of the axes and the translation, as the rows of ours are.
+    json.key("matrix");
+    json.beginArray();
+    for (std::size_t row = 0; row < 4; ++row) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            json.number(m[row * 3 + k]);
+        }
+        json.number(row == 3 ? 1.0 : 0.0);
+    }
+    json.endArray();
+}
+
+void writeBounds(Json& json, char const* name, std::array<float, 3> const& v)
+{
+    json.key(name);
+    json.beginArray();
+    for (float const c : v) {
+        json.number(static_cast<double>(c)); // exactly the float the data holds
+    }
+    json.endArray();
+}
+
+std::string jsonOf(Scene const& scene, Layout const& layout)
+{
+    Json json;
+    json.beginObject();
+    json.key("asset");
+    json.beginObject();
+    json.field("version", "2.0");
+    json.field("generator", "zetdraw-demo");
+    json.endObject();
+    json.field("scene", 0);
+    json.key("scenes");
+    json.beginArray();
+    json.beginObject();
+    json.field("name", "ZetDraw demo");
+    json.key("nodes");
+    json.beginArray();
+    json.integer(0);
+    json.endArray();
+    json.endObject();
+    json.endArray();
+
+    json.key("nodes");
+    json.beginArray();
+    json.beginObject();
+    json.field("name", "ZetDraw demo (model z up)");
+    // -90 degrees about x: the model's z becomes glTF's y.
+    json.key("rotation");
+    json.beginArray();
+    for (double const q : {-0.70710678118654752, 0.0, 0.0, 0.70710678118654752}) {
+        json.number(q);
+    }
+    json.endArray();
+    if (!layout.nodes.empty()) {
+        json.key("children");
+        json.beginArray();
+        for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
+            json.integer(n + 1);
+        }
+        json.endArray();
+    }
+    json.endObject();
+    for (GltfNode const& node : layout.nodes) {
+        json.beginObject();
+        json.field("name", node.name);
+        if (node.mesh >= 0) {
+            json.field("mesh", node.mesh);
+        }
+        if (node.matrix) {
+            writeMatrix(json, *node.matrix);
+        }
+        json.endObject();
+    }
+    json.endArray();
+
+    if (!layout.meshes.empty()) {
+        json.key("meshes");
+        json.beginArray();
+        for (GltfMesh const& mesh : layout.meshes) {
+            json.beginObject();
+            if (!mesh.name.empty()) {
+                json.field("name", mesh.name);
+            }
+            json.key("primitives");
+            json.beginArray();
+            for (Primitive const& p : mesh.primitives) {
+                json.beginObject();
+                json.key("attributes");
+                json.beginObject();
+                json.field("POSITION", p.accessors.position);
+                if (p.accessors.normal >= 0) {
+                    json.field("NORMAL", p.accessors.normal);
+                }
+                if (p.accessors.texCoord >= 0) {
+                    json.field("TEXCOORD_0", p.accessors.texCoord);
+                }
+                if (p.accessors.color >= 0) {
+                    json.field("COLOR_0", p.accessors.color);
+                }
+                json.endObject();
+                json.field("indices", p.accessors.indices);
+                json.field("material", p.material);
+                json.field("mode", p.mode);
+                json.endObject();
+            }
+            json.endArray();
+            json.endObject();
+        }
+        json.endArray();
+    }
+
+    if (!layout.materials.empty()) {
+        json.key("materials");
+        json.beginArray();
+        for (MaterialKey const& key : layout.materials) {
+            Appearance const& look = scene.appearances[key.appearance];
+            // A texture image of the file and vertex colours replace the base colour; the checker shades it.
+            bool const image = key.texture >= 0 && look.texture != nullptr;
+            bool const white = image || key.colored;
+            json.beginObject();
+            json.field("name", look.name);
+            json.key("pbrMetallicRoughness");
+            json.beginObject();
+            json.key("baseColorFactor");
+            json.beginArray();
+            for (float const c : {white ? 1.0f : look.color[0], white ? 1.0f : look.color[1],
+                                  white ? 1.0f : look.color[2], look.opacity}) {
+                json.number(static_cast<double>(c));
+            }
+            json.endArray();
+            if (key.texture >= 0) {
+                json.key("baseColorTexture");
+                json.beginObject();
+                json.field("index", key.texture);
+                json.endObject();
+            }
+            json.field("metallicFactor", static_cast<double>(look.metallic));
+            json.field("roughnessFactor", static_cast<double>(look.roughness));
+            json.endObject();
+            json.field("alphaMode", look.opacity < 1.0f || key.translucentColors ? "BLEND" : "OPAQUE");
+            // Open shells show both sides; closed ones only the front, so that a wrong winding shows in a viewer too.
+            json.field("doubleSided", look.doubleSided);
+            json.endObject();
+        }
+        json.endArray();
+    }
+
+    if (!layout.accessors.empty()) {
+        json.key("accessors");
+        json.beginArray();
+        for (Accessor const& a : layout.accessors) {
+            json.beginObject();
+            json.field("bufferView", a.view);
+            json.field("componentType", a.componentType);
+            json.field("count", a.count);
+            json.field("type", a.type);
+            if (a.bounds) {
+                writeBounds(json, "min", a.low);
+                writeBounds(json, "max", a.high);
+            }
+            json.endObject();
+        }
+        json.endArray();
+    }
+    if (!layout.views.empty()) {
+        json.key("bufferViews");
+        json.beginArray();
+        for (View const& v : layout.views) {
+            json.beginObject();
+            json.field("buffer", 0);
+            json.field("byteOffset", v.offset);
+            json.field("byteLength", v.length);
+            if (v.target != 0) {
+                json.field("target", v.target);
+            }
+            json.endObject();
+        }
+        json.endArray();
+        json.key("buffers");
+        json.beginArray();
+        json.beginObject();
+        json.field("byteLength", aligned(layout.binarySize));
+        json.endObject();
+        json.endArray();
+    }
+    if (!layout.textures.empty()) {
+        // Every texture has an image of its own.
+        json.key("images");
+        json.beginArray();
+        for (EmbeddedTexture const& texture : layout.textures) {
+            json.beginObject();
+            json.field("name", texture.name);
+            json.field("mimeType", texture.mimeType);
+            json.field("bufferView", texture.view);
+            json.endObject();
+        }
+        json.endArray();
+        json.key("samplers");
+        json.beginArray();
+        for (int n = 0; n < 4; ++n) {
+            for (std::uint32_t wrap = 0; wrap < 4; ++wrap) {
+                if (layout.samplers[wrap] == n) {
+                    json.beginObject();
+                    json.field("magFilter", 9729);                         // LINEAR
+                    json.field("minFilter", 9987);                         // LINEAR_MIPMAP_LINEAR
+                    json.field("wrapS", (wrap & 1U) != 0 ? 10497 : 33071); // REPEAT, CLAMP_TO_EDGE
+                    json.field("wrapT", (wrap & 2U) != 0 ? 10497 : 33071);
+                    json.endObject();
+                }
+            }
+        }
+        json.endArray();
+        json.key("textures");
+        json.beginArray();
+        for (std::size_t t = 0; t < layout.textures.size(); ++t) {
+            json.beginObject(); // named by its image
+            json.field("sampler", layout.samplers[layout.textures[t].wrap]);
+            json.field("source", t);
+            json.endObject();
+        }
+        json.endArray();
+    }
+    json.endObject();
+    return std::move(json.text());
+}
+
+// Streams the binary chunk's views in the layout's order, padding each to its offset.
+class BinaryWriter {
+public:
+    BinaryWriter(OutputFile& file, Layout const& layout, std::uint64_t start, std::uint64_t total,
+                 ProgressCallback const& progress)
+        : file_(file), layout_(layout), start_(start), total_(total), progress_(progress)
+    {}
+
+    template <class T> bool view(std::vector<T> const& list)
+    {
+        View const& v = layout_.views[next_++];
+        std::uint64_t const at = file_.size() - start_;
+        if (v.offset < at || list.size() * sizeof(T) != v.length) {
+            return mismatch();
+        }
+        file_.writeZeros(static_cast<std::size_t>(v.offset - at));
+        file_.write(list.data(), list.size() * sizeof(T));
+        if (progress_) {
+            progress_(file_.size(), total_);
+        }
+        return file_.ok();
+    }
+
+    bool mesh(Mesh const& mesh)
+    {
+        if (mesh.triangles.empty()) {
+            return true;
+        }
+        if (!view(mesh.positions) || (!mesh.normals.empty() && !view(mesh.normals))) {
+            return false;
+        }
+        if (!mesh.texCoords.empty()) {
+            // glTF's images start at the top row, texture space at the bottom (t up, as in OpenGL and IFC).
+            flipped_.clear();
+            flipped_.reserve(mesh.texCoords.size());
+            for (TexCoord const& uv : mesh.texCoords) {
+                flipped_.push_back({uv.u, 1.0f - uv.v});
+            }
+            if (!view(flipped_)) {
+                return false;
+            }
+        }
+        return (mesh.colors.empty() || view(mesh.colors)) && view(mesh.triangles);
+    }
+
+    // Records that what is written contradicts the layout (and so the JSON written before it).
+    bool mismatch()
+    {
+        failed_ = true;
+        return false;
+    }
+
+    bool failed() const { return failed_; }
+
+private:
+    OutputFile& file_;
+    Layout const& layout_;
+    std::uint64_t start_;
+    std::uint64_t total_;
+    ProgressCallback const& progress_;
+    std::size_t next_ = 0;
+    bool failed_ = false;
+    std::vector<std::array<float, 2>> flipped_;
+};
+
+template <class T> void putLittleEndian(std::vector<unsigned char>& out, T value)
+{
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    }
+}
+
+bool writeGlb(Scene const& scene, std::filesystem::path const& path, GlbOptions const& options,
+              ProgressCallback const& progress, std::string& error)
+{
+    Layout const layout = layOut(scene, options);
+    std::string json = jsonOf(scene, layout);
+    json.resize(aligned(json.size()), ' '); // the JSON chunk is padded with spaces
+    std::uint64_t const binary = aligned(layout.binarySize);
+    std::uint64_t const total = 12 + 8 + json.size() + (binary > 0 ? 8 + binary : 0);
+    if (total > largestGlb) {
+        error = "cannot write " + path.string() + ": the model takes " + std::to_string(total) +
+                " bytes, more than the 4 GiB a .glb can hold";
+        return false;
+    }
+
+    OutputFile file(path);
+    std::vector<unsigned char> head;
+    head.insert(head.end(), {'g', 'l', 'T', 'F'});
+    putLittleEndian<std::uint32_t>(head, 2);
+    putLittleEndian(head, static_cast<std::uint32_t>(total));
+    putLittleEndian(head, static_cast<std::uint32_t>(json.size()));
+    head.insert(head.end(), {'J', 'S', 'O', 'N'});
+    file.write(head.data(), head.size());
+    file.write(json.data(), json.size());
+    json = {};
+    if (binary > 0) {
+        head.clear();
+        putLittleEndian(head, static_cast<std::uint32_t>(binary));
+        head.insert(head.end(), {'B', 'I', 'N', '\0'});
+        file.write(head.data(), head.size());
+
+        std::uint64_t const start = file.size();
+        BinaryWriter out(file, layout, start, total, progress);
+        for (std::uint32_t const id : layout.written) {
+            if (!out.mesh(*scene.meshes[id])) {
+                break;
+            }
+        }
+        if (file.ok() && !out.failed()) {
+            std::size_t const window = 2 * static_cast<std::size_t>(std::max(1U, options.threads));
+            orderedParallel<Mesh>(
+                layout.expanded.size(), options.threads, window,
+                [&](std::size_t i, unsigned /*worker*/) {
+                    Scene::Node const& node = scene.nodes[layout.expanded[i]];
+                    MeshStats ignored;
+                    return placed(*scene.meshes[scene.meshesOf(node)[0]], *node.world, ignored);
+                },
+                [&](std::size_t i, Mesh&& mesh) {
+                    // Placed as when laid out: a different outcome would contradict the JSON already written.
+                    if (file.ok() && !out.failed() && MeshShape::of(mesh) == layout.expandedShapes[i]) {
+                        out.mesh(mesh);
+                    } else if (file.ok() && !out.failed()) {
+                        out.mismatch();
+                    }
+                });
+        }
+        for (Lines const& lines : layout.lines) {
+            if (!out.view(lines.points) || !out.view(lines.indices)) {
+                break;
+            }
+        }
+        for (EmbeddedTexture const& texture : layout.textures) {
+            if (!out.view(texture.bytes)) {
+                break;
+            }
+        }
+        if (!out.failed() && file.size() <= start + binary) {
+            file.writeZeros(static_cast<std::size_t>(start + binary - file.size()));
+        }
+        if (file.ok() && out.failed()) {
+            error = "cannot write " + path.string() + ": its data did not match its layout";
+            return false;
+        }
+    }
+    if (file.size() != total && file.ok()) {
+        error = "cannot write " + path.string() + ": its length came out wrong";
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.error();
+        return false;
+    }
+    if (progress) {
+        progress(total, total);
+    }
+    return true;
+}
+
+// The last check before the file: meshOf and isPlaceable keep values that are not finite out of the scene; this makes
+// sure that no file ever carries one.
+bool holdsOnlyFiniteNumbers(Scene const& scene)
+{
+    auto const finite = [](auto const& values) {
+        return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+    };
+    for (auto const& mesh : scene.meshes) {
+        if (mesh == nullptr) {
+            continue;
+        }
+        bool ok = std::all_of(mesh->positions.begin(), mesh->positions.end(), finite) &&
+                  std::all_of(mesh->normals.begin(), mesh->normals.end(), finite) &&
+                  std::all_of(mesh->colors.begin(), mesh->colors.end(), finite);
+        for (auto const& t : mesh->texCoords) {
+            ok = ok && std::isfinite(t.u) && std::isfinite(t.v);
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    for (Scene::Node const& node : scene.nodes) {
+        if (node.world && !std::all_of(node.world->values.begin(), node.world->values.end(),
+                                       [](double v) { return std::isfinite(v); })) {
+            return false;
+        }
+    }
+    for (Scene::Loop const& loop : scene.loops) {
+        for (auto const& p : loop.points) {
+            if (!std::isfinite(static_cast<float>(p.x)) || !std::isfinite(static_cast<float>(p.y)) ||
+                !std::isfinite(static_cast<float>(p.z))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+GlbWriter::GlbWriter(GlbOptions options) : options_(options) {}
 
 GlbWriter::~GlbWriter() = default;
 
-void GlbWriter::onBeginElement()
-{
-    model_->mesh = {};
-    model_->materials.fill(-1);
-    model_->linePoints.clear();
-    model_->lineIndices.clear();
-}
-
-void GlbWriter::addMesh(MeshView const& mesh)
-{
-    if (mesh.triangles.empty() || mesh.vertices.empty()) {
-        return; // glTF has no empty accessors
-    }
-    Model& m = *model_;
-    tinygltf::Primitive primitive;
-    primitive.mode = TINYGLTF_MODE_TRIANGLES;
-
-    m.scratch.clear();
-    m.scratch.reserve(mesh.vertices.size() * 3);
-    for (auto const& p : mesh.vertices) {
-        m.scratch.insert(m.scratch.end(), {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
-    }
-    primitive.attributes["POSITION"] = m.appendPositions(m.scratch);
-
-    if (!mesh.normals.empty()) {
-        m.scratch.clear();
-        for (auto const& n : mesh.normals) {
-            m.scratch.insert(m.scratch.end(),
-                             {static_cast<float>(n.x), static_cast<float>(n.y), static_cast<float>(n.z)});
-        }
-        int const view = m.appendView(m.scratch.data(), m.scratch.size() * sizeof(float), arrayBuffer);
-        primitive.attributes["NORMAL"] =
-            m.appendAccessor(view, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, mesh.normals.size());
-    }
-    bool const textured = !mesh.texCoords.empty();
-    if (textured) {
-        // glTF's images start at the top row, texture space at the bottom (t up, as in OpenGL and IFC).
-        m.scratch.clear();
-        for (auto const& uv : mesh.texCoords) {
-            m.scratch.insert(m.scratch.end(), {uv.u, 1.0f - uv.v});
-        }
-        int const view = m.appendView(m.scratch.data(), m.scratch.size() * sizeof(float), arrayBuffer);
-        primitive.attributes["TEXCOORD_0"] =
-            m.appendAccessor(view, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, mesh.texCoords.size());
-    }
-    bool const colored = !mesh.colors.empty();
-    bool const translucentColors =
-        std::any_of(mesh.colors.begin(), mesh.colors.end(), [](std::array<float, 4> const& c) { return c[3] < 1.0f; });
-    if (colored) {
-        int const view = m.appendView(mesh.colors.data(), mesh.colors.size_bytes(), arrayBuffer);
-        primitive.attributes["COLOR_0"] =
-            m.appendAccessor(view, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, mesh.colors.size());
-    }
-    int const indexView = m.appendView(mesh.triangles.data(), mesh.triangles.size_bytes(), elementArrayBuffer);
-    primitive.indices = m.appendAccessor(indexView, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR,
-                                         mesh.triangles.size() * 3);
-    primitive.material = m.material(appearance(), textured, colored, translucentColors);
-    m.mesh.primitives.push_back(std::move(primitive));
-}
-
-void GlbWriter::addLoops(std::span<std::vector<math::_3d::Point> const* const> loops)
-{
-    Model& m = *model_;
-    for (auto const* loop : loops) {
-        auto const first = static_cast<std::uint32_t>(m.linePoints.size() / 3);
-        auto const count = static_cast<std::uint32_t>(loop->size());
-        for (auto const& p : *loop) {
-            m.linePoints.insert(m.linePoints.end(),
-                                {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
-        }
-        // A closed outline: each point to the next, the last back to the first.
-        for (std::uint32_t i = 0; i < count && count > 1; ++i) {
-            m.lineIndices.push_back(first + i);
-            m.lineIndices.push_back(first + (i + 1) % count);
-        }
-    }
-}
-
-void GlbWriter::onEndElement()
-{
-    Model& m = *model_;
-    if (!m.lineIndices.empty()) {
-        tinygltf::Primitive lines;
-        lines.mode = TINYGLTF_MODE_LINE;
-        lines.attributes["POSITION"] = m.appendPositions(m.linePoints);
-        int const view =
-            m.appendView(m.lineIndices.data(), m.lineIndices.size() * sizeof(std::uint32_t), elementArrayBuffer);
-        lines.indices =
-            m.appendAccessor(view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, m.lineIndices.size());
-        lines.material = m.material(appearance(), false, false, false);
-        m.mesh.primitives.push_back(std::move(lines));
-    }
-    tinygltf::Node node;
-    node.name = appearance().name;
-    if (!m.mesh.primitives.empty()) {
-        m.gltf.meshes.push_back(std::move(m.mesh));
-        node.mesh = static_cast<int>(m.gltf.meshes.size() - 1);
-    }
-    m.gltf.nodes.push_back(std::move(node));
-    m.gltf.nodes[0].children.push_back(static_cast<int>(m.gltf.nodes.size() - 1));
-    m.mesh = {};
-}
-
-bool GlbWriter::write(std::filesystem::path const& path, std::string& error)
+bool GlbWriter::write(std::filesystem::path const& path, std::string& error, ProgressCallback const& progress)
 {
     endElement();
-    if (!model_->allFinite()) {
+    if (!holdsOnlyFiniteNumbers(scene())) {
         error = "the model holds a value that is no finite 32-bit float, which glTF cannot carry: " + path.string() +
                 " not written";
         return false;
     }
-    tinygltf::Model gltf = model_->gltf; // the writer keeps its model, so that it can write again
-    if (gltf.buffers[0].data.empty()) {
-        gltf.buffers.clear(); // glTF has no empty buffers
-    } else {
-        gltf.buffers[0].data.resize((gltf.buffers[0].data.size() + 3) / 4 * 4, 0);
+    try {
+        return writeGlb(scene(), path, options_, progress, error);
+    } catch (std::bad_alloc const&) {
+        error = "out of memory while writing " + path.string();
+    } catch (std::exception const& e) {
+        error = "cannot write " + path.string() + ": " + e.what();
     }
-    // Into memory first: tinygltf's file writer does not tell when the file could not be written.
-    std::ostringstream stream;
-    tinygltf::TinyGLTF writer;
-    if (!writer.WriteGltfSceneToStream(&gltf, stream, false, true)) {
-        error = "glTF encoding failed";
-        return false;
-    }
-    std::string const bytes = std::move(stream).str();
-    return writeFile(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), error);
+    return false;
 }
 
 } // namespace zet::demo

@@ -2,42 +2,54 @@
 
 #include "DemoBackEnd.h"
 
+#include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 namespace zet::demo {
 
-/// Back end that collects every element as a glTF 2.0 mesh and writes them as one binary file (.glb).
+/// How a GlbWriter lays out instances.
+struct GlbOptions {
+    /// Writes every instance as a mesh of its own in model coordinates (no node matrices), for hosts that do not
+    /// place meshes: the file grows with every use of a mesh.
+    bool expandInstances = false;
+    /// Threads that place expanded instances; the file is the same for any number.
+    unsigned threads = 1;
+};
+
+/// Back end that writes what it was given as one binary glTF 2.0 file (.glb), straight to the file.
 ///
-/// Per element one node and one mesh: each drawn triangle set becomes a triangle primitive with
-/// POSITION, NORMAL, TEXCOORD_0 and COLOR_0 (float RGBA) where the set has them, and 32-bit indices exactly
-/// as handed over; texture coordinates go in with t turned into glTF's v = 1 - t, since glTF's images start at
-/// the top. Drawn polygons become one line primitive of their loops. The element's appearance becomes a
-/// metallic-roughness material (base colour, opacity as alpha with alpha mode BLEND below 1, metallic,
-/// roughness, double-sided for open shells, name); a primitive with vertex colours or the appearance's texture
-/// image has a white base colour. Textured primitives carry the appearance's image (embedded once as given,
-/// PNG or JPEG, with a sampler that repeats or clamps as it says) or else a generated checker texture, so that
-/// texture coordinates show in any viewer. The model is z up; a root node turns it into glTF's y up.
+/// Every mesh becomes one set of accessors (POSITION, NORMAL, TEXCOORD_0 and COLOR_0 (float RGBA) where it
+/// has them, 32-bit indices) written once, however many nodes draw it; texture coordinates go in with t turned
+/// into glTF's v = 1 - t, since glTF's images start at the top. An element is a node with a mesh of its own,
+/// one triangle primitive per drawn set and one line primitive for its polygons' loops. An instance is a node
+/// with the instance's matrix and a glTF mesh shared by every instance of the same mesh in the same appearance:
+/// items of one geometry in different styles share the accessors with another material. A mirroring matrix
+/// stays one (negative determinant): glTF readers then turn the winding, so the faces stay outward. An
+/// instance whose matrix shears, which a glTF node matrix may not, and every instance with
+/// `GlbOptions::expandInstances`, is written expanded: placed by `placed` into a mesh of its own.
+/// The appearance becomes a metallic-roughness material (base colour, opacity as alpha with alpha mode BLEND
+/// below 1 or with translucent vertex colours, metallic, roughness, double-sided for open shells, name); a
+/// primitive with vertex colours or the appearance's texture image has a white base colour. Textured
+/// primitives carry the appearance's image (embedded once as given, PNG or JPEG, with a sampler that repeats
+/// or clamps as it says) or else a generated checker texture, so that texture coordinates show in any viewer.
+/// The model is z up; a root node turns it into glTF's y up.
 class GlbWriter final : public DemoBackEnd {
 public:
-    /// An empty model.
-    GlbWriter();
+    /// Nothing drawn yet.
+    explicit GlbWriter(GlbOptions options = {});
     ~GlbWriter() override;
-    GlbWriter(GlbWriter const&) = delete;
-    GlbWriter& operator=(GlbWriter const&) = delete;
 
-    /// Ends the open element and writes the model; false, with a message in `error`, when that fails.
-    bool write(std::filesystem::path const& path, std::string& error);
+    /// Ends the open element and writes the file: the JSON chunk is made first, then the binary chunk streams
+    /// from the meshes to the file, placing expanded instances on the way. Written under a temporary name and
+    /// renamed when complete (see OutputFile); false, with a message in `error` naming the file and the reason
+    /// (a write that failed, a model larger than the 4 GiB a .glb can hold, no memory), when it fails: then no
+    /// part of it is left behind, and a file of that name from before stays as it was. `progress` hears of the
+    /// bytes written.
+    bool write(std::filesystem::path const& path, std::string& error, ProgressCallback const& progress = {});
 
 private:
-    void onBeginElement() override;
-    void onEndElement() override;
-    void addMesh(MeshView const& mesh) override;
-    void addLoops(std::span<std::vector<math::_3d::Point> const* const> loops) override;
-
-    struct Model;
-    std::unique_ptr<Model> model_;
+    GlbOptions options_;
 };
 
 } // namespace zet::demo

@@ -1,9 +1,10 @@
 #include "Image.h"
 
+#include "OutputFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <limits>
 #include <png.h>
 #include <stb_image.h>
@@ -12,13 +13,21 @@ namespace zet::demo {
 
 namespace {
 
+// Where the encoded bytes go: appended to `bytes`, or written to `file`.
 struct PngSink {
     std::vector<std::uint8_t>* bytes = nullptr;
+    OutputFile* file = nullptr;
 };
 
 void appendToSink(png_structp png, png_bytep data, png_size_t length)
 {
     auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    if (sink->file != nullptr) {
+        if (!sink->file->write(data, length)) {
+            png_error(png, "the file could not be written");
+        }
+        return;
+    }
     // An exception must not cross libpng's C frames: turn it into libpng's own error path.
     try {
         sink->bytes->insert(sink->bytes->end(), data, data + length);
@@ -39,7 +48,8 @@ void keepMessage(png_structp png, png_const_charp message)
 void ignoreWarning(png_structp, png_const_charp) {}
 
 // Kept free of objects with destructors: libpng leaves it by longjmp on error.
-bool encodeRows(Image const& image, png_bytep const* rows, std::vector<std::uint8_t>& out, char* message)
+bool encodeRows(Image const& image, png_bytep const* rows, PngSink sink, char* message,
+                ProgressCallback const* progress = nullptr)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, keepMessage, ignoreWarning);
     if (png == nullptr) {
@@ -52,7 +62,6 @@ bool encodeRows(Image const& image, png_bytep const* rows, std::vector<std::uint
         std::snprintf(message, 256, "libpng could not start");
         return false;
     }
-    PngSink sink{&out};
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return false;
@@ -62,11 +71,36 @@ bool encodeRows(Image const& image, png_bytep const* rows, std::vector<std::uint
                  image.channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    png_write_image(png, const_cast<png_bytepp>(rows));
+    auto const height = static_cast<std::uint64_t>(image.height);
+    for (std::uint64_t y = 0; y < height; ++y) {
+        png_write_row(png, rows[y]);
+        if (progress != nullptr && *progress && (y % 64 == 63 || y + 1 == height)) {
+            (*progress)(y + 1, height);
+        }
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
 }
+
+bool isWellFormed(Image const& image)
+{
+    return image.width > 0 && image.height > 0 && (image.channels == 3 || image.channels == 4) &&
+           image.pixels.size() == static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) *
+                                      static_cast<std::size_t>(image.channels);
+}
+
+std::vector<png_bytep> rowsOf(Image const& image)
+{
+    std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
+    std::size_t const stride = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        rows[y] = const_cast<png_bytep>(image.pixels.data() + y * stride);
+    }
+    return rows;
+}
+
+constexpr char const* malformedImage = "the image to encode has no pixels or the wrong number of bytes";
 
 } // namespace
 
@@ -104,21 +138,15 @@ std::optional<Image> decodeImage(std::span<std::uint8_t const> bytes, std::strin
 
 std::optional<std::vector<std::uint8_t>> encodePng(Image const& image, std::string& error)
 {
-    if (image.width <= 0 || image.height <= 0 || (image.channels != 3 && image.channels != 4) ||
-        image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) *
-                                   static_cast<std::size_t>(image.channels)) {
-        error = "the image to encode has no pixels or the wrong number of bytes";
+    if (!isWellFormed(image)) {
+        error = malformedImage;
         return std::nullopt;
     }
-    std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
-    std::size_t const stride = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-        rows[y] = const_cast<png_bytep>(image.pixels.data() + y * stride);
-    }
+    std::vector<png_bytep> const rows = rowsOf(image);
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(stride * rows.size() / 4 + 1024);
+    bytes.reserve(image.pixels.size() / 4 + 1024);
     char message[256] = {};
-    if (!encodeRows(image, rows.data(), bytes, message)) {
+    if (!encodeRows(image, rows.data(), PngSink{&bytes, nullptr}, message)) {
         error = std::string("PNG encoding failed: ") + message;
         return std::nullopt;
     }
@@ -127,20 +155,39 @@ std::optional<std::vector<std::uint8_t>> encodePng(Image const& image, std::stri
 
 bool writeFile(std::filesystem::path const& path, std::vector<std::uint8_t> const& bytes, std::string& error)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-        error = "cannot write " + path.string();
+    OutputFile file(path);
+    file.write(bytes.data(), bytes.size());
+    if (!file.commit()) {
+        error = file.error();
         return false;
     }
     return true;
 }
 
-bool writePng(std::filesystem::path const& path, Image const& image, std::string& error)
+bool writePng(std::filesystem::path const& path, Image const& image, std::string& error,
+              ProgressCallback const& progress)
 {
-    auto bytes = encodePng(image, error);
-    return bytes && writeFile(path, *bytes, error);
+    if (!isWellFormed(image)) {
+        error = malformedImage;
+        return false;
+    }
+    std::vector<png_bytep> const rows = rowsOf(image);
+    OutputFile file(path);
+    char message[256] = {};
+    bool const encoded = file.ok() && encodeRows(image, rows.data(), PngSink{nullptr, &file}, message, &progress);
+    if (!file.ok()) {
+        error = file.error(); // the write that failed, rather than libpng's account of it
+        return false;
+    }
+    if (!encoded) {
+        error = std::string("PNG encoding failed: ") + message;
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.error();
+        return false;
+    }
+    return true;
 }
 
 Image checkerTexture(int size)

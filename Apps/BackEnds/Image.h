@@ -3,12 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace zet::demo {
+
+/// Progress of a long step: `done` of `total` units.
+using ProgressCallback = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 /// An 8-bit colour.
 struct Rgb {
@@ -45,10 +49,13 @@ std::optional<Image> decodeImage(std::span<std::uint8_t const> bytes, std::strin
 /// The image as PNG file contents; absent, with a message in `error`, when libpng fails.
 std::optional<std::vector<std::uint8_t>> encodePng(Image const& image, std::string& error);
 
-/// Writes the image as a PNG file; false, with a message in `error`, when that fails.
-bool writePng(std::filesystem::path const& path, Image const& image, std::string& error);
+/// Writes the image as a PNG file, encoded straight into it; false, with a message in `error` naming the file and
+/// the reason, when that fails. Written as OutputFile writes: no part of a failed file is left behind. `progress`
+/// hears of the rows written.
+bool writePng(std::filesystem::path const& path, Image const& image, std::string& error,
+              ProgressCallback const& progress = {});
 
-/// Writes bytes to a file as they are; false, with a message in `error`, when that fails.
+/// Writes bytes to a file as they are, as OutputFile writes; false, with a message in `error`, when that fails.
 bool writeFile(std::filesystem::path const& path, std::vector<std::uint8_t> const& bytes, std::string& error);
 
 /// The texture both back ends put on every textured surface: a square RGBA tile of 2 x 2 light and

@@ -1,12 +1,24 @@
 #include "OffscreenRenderer.h"
 
+#include "Parallel.h"
+
+// Buffer objects (OpenGL 1.5) are called directly: OSMesa's library carries every entry point.
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/osmesa.h>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <limits>
 #include <map>
+#include <new>
+#include <optional>
+#include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 namespace zet::demo {
@@ -17,12 +29,14 @@ using generate::draw::TexCoord;
 using math::_3d::Point;
 using math::_3d::Vector;
 
-// OpenGL reads the library's lists in place: three doubles per point and normal, two floats per
-// texture coordinate, three 32-bit indices per triangle, all tightly packed.
-static_assert(sizeof(Point) == 3 * sizeof(double) && std::is_standard_layout_v<Point>);
-static_assert(sizeof(Vector) == 3 * sizeof(double) && std::is_standard_layout_v<Vector>);
+using math::_3d::Matrix;
+
+// OpenGL reads the meshes' lists in place: three floats per position and normal, two per texture coordinate,
+// three 32-bit indices per triangle, all tightly packed.
+static_assert(sizeof(std::array<float, 3>) == 3 * sizeof(GLfloat));
 static_assert(sizeof(TexCoord) == 2 * sizeof(float) && std::is_standard_layout_v<TexCoord>);
 static_assert(sizeof(std::array<std::uint32_t, 3>) == 3 * sizeof(GLuint));
+static_assert(sizeof(Point) == 3 * sizeof(double) && std::is_standard_layout_v<Point>);
 
 // Towards the eye from the scene centre: in front (-y) and above.
 constexpr Vector viewFromScene{0.0, -1.0, 0.8};
@@ -43,10 +57,10 @@ bool isFinite(Point const& p)
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
-// The context lives for one render.
+// A context current on the calling thread that draws into `pixels` (width × height RGBA, rows from the bottom).
 class Context {
 public:
-    Context(int width, int height) : buffer_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+    Context(std::uint8_t* pixels, int width, int height)
     {
         int const attributes[] = {OSMESA_FORMAT,
                                   OSMESA_RGBA,
@@ -61,8 +75,7 @@ public:
         if (context_ == nullptr) {
             context_ = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
         }
-        if (context_ != nullptr &&
-            OSMesaMakeCurrent(context_, buffer_.data(), GL_UNSIGNED_BYTE, width, height) == GL_FALSE) {
+        if (context_ != nullptr && OSMesaMakeCurrent(context_, pixels, GL_UNSIGNED_BYTE, width, height) == GL_FALSE) {
             OSMesaDestroyContext(context_);
             context_ = nullptr;
         }
@@ -77,11 +90,8 @@ public:
     Context& operator=(Context const&) = delete;
 
     [[nodiscard]] bool valid() const { return context_ != nullptr; }
-    // Rows from the bottom, RGBA.
-    [[nodiscard]] std::vector<std::uint8_t> const& pixels() const { return buffer_; }
 
 private:
-    std::vector<std::uint8_t> buffer_;
     OSMesaContext context_ = nullptr;
 };
 
@@ -97,7 +107,7 @@ Image bottomUp(Image image)
     return image;
 }
 
-// Uploads an RGBA image with its mipmap chain into a new texture object and answers it.
+// A texture object of the image with its mipmap chain, answering its name.
 GLuint uploadTexture(Image const& image, bool repeatS, bool repeatT)
 {
     GLuint name = 0;
@@ -120,12 +130,14 @@ GLuint uploadTexture(Image const& image, bool repeatS, bool repeatT)
     return name;
 }
 
-void setUpCamera(Camera const& camera)
+// The camera for the rows [bottom, top) (from the bottom) of a picture `rows` high.
+void setUpCamera(Camera const& camera, int bottom, int top, int rows)
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     double const n = camera.nearDistance;
-    glFrustum(-n * camera.tanHalfWidth, n * camera.tanHalfWidth, -n * camera.tanHalfHeight, n * camera.tanHalfHeight, n,
+    double const h = n * camera.tanHalfHeight;
+    glFrustum(-n * camera.tanHalfWidth, n * camera.tanHalfWidth, -h + 2 * h * bottom / rows, -h + 2 * h * top / rows, n,
               camera.farDistance);
 
     glMatrixMode(GL_MODELVIEW);
@@ -159,15 +171,625 @@ void setUpLight()
     glEnable(GL_COLOR_MATERIAL);
 }
 
-// glDrawElements counts in GLsizei; a very large set goes in pieces.
-void drawTriangles(std::vector<std::array<std::uint32_t, 3>> const& triangles)
+// A mesh's positions with the copies of one point made one, for the back-face pass, which needs no normals: a
+// mesh with sharp edges has a vertex per corner, several at each point.
+struct Welded {
+    std::vector<std::array<float, 3>> positions;
+    std::vector<std::array<std::uint32_t, 3>> triangles;
+};
+
+Welded welded(Mesh const& mesh)
+{
+    struct Hash {
+        std::size_t operator()(std::array<float, 3> const& p) const
+        {
+            std::uint32_t bits[3];
+            std::memcpy(bits, p.data(), sizeof bits);
+            return (static_cast<std::size_t>(bits[0]) * 73856093u) ^ (static_cast<std::size_t>(bits[1]) * 19349663u) ^
+                   (static_cast<std::size_t>(bits[2]) * 83492791u);
+        }
+    };
+    Welded result;
+    std::unordered_map<std::array<float, 3>, std::uint32_t, Hash> index;
+    index.reserve(mesh.positions.size());
+    std::vector<std::uint32_t> to(mesh.positions.size());
+    for (std::size_t v = 0; v < mesh.positions.size(); ++v) {
+        auto const [it, inserted] =
+            index.try_emplace(mesh.positions[v], static_cast<std::uint32_t>(result.positions.size()));
+        if (inserted) {
+            result.positions.push_back(mesh.positions[v]);
+        }
+        to[v] = it->second;
+    }
+    result.triangles.reserve(mesh.triangles.size());
+    for (auto const& t : mesh.triangles) {
+        result.triangles.push_back({to[t[0]], to[t[1]], to[t[2]]});
+    }
+    return result;
+}
+
+// glDrawElements counts in GLsizei; a very large list goes in pieces. `offset` is the list's place in the bound
+// element buffer, or null when it is read in place.
+void drawTriangles(std::vector<std::array<std::uint32_t, 3>> const& triangles, bool buffered)
 {
     constexpr std::size_t piece = static_cast<std::size_t>(INT_MAX / 3);
     for (std::size_t first = 0; first < triangles.size(); first += piece) {
         std::size_t const count = std::min(piece, triangles.size() - first);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 3), GL_UNSIGNED_INT, triangles[first].data());
+        void const* const indices =
+            buffered ? reinterpret_cast<void const*>(first * sizeof(triangles[0])) : triangles[first].data();
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count * 3), GL_UNSIGNED_INT, indices);
     }
 }
+
+// The buffer objects of a mesh drawn by several nodes: positions, normals, texture coordinates, triangles, welded
+// positions, welded triangles, colours (0 for a list the mesh lacks).
+using MeshBuffers = std::array<GLuint, 7>;
+
+// Puts a mesh and its welded form into buffer objects of the current context.
+MeshBuffers uploadMesh(Mesh const& mesh, Welded const& welded)
+{
+    MeshBuffers buffers{};
+    glGenBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    auto const upload = [](GLenum target, GLuint buffer, void const* data, std::size_t size) {
+        glBindBuffer(target, buffer);
+        glBufferData(target, static_cast<GLsizeiptr>(size), data, GL_STATIC_DRAW);
+    };
+    upload(GL_ARRAY_BUFFER, buffers[0], mesh.positions.data(), mesh.positions.size() * sizeof(mesh.positions[0]));
+    if (!mesh.normals.empty()) {
+        upload(GL_ARRAY_BUFFER, buffers[1], mesh.normals.data(), mesh.normals.size() * sizeof(mesh.normals[0]));
+    }
+    if (!mesh.texCoords.empty()) {
+        upload(GL_ARRAY_BUFFER, buffers[2], mesh.texCoords.data(), mesh.texCoords.size() * sizeof(TexCoord));
+    }
+    upload(GL_ELEMENT_ARRAY_BUFFER, buffers[3], mesh.triangles.data(),
+           mesh.triangles.size() * sizeof(mesh.triangles[0]));
+    upload(GL_ARRAY_BUFFER, buffers[4], welded.positions.data(), welded.positions.size() * sizeof(welded.positions[0]));
+    upload(GL_ELEMENT_ARRAY_BUFFER, buffers[5], welded.triangles.data(),
+           welded.triangles.size() * sizeof(welded.triangles[0]));
+    if (!mesh.colors.empty()) {
+        upload(GL_ARRAY_BUFFER, buffers[6], mesh.colors.data(), mesh.colors.size() * sizeof(mesh.colors[0]));
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return buffers;
+}
+
+// A mesh as OpenGL reads it: from buffer objects when it has them (with `welded`, its positions for the back faces),
+// else from its own lists.
+class GlMesh {
+public:
+    GlMesh(Mesh const& mesh, Welded const* welded, MeshBuffers const* buffers)
+        : mesh_(mesh), welded_(buffers != nullptr ? welded : nullptr), buffers_(welded_ != nullptr ? buffers : nullptr)
+    {}
+
+    [[nodiscard]] Mesh const& mesh() const { return mesh_; }
+
+    // Draws the front faces' pass: positions, and normals and texture coordinates when asked for and present, and
+    // the vertex colours when present: `colors` when given (the mesh's, made more translucent), else the mesh's.
+    void drawFaces(bool normals, bool texCoords, std::vector<std::array<float, 4>> const* colors) const
+    {
+        bool const buffered = buffers_ != nullptr;
+        MeshBuffers const none{};
+        MeshBuffers const& b = buffered ? *buffers_ : none;
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, b[0]);
+        glVertexPointer(3, GL_FLOAT, 0, buffered ? nullptr : mesh_.positions.data());
+        if (normals && !mesh_.normals.empty()) {
+            glEnableClientState(GL_NORMAL_ARRAY);
+            glBindBuffer(GL_ARRAY_BUFFER, b[1]);
+            glNormalPointer(GL_FLOAT, 0, buffered ? nullptr : mesh_.normals.data());
+        } else {
+            glDisableClientState(GL_NORMAL_ARRAY);
+        }
+        if (texCoords && !mesh_.texCoords.empty()) {
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glBindBuffer(GL_ARRAY_BUFFER, b[2]);
+            glTexCoordPointer(2, GL_FLOAT, 0, buffered ? nullptr : mesh_.texCoords.data());
+        } else {
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        if (colors != nullptr) {
+            glEnableClientState(GL_COLOR_ARRAY);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            glColorPointer(4, GL_FLOAT, 0, colors->data());
+        } else if (!mesh_.colors.empty()) {
+            glEnableClientState(GL_COLOR_ARRAY);
+            glBindBuffer(GL_ARRAY_BUFFER, b[6]);
+            glColorPointer(4, GL_FLOAT, 0, buffered ? nullptr : mesh_.colors.data());
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b[3]);
+        drawTriangles(mesh_.triangles, buffered);
+        glDisableClientState(GL_COLOR_ARRAY);
+    }
+
+    // Draws the triangles from positions alone, welded ones where there are.
+    void drawShape() const
+    {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        if (buffers_ != nullptr) {
+            glBindBuffer(GL_ARRAY_BUFFER, (*buffers_)[4]);
+            glVertexPointer(3, GL_FLOAT, 0, nullptr);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, (*buffers_)[5]);
+            drawTriangles(welded_->triangles, true);
+        } else {
+            glVertexPointer(3, GL_FLOAT, 0, mesh_.positions.data());
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            drawTriangles(mesh_.triangles, false);
+        }
+    }
+
+private:
+    Mesh const& mesh_;
+    Welded const* welded_;
+    MeshBuffers const* buffers_;
+};
+
+void unbindArrays()
+{
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// Multiplies the model-view matrix by a node's matrix, if any, and turns the front face for a mirror.
+class Placement {
+public:
+    explicit Placement(std::optional<Matrix> const& world) : placed_(world.has_value())
+    {
+        if (!placed_) {
+            return;
+        }
+        Matrix const& m = *world;
+        // Column-major, the columns the images of the axes and the translation: our rows.
+        GLdouble const columns[16] = {m[0], m[1], m[2], 0.0, m[3], m[4],  m[5],  0.0,
+                                      m[6], m[7], m[8], 0.0, m[9], m[10], m[11], 1.0};
+        glPushMatrix();
+        glMultMatrixd(columns);
+        mirrored_ = mirrors(m);
+        if (mirrored_) {
+            glFrontFace(GL_CW);
+        }
+    }
+    ~Placement()
+    {
+        if (mirrored_) {
+            glFrontFace(GL_CCW);
+        }
+        if (placed_) {
+            glPopMatrix();
+        }
+    }
+    Placement(Placement const&) = delete;
+    Placement& operator=(Placement const&) = delete;
+
+private:
+    bool placed_;
+    bool mirrored_ = false;
+};
+
+// The corners of a mesh's bounds, placed.
+void addPlacedCorners(Mesh const& mesh, std::optional<Matrix> const& world, std::vector<Point>& points)
+{
+    if (mesh.triangles.empty()) {
+        return;
+    }
+    for (int c = 0; c < 8; ++c) {
+        Point const p{(c & 1) != 0 ? mesh.high[0] : mesh.low[0], (c & 2) != 0 ? mesh.high[1] : mesh.low[1],
+                      (c & 4) != 0 ? mesh.high[2] : mesh.low[2]};
+        points.push_back(world ? p * *world : p);
+    }
+}
+
+// Bands of rows drawn one by one, as many at a time as there are threads, each thread through a context of its
+// own. They are cut so that each holds about as many triangles; their number and bounds depend on the scene and
+// the camera alone, so that the picture does not depend on the threads.
+constexpr int bandCount = 32;
+// Painters at work at the same time, whatever the threads: each context costs some 10 to 15 MB (llvmpipe's shaders,
+// bins and buffers), and beyond eight the picture comes no faster on this kind of machine.
+constexpr unsigned mostPainters = 8;
+
+// The most bytes of meshes one context copies into buffer objects.
+constexpr std::size_t bufferBudget = std::size_t{8} << 20;
+
+// A mesh drawn by more nodes than this is framed by its placed bounds, not by all its points.
+constexpr std::uint32_t framedUses = 4;
+
+// Triangles handed to a context between two flushes.
+constexpr std::size_t trianglesPerFlush = 65536;
+
+// The rows (from the bottom of the supersampled picture, both ends included) that a node may cover.
+struct RowRange {
+    int low = 0;
+    int high = INT_MAX;
+
+    [[nodiscard]] bool overlaps(int bottom, int top) const { return low < top && high >= bottom; }
+};
+
+// Per node, the rows its placed bounds' corners fall on, with a margin; every row when a corner lies behind the
+// eye, where the projection tells nothing.
+std::vector<RowRange> reachOf(Scene const& scene, Camera const& camera, int scale, int rows)
+{
+    std::vector<RowRange> reach(scene.nodes.size());
+    std::vector<Point> corners;
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        Scene::Node const& node = scene.nodes[n];
+        corners.clear();
+        for (MeshId const id : scene.meshesOf(node)) {
+            addPlacedCorners(*scene.meshes[id], node.world, corners);
+        }
+        double lowest = std::numeric_limits<double>::max();
+        double highest = -lowest;
+        bool known = true;
+        for (Point const& p : corners) {
+            auto const pixel = camera.pixelOf(p);
+            if (!pixel || !(std::abs((*pixel)[1]) < 1e7)) {
+                known = false;
+                break;
+            }
+            lowest = std::min(lowest, (*pixel)[1]);
+            highest = std::max(highest, (*pixel)[1]);
+        }
+        if (known && !corners.empty()) {
+            constexpr double margin = 2.0; // camera pixels
+            reach[n].low = std::max(0, static_cast<int>(std::floor(rows - (highest + margin) * scale)));
+            reach[n].high = static_cast<int>(std::ceil(rows - (lowest - margin) * scale));
+        } else if (corners.empty() && !node.world) {
+            reach[n] = {0, INT_MAX}; // outlines only: drawn everywhere
+        }
+    }
+    return reach;
+}
+
+// The bounds of the bands, in whole output rows from the bottom (`rows` of them), ascending from 0 to `rows`: each
+// band about the same share of the triangles (spread over the rows each node may cover) and of the rows, and none
+// taller than twice an even share of the rows, since every thread keeps buffers for its tallest band.
+std::vector<int> bandBounds(Scene const& scene, std::vector<RowRange> const& reach, int scale, int rows)
+{
+    int const bands = std::min(bandCount, rows);
+    int const tallest = 2 * ((rows + bands - 1) / bands);
+    std::vector<double> weight(static_cast<std::size_t>(rows) + 1, 0.0); // differences: row r adds up 0..r
+    double total = 0.0;
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        double triangles = 0.0;
+        for (MeshId const id : scene.meshesOf(scene.nodes[n])) {
+            triangles += static_cast<double>(scene.meshes[id]->triangles.size());
+        }
+        int const low = std::clamp(reach[n].low / scale, 0, rows - 1);
+        int const high = std::clamp(reach[n].high / scale, low, rows - 1);
+        double const perRow = triangles / (high - low + 1);
+        weight[static_cast<std::size_t>(low)] += perRow;
+        weight[static_cast<std::size_t>(high) + 1] -= perRow;
+        total += triangles;
+    }
+    double const rowCost = std::max(total, 1.0) / rows * 0.05; // clearing and averaging
+    double const share = (total + rowCost * rows) / bands;
+    std::vector<int> bounds{0};
+    double running = 0.0;
+    double sum = 0.0; // since the last bound
+    for (int r = 0; r + 1 < rows; ++r) {
+        running += weight[static_cast<std::size_t>(r)];
+        sum += running + rowCost;
+        if (sum >= share || r + 1 - bounds.back() >= tallest) {
+            bounds.push_back(r + 1);
+            sum = 0.0;
+        }
+    }
+    bounds.push_back(rows);
+    return bounds;
+}
+
+// What every band reads.
+struct BandInput {
+    Scene const& scene;
+    Camera const& camera;
+    std::vector<RowRange> const& reach;
+    std::vector<std::uint32_t> const& opaque;
+    std::vector<std::uint32_t> const& translucent;
+    std::vector<std::optional<Welded>> const& welded; // of the meshes several nodes draw
+    int scale;                                        // supersampling
+    int width;                                        // of the supersampled picture
+    int height;                                       // of the supersampled picture
+    int rowsPerBand;                                  // the most rows of a band, a multiple of `scale`
+    bool showBackFaces;                               // RenderSettings::showBackFaces
+};
+
+// Draws bands on one thread, through one context that keeps its state, shaders and buffer objects from band to
+// band, and averages each band down into the picture.
+class BandPainter {
+public:
+    // Every band is drawn into a buffer as tall as the tallest band, so that its pixels come out the same whichever
+    // painter draws it (the rasteriser counts rows from the top of the buffer). `worker` (0, 1, ...) widens it by
+    // as many unused columns, so that no other painter of the render has a buffer of its size: OSMesa hands a
+    // context the framebuffer (with its depth buffer) of any earlier one of the same format and size, and contexts
+    // drawing at the same time must not share one.
+    BandPainter(BandInput const& in, unsigned worker)
+        : in_(in), bufferWidth_(in.width + static_cast<int>(worker)),
+          pixels_(static_cast<std::size_t>(bufferWidth_) * static_cast<std::size_t>(in.rowsPerBand) * 4),
+          meshes_(in.scene.meshes.size())
+    {}
+    BandPainter(BandPainter const&) = delete;
+    BandPainter& operator=(BandPainter const&) = delete;
+    ~BandPainter() = default;
+
+    // Draws the rows [bottom, top) (from the bottom of the supersampled picture; bottom and top multiples of the
+    // supersampling) and averages them into `image`; false when OSMesa gives no context.
+    template <class Step> bool paint(int bottom, int top, Image& image, Step const& step)
+    {
+        if (!context_) {
+            context_.emplace(pixels_.data(), bufferWidth_, in_.rowsPerBand);
+            if (!context_->valid() || glGetString(GL_VERSION) == nullptr) {
+                return false;
+            }
+            setUp();
+        } else if (!context_->valid()) {
+            return false;
+        }
+        glViewport(0, 0, in_.width, top - bottom);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        setUpCamera(in_.camera, bottom, top, in_.height);
+        setUpLight();
+        draw(bottom, top, step);
+        glFinish();
+        averageInto(image, bottom, top);
+        return true;
+    }
+
+private:
+    void setUp()
+    {
+        glClearColor(OffscreenRenderer::backgroundColor.r / 255.0f, OffscreenRenderer::backgroundColor.g / 255.0f,
+                     OffscreenRenderer::backgroundColor.b / 255.0f, 1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glShadeModel(GL_SMOOTH);
+        glEnable(GL_NORMALIZE); // instances may be scaled, also unevenly
+        glPolygonOffset(1.0f, 2.0f);
+        checker_ = uploadTexture(checkerTexture(), true, true);
+    }
+
+    // The texture object of an appearance's image, made when first drawn.
+    GLuint texture(TextureImage const& image)
+    {
+        auto const [it, inserted] = textures_.try_emplace(&image, 0);
+        if (inserted) {
+            it->second = uploadTexture(image.image, image.repeatS, image.repeatT);
+        }
+        return it->second;
+    }
+
+    // A mesh's vertex colours with an appearance's opacity applied, as it applies to a base colour; made once.
+    std::vector<std::array<float, 4>> const& fadedColors(MeshId id, float opacity)
+    {
+        auto const [it, inserted] = faded_.try_emplace({id, opacity});
+        if (inserted) {
+            for (auto const& c : in_.scene.meshes[id]->colors) {
+                it->second.push_back({c[0], c[1], c[2], c[3] * opacity});
+            }
+        }
+        return it->second;
+    }
+
+    // How the context reads each mesh: a mesh several nodes draw goes into buffer objects when first drawn, while
+    // they take less than bufferBudget, so that a context holds a copy of few meshes (contexts share none: OSMesa's
+    // shared objects do not bear drawing on several threads); the others are read in place at each draw.
+    GlMesh const& mesh(MeshId id)
+    {
+        if (!meshes_[id]) {
+            Mesh const& m = *in_.scene.meshes[id];
+            Welded const* const welded = in_.welded[id] ? &*in_.welded[id] : nullptr;
+            MeshBuffers const* buffers = nullptr;
+            std::size_t const bytes = m.byteSize() + (welded != nullptr ? welded->positions.size() * 12 : 0);
+            if (welded != nullptr && !m.triangles.empty() && buffered_ + bytes <= bufferBudget) {
+                buffered_ += bytes;
+                buffers = &buffers_.emplace_back(uploadMesh(m, *welded));
+            }
+            meshes_[id].emplace(m, welded, buffers);
+        }
+        return *meshes_[id];
+    }
+
+    // Front faces (and back faces of open shells, lit from their side), lit and textured. A texture image of the
+    // file replaces the base colour; the checker shades it.
+    void drawFronts(Scene::Node const& node)
+    {
+        Appearance const& look = in_.scene.appearances[node.appearance];
+        bool const bothSides = look.doubleSided && !in_.showBackFaces;
+        Placement const placement(node.world);
+        if (bothSides) {
+            glDisable(GL_CULL_FACE);
+            glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+        }
+        for (MeshId const id : in_.scene.meshesOf(node)) {
+            GlMesh const& m = mesh(id);
+            bool const lit = !m.mesh().normals.empty();
+            bool const textured = !m.mesh().texCoords.empty();
+            bool const colored = !m.mesh().colors.empty();
+            bool const image = textured && look.texture != nullptr;
+            if (lit) {
+                glEnable(GL_LIGHTING);
+            }
+            if (textured) {
+                glEnable(GL_TEXTURE_2D);
+                glBindTexture(GL_TEXTURE_2D, image ? texture(*look.texture) : checker_);
+            }
+            if (!colored) {
+                if (image) {
+                    glColor4f(1.0f, 1.0f, 1.0f, look.opacity);
+                } else {
+                    glColor4f(look.color[0], look.color[1], look.color[2], look.opacity);
+                }
+            }
+            m.drawFaces(lit, textured, colored && look.opacity < 1.0f ? &fadedColors(id, look.opacity) : nullptr);
+            glDisable(GL_LIGHTING);
+            glDisable(GL_TEXTURE_2D);
+        }
+        if (bothSides) {
+            glEnable(GL_CULL_FACE);
+            glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+        }
+        counted(node);
+    }
+
+    // The triangles from their positions alone, for the depth pass and the back faces. Back faces are pushed back a
+    // little, so that where a back face meets a front face along a silhouette edge, at the same depth, the front
+    // face keeps the pixel.
+    void drawBacks(Scene::Node const& node)
+    {
+        Placement const placement(node.world);
+        for (MeshId const id : in_.scene.meshesOf(node)) {
+            mesh(id).drawShape();
+        }
+        counted(node);
+    }
+
+    // llvmpipe bins every triangle of a frame before it rasterises any: flushing now and then keeps that memory
+    // small, which matters with a context per thread.
+    void counted(Scene::Node const& node)
+    {
+        for (MeshId const id : in_.scene.meshesOf(node)) {
+            sinceFlush_ += in_.scene.meshes[id]->triangles.size();
+        }
+        if (sinceFlush_ >= trianglesPerFlush) {
+            glFlush();
+            sinceFlush_ = 0;
+        }
+    }
+
+    // Back faces in sight in the warning colour, pushed back a little (see drawBacks).
+    void drawBackFaceColour(Scene::Node const& node)
+    {
+        glCullFace(GL_FRONT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glColor4ub(OffscreenRenderer::backFaceColor.r, OffscreenRenderer::backFaceColor.g,
+                   OffscreenRenderer::backFaceColor.b, 255);
+        drawBacks(node);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glCullFace(GL_BACK);
+    }
+
+    template <class Step> void draw(int bottom, int top, Step const& step)
+    {
+        Scene const& scene = in_.scene;
+        auto const inBand = [&](std::uint32_t n) { return in_.reach[n].overlaps(bottom, top); };
+        glCullFace(GL_BACK);
+        for (std::uint32_t const n : in_.opaque) {
+            if (inBand(n)) {
+                drawFronts(scene.nodes[n]);
+                step();
+            }
+        }
+        if (in_.showBackFaces) {
+            for (std::uint32_t const n : in_.opaque) {
+                if (inBand(n)) {
+                    drawBackFaceColour(scene.nodes[n]);
+                    step();
+                }
+            }
+        }
+        unbindArrays();
+
+        glDisable(GL_CULL_FACE);
+        glLineWidth(static_cast<GLfloat>(1.5 * in_.scale));
+        for (Scene::Loop const& loop : scene.loops) {
+            Appearance const& look = scene.appearances[scene.nodes[loop.node].appearance];
+            glColor4f(look.color[0], look.color[1], look.color[2], 1.0f);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glVertexPointer(3, GL_DOUBLE, sizeof(Point), loop.points.data());
+            glDrawArrays(loop.points.size() > 1 ? GL_LINE_LOOP : GL_POINTS, 0,
+                         static_cast<GLsizei>(std::min<std::size_t>(loop.points.size(), INT_MAX)));
+            glDisableClientState(GL_VERTEX_ARRAY);
+        }
+        glEnable(GL_CULL_FACE);
+
+        // Each translucent node shows only its nearest surface, laid down by a depth-only pass that sees back
+        // faces with the same offset as the colour pass that follows.
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        for (std::uint32_t const n : in_.translucent) {
+            if (!inBand(n)) {
+                continue;
+            }
+            Scene::Node const& node = scene.nodes[n];
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            if (scene.appearances[node.appearance].doubleSided && !in_.showBackFaces) {
+                glDisable(GL_CULL_FACE);
+                drawBacks(node);
+                glEnable(GL_CULL_FACE);
+            } else {
+                glCullFace(GL_BACK);
+                drawBacks(node);
+                if (in_.showBackFaces) {
+                    glCullFace(GL_FRONT);
+                    glEnable(GL_POLYGON_OFFSET_FILL);
+                    drawBacks(node);
+                    glDisable(GL_POLYGON_OFFSET_FILL);
+                    glCullFace(GL_BACK);
+                }
+            }
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glDepthMask(GL_FALSE);
+            drawFronts(node);
+            if (in_.showBackFaces) {
+                drawBackFaceColour(node);
+            }
+            glDepthMask(GL_TRUE);
+            step();
+        }
+        glDisable(GL_BLEND);
+        unbindArrays();
+    }
+
+    // OSMesa's rows run from the bottom; each s x s block becomes one pixel of the picture (rows from the top).
+    void averageInto(Image& image, int bottom, int top) const
+    {
+        int const s = in_.scale;
+        int const samples = s * s;
+        int const firstRow = (in_.height - top) / s;
+        int const endRow = (in_.height - bottom) / s;
+        for (int y = firstRow; y < endRow; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                int sum[3] = {0, 0, 0};
+                for (int k = 0; k < s; ++k) {
+                    auto const row = static_cast<std::size_t>(in_.height - 1 - (y * s + k) - bottom);
+                    for (int j = 0; j < s; ++j) {
+                        std::size_t const i =
+                            (row * static_cast<std::size_t>(bufferWidth_) + static_cast<std::size_t>(x * s + j)) * 4;
+                        sum[0] += pixels_[i];
+                        sum[1] += pixels_[i + 1];
+                        sum[2] += pixels_[i + 2];
+                    }
+                }
+                std::size_t const o = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                                       static_cast<std::size_t>(x)) *
+                                      3;
+                for (int c = 0; c < 3; ++c) {
+                    image.pixels[o + static_cast<std::size_t>(c)] =
+                        static_cast<std::uint8_t>((sum[c] + samples / 2) / samples);
+                }
+            }
+        }
+    }
+
+    BandInput const& in_;
+    int bufferWidth_;
+    std::vector<std::uint8_t> pixels_;
+    std::optional<Context> context_; // its buffer and texture objects go with it
+    std::vector<std::optional<GlMesh>> meshes_;
+    std::deque<MeshBuffers> buffers_; // stay in place: meshes_ point at them
+    std::size_t buffered_ = 0;
+    GLuint checker_ = 0;
+    std::map<TextureImage const*, GLuint> textures_;
+    std::map<std::pair<MeshId, float>, std::vector<std::array<float, 4>>> faded_;
+    std::size_t sinceFlush_ = 0;
+};
 
 } // namespace
 
@@ -264,136 +886,34 @@ OffscreenRenderer::OffscreenRenderer(RenderSettings settings) : settings_(settin
 
 OffscreenRenderer::~OffscreenRenderer() = default;
 
-void OffscreenRenderer::onBeginElement()
-{
-    elements_.push_back(appearance());
-}
-
-void OffscreenRenderer::addMesh(MeshView const& mesh)
-{
-    if (mesh.triangles.empty()) {
-        return;
-    }
-    Mesh stored;
-    stored.element = elements_.size() - 1;
-    stored.vertices.assign(mesh.vertices.begin(), mesh.vertices.end());
-    stored.normals.assign(mesh.normals.begin(), mesh.normals.end());
-    stored.texCoords.assign(mesh.texCoords.begin(), mesh.texCoords.end());
-    // The element's opacity applies to vertex colours as it does to its base colour.
-    float const opacity = elements_.back().opacity;
-    stored.colors.reserve(mesh.colors.size());
-    for (auto const& c : mesh.colors) {
-        stored.colors.push_back({c[0], c[1], c[2], c[3] * opacity});
-    }
-    stored.triangles.assign(mesh.triangles.begin(), mesh.triangles.end());
-    meshes_.push_back(std::move(stored));
-}
-
-void OffscreenRenderer::addLoops(std::span<std::vector<Point> const* const> loops)
-{
-    for (auto const* loop : loops) {
-        outlines_.push_back({elements_.size() - 1, *loop});
-    }
-}
-
-bool OffscreenRenderer::translucent(Mesh const& mesh) const
-{
-    return elements_[mesh.element].opacity < 1.0f ||
-           std::any_of(mesh.colors.begin(), mesh.colors.end(), [](auto const& c) { return c[3] < 1.0f; });
-}
-
-void OffscreenRenderer::drawMesh(Mesh const& mesh, Textures const& textures) const
-{
-    Appearance const& look = elements_[mesh.element];
-    bool const lit = !mesh.normals.empty();
-    bool const textured = !mesh.texCoords.empty();
-    bool const colored = !mesh.colors.empty();
-    bool const image = textured && look.texture && textures.images.contains(look.texture.get());
-    // Both sides are surface unless the element is closed, or back faces are to show as such.
-    bool const bothSides = look.doubleSided && !settings_.showBackFaces;
-
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_DOUBLE, sizeof(Point), mesh.vertices.data());
-    if (lit) {
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_DOUBLE, sizeof(Vector), mesh.normals.data());
-    }
-    if (textured) {
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(TexCoord), mesh.texCoords.data());
-        glBindTexture(GL_TEXTURE_2D, image ? textures.images.at(look.texture.get()) : textures.checker);
-    }
-    if (colored) {
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(4, GL_FLOAT, sizeof(std::array<float, 4>), mesh.colors.data());
-    }
-
-    // Front faces (and back faces of open shells, lit from their side), lit and textured. A texture image of the
-    // file replaces the base colour; the checker shades it.
-    if (bothSides) {
-        glDisable(GL_CULL_FACE);
-        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
-    }
-    glCullFace(GL_BACK);
-    if (lit) {
-        glEnable(GL_LIGHTING);
-    }
-    if (textured) {
-        glEnable(GL_TEXTURE_2D);
-    }
-    if (!colored) {
-        if (image) {
-            glColor4f(1.0f, 1.0f, 1.0f, look.opacity);
-        } else {
-            glColor4f(look.color[0], look.color[1], look.color[2], look.opacity);
-        }
-    }
-    drawTriangles(mesh.triangles);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
-    glDisableClientState(GL_COLOR_ARRAY);
-    if (bothSides) {
-        glEnable(GL_CULL_FACE);
-        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
-    }
-
-    if (settings_.showBackFaces) {
-        // Back faces that are still in sight, flat. Pushed back a little, so that where a back face meets a
-        // front face along a silhouette edge, at the same depth, the front face keeps the pixel.
-        glCullFace(GL_FRONT);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glColor4ub(backFaceColor.r, backFaceColor.g, backFaceColor.b, 255);
-        drawTriangles(mesh.triangles);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glCullFace(GL_BACK);
-    }
-
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-}
-
-void OffscreenRenderer::drawOutline(Outline const& outline) const
-{
-    Appearance const& look = elements_[outline.element];
-    glColor4f(look.color[0], look.color[1], look.color[2], 1.0f);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_DOUBLE, sizeof(Point), outline.points.data());
-    glDrawArrays(outline.points.size() > 1 ? GL_LINE_LOOP : GL_POINTS, 0,
-                 static_cast<GLsizei>(std::min<std::size_t>(outline.points.size(), INT_MAX)));
-    glDisableClientState(GL_VERTEX_ARRAY);
-}
-
-std::optional<Image> OffscreenRenderer::render(std::string& error)
+std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallback const& progress)
 {
     endElement();
+    Scene const& scene = this->scene();
 
-    std::vector<Point> points;
-    for (auto const& mesh : meshes_) {
-        points.insert(points.end(), mesh.vertices.begin(), mesh.vertices.end());
+    std::vector<std::uint32_t> uses(scene.meshes.size(), 0);
+    for (MeshId const id : scene.nodeMeshes) {
+        ++uses[id];
     }
-    for (auto const& outline : outlines_) {
-        points.insert(points.end(), outline.points.begin(), outline.points.end());
+    // The camera frames every point of meshes drawn a few times and the placed bounds of those drawn more often:
+    // exact for ordinary models, and a cost bounded by the instances for models of many.
+    std::vector<Point> points;
+    points.reserve(scene.nodes.size() * 8);
+    for (Scene::Node const& node : scene.nodes) {
+        for (MeshId const id : scene.meshesOf(node)) {
+            Mesh const& mesh = *scene.meshes[id];
+            if (uses[id] > framedUses) {
+                addPlacedCorners(mesh, node.world, points);
+                continue;
+            }
+            for (auto const& p : mesh.positions) {
+                Point const q{p[0], p[1], p[2]};
+                points.push_back(node.world ? q * *node.world : q);
+            }
+        }
+    }
+    for (Scene::Loop const& loop : scene.loops) {
+        points.insert(points.end(), loop.points.begin(), loop.points.end());
     }
     camera_ = Camera::framing(points, settings_.width, settings_.height);
     points = {};
@@ -401,121 +921,120 @@ std::optional<Image> OffscreenRenderer::render(std::string& error)
     int const s = settings_.supersampling;
     int const width = settings_.width * s;
     int const height = settings_.height * s;
-    Context context(width, height);
-    if (!context.valid()) {
-        error = "OSMesa could not make an OpenGL context (is libosmesa6 installed?)";
-        return std::nullopt;
+    // Bands of whole output rows, so that each is averaged down on its own.
+    std::vector<RowRange> const reach = reachOf(scene, camera_, s, height);
+    std::vector<int> bounds = bandBounds(scene, reach, s, settings_.height);
+    for (int& bound : bounds) {
+        bound *= s;
     }
-    if (glGetString(GL_VERSION) == nullptr) {
-        error = "OpenGL calls do not reach OSMesa (is the program linked against libOSMesa first?)";
-        return std::nullopt;
+    int const bands = static_cast<int>(bounds.size()) - 1;
+    int rowsPerBand = 0;
+    for (int b = 0; b < bands; ++b) {
+        rowsPerBand = std::max(rowsPerBand, bounds[b + 1] - bounds[b]);
     }
 
-    glViewport(0, 0, width, height);
-    glClearColor(backgroundColor.r / 255.0f, backgroundColor.g / 255.0f, backgroundColor.b / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
-    glShadeModel(GL_SMOOTH);
-    glPolygonOffset(1.0f, 2.0f);
-    setUpCamera(camera_);
-    setUpLight();
-    Textures textures;
-    textures.checker = uploadTexture(checkerTexture(), true, true);
-    for (Appearance const& look : elements_) {
-        if (look.texture && !textures.images.contains(look.texture.get())) {
-            textures.images.emplace(look.texture.get(),
-                                    uploadTexture(look.texture->image, look.texture->repeatS, look.texture->repeatT));
+    // Opaque nodes in order, translucent ones farthest first (by the middle of their placed bounds).
+    std::vector<std::uint32_t> opaque;
+    std::vector<std::pair<double, std::uint32_t>> order;
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        Scene::Node const& node = scene.nodes[n];
+        auto const ids = scene.meshesOf(node);
+        bool const translucentColors =
+            std::any_of(ids.begin(), ids.end(), [&](MeshId id) { return scene.meshes[id]->translucentColors(); });
+        if (scene.appearances[node.appearance].opacity >= 1.0f && !translucentColors) {
+            opaque.push_back(static_cast<std::uint32_t>(n));
+            continue;
         }
-    }
-
-    std::vector<Mesh const*> translucentMeshes;
-    for (auto const& mesh : meshes_) {
-        if (translucent(mesh)) {
-            translucentMeshes.push_back(&mesh);
-        } else {
-            drawMesh(mesh, textures);
+        std::vector<Point> corners;
+        for (MeshId const id : scene.meshesOf(node)) {
+            addPlacedCorners(*scene.meshes[id], node.world, corners);
         }
-    }
-
-    glDisable(GL_CULL_FACE);
-    glLineWidth(static_cast<GLfloat>(1.5 * s));
-    for (auto const& outline : outlines_) {
-        drawOutline(outline);
-    }
-    glEnable(GL_CULL_FACE);
-
-    // Farthest first; each shows only its nearest surface, laid down by a depth-only pass.
-    auto const distance = [this](Mesh const* mesh) {
         Vector sum;
-        for (auto const& p : mesh->vertices) {
+        for (Point const& p : corners) {
             sum += p - camera_.eye;
         }
-        return (sum * (1.0 / static_cast<double>(mesh->vertices.size()))).length();
-    };
-    std::vector<std::pair<double, Mesh const*>> order;
-    for (auto const* mesh : translucentMeshes) {
-        order.emplace_back(distance(mesh), mesh);
+        double const distance = corners.empty() ? 0.0 : (sum * (1.0 / static_cast<double>(corners.size()))).length();
+        order.emplace_back(distance, static_cast<std::uint32_t>(n));
     }
-    std::sort(order.begin(), order.end(), [](auto const& a, auto const& b) { return a.first > b.first; });
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    for (auto const& [ignored, mesh] : order) {
-        // The depth pass sees back faces with the same offset as the colour pass that follows.
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_DOUBLE, sizeof(Point), mesh->vertices.data());
-        if (elements_[mesh->element].doubleSided && !settings_.showBackFaces) {
-            glDisable(GL_CULL_FACE);
-            drawTriangles(mesh->triangles);
-            glEnable(GL_CULL_FACE);
-        } else {
-            glCullFace(GL_BACK);
-            drawTriangles(mesh->triangles);
-            if (settings_.showBackFaces) {
-                glCullFace(GL_FRONT);
-                glEnable(GL_POLYGON_OFFSET_FILL);
-                drawTriangles(mesh->triangles);
-                glDisable(GL_POLYGON_OFFSET_FILL);
-                glCullFace(GL_BACK);
-            }
-        }
-        glDisableClientState(GL_VERTEX_ARRAY);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDepthMask(GL_FALSE);
-        drawMesh(*mesh, textures);
-        glDepthMask(GL_TRUE);
+    std::stable_sort(order.begin(), order.end(), [](auto const& a, auto const& b) { return a.first > b.first; });
+    std::vector<std::uint32_t> translucent;
+    for (auto const& entry : order) {
+        translucent.push_back(entry.second);
     }
-    glDisable(GL_BLEND);
-    glFinish();
 
-    // OSMesa's rows run from the bottom; average each s x s block into one pixel.
+    std::vector<std::optional<Welded>> weldedMeshes(scene.meshes.size());
+    for (std::size_t id = 0; id < scene.meshes.size(); ++id) {
+        if (uses[id] > 1) {
+            weldedMeshes[id] = welded(*scene.meshes[id]);
+        }
+    }
+    std::uint64_t steps = 0;
+    for (int b = 0; b < bands; ++b) {
+        int const bottom = bounds[static_cast<std::size_t>(b)];
+        int const top = bounds[static_cast<std::size_t>(b) + 1];
+        for (std::uint32_t const n : opaque) {
+            steps += reach[n].overlaps(bottom, top) ? (settings_.showBackFaces ? 2 : 1) : 0;
+        }
+        for (std::uint32_t const n : translucent) {
+            steps += reach[n].overlaps(bottom, top) ? 1 : 0;
+        }
+    }
+
+    // Each band rasterises on the thread that draws it: llvmpipe's own threads would only wait for the one thread
+    // that feeds them vertices. A setting of the caller's environment wins.
+    setenv("LP_NUM_THREADS", "0", 0);
+
     Image image{settings_.width, settings_.height, 3, {}};
     image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
-    auto const& rgba = context.pixels();
-    int const samples = s * s;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            int sum[3] = {0, 0, 0};
-            for (int k = 0; k < s; ++k) {
-                std::size_t const row = static_cast<std::size_t>(height - 1 - (y * s + k));
-                for (int j = 0; j < s; ++j) {
-                    std::size_t const i =
-                        (row * static_cast<std::size_t>(width) + static_cast<std::size_t>(x * s + j)) * 4;
-                    sum[0] += rgba[i];
-                    sum[1] += rgba[i + 1];
-                    sum[2] += rgba[i + 2];
+    BandInput const input{scene,
+                          camera_,
+                          reach,
+                          opaque,
+                          translucent,
+                          weldedMeshes,
+                          s,
+                          width,
+                          height,
+                          rowsPerBand,
+                          settings_.showBackFaces};
+    std::atomic<int> nextBand{0};
+    std::atomic<std::uint64_t> drawn{0};
+    std::atomic<bool> failed{false};
+    std::atomic<bool> outOfMemory{false};
+    auto const paintBands = [&](unsigned worker) {
+        try {
+            BandPainter painter(input, worker);
+            for (int b = nextBand++; b < bands && !failed; b = nextBand++) {
+                auto const step = [&] {
+                    std::uint64_t const done = ++drawn;
+                    if (worker == 0 && progress) { // the calling thread: the only one that may print
+                        progress(done, steps);
+                    }
+                };
+                if (!painter.paint(bounds[static_cast<std::size_t>(b)], bounds[static_cast<std::size_t>(b) + 1], image,
+                                   step)) {
+                    failed = true;
                 }
             }
-            std::size_t const o =
-                (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 3;
-            for (int c = 0; c < 3; ++c) {
-                image.pixels[o + static_cast<std::size_t>(c)] =
-                    static_cast<std::uint8_t>((sum[c] + samples / 2) / samples);
-            }
+        } catch (std::bad_alloc const&) {
+            outOfMemory = true;
+            failed = true;
         }
+    };
+    unsigned const threads = std::min({settings_.threads == 0 ? defaultThreadCount() : settings_.threads,
+                                       static_cast<unsigned>(bands), mostPainters});
+    {
+        WorkerThreads helpers(threads - 1, [&](unsigned worker) { paintBands(worker + 1); });
+        paintBands(0);
+    }
+    if (failed) {
+        error = outOfMemory ? "out of memory while rendering"
+                            : "OSMesa could not make an OpenGL context (is libosmesa6 installed, and is the program "
+                              "linked against libOSMesa first?)";
+        return std::nullopt;
+    }
+    if (progress) {
+        progress(steps, steps);
     }
     return image;
 }

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstddef>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +16,9 @@ struct RenderSettings {
     int width = 1280;      ///< pixels of the written image
     int height = 800;      ///< rows of the written image
     int supersampling = 2; ///< rendered at this multiple of the size and averaged down; 1 gives exact colours
+    /// Threads that draw the picture, each a band of rows at a time through a context of its own, at most eight
+    /// (each context costs memory); 0 for every core. The picture is the same for any number.
+    unsigned threads = 0;
     /// Draws every back face in sight in the flat backFaceColor and takes every surface as single-sided, so that a
     /// wrong winding or an open shell shows at once: a checking aid, off by default.
     bool showBackFaces = false;
@@ -44,14 +46,19 @@ struct Camera {
 
 /// Back end that renders offscreen with OSMesa (OpenGL compatibility profile in software).
 ///
-/// Triangle sets are drawn with the library's arrays as they are (glVertexPointer, glNormalPointer,
-/// glTexCoordPointer, glColorPointer, glDrawElements), lit by one directional light, in their vertex colours
-/// where they have them, and textured where they carry texture coordinates: with the appearance's image
-/// (which replaces the base colour), else with the checker texture over the base colour. Elements that are
-/// double-sided show both sides of their triangles, each lit from its own side; single-sided ones only the
-/// front. With RenderSettings::showBackFaces, a second pass with the front faces culled draws every visible
-/// back face in one flat warning colour instead, so that a wrong winding shows at once. Polygons are drawn as
-/// outlines of their loops. Translucent elements are drawn last, each showing only its nearest surface.
+/// Every node is drawn with its meshes' arrays (glVertexPointer, glNormalPointer, glTexCoordPointer,
+/// glColorPointer, glDrawElements) under its matrix (glMultMatrixd), lit by one directional light, in their
+/// vertex colours where they have them, and textured where they carry texture coordinates: with the
+/// appearance's image (which replaces the base colour), else with the checker texture over the base colour.
+/// A mesh drawn by several nodes goes to the renderer once, as buffer objects; one drawn once is read in
+/// place. Normals follow the matrix by its inverse transpose and are made unit again (GL_NORMALIZE), so
+/// stretched instances light right; a mirroring matrix turns the front face to clockwise, since it turns the
+/// winding. Double-sided appearances show both sides of their triangles, each lit from its own side;
+/// single-sided ones only the front. With RenderSettings::showBackFaces, a second pass with the front faces
+/// culled draws every visible back face in one flat warning colour instead, so that a wrong winding shows at
+/// once. Polygons are drawn as outlines of their loops. Translucent nodes are drawn last, farthest first, each
+/// showing only its nearest surface. The camera frames the placed bounding boxes of the meshes and the
+/// outlines' points. Drawing uses OSMesa, whose buffers are the process's: one render at a time.
 class OffscreenRenderer final : public DemoBackEnd {
 public:
     /// The clear colour.
@@ -63,44 +70,15 @@ public:
     explicit OffscreenRenderer(RenderSettings settings = {});
     ~OffscreenRenderer() override;
 
-    /// Renders everything drawn so far with a camera that frames it all; absent, with a message in
-    /// `error`, when OSMesa gives no context.
-    std::optional<Image> render(std::string& error);
+    /// Renders everything drawn so far with a camera that frames it all; absent, with a message in `error`, when
+    /// OSMesa gives no context. `progress` hears of the nodes drawn.
+    std::optional<Image> render(std::string& error, ProgressCallback const& progress = {});
     /// The camera of the last render.
     [[nodiscard]] Camera const& camera() const { return camera_; }
 
 private:
-    void addMesh(MeshView const& mesh) override;
-    void addLoops(std::span<std::vector<math::_3d::Point> const* const> loops) override;
-    void onBeginElement() override;
-
-    struct Mesh {
-        std::size_t element = 0;
-        std::vector<math::_3d::Point> vertices;
-        std::vector<math::_3d::Vector> normals;
-        std::vector<generate::draw::TexCoord> texCoords;
-        std::vector<std::array<float, 4>> colors; // with the element's opacity applied
-        std::vector<std::array<std::uint32_t, 3>> triangles;
-    };
-    // The texture objects of one render.
-    struct Textures {
-        unsigned checker = 0;
-        std::map<TextureImage const*, unsigned> images;
-    };
-    struct Outline {
-        std::size_t element = 0;
-        std::vector<math::_3d::Point> points;
-    };
-
-    bool translucent(Mesh const& mesh) const;
-    void drawMesh(Mesh const& mesh, Textures const& textures) const;
-    void drawOutline(Outline const& outline) const;
-
     RenderSettings settings_;
     Camera camera_;
-    std::vector<Appearance> elements_;
-    std::vector<Mesh> meshes_;
-    std::vector<Outline> outlines_;
 };
 
 } // namespace zet::demo

@@ -53,7 +53,7 @@ std::vector<DemoElement> buildDemoScene();
 std::string_view drawElement(DemoElement const& element, DemoBackEnd& backEnd);
 
 /// Collects the library's assertion reports while it lives, instead of printing them; restores the
-/// previous handler after.
+/// previous handler after. Reports may come from any thread: each is kept with the thread that made it.
 class ReportCapture {
 public:
     ReportCapture();
@@ -61,11 +61,14 @@ public:
     ReportCapture(ReportCapture const&) = delete;
     ReportCapture& operator=(ReportCapture const&) = delete;
 
-    /// The reports since the last call, as "message (function)".
+    /// The reports since the last call, of every thread, as "message (function)".
     std::vector<std::string> take();
+    /// The reports the calling thread made since they were last taken, as "message (function)".
+    std::vector<std::string> takeFromThisThread();
 
 private:
-    std::shared_ptr<std::vector<std::string>> reports_;
+    struct Reports;
+    std::shared_ptr<Reports> reports_;
     assert::Assert::Handler previous_;
 };
 

@@ -50,6 +50,9 @@ std::string whatArrived(ElementStats const& stats)
     if (text.empty()) {
         text = "nothing drawn";
     }
+    if (stats.degenerateTriangles > 0) {
+        text += " (" + std::to_string(stats.degenerateTriangles) + " more of zero area not written)";
+    }
     if (stats.droppedTriangles > 0) {
         text += "; " + std::to_string(stats.droppedTriangles) + " triangles left out for indices out of range";
     }

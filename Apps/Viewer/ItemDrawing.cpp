@@ -1,11 +1,13 @@
 #include "ItemDrawing.h"
 
-#include "DemoBackEnd.h"
 #include "IfcMapping.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -15,47 +17,7 @@ namespace {
 
 using namespace zet::generate::draw;
 using Clock = std::chrono::steady_clock;
-
-// Hands every set it is given to all targets, counting what passes; the library's entry points run once.
-class FanOut final : public DrawInterfaceBase {
-public:
-    explicit FanOut(std::span<DrawInterfaceBase* const> targets) : targets_(targets) {}
-
-    void drawTriangulatedFaceSet(TriangulatedFaceSetOpenGL const& faceSet) override
-    {
-        triangles += faceSet.triangles.size();
-        vertices += faceSet.vertexData.vertices.size();
-        for (DrawInterfaceBase* const target : targets_) {
-            target->drawTriangulatedFaceSet(faceSet);
-        }
-    }
-    // Targets that take vertex colours get them; the others get the set in the element's colour.
-    void drawColored(TriangulatedFaceSetOpenGL const& faceSet, std::span<std::array<float, 4> const> colors)
-    {
-        triangles += faceSet.triangles.size();
-        vertices += faceSet.vertexData.vertices.size();
-        for (DrawInterfaceBase* const target : targets_) {
-            if (auto* const colored = dynamic_cast<demo::VertexColorTarget*>(target)) {
-                colored->drawColoredTriangulatedFaceSet(faceSet, colors);
-            } else {
-                target->drawTriangulatedFaceSet(faceSet);
-            }
-        }
-    }
-    void drawPolygon(std::vector<std::vector<math::_3d::Point>> const& loops,
-                     std::optional<SurfaceDrawType> surfaceDrawType) override
-    {
-        for (DrawInterfaceBase* const target : targets_) {
-            target->drawPolygon(loops, surfaceDrawType);
-        }
-    }
-
-    std::size_t triangles = 0;
-    std::size_t vertices = 0;
-
-private:
-    std::span<DrawInterfaceBase* const> targets_;
-};
+using math::_3d::Point;
 
 // Runs `step` and adds its time to `stage`.
 template <class Step> void timed(StageTimes& times, Stage stage, Step&& step)
@@ -65,31 +27,37 @@ template <class Step> void timed(StageTimes& times, Stage stage, Step&& step)
     times.add(stage, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
 }
 
-void drawTriangulated(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& world, FanOut& fanOut,
-                      FaceSelection const& selection, ItemResult& result)
+// The middle of the bounds of the finite points; the origin when there are none.
+Point middle(std::vector<Point> const& points)
 {
-    TriangulatedFaceSet set;
-    timed(result.times, Stage::map, [&] { set = toTriangulatedFaceSet(geometry, result.notes, selection); });
-    if (set.triangles.empty()) {
-        return;
+    double constexpr big = std::numeric_limits<double>::max();
+    Point low{big, big, big};
+    Point high{-big, -big, -big};
+    for (Point const& p : points) {
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
     }
-    timed(result.times, Stage::transform, [&] { set.transform(world); });
-    if (!set.normals.empty()) {
-        timed(result.times, Stage::draw, [&] { fanOut.triangulatedFaceSet(std::move(set)); });
-        return;
+    if (low.x > high.x) {
+        return {};
     }
-    TriangulatedFaceSetOpenGL converted;
-    timed(result.times, Stage::convert,
-          [&] { converted = TriangulatedFaceSetOpenGL::createFromFaceSet(std::move(set)); });
-    converted.sharpEdges = true;
-    timed(result.times, Stage::normals, [&] { calculateNormals(converted); });
-    timed(result.times, Stage::draw, [&] { fanOut.drawTriangulatedFaceSet(converted); });
+    return {low.x / 2 + high.x / 2, low.y / 2 + high.y / 2, low.z / 2 + high.z / 2};
 }
 
-// The selected faces of a set as the library makes them ready for drawing, in world coordinates.
-std::optional<TriangulatedFaceSetOpenGL> meshOf(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& world,
-                                                Tesselator& tesselator, FaceSelection const& selection,
-                                                ItemResult& result)
+void pack(TriangulatedFaceSetOpenGL const& set, std::span<std::array<float, 4> const> colors, PreparedMesh& result)
+{
+    timed(result.times, Stage::pack, [&] {
+        result.origin = middle(set.vertexData.vertices);
+        demo::MeshView view = demo::viewOf(set);
+        view.colors = colors;
+        result.mesh = std::make_shared<demo::Mesh const>(demo::meshOf(view, result.origin, result.stats));
+    });
+}
+
+// The selected faces of a set as the library makes them ready for drawing, in the set's own coordinates.
+std::optional<TriangulatedFaceSetOpenGL> libraryMesh(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator,
+                                                     FaceSelection const& selection, PreparedMesh& result)
 {
     std::optional<TriangulatedFaceSetOpenGL> mesh;
     if (geometry.kind == ifc::GeometryKind::triangulatedFaceSet) {
@@ -98,7 +66,6 @@ std::optional<TriangulatedFaceSetOpenGL> meshOf(ifc::FaceSetGeometry const& geom
         if (set.triangles.empty()) {
             return std::nullopt;
         }
-        timed(result.times, Stage::transform, [&] { set.transform(world); });
         bool const withNormals = !set.normals.empty();
         timed(result.times, Stage::convert,
               [&] { mesh = TriangulatedFaceSetOpenGL::createFromFaceSet(std::move(set)); });
@@ -113,7 +80,6 @@ std::optional<TriangulatedFaceSetOpenGL> meshOf(ifc::FaceSetGeometry const& geom
     if (set.faces.empty()) {
         return std::nullopt;
     }
-    timed(result.times, Stage::transform, [&] { set.transform(world); });
     timed(result.times, Stage::normals, [&] { calculateNormals(set); });
     timed(result.times, Stage::tessellate, [&] { mesh = tesselator.tesselate(set); });
     if (!mesh) {
@@ -122,11 +88,9 @@ std::optional<TriangulatedFaceSetOpenGL> meshOf(ifc::FaceSetGeometry const& geom
     return mesh;
 }
 
-// A set whose faces have colours of their own: the faces of each colour go through the library on their own, so
-// that vertices are split exactly where faces of different colours meet, and come together again as one mesh with a
-// colour per vertex.
-void drawColored(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& world, Tesselator& tesselator,
-                 FanOut& fanOut, bool textured, ItemResult& result)
+// A set whose faces have colours of their own: the faces of each colour go through the library on their own, and
+// come together again as one mesh with a colour per vertex.
+void prepareColored(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator, bool textured, PreparedMesh& result)
 {
     ifc::ColourMap const& map = *geometry.colourMap;
     std::vector<std::uint8_t> used(map.colours.size(), 0);
@@ -146,7 +110,7 @@ void drawColored(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& 
     std::vector<math::_3d::Vector> normals;
     for (std::uint32_t const c : order) {
         FaceSelection const selection{textured, map.faceColours, c};
-        std::optional<TriangulatedFaceSetOpenGL> part = meshOf(geometry, world, tesselator, selection, result);
+        std::optional<TriangulatedFaceSetOpenGL> part = libraryMesh(geometry, tesselator, selection, result);
         if (!part || part->triangles.empty()) {
             continue;
         }
@@ -178,17 +142,7 @@ void drawColored(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& 
     if (withTexCoords) {
         all.texCoords = std::move(texCoords);
     }
-    timed(result.times, Stage::draw, [&] { fanOut.drawColored(merged, colors); });
-}
-
-void drawPolygonal(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& world, Tesselator& tesselator,
-                   FanOut& fanOut, FaceSelection const& selection, ItemResult& result)
-{
-    std::optional<TriangulatedFaceSetOpenGL> const triangulated =
-        meshOf(geometry, world, tesselator, selection, result);
-    if (triangulated) {
-        timed(result.times, Stage::draw, [&] { fanOut.drawTriangulatedFaceSet(*triangulated); });
-    }
+    pack(merged, colors, result);
 }
 
 } // namespace
@@ -198,14 +152,14 @@ char const* stageName(Stage stage)
     switch (stage) {
     case Stage::map:
         return "map";
-    case Stage::transform:
-        return "transform";
     case Stage::convert:
         return "convert";
     case Stage::normals:
         return "normals";
     case Stage::tessellate:
         return "tessellate";
+    case Stage::pack:
+        return "pack";
     case Stage::draw:
         return "draw";
     }
@@ -228,23 +182,28 @@ StageTimes& StageTimes::operator+=(StageTimes const& other)
     return *this;
 }
 
-ItemResult drawItem(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& world, Tesselator& tesselator,
-                    std::span<DrawInterfaceBase* const> targets, bool textured)
+PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator, bool textured)
 {
-    ItemResult result;
-    FanOut fanOut(targets);
-    FaceSelection const selection{textured, {}, 0};
+    PreparedMesh result;
     if (geometry.colourMap && !geometry.colourMap->faceColours.empty()) {
-        drawColored(geometry, world, tesselator, fanOut, textured, result);
-    } else if (geometry.kind == ifc::GeometryKind::triangulatedFaceSet) {
-        drawTriangulated(geometry, world, fanOut, selection, result);
-    } else {
-        drawPolygonal(geometry, world, tesselator, fanOut, selection, result);
+        prepareColored(geometry, tesselator, textured, result);
+    } else if (std::optional<TriangulatedFaceSetOpenGL> const mesh =
+                   libraryMesh(geometry, tesselator, FaceSelection{textured, {}, 0}, result)) {
+        pack(*mesh, {}, result);
     }
-    result.triangles = fanOut.triangles;
-    result.vertices = fanOut.vertices;
-    result.drawn = fanOut.triangles > 0;
+    if (result.mesh && result.mesh->triangles.empty()) {
+        result.mesh = nullptr;
+    }
     return result;
+}
+
+math::_3d::Matrix instanceMatrix(Point const& origin, math::_3d::Matrix const& world)
+{
+    math::_3d::Matrix move;
+    move[9] = origin.x;
+    move[10] = origin.y;
+    move[11] = origin.z;
+    return move * world;
 }
 
 } // namespace zet::viewer

@@ -1,24 +1,25 @@
 #pragma once
 
 #include "Ifc/Model/TessellatedModel.h"
+#include "Mesh.h"
 
 #include <Generate/Draw/ZetDraw.h>
 #include <array>
 #include <cstddef>
-#include <span>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace zet::viewer {
 
-/// The steps an item goes through on its way to the back ends.
+/// The steps a face set goes through on its way to the back ends.
 enum class Stage : std::size_t {
     map,        ///< IFC lists into the library's face set (toTriangulatedFaceSet, toPolygonalFaceSet)
-    transform,  ///< TriangulatedFaceSet::transform or PolygonalFaceSetOpenGL::transform into world metres
-    convert,    ///< TriangulatedFaceSetOpenGL::createFromFaceSet, for a triangulated set without normals
+    convert,    ///< TriangulatedFaceSetOpenGL::createFromFaceSet, for triangulated sets
     normals,    ///< calculateNormals, for sets without normals
     tessellate, ///< Tesselator::tesselate, for polygonal sets
-    draw        ///< DrawInterfaceBase::triangulatedFaceSet (conversion included) or drawTriangulatedFaceSet
+    pack,       ///< demo::meshOf: checks, zero-area triangles left out, 32-bit floats
+    draw        ///< the mesh and its instances handed to the back ends
 };
 
 /// Number of stages.
@@ -38,28 +39,38 @@ struct StageTimes {
     StageTimes& operator+=(StageTimes const& other);
 };
 
-/// What drawing one item gave.
-struct ItemResult {
-    StageTimes times;               ///< per stage
-    std::size_t triangles = 0;      ///< triangles handed to the back ends
-    std::size_t vertices = 0;       ///< vertices of those triangle sets
-    bool drawn = false;             ///< false when the item produced nothing to draw
-    std::vector<std::string> notes; ///< what was repaired or left out on the way
+/// A face set made ready for drawing once, in its own coordinates, for every item that shows it.
+struct PreparedMesh {
+    /// What the back ends draw; null when the set gives nothing to draw.
+    std::shared_ptr<demo::Mesh const> mesh;
+    /// The point of the set's coordinates (its file's length unit) that is the mesh's origin: the middle of its
+    /// bounds, so that the 32-bit positions keep their detail however far the set lies from its own origin.
+    math::_3d::Point origin;
+    /// Per stage.
+    StageTimes times;
+    /// What the packing left out.
+    demo::MeshStats stats;
+    /// What was repaired or left out on the way.
+    std::vector<std::string> notes;
 };
 
-/// Maps one face set onto the library and hands the result, once, to every back end in `targets`:
-/// - a triangulated set becomes a TriangulatedFaceSet, is transformed by `world` (the library reverses its triangles
-///   when `world` mirrors) and, when the file gave normals, goes through DrawInterfaceBase::triangulatedFaceSet;
-///   without normals it is converted with TriangulatedFaceSetOpenGL::createFromFaceSet, given sharp-edged normals by
-///   calculateNormals and drawn with drawTriangulatedFaceSet;
-/// - a polygonal set becomes a PolygonalFaceSetOpenGL, is transformed, gets sharp-edged normals by calculateNormals
-///   (after the transform, so that they face the way the mirrored loops do) and is tessellated by `tesselator`;
+/// Maps one face set onto the library in its own coordinates and packs the result for the back ends:
+/// - a triangulated set becomes a TriangulatedFaceSet and is converted with
+///   TriangulatedFaceSetOpenGL::createFromFaceSet; without normals from the file it gets sharp-edged normals
+///   by calculateNormals;
+/// - a polygonal set becomes a PolygonalFaceSetOpenGL, gets sharp-edged normals (soft ones for the round sides
+///   of a solid) by calculateNormals and is tessellated by `tesselator` (one per thread);
 /// - a set with per-face colours (FaceSetGeometry::colourMap) goes through these steps once per colour, with the
-///   faces of that colour, and reaches the back ends as one set with a colour per vertex (RGBA, alpha 1), through
-///   demo::VertexColorTarget where a target is one (the others get it without the colours).
-/// Texture coordinates are mapped from the set's first texture map unless `textured` is false.
-ItemResult drawItem(ifc::FaceSetGeometry const& geometry, math::_3d::Matrix const& world,
-                    generate::draw::Tesselator& tesselator, std::span<generate::draw::DrawInterfaceBase* const> targets,
-                    bool textured = true);
+///   faces of that colour, so that vertices are split exactly where faces of different colours meet, and comes
+///   together again as one mesh with a colour per vertex (RGBA, alpha 1);
+/// - then demo::meshOf checks it, leaves out zero-area triangles and rounds it to floats around `origin`.
+/// Texture coordinates are mapped from the set's first texture map unless `textured` is false. The normals are
+/// those of the set's own coordinates: placed by a matrix, they follow by its inverse transpose (which the back
+/// ends apply), and a mirroring matrix turns the winding along with them.
+PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, generate::draw::Tesselator& tesselator,
+                         bool textured = true);
+
+/// Mesh coordinates → world: the move from the mesh's origin back to `origin`, then `world` (the item's matrix).
+math::_3d::Matrix instanceMatrix(math::_3d::Point const& origin, math::_3d::Matrix const& world);
 
 } // namespace zet::viewer

@@ -5,8 +5,14 @@
 
 namespace zet::viewer {
 
-ProgressLine::ProgressLine(std::ostream& err, bool enabled, bool terminal)
-    : err_(err), enabled_(enabled), terminal_(terminal)
+namespace {
+
+constexpr int barWidth = 24;
+
+} // namespace
+
+ProgressLine::ProgressLine(std::ostream& err, bool enabled, bool terminal, std::chrono::milliseconds showAfter)
+    : err_(err), enabled_(enabled), terminal_(terminal), showAfter_(showAfter)
 {}
 
 ProgressLine::~ProgressLine()
@@ -20,9 +26,14 @@ void ProgressLine::update(std::string_view stage, std::uint64_t done, std::uint6
     if (!enabled_) {
         return;
     }
+    auto const now = std::chrono::steady_clock::now();
     if (stage != stage_) {
         finish();
         stage_ = std::string(stage);
+        start_ = now;
+    }
+    if (now - start_ < showAfter_) {
+        return;
     }
     int const percent =
         total == 0
@@ -36,13 +47,17 @@ void ProgressLine::update(std::string_view stage, std::uint64_t done, std::uint6
     std::uint64_t const size = unitSize == 0 ? 1 : unitSize;
     std::uint64_t const shownDone = (done + size / 2) / size;
     std::uint64_t const shownTotal = (total + size / 2) / size;
+    std::string const counts =
+        " (" + std::to_string(shownDone) + " of " + std::to_string(shownTotal) + " " + std::string(unit) + ")";
     if (terminal_) {
-        err_ << "\rzetdraw-view: " << stage_ << ' ' << percent << "% (" << shownDone << " of " << shownTotal << ' '
-             << unit << ")   " << std::flush;
+        int const filled = percent * barWidth / 100;
+        std::string const bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                                std::string(static_cast<std::size_t>(barWidth - filled), '.') + "] ";
+        // Spaces after the line wipe what a longer one before it left.
+        err_ << "\rzetdraw-view: " << bar << percent << "% " << stage_ << counts << "   " << std::flush;
         open_ = true;
     } else {
-        err_ << "zetdraw-view: " << stage_ << ' ' << percent << "% (" << shownDone << " of " << shownTotal << ' '
-             << unit << ")\n";
+        err_ << "zetdraw-view: " << stage_ << ' ' << percent << '%' << counts << '\n';
     }
 }
 

@@ -8,17 +8,20 @@
 #include "IfcMapping.h"
 #include "ItemDrawing.h"
 #include "OffscreenRenderer.h"
+#include "Parallel.h"
 #include "ProgressLine.h"
 #include "TextureImages.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <new>
 #include <ostream>
 #include <string>
@@ -98,8 +101,9 @@ std::string entityOf(ifc::FaceSetGeometry const& geometry)
            " #" + std::to_string(geometry.entityId);
 }
 
-// Reads the whole file; absent, with a message, when it cannot be.
-std::optional<std::vector<char>> readFile(std::filesystem::path const& path, std::string& error)
+// Reads the whole file, telling `progress` of the bytes read; absent, with a message, when it cannot be.
+std::optional<std::vector<char>> readFile(std::filesystem::path const& path, std::string& error,
+                                          demo::ProgressCallback const& progress = {})
 {
     std::error_code code;
     if (!std::filesystem::is_regular_file(path, code)) {
@@ -117,10 +121,18 @@ std::optional<std::vector<char>> readFile(std::filesystem::path const& path, std
         return std::nullopt;
     }
     std::vector<char> buffer(static_cast<std::size_t>(size));
-    stream.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (static_cast<std::uintmax_t>(stream.gcount()) != size) {
-        error = "the file could not be read in full";
-        return std::nullopt;
+    constexpr std::size_t piece = std::size_t{16} << 20;
+    for (std::size_t done = 0; done < buffer.size();) {
+        std::size_t const n = std::min(piece, buffer.size() - done);
+        stream.read(buffer.data() + done, static_cast<std::streamsize>(n));
+        if (static_cast<std::size_t>(stream.gcount()) != n) {
+            error = "the file could not be read in full";
+            return std::nullopt;
+        }
+        done += n;
+        if (progress) {
+            progress(done, buffer.size());
+        }
     }
     return buffer;
 }
@@ -196,10 +208,9 @@ Vector originShift(ifc::TessellatedModel const& model)
                 high[k] = std::max(high[k], c[k]);
             }
         }
-        // Halves first: the sum of two finite coordinates can overflow.
         centres.push_back(
             geometry.coordinates.empty()
-                ? ifc::Vector3{0, 0, 0}
+                ? ifc::Vector3{0, 0, 0} // Halves first: the sum of two finite coordinates can overflow.
                 : ifc::Vector3{low[0] / 2 + high[0] / 2, low[1] / 2 + high[1] / 2, low[2] / 2 + high[2] / 2});
     }
     Vector low{big, big, big};
@@ -277,12 +288,20 @@ void printHeader(std::ostream& out, ViewerOptions const& options, ifc::Tessellat
     }
 }
 
-// What the back ends left out of an element, if anything.
-std::string leftOutBy(demo::ElementStats const& stats)
+// What packing left out of a face set, if anything.
+std::string leftOutBy(demo::MeshStats const& stats)
 {
     std::string text;
+    if (stats.degenerateTriangles > 0) {
+        text += plural(stats.degenerateTriangles, "triangle", "triangles") +
+                " of zero area (or with a normal of no direction)";
+    }
     if (stats.droppedTriangles > 0) {
-        text += std::to_string(stats.droppedTriangles) + " triangles with indices out of range";
+        text += (text.empty() ? "" : "; ") + std::to_string(stats.droppedTriangles) + " with indices out of range";
+    }
+    if (stats.nonFiniteTriangles > 0) {
+        text += (text.empty() ? "" : "; ") + plural(stats.nonFiniteTriangles, "triangle", "triangles") +
+                " beyond the range of 32-bit floats";
     }
     if (stats.droppedNormals) {
         text += (text.empty() ? "" : "; ") + std::string("normals not one per vertex");
@@ -293,29 +312,77 @@ std::string leftOutBy(demo::ElementStats const& stats)
     if (stats.droppedColors) {
         text += (text.empty() ? "" : "; ") + std::string("colours not one per vertex");
     }
-    if (stats.droppedNonFinite > 0) {
-        text += (text.empty() ? "" : "; ") + plural(stats.droppedNonFinite, "mesh", "meshes") +
-                " with values beyond the range of 32-bit floats";
-    }
     return text;
 }
 
-// What the run is doing, for the message should memory run out: "drawing IFCWALL #12 (element 3)", and while it
-// draws an element, which of its items.
+std::string sizeOf(std::filesystem::path const& path)
+{
+    std::error_code error;
+    auto const bytes = std::filesystem::file_size(path, error);
+    return error ? std::string("?") : kibibytes(bytes);
+}
+
+// The appearance of items in `style` (none: unstyled), named after the style.
+demo::Appearance appearanceOfStyle(ifc::SurfaceStyle const* style)
+{
+    demo::Appearance appearance = demo::appearanceOf(materialOf(style));
+    if (style == nullptr) {
+        appearance.name = "unstyled";
+    } else if (appearance.name.empty()) {
+        appearance.name = "IfcSurfaceStyle #" + std::to_string(style->entityId);
+    }
+    return appearance;
+}
+
+// Frees the lists of a face set that has been made ready: only its kind and id are printed after.
+void releaseLists(ifc::FaceSetGeometry& geometry)
+{
+    geometry.coordinates = {};
+    geometry.normals = {};
+    geometry.triangles = {};
+    geometry.faces = {};
+    geometry.pnIndex = {};
+    geometry.textureMaps = {};
+}
+
+// What a face set adds to the appearance of the items that show it.
+struct FaceSetLook {
+    bool doubleSided = false;                          // not declared closed: an open shell, both sides surface
+    float opacity = -1;                                // of its colour map, when it gives one (else negative)
+    std::shared_ptr<demo::TextureImage const> texture; // the image of its first texture map, when it can be shown
+    bool operator==(FaceSetLook const&) const = default;
+};
+
+// A face set made ready, as the printout and the instances need it.
+struct ReadyFaceSet {
+    std::optional<demo::MeshId> mesh; // the same in every back end; absent when there is nothing to draw
+    bool textured = true;             // with its texture coordinates: the image of its texture map can be shown
+    std::uint32_t look = 0;           // index of its part of the appearance (FaceSetLook)
+    math::_3d::Point origin;
+    StageTimes times;
+    std::size_t triangles = 0;
+    std::size_t vertices = 0;
+    demo::MeshStats stats;
+    std::vector<std::string> notes;
+    bool printed = false; // its stages and notes went with the first element that shows it
+};
+
+// What the run is doing, for the message should memory run out: "making face set 3 of 40 ready".
 struct RunStage {
     std::string what;
-    std::size_t item = 0;  ///< 1-based; 0 outside the items of an element
-    std::size_t items = 0; ///< the element's items
+    std::size_t step = 0;  ///< 1-based; 0 when the stage has no steps
+    std::size_t steps = 0; ///< of the stage
+    char const* unit = "";
 
     RunStage& operator=(std::string text)
     {
         what = std::move(text);
-        item = 0;
+        step = 0;
         return *this;
     }
     [[nodiscard]] std::string text() const
     {
-        return item == 0 ? what : what + ", item " + std::to_string(item) + " of " + std::to_string(items);
+        return step == 0 ? what : what + ", " + unit + " " + std::to_string(step) + " of " + std::to_string(steps);
     }
 };
 
@@ -324,10 +391,17 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
 {
     std::string const fileName = options.input.string();
     stage = "reading " + fileName;
+    ProgressLine progress(err, !options.quiet, standardErrorIsTerminal(), options.progressAfter);
+    auto const inMiB = [&progress](char const* what) {
+        return [&progress, what](std::uint64_t done, std::uint64_t total) {
+            progress.update(what, done, total, "MiB", std::uint64_t{1} << 20);
+        };
+    };
 
     auto const readStart = Clock::now();
     std::string readError;
-    std::optional<std::vector<char>> buffer = readFile(options.input, readError);
+    std::optional<std::vector<char>> buffer = readFile(options.input, readError, inMiB("reading"));
+    progress.finish();
     if (!buffer) {
         err << "zetdraw-view: cannot read " << fileName << ": " << readError << "\n";
         return exitBadInput;
@@ -335,12 +409,9 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     double const readMs = millisecondsSince(readStart);
     std::uint64_t const bytes = buffer->size();
 
-    ProgressLine progress(err, bytes >= options.progressFromBytes, standardErrorIsTerminal());
-    ifc::ParseOptions parseOptions;
-    parseOptions.progress = [&progress](std::uint64_t done, std::uint64_t total) {
-        progress.update("parsing", done, total, "MiB", std::uint64_t{1} << 20);
-    };
     stage = "parsing " + fileName;
+    ifc::ParseOptions parseOptions;
+    parseOptions.progress = inMiB("parsing");
     auto const parseStart = Clock::now();
     ifc::StepFile file;
     try {
@@ -356,10 +427,14 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     stage = "extracting the geometry of " + fileName;
     auto const extractStart = Clock::now();
     ifc::ExtractOptions extractOptions;
+    extractOptions.progress = [&progress](std::uint64_t done, std::uint64_t total) {
+        progress.update("extracting", done, total, "instances");
+    };
     // Image textures are named relative to the IFC file.
     extractOptions.textureDirectory =
         options.input.parent_path().empty() ? std::filesystem::path(".") : options.input.parent_path();
-    ifc::TessellatedModel const model = ifc::extractTessellatedModel(file, extractOptions);
+    ifc::TessellatedModel model = ifc::extractTessellatedModel(file, extractOptions);
+    progress.finish();
     double const extractMs = millisecondsSince(extractStart);
     file = {};
 
@@ -400,10 +475,12 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     }
     out << '\n';
 
-    demo::GlbWriter glb;
+    unsigned const threads = options.threads == 0 ? demo::defaultThreadCount() : options.threads;
+    demo::GlbWriter glb(demo::GlbOptions{options.flatten, threads});
     demo::RenderSettings settings;
     settings.width = options.width;
     settings.height = options.height;
+    settings.threads = threads;
     settings.showBackFaces = options.showBackFaces;
     demo::OffscreenRenderer renderer(settings);
     std::vector<demo::DemoBackEnd*> backEnds;
@@ -413,18 +490,184 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     if (options.writePng) {
         backEnds.push_back(&renderer);
     }
-    std::vector<generate::draw::DrawInterfaceBase*> targets(backEnds.begin(), backEnds.end());
 
+    // The face sets the items show, each once, in order of first use.
+    constexpr std::uint32_t notShown = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> slotOf(model.geometries.size(), notShown);
+    std::vector<std::uint32_t> shown;
+    for (ifc::Product const& product : model.products) {
+        for (ifc::GeometryItem const& item : product.items) {
+            if (slotOf[item.geometry] == notShown) {
+                slotOf[item.geometry] = static_cast<std::uint32_t>(shown.size());
+                shown.push_back(item.geometry);
+            }
+        }
+    }
+
+    // Each face set made ready once, on every thread; handed to the back ends in order, so that the files do
+    // not depend on the number of threads.
+    stage = "drawing " + fileName;
+    std::vector<ReadyFaceSet> ready(shown.size());
+    std::vector<generate::draw::Tesselator> tesselators(threads);
     demo::ReportCapture capture;
-    generate::draw::Tesselator tesselator;
+    auto const drawStart = Clock::now();
+    // Textures are decoded once, here, before the threads start; so is what each face set adds to appearances.
     TextureImages textures(model.textures);
+    std::vector<FaceSetLook> looks;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        ifc::FaceSetGeometry const& geometry = model.geometries[shown[i]];
+        FaceSetLook look;
+        look.doubleSided = geometry.closed != true;
+        if (geometry.colourMap && geometry.colourMap->opacity) {
+            look.opacity = static_cast<float>(*geometry.colourMap->opacity);
+        }
+        if (!geometry.textureMaps.empty()) {
+            std::string why;
+            look.texture = textures.imageOf(geometry.textureMaps.front(), why);
+            if (!look.texture) {
+                ready[i].textured = false;
+                ready[i].notes.push_back("no texture shown (" + why + "): drawn in its colour");
+            }
+        }
+        auto const known = std::find(looks.begin(), looks.end(), look);
+        ready[i].look = static_cast<std::uint32_t>(known - looks.begin());
+        if (known == looks.end()) {
+            looks.push_back(std::move(look));
+        }
+    }
+    demo::orderedParallel<PreparedMesh>(
+        shown.size(), threads, 4 * static_cast<std::size_t>(threads),
+        [&](std::size_t i, unsigned worker) {
+            PreparedMesh prepared = prepareMesh(model.geometries[shown[i]], tesselators[worker], ready[i].textured);
+            for (auto& report : capture.takeFromThisThread()) {
+                prepared.notes.push_back("report: " + report);
+            }
+            return prepared;
+        },
+        [&](std::size_t i, PreparedMesh&& prepared) {
+            ifc::FaceSetGeometry& geometry = model.geometries[shown[i]];
+            ReadyFaceSet& r = ready[i];
+            auto const start = Clock::now();
+            if (prepared.mesh) {
+                // Each back end numbers its meshes in the order it gets them: alike.
+                std::string const name = entityOf(geometry);
+                for (demo::DemoBackEnd* const backEnd : backEnds) {
+                    r.mesh = backEnd->addMesh(prepared.mesh, name);
+                }
+                r.triangles = prepared.mesh->triangles.size();
+                r.vertices = prepared.mesh->positions.size();
+            }
+            r.origin = prepared.origin;
+            r.times = prepared.times;
+            r.times.add(Stage::draw, millisecondsSince(start));
+            r.stats = prepared.stats;
+            r.notes.insert(r.notes.end(), prepared.notes.begin(), prepared.notes.end());
+            if (std::string const left = leftOutBy(r.stats); !left.empty()) {
+                r.notes.push_back("left out: " + left);
+            }
+            releaseLists(geometry);
+            stage.step = i + 1;
+            stage.steps = shown.size();
+            stage.unit = "face set";
+            progress.update("drawing", i + 1, shown.size(), "face sets");
+        });
+
+    // Every item an instance of its face set, placed on every thread into its own slot, then handed to the back
+    // ends in file order. An item's appearance is its style's (the style's name for the material) with what its face
+    // set adds; each pair that items use is given to the back ends once, beforehand, and they number them alike,
+    // since each gets the same calls.
+    std::size_t const styleSlots = model.styles.size() + 1; // [0]: unstyled
+    std::vector<std::optional<demo::Appearance>> styleLooks(styleSlots);
+    std::map<std::pair<std::size_t, std::uint32_t>, demo::AppearanceId> appearanceIds;
+    std::vector<demo::AppearanceId> itemAppearances;
+    itemAppearances.reserve(itemCount);
+    std::pair<std::size_t, std::uint32_t> previous{std::numeric_limits<std::size_t>::max(), 0};
+    for (ifc::Product const& product : model.products) {
+        for (ifc::GeometryItem const& item : product.items) {
+            std::size_t const style = item.style ? *item.style + 1 : 0;
+            std::uint32_t const look = ready[slotOf[item.geometry]].look;
+            if (std::pair{style, look} == previous) { // neighbouring items mostly look alike
+                itemAppearances.push_back(itemAppearances.back());
+                continue;
+            }
+            previous = {style, look};
+            auto const [it, inserted] = appearanceIds.try_emplace({style, look}, 0);
+            if (!inserted) {
+                itemAppearances.push_back(it->second);
+                continue;
+            }
+            if (!styleLooks[style]) {
+                styleLooks[style] = appearanceOfStyle(style == 0 ? nullptr : &model.styles[style - 1]);
+            }
+            demo::Appearance appearance = *styleLooks[style];
+            appearance.doubleSided = looks[look].doubleSided;
+            if (looks[look].opacity >= 0) {
+                appearance.opacity = looks[look].opacity;
+            }
+            appearance.texture = looks[look].texture;
+            for (demo::DemoBackEnd* const backEnd : backEnds) {
+                it->second = backEnd->addAppearance(appearance);
+            }
+            itemAppearances.push_back(it->second);
+        }
+    }
+    std::vector<std::size_t> firstItem(model.products.size() + 1, 0);
+    for (std::size_t p = 0; p < model.products.size(); ++p) {
+        firstItem[p + 1] = firstItem[p] + model.products[p].items.size();
+    }
+    enum class Placement : std::uint8_t { nothingToDraw, placed, notPlaceable };
+    stage = "placing the items of " + fileName;
+    std::vector<demo::Instance> instances(itemCount);
+    std::vector<Placement> placements(itemCount, Placement::nothingToDraw);
+    std::atomic<std::size_t> itemsPlaced{0};
+    auto const placeStart = Clock::now();
+    demo::parallelFor(model.products.size(), threads, [&](std::size_t p, unsigned worker) {
+        ifc::Product const& product = model.products[p];
+        std::string const name = label(product);
+        std::string const shortName = identity(product);
+        for (std::size_t i = 0; i < product.items.size(); ++i) {
+            ifc::GeometryItem const& item = product.items[i];
+            ReadyFaceSet const& r = ready[slotOf[item.geometry]];
+            std::size_t const slot = firstItem[p] + i;
+            demo::Instance& instance = instances[slot];
+            if (!r.mesh) {
+                instance.mesh = std::numeric_limits<demo::MeshId>::max(); // drawn by no back end
+                continue;
+            }
+            instance.mesh = *r.mesh;
+            instance.appearance = itemAppearances[slot];
+            instance.world = instanceMatrix(r.origin, worldMatrix(item.transform, model.lengthUnitInMetres, shift));
+            // The name goes into the output once, with the first item; the others are told by type and number.
+            instance.name = product.items.size() == 1 ? name
+                            : i == 0                  ? name + " item 1"
+                                                      : shortName + " item " + std::to_string(i + 1);
+            placements[slot] = demo::isPlaceable(instance.world) ? Placement::placed : Placement::notPlaceable;
+        }
+        std::size_t const done = itemsPlaced += product.items.size();
+        if (worker == 0) { // the calling thread: the only one that may print
+            progress.update("placing", done, itemCount, "items");
+        }
+    });
+    progress.update("placing", itemCount, itemCount, "items");
+    for (std::size_t b = 0; b < backEnds.size(); ++b) {
+        if (b + 1 < backEnds.size()) {
+            backEnds[b]->drawInstances(std::span<demo::Instance const>(instances));
+        } else {
+            backEnds[b]->drawInstances(std::move(instances)); // the last one takes the names over
+        }
+    }
+    instances = {};
+    progress.finish();
+    double const placeMs = millisecondsSince(placeStart);
+    double const drawMs = millisecondsSince(drawStart);
+
     StageTimes allTimes;
+    allTimes.add(Stage::draw, placeMs);
     std::size_t allTriangles = 0;
     std::size_t allVertices = 0;
     std::size_t number = 0;
-    std::size_t itemsDone = 0;
-    ProgressLine drawing(err, bytes >= options.progressFromBytes, standardErrorIsTerminal());
-    for (ifc::Product const& product : model.products) {
+    for (std::size_t p = 0; p < model.products.size(); ++p) {
+        ifc::Product const& product = model.products[p];
         if (product.items.empty()) {
             continue;
         }
@@ -432,60 +675,29 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
         StageTimes times;
         std::size_t triangles = 0;
         std::size_t vertices = 0;
+        bool repeated = false;
         std::vector<std::string> notes;
-        std::string const name = label(product);
-        stage = "drawing " + identity(product) + " (element " + std::to_string(number) + ")";
-        stage.items = product.items.size();
         for (std::size_t i = 0; i < product.items.size(); ++i) {
-            stage.item = i + 1;
             ifc::GeometryItem const& item = product.items[i];
             ifc::FaceSetGeometry const& geometry = model.geometries[item.geometry];
+            ReadyFaceSet& r = ready[slotOf[item.geometry]];
             std::string const where = entityOf(geometry);
-            generate::draw::Material const material = materialOf(item.style ? &model.styles[*item.style] : nullptr);
-            demo::Appearance appearance = demo::appearanceOf(material);
-            // The name goes into the output once, with the first item; the others are told by type and number.
-            appearance.name = product.items.size() == 1 ? name
-                              : i == 0                  ? name + " item 1"
-                                                        : identity(product) + " item " + std::to_string(i + 1);
-            // Sets the file does not declare closed are open shells: both their sides are surface.
-            appearance.doubleSided = geometry.closed != true;
-            if (geometry.colourMap && geometry.colourMap->opacity) {
-                appearance.opacity = static_cast<float>(*geometry.colourMap->opacity);
-            }
-            bool textured = true;
-            if (!geometry.textureMaps.empty()) {
-                std::string why;
-                appearance.texture = textures.imageOf(geometry.textureMaps.front(), why);
-                if (!appearance.texture) {
-                    textured = false;
-                    notes.push_back(where + ": no texture shown (" + why + "): drawn in its colour");
+            if (!r.printed) {
+                r.printed = true;
+                times += r.times;
+                for (auto const& note : r.notes) {
+                    notes.push_back(where + ": " + note);
                 }
+            } else {
+                repeated = true;
             }
-            for (demo::DemoBackEnd* const backEnd : backEnds) {
-                backEnd->beginElement(appearance);
+            Placement const placement = placements[firstItem[p] + i];
+            if (placement == Placement::notPlaceable) {
+                notes.push_back(where + ": not drawn: its placement is singular or not finite");
+            } else if (placement == Placement::placed) {
+                triangles += r.triangles;
+                vertices += r.vertices;
             }
-            ItemResult result = drawItem(geometry, worldMatrix(item.transform, model.lengthUnitInMetres, shift),
-                                         tesselator, targets, textured);
-            std::string dropped;
-            for (demo::DemoBackEnd* const backEnd : backEnds) {
-                backEnd->endElement();
-                if (dropped.empty()) {
-                    dropped = leftOutBy(backEnd->elementStats());
-                }
-            }
-            for (auto& note : result.notes) {
-                notes.push_back(where + ": " + note);
-            }
-            if (!dropped.empty()) {
-                notes.push_back(where + ": left out by the back ends: " + dropped);
-            }
-            times += result.times;
-            triangles += result.triangles;
-            vertices += result.vertices;
-            drawing.update("drawing", ++itemsDone, itemCount, "items");
-        }
-        for (auto& report : capture.take()) {
-            notes.push_back("report: " + report);
         }
 
         // One item, even when a solid gave a set of flat faces and one of round sides, is named as such.
@@ -501,8 +713,11 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
         }
         char index[16];
         std::snprintf(index, sizeof index, "%5zu  ", number);
-        out << index << name << ": " << what << ", " << plural(triangles, "triangle", "triangles") << ", "
-            << plural(vertices, "vertex", "vertices") << "  [" << stageTimes(times) << "]\n";
+        bool const ran = std::find(times.ran.begin(), times.ran.end(), true) != times.ran.end();
+        out << index << label(product) << ": " << what << ", " << plural(triangles, "triangle", "triangles") << ", "
+            << plural(vertices, "vertex", "vertices") << "  ["
+            << (repeated ? (ran ? "instance, " + stageTimes(times) : std::string("instance")) : stageTimes(times))
+            << "]\n";
         for (auto const& note : notes) {
             out << "         " << note << '\n';
         }
@@ -510,11 +725,17 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
         allTriangles += triangles;
         allVertices += vertices;
     }
-    drawing.finish();
+    std::size_t degenerate = 0;
+    for (ReadyFaceSet const& r : ready) {
+        degenerate += r.stats.degenerateTriangles;
+    }
 
     out << "\n  " << plural(number, "element", "elements") << ", " << plural(itemCount, "item", "items") << ", "
         << plural(allTriangles, "triangle", "triangles") << ", " << plural(allVertices, "vertex", "vertices") << "  ["
         << stageTimes(allTimes) << "]\n";
+    out << "  " << plural(shown.size(), "face set", "face sets") << " made ready once each for "
+        << plural(itemCount, "instance", "instances") << "; zero-area triangles not written: " << degenerate
+        << "; draw stage " << milliseconds(drawMs) << " ms on " << plural(threads, "thread", "threads") << "\n";
 
     bool ok = true;
     std::vector<std::string> written;
@@ -522,9 +743,15 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
         stage = "writing " + glbPath.string();
         std::string error;
         auto const start = Clock::now();
-        if (glb.write(glbPath, error)) {
-            out << "  glb: encoded and written " << milliseconds(millisecondsSince(start)) << " ms\n";
-            written.push_back(glbPath.string());
+        std::string const writing = "writing " + glbPath.filename().string();
+        bool const done = glb.write(glbPath, error, [&](std::uint64_t at, std::uint64_t total) {
+            progress.update(writing, at, total, "MiB", std::uint64_t{1} << 20);
+        });
+        progress.finish();
+        if (done) {
+            out << "  glb: " << (options.flatten ? "flattened, " : "") << "written "
+                << milliseconds(millisecondsSince(start)) << " ms\n";
+            written.push_back(glbPath.string() + " (" + sizeOf(glbPath) + ")");
         } else {
             err << "zetdraw-view: " << error << "\n";
             ok = false;
@@ -534,15 +761,22 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
         stage = "rendering the picture of " + fileName;
         std::string error;
         auto const start = Clock::now();
-        std::optional<demo::Image> image = renderer.render(error);
+        std::optional<demo::Image> image = renderer.render(
+            error, [&](std::uint64_t at, std::uint64_t total) { progress.update("rendering", at, total, "steps"); });
+        progress.finish();
         if (image) {
             out << "  png: rendered offscreen with OSMesa " << milliseconds(millisecondsSince(start)) << " ms\n";
-            stage = "writing " + pngPath.string();
             auto const encodeStart = Clock::now();
-            if (demo::writePng(pngPath, *image, error)) {
+            stage = "writing " + pngPath.string();
+            std::string const writing = "writing " + pngPath.filename().string();
+            bool const done = demo::writePng(pngPath, *image, error, [&](std::uint64_t rows, std::uint64_t total) {
+                progress.update(writing, rows, total, "rows");
+            });
+            progress.finish();
+            if (done) {
                 out << "  png: encoded and written " << milliseconds(millisecondsSince(encodeStart)) << " ms\n";
                 written.push_back(pngPath.string() + " (" + std::to_string(image->width) + "x" +
-                                  std::to_string(image->height) + ")");
+                                  std::to_string(image->height) + ", " + sizeOf(pngPath) + ")");
             } else {
                 err << "zetdraw-view: " << error << "\n";
                 ok = false;

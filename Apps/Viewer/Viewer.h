@@ -16,12 +16,17 @@ using enum demo::ExitStatus;
 /// centre farther than this (metres) is moved to the origin, by whole metres.
 inline constexpr double largestUnshiftedOffset = 1000.0;
 
-/// Reads the IFC file, maps every face set the reader gives (tessellated items, and solids, breps and surface models
-/// turned into face sets) onto the library, draws it into the glTF writer and the offscreen renderer and writes
-/// DIR/STEM.glb and DIR/STEM.png, printing per element what it gave and how long each stage took, and per type the
-/// items not drawn; malformed input and a file without geometry that can be drawn end with a message on `err`, and so
-/// does running out of memory, naming the stage (reading, parsing, extracting, drawing which element, writing or
-/// rendering). Answers the exit status.
+/// Reads the IFC file and draws it into the glTF writer and the offscreen renderer: every face set the reader gives
+/// (tessellated items, and solids, breps and surface models turned into face sets) that an item shows is mapped
+/// onto the library, given normals, tessellated and packed once, in its own coordinates, on `options.threads`
+/// threads, and every item becomes an instance of it (item transform, length unit, shift). Writes DIR/STEM.glb and
+/// DIR/STEM.png, each as it is produced, under a temporary name renamed when complete, the same bytes for any
+/// number of threads; prints per element what it gave and how long each stage took, per type the items not
+/// drawn, and a progress line on `err` for any stage that runs longer than `options.progressAfter` (unless
+/// quiet). Malformed input, a file without geometry that can be drawn and a file that could not be written end
+/// with a message on `err`, and no part of a file that failed is left behind; so does running out of memory,
+/// naming the stage (reading, parsing, extracting, drawing which element, writing or rendering). Answers the exit
+/// status.
 int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err);
 
 } // namespace zet::viewer

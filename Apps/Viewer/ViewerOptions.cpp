@@ -8,7 +8,8 @@ namespace zet::viewer {
 
 std::string viewerUsage()
 {
-    return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--show-back-faces] [--help]\n"
+    return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--threads N] [--flatten]\n"
+           "                    [--quiet] [--show-back-faces] [--help]\n"
            "\n"
            "Reads the geometry of an IFC2X3, IFC4 or IFC4X3 file (tessellated face sets, and the\n"
            "extruded and revolved solids, CSG, breps and surface models the reader turns into them,\n"
@@ -17,18 +18,24 @@ std::string viewerUsage()
            "textures), draws it through ZetDraw and writes DIR/FILE.glb (binary glTF, metres, z up\n"
            "turned to y up) and DIR/FILE.png (offscreen render with a camera that frames the model).\n"
            "Surfaces the file does not declare closed show both sides, closed ones their outside.\n"
-           "It prints per element the IFC entity, the triangles and vertices produced and the time\n"
-           "of each stage:\n"
+           "Each face set is made ready once, in its own coordinates, however many elements show it\n"
+           "(through representation maps, say): every use is an instance, a node with its matrix in\n"
+           "the .glb. It prints per element the IFC entity, the triangles and vertices and, where a\n"
+           "face set was made ready, the time of each stage:\n"
            "  map         IFC lists into the library's face sets (0-based, index maps)\n"
-           "  transform   placement, mapped items and length unit into world metres\n"
-           "  convert     TriangulatedFaceSetOpenGL::createFromFaceSet (sets without normals)\n"
+           "  convert     TriangulatedFaceSetOpenGL::createFromFaceSet (triangulated sets)\n"
            "  normals     calculateNormals, sharp edges or round sides (sets without normals)\n"
            "  tessellate  Tesselator::tesselate (polygonal sets)\n"
-           "  draw        DrawInterfaceBase::triangulatedFaceSet or drawTriangulatedFaceSet, both back ends\n"
+           "  pack        checks, zero-area triangles left out, 32-bit floats for the back ends\n"
+           "  draw        the mesh and its instances handed to both back ends\n"
            "\n"
            "  --out DIR       directory for the files (default zetdraw-out/)\n"
            "  --size WxH      size of the picture in pixels, each side 1 to 8192 (default 1280x800)\n"
            "  --only glb|png  write only the glTF file or only the picture\n"
+           "  --threads N     threads for the face sets, the .glb and the render, 1 to 1024\n"
+           "                  (default: every core); the files are the same for any number\n"
+           "  --flatten       write every instance as a mesh of its own in world coordinates\n"
+           "  --quiet         no progress lines (otherwise shown for any stage that takes over a second)\n"
            "  --show-back-faces\n"
            "                  draw every back face in sight in flat magenta in the picture, open surfaces\n"
            "                  included (a checking aid: on a closed element it means a wrong winding)\n"
@@ -36,8 +43,8 @@ std::string viewerUsage()
            "\n"
            "Exit status: 0 files written; 1 the file cannot be read or is not well-formed (the message\n"
            "names the line and the entity); 2 bad arguments; 3 the file holds no geometry that can be\n"
-           "drawn (nothing written); 4 an output could not be written. Items not drawn are listed per\n"
-           "type, and every fault of the file with its entity.\n";
+           "drawn (nothing written); 4 an output could not be written (nothing of it is left behind).\n"
+           "Items not drawn are listed per type, and every fault of the file with its entity.\n";
 }
 
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
@@ -74,6 +81,22 @@ ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
             only = true;
             options.writeGlb = *what == "glb";
             options.writePng = *what == "png";
+        } else if (name == "--threads") {
+            auto const value = cursor.value();
+            unsigned count = 0;
+            bool valid = value && !value->empty() && value->size() <= 4;
+            for (char const c : valid ? *value : std::string_view{}) {
+                valid = valid && c >= '0' && c <= '9';
+                count = count * 10 + static_cast<unsigned>(c - '0');
+            }
+            if (!valid || count < 1 || count > 1024) {
+                return {std::nullopt, "--threads needs a number of threads from 1 to 1024"};
+            }
+            options.threads = count;
+        } else if (name == "--flatten" && !cursor.inlineValue) {
+            options.flatten = true;
+        } else if (name == "--quiet" && !cursor.inlineValue) {
+            options.quiet = true;
         } else if (argument.starts_with("-") && argument.size() > 1) {
             return {std::nullopt, "unknown argument: " + std::string(argument)};
         } else if (haveInput) {

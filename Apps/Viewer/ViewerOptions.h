@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -18,8 +19,15 @@ struct ViewerOptions {
     bool writePng = true;                                  ///< write the rendered picture
     bool showBackFaces = false;                            ///< draw back faces in sight in magenta (a checking aid)
     bool help = false;                                     ///< print the usage and stop
-    /// Files from this size on show a progress line on standard error (not settable from the command line).
-    std::uint64_t progressFromBytes = std::uint64_t{16} << 20;
+    /// Threads for the independent work (face sets, placing expanded instances, the render); 0 for every core.
+    unsigned threads = 0;
+    /// Write every instance into the .glb as a mesh of its own in world coordinates, as hosts without instancing
+    /// want it; the picture is the same.
+    bool flatten = false;
+    /// No progress lines on standard error.
+    bool quiet = false;
+    /// A stage shows a progress line once it has run this long (not settable from the command line).
+    std::chrono::milliseconds progressAfter = std::chrono::seconds(1);
 };
 
 /// The options, or a message saying what is wrong with the arguments (the program name not included).
@@ -28,8 +36,8 @@ struct ParsedViewerOptions {
     std::string error;                    ///< why they are not
 };
 
-/// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --show-back-faces and --help (each value also as
-/// --name=value).
+/// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --flatten, --quiet,
+/// --show-back-faces and --help (each value also as --name=value).
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments);
 
 /// The usage text.

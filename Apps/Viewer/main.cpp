@@ -1,6 +1,7 @@
 #include "Viewer.h"
 #include "ViewerOptions.h"
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -18,6 +19,9 @@ int main(int argc, char** argv)
         std::cout << zet::viewer::viewerUsage();
         return zet::viewer::exitWritten;
     }
+    // A file-size limit (ulimit -f) then fails the write, which is reported and cleaned up, instead of killing the
+    // program halfway through a file.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return zet::viewer::runViewer(*parsed.options, std::cout, std::cerr);
     } catch (std::bad_alloc const&) {

@@ -82,9 +82,10 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-/// File text to the triangles the viewer hands to its back ends, on one thread, nothing written: parse, extract,
-/// then per item the viewer's own mapping (toPolygonalFaceSet, transform into world metres, calculateNormals,
-/// Tesselator), with no back end. Counters give each stage's share in milliseconds per run.
+/// File text to the meshes the viewer hands to its back ends, on one thread, nothing written: parse, extract,
+/// then per item the viewer's own preparation of its face set (toPolygonalFaceSet, calculateNormals, Tesselator,
+/// packing into the back ends' meshes), with no back end; the items are placed by matrices in the back ends.
+/// Counters give each stage's share in milliseconds per run.
 void extrudedProductsToMeshes(benchmark::State& state)
 {
     using zet::viewer::Stage;
@@ -106,11 +107,10 @@ void extrudedProductsToMeshes(benchmark::State& state)
         triangles = 0;
         for (zet::ifc::Product const& product : model.products) {
             for (zet::ifc::GeometryItem const& item : product.items) {
-                zet::viewer::ItemResult const result = zet::viewer::drawItem(
-                    model.geometries[item.geometry], zet::viewer::worldMatrix(item.transform, model.lengthUnitInMetres),
-                    tesselator, {});
-                stages += result.times;
-                triangles += result.triangles;
+                zet::viewer::PreparedMesh const prepared =
+                    zet::viewer::prepareMesh(model.geometries[item.geometry], tesselator);
+                stages += prepared.times;
+                triangles += prepared.mesh ? prepared.mesh->triangles.size() : 0;
             }
             drawn += product.items.empty() ? 0 : 1;
         }
@@ -121,7 +121,7 @@ void extrudedProductsToMeshes(benchmark::State& state)
     state.counters["parse_ms"] = perRun(parseMs);
     state.counters["extract_ms"] = perRun(extractMs);
     state.counters["map_ms"] = stage(Stage::map);
-    state.counters["transform_ms"] = stage(Stage::transform);
+    state.counters["pack_ms"] = stage(Stage::pack);
     state.counters["normals_ms"] = stage(Stage::normals);
     state.counters["tessellate_ms"] = stage(Stage::tessellate);
     state.counters["products_drawn"] = static_cast<double>(drawn);

@@ -91,7 +91,11 @@ public:
 
         IfcTypes const& t = context_.types;
         if (t.productDefinitionShape != absentType) {
+            std::uint64_t walked = 0;
             for (Entity const& entity : file.entities) {
+                if (options_.progress && ++walked % 4096 == 0) {
+                    options_.progress(walked, file.entities.size());
+                }
                 // IfcProduct(GlobalId, OwnerHistory, Name, Description, ObjectType, ObjectPlacement, Representation)
                 if (!isRooted(entity)) {
                     continue;

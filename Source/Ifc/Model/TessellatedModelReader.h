@@ -8,6 +8,7 @@
 #include <Core/Math/CurveDiscretization.h>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ struct ExtractOptions {
         /// Deepest nesting of items in items (boolean operands, CSG trees) followed; deeper ones are reported.
         std::uint32_t maxDepth = 64;
     } geometry;
+    /// Called now and then with the instances of the file walked so far and their number, when set.
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
 };
 
 /// The geometry of every product of `file` as polygonal and triangulated face sets: for each IfcProduct (an instance

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "CubeFixture.h"
 #include "DemoScene.h"
 #include "Image.h"
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <tiny_gltf.h>
 #include <variant>
@@ -120,9 +124,10 @@ TEST_F(GlbWriterTest, EveryElementIsANamedNodeUnderTheZUpRoot)
     }
 }
 
-TEST_F(GlbWriterTest, TrianglePrimitivesHoldTheFaceSetsExactlyAsHandedOver)
+TEST_F(GlbWriterTest, TrianglePrimitivesHoldTheFaceSetsAsHandedOverLessTheirZeroAreaTriangles)
 {
     std::size_t checked = 0;
+    std::size_t zeroArea = 0;
     for (std::size_t i = 0; i < scene_->size(); ++i) {
         auto const expected = handedOver((*scene_)[i]);
         if (!expected) {
@@ -134,49 +139,55 @@ TEST_F(GlbWriterTest, TrianglePrimitivesHoldTheFaceSetsExactlyAsHandedOver)
         auto const& primitive = mesh.primitives[0];
         EXPECT_EQ(primitive.mode, TINYGLTF_MODE_TRIANGLES);
         auto const& data = expected->vertexData;
-        std::size_t const n = data.vertices.size();
+        ASSERT_TRUE(data.normals.has_value());
+        ASSERT_TRUE(data.texCoords.has_value());
 
         auto const& indexAccessor = model_->accessors.at(static_cast<std::size_t>(primitive.indices));
         EXPECT_EQ(indexAccessor.componentType, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT);
         auto const indices = values<std::uint32_t>(*model_, primitive.indices, 1);
-        ASSERT_EQ(indices.size(), expected->triangles.size() * 3);
-        for (std::size_t t = 0; t < expected->triangles.size(); ++t) {
-            for (std::size_t c = 0; c < 3; ++c) {
-                EXPECT_EQ(indices[t * 3 + c], expected->triangles[t][c]);
-                EXPECT_LT(indices[t * 3 + c], n);
-            }
-        }
-
         auto const positions = values<float>(*model_, primitive.attributes.at("POSITION"), 3);
-        ASSERT_EQ(positions.size(), n * 3);
-        for (std::size_t v = 0; v < n; ++v) {
-            EXPECT_EQ(positions[v * 3], static_cast<float>(data.vertices[v].x));
-            EXPECT_EQ(positions[v * 3 + 1], static_cast<float>(data.vertices[v].y));
-            EXPECT_EQ(positions[v * 3 + 2], static_cast<float>(data.vertices[v].z));
-        }
-
-        ASSERT_TRUE(data.normals.has_value());
         auto const normals = values<float>(*model_, primitive.attributes.at("NORMAL"), 3);
+        auto const uv = values<float>(*model_, primitive.attributes.at("TEXCOORD_0"), 2);
+        std::size_t const n = positions.size() / 3;
         ASSERT_EQ(normals.size(), n * 3);
+        ASSERT_EQ(uv.size(), n * 2);
         for (std::size_t v = 0; v < n; ++v) {
-            EXPECT_EQ(normals[v * 3], static_cast<float>((*data.normals)[v].x));
             double const length = std::hypot(normals[v * 3], normals[v * 3 + 1], normals[v * 3 + 2]);
             EXPECT_NEAR(length, 1.0, 1e-6) << "vertex " << v;
         }
 
-        ASSERT_TRUE(data.texCoords.has_value());
-        auto const uv = values<float>(*model_, primitive.attributes.at("TEXCOORD_0"), 2);
-        ASSERT_EQ(uv.size(), n * 2);
-        for (std::size_t v = 0; v < n; ++v) {
-            EXPECT_EQ(uv[v * 2], (*data.texCoords)[v].u);
-            EXPECT_EQ(uv[v * 2 + 1], 1.0f - (*data.texCoords)[v].v); // glTF's v runs down the image
+        // The file's corners, in order, are those of the handed-over triangles that have an area, with their
+        // positions, normals and texture coordinates; only triangles of no area are missing.
+        std::size_t written = 0;
+        for (auto const& t : expected->triangles) {
+            auto const& v = data.vertices;
+            math::_3d::Vector const e1 = v[t[1]] - v[t[0]];
+            math::_3d::Vector const e2 = v[t[2]] - v[t[0]];
+            if (e1.cross(e2).length() <= 1e-9 * e1.length() * e2.length()) {
+                ++zeroArea;
+                continue;
+            }
+            ASSERT_LT(written * 3 + 2, indices.size());
+            for (std::size_t c = 0; c < 3; ++c) {
+                std::uint32_t const w = indices[written * 3 + c];
+                ASSERT_LT(w, n);
+                EXPECT_EQ(positions[w * 3], static_cast<float>(v[t[c]].x));
+                EXPECT_EQ(positions[w * 3 + 1], static_cast<float>(v[t[c]].y));
+                EXPECT_EQ(positions[w * 3 + 2], static_cast<float>(v[t[c]].z));
+                EXPECT_NEAR(normals[w * 3], (*data.normals)[t[c]].x, 1e-7);
+                EXPECT_EQ(uv[w * 2], (*data.texCoords)[t[c]].u);
+                EXPECT_EQ(uv[w * 2 + 1], 1.0f - (*data.texCoords)[t[c]].v); // glTF's v runs down the image
+            }
+            ++written;
         }
+        EXPECT_EQ(written * 3, indices.size());
         ++checked;
     }
     EXPECT_EQ(checked, scene_->size() - 1); // all but the outline
+    EXPECT_GT(zeroArea, 0u);                // the wall's tessellation makes some: the case is covered
 }
 
-TEST_F(GlbWriterTest, MaterialsCarryColourAndOpacityAndLeaveTheNameToTheNode)
+TEST_F(GlbWriterTest, MaterialsCarryColourOpacityAndNameAndMeshesNoNameOfTheirOwn)
 {
     for (std::size_t i = 0; i < scene_->size(); ++i) {
         Material const& source = (*scene_)[i].material;
@@ -187,8 +198,8 @@ TEST_F(GlbWriterTest, MaterialsCarryColourAndOpacityAndLeaveTheNameToTheNode)
         float const opacity = source.getOpacity().value_or(1.0f);
         EXPECT_EQ(material.pbrMetallicRoughness.baseColorFactor, (std::vector<double>{r, g, b, opacity}));
         EXPECT_EQ(material.alphaMode, opacity < 1.0f ? "BLEND" : "OPAQUE");
-        // The element's name is in the file once, on its node (checked above).
-        EXPECT_EQ(material.name, "");
+        EXPECT_EQ(material.name, source.getName());
+        // An element's mesh goes by its node's name (checked above): the file holds it once.
         EXPECT_EQ(mesh.name, "");
     }
     bool const someTranslucent = std::any_of(scene_->begin(), scene_->end(), [](DemoElement const& e) {
@@ -264,36 +275,42 @@ TEST(GlbWriterInput, ListsThatDoNotFitAreLeftOutAndTheFileStaysValid)
     EXPECT_EQ(model.nodes.at(2).mesh, -1);
 }
 
-TEST(GlbWriterInput, ValuesBeyondFloatsAreLeftOutAndTheFileHoldsOnlyFiniteNumbers)
+TEST(GlbWriterInput, ValuesBeyondFloatsNeverReachTheFile)
 {
-    // Finite doubles all, but 1e300 and 1e39 are no finite 32-bit floats, which is what glTF holds.
-    auto const triangle = [](math::_3d::Point far, math::_3d::Vector normal) {
-        TriangulatedFaceSetOpenGL set;
-        set.vertexData.vertices = {{0, 0, 0}, {1, 0, 0}, far};
-        set.vertexData.normals = std::vector<math::_3d::Vector>{{0, 0, 1}, {0, 0, 1}, normal};
-        set.triangles = {{0, 1, 2}};
-        return set;
-    };
+    // Finite doubles, but 1e300 is no finite 32-bit float, which is what glTF holds: the triangle is left out, and so
+    // is a texture-coordinate list with an infinite value.
+    TriangulatedFaceSetOpenGL far;
+    far.vertexData.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1e300, 0}};
+    far.triangles = {{0, 1, 2}};
+    TriangulatedFaceSetOpenGL odd;
+    odd.vertexData.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    odd.vertexData.texCoords = std::vector<TexCoord>{{0, 0}, {std::numeric_limits<float>::infinity(), 0}, {0, 1}};
+    odd.triangles = {{0, 1, 2}};
     GlbWriter writer;
     writer.beginElement(Appearance{});
-    writer.drawTriangulatedFaceSet(triangle({0, 1e300, 0}, {0, 0, 1}));
-    writer.drawTriangulatedFaceSet(triangle({0, 1, 0}, {0, 0, 1e39}));
-    writer.drawPolygon({{{0, 0, 0}, {1, 0, 0}, {0, -1e39, 0}}}, std::nullopt);
-    EXPECT_EQ(writer.elementStats().droppedNonFinite, 3u);
-    EXPECT_EQ(writer.elementStats().meshes, 0u);
-    writer.drawTriangulatedFaceSet(triangle({0, 1, 0}, {0, 0, 1}));
-    EXPECT_EQ(writer.elementStats().meshes, 1u);
-
+    writer.drawTriangulatedFaceSet(far);
+    writer.drawTriangulatedFaceSet(odd);
+    EXPECT_EQ(writer.elementStats().nonFiniteTriangles, 1u);
+    EXPECT_TRUE(writer.elementStats().droppedTexCoords);
     auto const model = writtenAndReadBack(writer, "far.glb");
     ASSERT_EQ(model.meshes.size(), 1u);
+    EXPECT_EQ(model.meshes[0].primitives.at(0).attributes.count("TEXCOORD_0"), 0u);
     for (auto const& accessor : model.accessors) {
-        for (double const v : accessor.minValues) {
-            EXPECT_TRUE(std::isfinite(v));
-        }
-        for (double const v : accessor.maxValues) {
-            EXPECT_TRUE(std::isfinite(v));
+        for (auto const* bound : {&accessor.minValues, &accessor.maxValues}) {
+            for (double const v : *bound) {
+                EXPECT_TRUE(std::isfinite(v));
+            }
         }
     }
+
+    // Outlines are kept as given (they are the demo's); one beyond the floats makes the writer refuse the file.
+    GlbWriter outline;
+    outline.drawPolygon({{{0, 0, 0}, {1, 0, 0}, {0, -1e39, 0}}}, std::nullopt);
+    auto const path = scratchDirectory() / "outline.glb";
+    std::string error;
+    EXPECT_FALSE(outline.write(path, error));
+    EXPECT_NE(error.find("no finite 32-bit float"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(GlbWriterInput, TextureImagesVertexColoursAndSidesGoIntoTheFile)
@@ -374,6 +391,138 @@ TEST(GlbWriterInput, AnUnwritablePathIsAnError)
     std::string error;
     EXPECT_FALSE(writer.write("/nonexistent-directory/x.glb", error));
     EXPECT_NE(error, "");
+}
+
+// One cube drawn as it is, mirrored, stretched (all of which a node matrix may carry) and stretched across a
+// turn (which it may not), in two appearances; and once with a singular matrix, which is refused.
+struct Instances {
+    std::shared_ptr<Mesh const> cube = std::make_shared<Mesh const>(test::cube(2.0, {1, 1, 1}));
+    std::vector<math::_3d::Matrix> matrices{
+        math::_3d::Matrix{{1, 0, 0, 0, 1, 0, 0, 0, 1, 4, 0, 0}},
+        math::_3d::Matrix{{-1, 0, 0, 0, 1, 0, 0, 0, 1, -4, 0, 0}},
+        math::_3d::Matrix{{0, 1.5, 0, -1.5, 0, 0, 0, 0, 0.5, 0, 6, 0}},
+        math::_3d::Matrix{{1.6, 0.6, 0, -1.2, 0.8, 0, 0, 0, 1, 0, -6, 0}},
+    };
+    static Appearance look(std::array<float, 3> color, char const* name)
+    {
+        Appearance appearance;
+        appearance.color = color;
+        appearance.name = name;
+        return appearance;
+    }
+    std::vector<Appearance> looks{look({1, 0, 0}, "red"), look({1, 0, 0}, "red"), look({0, 0, 1}, "blue"),
+                                  look({1, 0, 0}, "red")};
+
+    void drawInto(DemoBackEnd& backEnd) const
+    {
+        MeshId const id = backEnd.addMesh(cube, "cube");
+        for (std::size_t i = 0; i < matrices.size(); ++i) {
+            EXPECT_TRUE(backEnd.drawInstance(id, matrices[i], looks[i], "instance " + std::to_string(i + 1)));
+        }
+        EXPECT_FALSE(
+            backEnd.drawInstance(id, math::_3d::Matrix{{1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}}, looks[0], "flat"));
+        EXPECT_FALSE(backEnd.drawInstance(id + 1, matrices[0], looks[0], "unknown"));
+    }
+};
+
+std::vector<float> placedPositions(Mesh const& mesh, math::_3d::Matrix const& m)
+{
+    MeshStats ignored;
+    Mesh const world = placed(mesh, m, ignored);
+    std::vector<float> flat;
+    for (auto const& p : world.positions) {
+        flat.insert(flat.end(), p.begin(), p.end());
+    }
+    return flat;
+}
+
+TEST(GlbWriterInstances, OneMeshPerGeometryAndAppearanceOneNodePerInstance)
+{
+    Instances const scene;
+    GlbWriter writer;
+    scene.drawInto(writer);
+    auto const path = scratchDirectory() / "instances.glb";
+    std::string error;
+    ASSERT_TRUE(writer.write(path, error)) << error;
+    auto const model = readBack(path);
+    std::filesystem::remove(path);
+
+    ASSERT_EQ(model.nodes.size(), 5u); // the root and four instances
+    auto const& plain = model.nodes[1];
+    auto const& mirrored = model.nodes[2];
+    auto const& stretched = model.nodes[3];
+    auto const& sheared = model.nodes[4];
+    EXPECT_EQ(plain.name, "instance 1");
+    // The same mesh in the same appearance is one glTF mesh; in another appearance it shares the accessors.
+    EXPECT_EQ(plain.mesh, mirrored.mesh);
+    EXPECT_NE(plain.mesh, stretched.mesh);
+    auto const& primitive = [&](tinygltf::Node const& node) -> tinygltf::Primitive const& {
+        return model.meshes.at(static_cast<std::size_t>(node.mesh)).primitives.at(0);
+    };
+    EXPECT_EQ(primitive(plain).attributes, primitive(stretched).attributes);
+    EXPECT_EQ(primitive(plain).indices, primitive(stretched).indices);
+    EXPECT_NE(primitive(plain).material, primitive(stretched).material);
+    EXPECT_EQ(model.materials.size(), 2u);
+    EXPECT_EQ(model.meshes.at(static_cast<std::size_t>(plain.mesh)).name, "cube");
+
+    // Matrices column-major: the columns are our rows, then the translation.
+    for (std::size_t n = 0; n < 3; ++n) {
+        auto const& m = scene.matrices[n];
+        std::vector<double> const expected{m[0], m[1], m[2], 0, m[3], m[4],  m[5],  0,
+                                           m[6], m[7], m[8], 0, m[9], m[10], m[11], 1};
+        EXPECT_EQ(model.nodes[n + 1].matrix, expected) << "instance " << n + 1;
+    }
+    EXPECT_LT(scene.matrices[1].determinant(), 0.0); // written as it is: readers turn the winding themselves
+
+    // The shear is written placed, into accessors of its own.
+    EXPECT_TRUE(sheared.matrix.empty());
+    EXPECT_NE(primitive(sheared).attributes.at("POSITION"), primitive(plain).attributes.at("POSITION"));
+    EXPECT_EQ(values<float>(model, primitive(sheared).attributes.at("POSITION"), 3),
+              placedPositions(*scene.cube, scene.matrices[3]));
+    auto const& bounds = model.accessors.at(static_cast<std::size_t>(primitive(plain).attributes.at("POSITION")));
+    EXPECT_EQ(bounds.minValues, (std::vector<double>{-1, -1, -1}));
+    EXPECT_EQ(bounds.maxValues, (std::vector<double>{1, 1, 1}));
+}
+
+TEST(GlbWriterInstances, FlattenedInstancesAreMeshesInModelCoordinatesTheSameForAnyThreads)
+{
+    Instances const scene;
+    std::vector<std::string> files;
+    for (unsigned const threads : {1u, 4u}) {
+        GlbWriter writer(GlbOptions{true, threads});
+        scene.drawInto(writer);
+        auto const path = scratchDirectory() / ("flattened-" + std::to_string(threads) + ".glb");
+        std::string error;
+        ASSERT_TRUE(writer.write(path, error)) << error;
+        std::ifstream stream(path, std::ios::binary);
+        files.emplace_back(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+        if (threads > 1) {
+            std::filesystem::remove(path);
+            continue;
+        }
+        auto const model = readBack(path);
+        std::filesystem::remove(path);
+        ASSERT_EQ(model.nodes.size(), 5u);
+        for (std::size_t n = 0; n < 4; ++n) {
+            auto const& node = model.nodes[n + 1];
+            EXPECT_TRUE(node.matrix.empty());
+            auto const& p = model.meshes.at(static_cast<std::size_t>(node.mesh)).primitives.at(0);
+            std::vector<float> const positions = values<float>(model, p.attributes.at("POSITION"), 3);
+            EXPECT_EQ(positions, placedPositions(*scene.cube, scene.matrices[n]));
+            // Outward in place, the mirrored one too: the winding was turned with it.
+            auto const indices = values<std::uint32_t>(model, p.indices, 1);
+            double volume = 0;
+            for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+                auto const v = [&](std::size_t k) {
+                    return math::_3d::Vector{positions[indices[t + k] * 3], positions[indices[t + k] * 3 + 1],
+                                             positions[indices[t + k] * 3 + 2]};
+                };
+                volume += v(0).dot(v(1).cross(v(2))) / 6.0;
+            }
+            EXPECT_NEAR(volume, 8.0 * std::abs(scene.matrices[n].determinant()), 1e-4) << "instance " << n + 1;
+        }
+    }
+    EXPECT_EQ(files[0], files[1]);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CubeFixture.h"
 #include "DemoScene.h"
 
 #include <algorithm>
@@ -43,13 +44,14 @@ struct Render {
 };
 // Open elements are double-sided as the demo draws them; `showBackFaces` as RenderSettings has it.
 Render render(std::vector<DemoElement> const& scene, std::function<bool(DemoElement const&)> const& chosen,
-              bool showBackFaces = false)
+              bool showBackFaces = false, unsigned threads = 0)
 {
     RenderSettings settings;
     settings.width = width;
     settings.height = height;
     settings.supersampling = 1;
     settings.showBackFaces = showBackFaces;
+    settings.threads = threads;
     OffscreenRenderer renderer(settings);
     for (auto const& element : scene) {
         if (chosen(element)) {
@@ -73,6 +75,14 @@ Rgb pixelAt(Render const& r, math::_3d::Point const& p)
     int const y = static_cast<int>(std::floor((*pixel)[1]));
     EXPECT_TRUE(x >= 0 && x < r.image.width && y >= 0 && y < r.image.height) << x << ", " << y;
     return r.image.at(std::clamp(x, 0, r.image.width - 1), std::clamp(y, 0, r.image.height - 1));
+}
+
+// Each channel within `tolerance`.
+void expectNear(Rgb p, Rgb q, int tolerance)
+{
+    EXPECT_NEAR(p.r, q.r, tolerance);
+    EXPECT_NEAR(p.g, q.g, tolerance);
+    EXPECT_NEAR(p.b, q.b, tolerance);
 }
 
 bool named(DemoElement const& e, std::string_view name)
@@ -179,12 +189,9 @@ TEST_F(OffscreenRendererTest, TheMirroredCopyIsLitLikeTheOriginal)
         math::_3d::Vector const n = (*a.vertexData.normals)[t[0]];
         math::_3d::Vector const m{-n.x, n.y, n.z};
         if (n.dot(original.camera.eye - c) > 0.0 && m.dot(mirrored.camera.eye - d) > 0.0) {
-            Rgb const p = pixelAt(original, c);
             Rgb const q = pixelAt(mirrored, d);
             EXPECT_NE(q, OffscreenRenderer::backgroundColor);
-            EXPECT_NEAR(p.r, q.r, 2);
-            EXPECT_NEAR(p.g, q.g, 2);
-            EXPECT_NEAR(p.b, q.b, 2);
+            expectNear(pixelAt(original, c), q, 2);
             ++compared;
         }
     }
@@ -231,6 +238,80 @@ TEST_F(OffscreenRendererTest, TheInsideOfTheOpenColumnIsLitAndInMagentaOnlyWhenA
     }
     EXPECT_GT(inside, 0u);
     EXPECT_EQ(countPixels(plain.image, isBackFace), 0u);
+}
+
+TEST_F(OffscreenRendererTest, ThePictureIsTheSameForAnyNumberOfThreads)
+{
+    Render const one = render(
+        *scene_, [](DemoElement const&) { return true; }, true, 1);
+    Render const five = render(
+        *scene_, [](DemoElement const&) { return true; }, true, 5);
+    EXPECT_TRUE(one.image.pixels == five.image.pixels);
+}
+
+TEST(OffscreenRendererInstances, InstancesLookLikeTheirMeshesPlacedBeforehand)
+{
+    // A cube as it is, mirrored, stretched unevenly and sheared: drawn as instances under their matrices, and
+    // placed beforehand and drawn as they are. Each visible face must show the same colour in both, which holds
+    // only when the matrices are applied as glTF and our rows mean them, mirrors turn the front face, and the
+    // normals follow by the inverse transpose and are made unit again.
+    auto const cube = std::make_shared<Mesh const>(test::cube(2.0, {1, 1, 1}));
+    std::vector<math::_3d::Matrix> const matrices{
+        math::_3d::Matrix{{1, 0, 0, 0, 1, 0, 0, 0, 1, 4, 0, 0}},
+        math::_3d::Matrix{{-0.8, 0.6, 0, 0.6, 0.8, 0, 0, 0, 1, -4, 0, 0}},
+        math::_3d::Matrix{{0, 1.5, 0, -1.5, 0, 0, 0, 0, 0.5, 0, 6, 0}},
+        math::_3d::Matrix{{1.6, 0.6, 0, -1.2, 0.8, 0, 0, 0, 1, 0, -6, 0}},
+    };
+    RenderSettings settings;
+    settings.width = 320;
+    settings.height = 200;
+    settings.supersampling = 1;
+    settings.showBackFaces = true;
+    Appearance grey;
+    grey.color = {0.8f, 0.8f, 0.8f};
+    grey.name = "grey";
+    OffscreenRenderer instanced(settings);
+    OffscreenRenderer flattened(settings);
+    std::vector<Mesh> placedMeshes;
+    MeshId const id = instanced.addMesh(cube, "cube");
+    for (auto const& m : matrices) {
+        ASSERT_TRUE(instanced.drawInstance(id, m, grey, "instance"));
+        MeshStats ignored;
+        placedMeshes.push_back(placed(*cube, m, ignored));
+        MeshId const own = flattened.addMesh(std::make_shared<Mesh const>(placedMeshes.back()), "placed");
+        ASSERT_TRUE(flattened.drawInstance(own, math::_3d::Matrix{}, grey, "placed"));
+    }
+    std::string error;
+    auto const a = instanced.render(error);
+    ASSERT_TRUE(a) << error;
+    auto const b = flattened.render(error);
+    ASSERT_TRUE(b) << error;
+    EXPECT_EQ(countPixels(*a, isBackFace), 0u);
+    EXPECT_EQ(countPixels(*b, isBackFace), 0u);
+
+    std::size_t compared = 0;
+    for (Mesh const& mesh : placedMeshes) {
+        for (auto const& t : mesh.triangles) {
+            auto const corner = [&](std::size_t k) {
+                auto const& p = mesh.positions[t[k]];
+                return math::_3d::Point{p[0], p[1], p[2]};
+            };
+            math::_3d::Point const c{(corner(0).x + corner(1).x + corner(2).x) / 3,
+                                     (corner(0).y + corner(1).y + corner(2).y) / 3,
+                                     (corner(0).z + corner(1).z + corner(2).z) / 3};
+            math::_3d::Vector const n = (corner(1) - corner(0)).cross(corner(2) - corner(0));
+            if (n.dot(instanced.camera().eye - c) <= 0.0 || n.dot(flattened.camera().eye - c) <= 0.0) {
+                continue;
+            }
+            Render const ra{*a, instanced.camera()};
+            Render const rb{*b, flattened.camera()};
+            Rgb const p = pixelAt(ra, c);
+            EXPECT_NE(p, OffscreenRenderer::backgroundColor);
+            expectNear(p, pixelAt(rb, c), 3);
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 16u); // the top and two sides of each
 }
 
 TEST(OffscreenRendererInput, NothingDrawnGivesTheBackground)

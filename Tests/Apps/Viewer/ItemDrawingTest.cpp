@@ -10,8 +10,7 @@ namespace zet::viewer {
 namespace {
 
 using namespace zet::viewer::test;
-using generate::draw::TriangulatedFaceSetOpenGL;
-using math::_3d::Point;
+using demo::Mesh;
 using math::_3d::Vector;
 
 // The cube of 1000 mm with 24 point numbers through PnIndex, four per side, each with its side's normal.
@@ -59,26 +58,30 @@ std::string mapped(std::string const& item, std::string const& op)
            op + proxy(100, "#70");
 }
 
-Vector centroid(TriangulatedFaceSetOpenGL const& set)
+Vector centroid(Mesh const& mesh)
 {
     Vector sum;
-    for (auto const& p : set.vertexData.vertices) {
-        sum += p.asVector();
+    for (std::uint32_t v = 0; v < mesh.positions.size(); ++v) {
+        sum += at(mesh, v);
     }
-    return sum * (1.0 / static_cast<double>(set.vertexData.vertices.size()));
+    return sum * (1.0 / static_cast<double>(mesh.positions.size()));
+}
+
+Vector normalOf(Mesh const& mesh, std::uint32_t v)
+{
+    return {mesh.normals[v][0], mesh.normals[v][1], mesh.normals[v][2]};
 }
 
 // Every corner's normal is unit and points away from the middle of the (convex) solid.
-void expectNormalsOutward(TriangulatedFaceSetOpenGL const& set)
+void expectNormalsOutward(Mesh const& mesh)
 {
-    ASSERT_TRUE(set.vertexData.normals);
-    Vector const middle = centroid(set);
-    auto const& v = set.vertexData.vertices;
-    for (auto const& t : set.triangles) {
-        Vector const faceMiddle = (v[t[0]].asVector() + v[t[1]].asVector() + v[t[2]].asVector()) * (1.0 / 3.0);
+    ASSERT_EQ(mesh.normals.size(), mesh.positions.size());
+    Vector const middle = centroid(mesh);
+    for (auto const& t : mesh.triangles) {
+        Vector const faceMiddle = (at(mesh, t[0]) + at(mesh, t[1]) + at(mesh, t[2])) * (1.0 / 3.0);
         for (std::uint32_t const i : t) {
-            Vector const n = (*set.vertexData.normals)[i];
-            EXPECT_NEAR(n.length(), 1.0, 1e-12);
+            Vector const n = normalOf(mesh, i);
+            EXPECT_NEAR(n.length(), 1.0, 1e-6);
             EXPECT_GT(n.dot(faceMiddle - middle), 0.0) << "normal (" << n.x << ", " << n.y << ", " << n.z << ")";
         }
     }
@@ -89,14 +92,17 @@ TEST(ItemDrawing, MillimetreFileComesOutInMetres)
     auto const drawn = drawModel(
         modelOf(ifcText(project(".MILLI.") + cubeCorners(10, 1000.0) + triangulatedCube(11, 10) + proxy(100, "#11"))));
     ASSERT_EQ(drawn.size(), 1U);
-    ASSERT_EQ(drawn[0].sets.size(), 1U);
-    TriangulatedFaceSetOpenGL const& set = drawn[0].sets[0];
-    for (auto const& p : set.vertexData.vertices) {
-        for (double const c : {p.x, p.y, p.z}) {
-            EXPECT_TRUE(c == 0.0 || c == 1.0) << c;
+    ASSERT_TRUE(drawn[0].placed);
+    Mesh const& mesh = *drawn[0].placed;
+    for (auto const& p : mesh.positions) {
+        for (float const c : p) {
+            EXPECT_TRUE(c == 0.0f || c == 1.0f) << c;
         }
     }
-    EXPECT_NEAR(signedVolume(set), 1.0, 1e-12);
+    EXPECT_NEAR(signedVolume(mesh), 1.0, 1e-12);
+    // The mesh itself sits around its middle, in the file's millimetres.
+    EXPECT_EQ(drawn[0].prepared.origin, (math::_3d::Point{500, 500, 500}));
+    EXPECT_EQ(drawn[0].prepared.mesh->low, (std::array<float, 3>{-500, -500, -500}));
 
     auto const inches = drawModel(modelOf(
         ifcText("#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'project',$,$,$,$,$,#2);#2=IFCUNITASSIGNMENT((#3));\n"
@@ -105,8 +111,8 @@ TEST(ItemDrawing, MillimetreFileComesOutInMetres)
                 "#90=IFCLOCALPLACEMENT($,#91);#91=IFCAXIS2PLACEMENT3D(#92,$,$);#92=IFCCARTESIANPOINT((0.,0.,0.));\n" +
                 cubeCorners(10, 100.0) + triangulatedCube(11, 10) + proxy(100, "#11"))));
     ASSERT_EQ(inches.size(), 1U);
-    ASSERT_EQ(inches[0].sets.size(), 1U);
-    EXPECT_NEAR(signedVolume(inches[0].sets[0]), std::pow(2.54, 3), 1e-12);
+    ASSERT_TRUE(inches[0].placed);
+    EXPECT_NEAR(signedVolume(*inches[0].placed), std::pow(2.54, 3), 1e-5);
 }
 
 TEST(ItemDrawing, MirroredMappedItemsComeOutClosedAndOutward)
@@ -137,15 +143,17 @@ TEST(ItemDrawing, MirroredMappedItemsComeOutClosedAndOutward)
         ASSERT_EQ(model.products[0].items.size(), 1U);
         EXPECT_LT(ifc::determinant(model.products[0].items[0].transform), 0.0);
         auto const drawn = drawModel(model);
-        ASSERT_EQ(drawn[0].sets.size(), 1U);
-        TriangulatedFaceSetOpenGL const& set = drawn[0].sets[0];
-        EXPECT_TRUE(isConsistent(set));
-        EXPECT_TRUE(isClosed(set));
-        EXPECT_NEAR(signedVolume(set), c.volume, 1e-9);
-        expectNormalsOutward(set);
-        for (auto const& p : set.vertexData.vertices) {
-            EXPECT_TRUE(p.x >= 5.0 - 1e-12 && p.z <= 1e-12) << p.x << ", " << p.z; // in place, below z = 0
+        ASSERT_TRUE(drawn[0].placed);
+        Mesh const& mesh = *drawn[0].placed;
+        EXPECT_TRUE(isConsistent(mesh));
+        EXPECT_TRUE(isClosed(mesh));
+        EXPECT_NEAR(signedVolume(mesh), c.volume, 1e-6);
+        expectNormalsOutward(mesh);
+        for (auto const& p : mesh.positions) {
+            EXPECT_TRUE(p[0] >= 5.0f && p[2] <= 1e-6f) << p[0] << ", " << p[2]; // in place, below z = 0
         }
+        // Made ready once in the set's own coordinates: not mirrored there.
+        EXPECT_GT(signedVolume(*drawn[0].prepared.mesh), 0.0);
     }
 }
 
@@ -153,28 +161,25 @@ TEST(ItemDrawing, GivenNormalsAreKeptAndMissingOnesAreSharp)
 {
     std::string const placed = "#71=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#92,$,$);\n";
     auto const given = drawModel(modelOf(ifcText(project() + mapped(cubeWithNormals(11, 10), placed))));
-    ASSERT_EQ(given[0].sets.size(), 1U);
-    EXPECT_FALSE(given[0].result.times.ran[static_cast<std::size_t>(Stage::normals)]);
-    EXPECT_FALSE(given[0].result.times.ran[static_cast<std::size_t>(Stage::convert)]);
-    TriangulatedFaceSetOpenGL const& kept = given[0].sets[0];
-    EXPECT_EQ(kept.vertexData.vertices.size(), 24U); // one per point number
+    ASSERT_TRUE(given[0].placed);
+    EXPECT_FALSE(given[0].prepared.times.ran[static_cast<std::size_t>(Stage::normals)]);
+    Mesh const& kept = *given[0].placed;
+    EXPECT_EQ(kept.positions.size(), 24U); // one per point number
     expectNormalsOutward(kept);
 
     auto const computed = drawModel(modelOf(ifcText(project() + mapped(triangulatedCube(11, 10), placed))));
-    ASSERT_EQ(computed[0].sets.size(), 1U);
-    EXPECT_TRUE(computed[0].result.times.ran[static_cast<std::size_t>(Stage::normals)]);
-    TriangulatedFaceSetOpenGL const& sharp = computed[0].sets[0];
+    ASSERT_TRUE(computed[0].placed);
+    EXPECT_TRUE(computed[0].prepared.times.ran[static_cast<std::size_t>(Stage::normals)]);
+    Mesh const& sharp = *computed[0].placed;
     EXPECT_TRUE(isConsistent(sharp));
-    // Sharp edges: each corner carries exactly its own triangle's face normal.
-    auto const& v = sharp.vertexData.vertices;
+    // Sharp edges: each corner carries its own triangle's face normal.
     for (auto const& t : sharp.triangles) {
-        Vector const n = *(v[t[1]] - v[t[0]]).cross(v[t[2]] - v[t[0]]).normalized();
+        Vector const n = *(at(sharp, t[1]) - at(sharp, t[0])).cross(at(sharp, t[2]) - at(sharp, t[0])).normalized();
         for (std::uint32_t const i : t) {
-            EXPECT_TRUE((*sharp.vertexData.normals)[i].isEqual(n));
+            EXPECT_NEAR((normalOf(sharp, i) - n).length(), 0.0, 1e-6);
         }
     }
-    EXPECT_EQ(computed[0].result.triangles, 12U);
-    EXPECT_EQ(computed[0].result.vertices, v.size());
+    EXPECT_EQ(sharp.triangles.size(), 12U);
 }
 
 TEST(ItemDrawing, TextureCoordinatesReachTheBackEndPerCorner)
@@ -186,20 +191,20 @@ TEST(ItemDrawing, TextureCoordinatesReachTheBackEndPerCorner)
                              "#21=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(1.,1.),(0.,1.),(0.5,0.5),(0.25,0.25)));\n"
                              "#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#21,((1,2,3),(6,5,4)));\n";
     auto const drawn = drawModel(modelOf(ifcText(project() + data + proxy(100, "#11"))));
-    ASSERT_EQ(drawn[0].sets.size(), 1U);
-    TriangulatedFaceSetOpenGL const& set = drawn[0].sets[0];
-    ASSERT_TRUE(set.vertexData.texCoords);
-    EXPECT_TRUE(isConsistent(set));
+    ASSERT_TRUE(drawn[0].placed);
+    Mesh const& mesh = *drawn[0].placed;
+    ASSERT_FALSE(mesh.texCoords.empty());
+    EXPECT_TRUE(isConsistent(mesh));
     std::vector<std::array<float, 2>> const expected{{0, 0}, {1, 0}, {1, 1}, {0.25f, 0.25f}, {0.5f, 0.5f}, {0, 1}};
-    ASSERT_EQ(set.triangles.size(), 2U);
+    ASSERT_EQ(mesh.triangles.size(), 2U);
     for (std::size_t c = 0; c < 6; ++c) {
-        auto const& uv = (*set.vertexData.texCoords)[set.triangles[c / 3][c % 3]];
+        auto const& uv = mesh.texCoords[mesh.triangles[c / 3][c % 3]];
         EXPECT_EQ(uv.u, expected[c][0]) << "corner " << c;
         EXPECT_EQ(uv.v, expected[c][1]) << "corner " << c;
     }
     // Corner 1 of both triangles is one position with two texture coordinates: two vertices.
-    EXPECT_NE(set.triangles[0][0], set.triangles[1][0]);
-    EXPECT_EQ(set.vertexData.vertices[set.triangles[0][0]], set.vertexData.vertices[set.triangles[1][0]]);
+    EXPECT_NE(mesh.triangles[0][0], mesh.triangles[1][0]);
+    EXPECT_EQ(mesh.positions[mesh.triangles[0][0]], mesh.positions[mesh.triangles[1][0]]);
 }
 
 TEST(ItemDrawing, FacesOfDifferentColoursGetVerticesOfTheirOwnOnlyWhereTheyMeet)
@@ -227,12 +232,12 @@ TEST(ItemDrawing, FacesOfDifferentColoursGetVerticesOfTheirOwnOnlyWhereTheyMeet)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.colourIndex);
         auto const drawn = drawModel(modelOf(ifcText(project() + square(c.colourIndex) + proxy(100, "#11"))));
-        ASSERT_EQ(drawn.at(0).sets.size(), 1U);
-        TriangulatedFaceSetOpenGL const& set = drawn[0].sets[0];
-        std::vector<std::array<float, 4>> const& colors = drawn[0].colors[0];
+        ASSERT_TRUE(drawn.at(0).placed);
+        Mesh const& set = *drawn[0].placed;
+        std::vector<std::array<float, 4>> const& colors = set.colors;
         EXPECT_TRUE(isConsistent(set));
-        EXPECT_EQ(set.vertexData.vertices.size(), c.vertices);
-        ASSERT_EQ(colors.size(), set.vertexData.vertices.size());
+        EXPECT_EQ(set.positions.size(), c.vertices);
+        ASSERT_EQ(colors.size(), set.positions.size());
         ASSERT_EQ(set.triangles.size(), 2U);
         for (std::size_t k = 0; k < 3; ++k) {
             EXPECT_EQ(colors[set.triangles[0][k]], c.first);
@@ -246,15 +251,14 @@ TEST(ItemDrawing, FacesOfDifferentColoursGetVerticesOfTheirOwnOnlyWhereTheyMeet)
                                 "#21=IFCINDEXEDCOLOURMAP(#11,0.5,#20,(1,1,2,2,3,3));\n";
     auto const drawn = drawModel(
         modelOf(ifcText(project() + cubeCorners(10, 1000.0) + polygonalCube(11, 10) + colours + proxy(100, "#11"))));
-    ASSERT_EQ(drawn.at(0).sets.size(), 1U);
-    TriangulatedFaceSetOpenGL const& cube = drawn[0].sets[0];
-    std::vector<std::array<float, 4>> const& colors = drawn[0].colors[0];
-    ASSERT_EQ(colors.size(), cube.vertexData.vertices.size());
+    ASSERT_TRUE(drawn.at(0).placed);
+    Mesh const& cube = *drawn[0].placed;
+    std::vector<std::array<float, 4>> const& colors = cube.colors;
+    ASSERT_EQ(colors.size(), cube.positions.size());
     EXPECT_TRUE(isClosed(cube));
-    EXPECT_NEAR(signedVolume(cube), 1.0, 1e-12);
-    auto const& v = cube.vertexData.vertices;
+    EXPECT_NEAR(signedVolume(cube), 1.0, 1e-6);
     for (auto const& t : cube.triangles) {
-        Vector const n = *(v[t[1]] - v[t[0]]).cross(v[t[2]] - v[t[0]]).normalized();
+        Vector const n = *(at(cube, t[1]) - at(cube, t[0])).cross(at(cube, t[2]) - at(cube, t[0])).normalized();
         // Bottom and top (z) red, front and back (y) green, left and right (x) blue; the opacity is the element's.
         std::array<float, 4> const expected = std::abs(n.z) > 0.5   ? std::array<float, 4>{1, 0, 0, 1}
                                               : std::abs(n.y) > 0.5 ? std::array<float, 4>{0, 1, 0, 1}

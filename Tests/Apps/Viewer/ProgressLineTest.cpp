@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
 #include <string>
 
 namespace zet::viewer {
 namespace {
 
-TEST(ProgressLine, OneLinePerTenthIntoAFileRewrittenOnATerminalSilentWhenSmall)
+using std::chrono::milliseconds;
+
+TEST(ProgressLine, OneLinePerTenthIntoAFileABarRewrittenOnATerminal)
 {
     std::ostringstream log;
     {
-        ProgressLine line(log, true, false);
+        ProgressLine line(log, true, false, milliseconds(0));
         for (std::uint64_t i = 0; i <= 1000; ++i) {
             line.update("drawing", i, 1000, "items");
         }
@@ -24,18 +27,32 @@ TEST(ProgressLine, OneLinePerTenthIntoAFileRewrittenOnATerminalSilentWhenSmall)
 
     std::ostringstream terminal;
     {
-        ProgressLine line(terminal, true, true);
+        ProgressLine line(terminal, true, true, milliseconds(0));
         line.update("parsing", 1U << 20, 4U << 20, "MiB", 1U << 20);
         line.update("parsing", (4U << 20) - 1, 4U << 20, "MiB", 1U << 20); // 99%, but 4 MiB when rounded
         line.update("parsing", 4U << 20, 4U << 20, "MiB", 1U << 20);
-        line.update("drawing", 2, 2, "items");
+        line.update("writing a.glb", 2, 2, "MiB");
     }
-    EXPECT_EQ(terminal.str(), "\rzetdraw-view: parsing 25% (1 of 4 MiB)   \rzetdraw-view: parsing 99% (4 of 4 MiB)   "
-                              "\rzetdraw-view: parsing 100% (4 of 4 MiB)   \n"
-                              "\rzetdraw-view: drawing 100% (2 of 2 items)   \n");
+    EXPECT_EQ(terminal.str(), "\rzetdraw-view: [######..................] 25% parsing (1 of 4 MiB)   "
+                              "\rzetdraw-view: [#######################.] 99% parsing (4 of 4 MiB)   "
+                              "\rzetdraw-view: [########################] 100% parsing (4 of 4 MiB)   \n"
+                              "\rzetdraw-view: [########################] 100% writing a.glb (2 of 2 MiB)   \n");
+}
 
+TEST(ProgressLine, ShortStagesAndADisabledLineShowNothing)
+{
+    for (bool const terminal : {false, true}) {
+        std::ostringstream err;
+        {
+            ProgressLine line(err, true, terminal, std::chrono::hours(1));
+            line.update("parsing", 1, 2, "MiB");
+            line.update("parsing", 2, 2, "MiB");
+            line.update("drawing", 1, 1, "face sets");
+        }
+        EXPECT_EQ(err.str(), "") << terminal;
+    }
     std::ostringstream quiet;
-    ProgressLine(quiet, false, true).update("parsing", 1, 2, "MiB");
+    ProgressLine(quiet, false, true, milliseconds(0)).update("parsing", 1, 2, "MiB");
     EXPECT_EQ(quiet.str(), "");
 }
 

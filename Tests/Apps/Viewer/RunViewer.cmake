@@ -1,5 +1,6 @@
 # Runs zetdraw-view as a user would and checks its exit status, what it prints and what it writes.
-# cmake -DVIEW=<program> -DFIXTURES=<folder> -DSAMPLES=<folder> -DOUT=<folder> -P RunViewer.cmake
+# cmake -DVIEW=<program> -DFIXTURES=<folder> -DSAMPLES=<folder> -DOUT=<folder> [-DPYTHON=<python3>
+#       -DGENERATOR=<scripts/make-instanced-ifc.py>] [-DTHREAD_SANITIZER=ON] -P RunViewer.cmake
 file(REMOVE_RECURSE "${OUT}")
 
 # run_view(<expected status> <stderr regex or ""> args...): sets `output` and `errors`.
@@ -53,19 +54,57 @@ if(EXISTS "${OUT}/glb-only/mirrored-cubes.png")
     message(FATAL_ERROR "--only glb wrote a picture")
 endif()
 
-# A file that expands to a million items draws them all, each on its own; under a memory cap it runs out while
-# drawing, and says so with the element and the item, exit status 1, no file written.
+# A file that expands to a million instances, under a memory cap: wherever memory runs out, the message names the
+# stage, the status says it failed (1, or 4 when a file could not be written), and no file is left.
 if(PRLIMIT)
-    execute_process(COMMAND "${PRLIMIT}" --as=1500000000 "${VIEW}" "${FIXTURES}/fan-out-million.ifc"
-                            --out "${OUT}/capped" --only glb
+    execute_process(COMMAND "${PRLIMIT}" --as=500000000 "${VIEW}" "${FIXTURES}/fan-out-million.ifc"
+                            --out "${OUT}/capped" --only glb --threads 1
                     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    set(expected "zetdraw-view: out of memory while drawing IFCBUILDINGELEMENTPROXY #21 \\(element 1\\), item [0-9]+ of 1048576")
-    if(NOT status EQUAL 1 OR NOT err MATCHES "${expected}")
+    set(expected "zetdraw-view: out of memory while (extracting|drawing|placing|writing) ")
+    if(NOT (status EQUAL 1 OR status EQUAL 4) OR NOT err MATCHES "${expected}")
         message(FATAL_ERROR "zetdraw-view under a memory cap exited with ${status}:\n${err}")
     endif()
-    if(EXISTS "${OUT}/capped/fan-out-million.glb")
-        message(FATAL_ERROR "zetdraw-view wrote a .glb when memory ran out")
+    file(GLOB left "${OUT}/capped/*.glb" "${OUT}/capped/.*")
+    if(left)
+        message(FATAL_ERROR "zetdraw-view left ${left} when memory ran out")
     endif()
+endif()
+
+# A full disk, as a file-size limit makes it: the write fails, says so, leaves nothing and is not called written.
+# (ThreadSanitizer's runtime itself dies of the limit.)
+if(NOT THREAD_SANITIZER)
+    execute_process(COMMAND sh -c "ulimit -f 4 && exec \"$0\" \"$@\"" "${VIEW}" "${FIXTURES}/mirrored-cubes.ifc"
+                            --out "${OUT}/full" --size 160x100
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 4 OR NOT err MATCHES "cannot write [^\n]*/mirrored-cubes.glb: File too large")
+        message(FATAL_ERROR "a write beyond the file-size limit gave status ${status}:\n${err}")
+    endif()
+    file(GLOB left "${OUT}/full/*.glb" "${OUT}/full/.*")
+    if(left OR out MATCHES "wrote [^\n]*glb")
+        message(FATAL_ERROR "a failed write left ${left} or was called written:\n${out}")
+    endif()
+endif()
+
+# A generated model of instances: the same files for any number of threads.
+if(PYTHON AND GENERATOR)
+    execute_process(COMMAND "${PYTHON}" "${GENERATOR}" "${OUT}/instanced.ifc" --products 300 --maps 3 --triangles 400
+                            --extruded 30 RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "the generator failed")
+    endif()
+    foreach(threads 1 7)
+        run_view(0 "" "${OUT}/instanced.ifc" --out "${OUT}/threads-${threads}" --size 320x200 --threads ${threads})
+        if(NOT output MATCHES "33 face sets made ready once each for 330 instances")
+            message(FATAL_ERROR "the generated model is not drawn as instances:\n${output}")
+        endif()
+    endforeach()
+    foreach(file instanced.glb instanced.png)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${OUT}/threads-1/${file}" "${OUT}/threads-7/${file}"
+                        RESULT_VARIABLE different)
+        if(different)
+            message(FATAL_ERROR "${file} differs between 1 and 7 threads")
+        endif()
+    endforeach()
 endif()
 
 # Each sample file in full: written, nothing on standard error, nothing the library had to report.

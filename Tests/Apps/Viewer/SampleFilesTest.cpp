@@ -55,17 +55,19 @@ TEST(SampleFiles, TriangleCountsIndicesInRangeClosedSetsOutward)
         ASSERT_FALSE(drawn.empty());
         std::size_t triangles = 0;
         for (DrawnItem const& item : drawn) {
-            EXPECT_TRUE(item.result.notes.empty()) << item.result.notes[0];
-            ASSERT_EQ(item.sets.size(), 1U) << "#" << item.geometry->entityId;
-            auto const& set = item.sets[0];
-            EXPECT_TRUE(isConsistent(set)) << "#" << item.geometry->entityId;
-            EXPECT_TRUE(set.vertexData.normals) << "#" << item.geometry->entityId;
-            EXPECT_EQ(set.vertexData.texCoords.has_value(), !item.geometry->textureMaps.empty());
+            SCOPED_TRACE("#" + std::to_string(item.geometry->entityId));
+            EXPECT_TRUE(item.prepared.notes.empty()) << item.prepared.notes[0];
+            EXPECT_EQ(item.prepared.stats.degenerateTriangles, 0U);
+            ASSERT_TRUE(item.placed);
+            demo::Mesh const& mesh = *item.placed;
+            EXPECT_TRUE(isConsistent(mesh));
+            EXPECT_FALSE(mesh.normals.empty());
+            EXPECT_EQ(!mesh.texCoords.empty(), !item.geometry->textureMaps.empty());
             if (item.geometry->closed == true) {
-                EXPECT_TRUE(isClosed(set)) << "#" << item.geometry->entityId;
-                EXPECT_GT(signedVolume(set), 0.0) << "#" << item.geometry->entityId;
+                EXPECT_TRUE(isClosed(mesh));
+                EXPECT_GT(signedVolume(mesh), 0.0);
             }
-            triangles += set.triangles.size();
+            triangles += mesh.triangles.size();
         }
         if (auto const it = expectedTriangles.find(name); it != expectedTriangles.end()) {
             EXPECT_EQ(triangles, it->second);

@@ -227,9 +227,20 @@ void expectTheTwoByTwoImage(Drawn const& drawn, int wrapS, int wrapT)
     auto const& primitive = drawn.glb.json.at("meshes").at(0).at("primitives").at(0);
     std::vector<float> const uv = drawn.glb.floats(primitive.at("attributes").at("TEXCOORD_0").get<int>());
     std::vector<float> const xyz = drawn.glb.floats(primitive.at("attributes").at("POSITION").get<int>());
+    // The mesh is in its own coordinates; the node that draws it places it in the world.
+    std::vector<double> m;
+    for (auto const& node : drawn.glb.json.at("nodes")) {
+        if (node.value("mesh", -1) == 0) {
+            m = node.at("matrix").get<std::vector<double>>();
+        }
+    }
+    ASSERT_EQ(m.size(), 16U);
     for (std::size_t v = 0; v < uv.size() / 2; ++v) {
-        EXPECT_EQ(uv[2 * v], xyz[3 * v]);                // s along x, 1 m
-        EXPECT_EQ(uv[2 * v + 1], 1.0f - xyz[3 * v + 2]); // t up along z
+        double const x = xyz[3 * v];
+        double const y = xyz[3 * v + 1];
+        double const z = xyz[3 * v + 2];
+        EXPECT_NEAR(uv[2 * v], m[0] * x + m[4] * y + m[8] * z + m[12], 1e-6);              // s along x, 1 m
+        EXPECT_NEAR(uv[2 * v + 1], 1.0 - (m[2] * x + m[6] * y + m[10] * z + m[14]), 1e-6); // t up along z
     }
     // In the picture the four colours stand where the image has them: red upper left ... white lower right.
     demo::Image const& p = drawn.picture;

@@ -25,6 +25,13 @@ TEST(ViewerOptions, ReadsTheFileAndTheOptionsInAnyOrder)
     EXPECT_EQ(parsed.options->height, 400);
     EXPECT_FALSE(parsed.options->writeGlb);
     EXPECT_TRUE(parsed.options->writePng);
+    EXPECT_EQ(parsed.options->threads, 0U); // every core
+
+    auto const large = parse({"model.ifc", "--threads=8", "--flatten", "--quiet"});
+    ASSERT_TRUE(large.options) << large.error;
+    EXPECT_EQ(large.options->threads, 8U);
+    EXPECT_TRUE(large.options->flatten);
+    EXPECT_TRUE(large.options->quiet);
 
     auto const defaults = parse({"model.ifc"});
     ASSERT_TRUE(defaults.options);
@@ -49,6 +56,11 @@ TEST(ViewerOptions, RefusesWhatItCannotUse)
         {{"a.ifc", "--out"}, "--out needs a directory"},
         {{"a.ifc", "--only", "obj"}, "--only needs glb or png, once"},
         {{"a.ifc", "--fast"}, "unknown argument: --fast"},
+        {{"a.ifc", "--threads", "0"}, "--threads needs a number of threads from 1 to 1024"},
+        {{"a.ifc", "--threads", "1025"}, "--threads needs a number of threads from 1 to 1024"},
+        {{"a.ifc", "--threads", "-2"}, "--threads needs a number of threads from 1 to 1024"},
+        {{"a.ifc", "--threads"}, "--threads needs a number of threads from 1 to 1024"},
+        {{"a.ifc", "--flatten=yes"}, "unknown argument: --flatten=yes"},
         {{""}, "the file name is empty"},
     };
     for (Case const& c : cases) {

@@ -6,12 +6,15 @@
 #include "ViewerTestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tiny_gltf.h>
@@ -52,14 +55,15 @@ struct ViewerRun {
 };
 
 ViewerRun view(std::filesystem::path const& input, std::filesystem::path const& output,
-               std::uint64_t progressFrom = 1U << 30)
+               std::chrono::milliseconds progressAfter = std::chrono::hours(1), unsigned threads = 0)
 {
     ViewerOptions options;
     options.input = input;
     options.outputDirectory = output;
     options.width = 160;
     options.height = 100;
-    options.progressFromBytes = progressFrom;
+    options.progressAfter = progressAfter;
+    options.threads = threads;
     std::ostringstream out;
     std::ostringstream err;
     ViewerRun run;
@@ -67,29 +71,6 @@ ViewerRun view(std::filesystem::path const& input, std::filesystem::path const& 
     run.out = out.str();
     run.err = err.str();
     return run;
-}
-
-// `model` drawn as the viewer draws it, styled, into a 320 × 200 picture with exact colours and back faces shown in
-// magenta; absent, with the renderer's message in `error`, when it cannot be rendered.
-std::optional<demo::Image> rendered(ifc::TessellatedModel const& model, std::string& error)
-{
-    demo::RenderSettings settings;
-    settings.width = 320;
-    settings.height = 200;
-    settings.supersampling = 1;
-    settings.showBackFaces = true;
-    demo::OffscreenRenderer renderer(settings);
-    generate::draw::Tesselator tesselator;
-    generate::draw::DrawInterfaceBase* const targets[] = {&renderer};
-    for (ifc::Product const& product : model.products) {
-        for (ifc::GeometryItem const& item : product.items) {
-            renderer.beginElement(demo::appearanceOf(materialOf(item.style ? &model.styles[*item.style] : nullptr)));
-            drawItem(model.geometries[item.geometry], worldMatrix(item.transform, model.lengthUnitInMetres), tesselator,
-                     targets);
-            renderer.endElement();
-        }
-    }
-    return renderer.render(error);
 }
 
 TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
@@ -100,57 +81,105 @@ TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
     EXPECT_EQ(run.err, "");
     for (char const* expected :
          {"length unit MILLIMETRE = 0.001 m", "3 elements with geometry, 2 face sets, 3 items",
-          "IFCBUILDINGELEMENTPROXY #100 'L block': IfcTriangulatedFaceSet #11, 20 triangles, ",
-          "IFCBUILDINGELEMENTPROXY #110 'L block, mirrored': IfcTriangulatedFaceSet #11, 20 triangles, ",
-          "IFCBUILDINGELEMENTPROXY #120 'Holed cube': IfcPolygonalFaceSet #31, 32 triangles, ", "map ", "transform ",
-          "convert ", "normals ", "tessellate ", "draw ", " ms]", "3 elements, 3 items, 72 triangles"}) {
+          "IFCBUILDINGELEMENTPROXY #100 'L block': IfcTriangulatedFaceSet #11, 20 triangles, 48 vertices  [map ",
+          "IFCBUILDINGELEMENTPROXY #110 'L block, mirrored': IfcTriangulatedFaceSet #11, 20 triangles, 48 vertices  "
+          "[instance]",
+          "IFCBUILDINGELEMENTPROXY #120 'Holed cube': IfcPolygonalFaceSet #31, 32 triangles, ", "convert ", "normals ",
+          "tessellate ", "pack ", " ms]", "3 elements, 3 items, 72 triangles",
+          "2 face sets made ready once each for 3 instances; zero-area triangles not written: 0; draw stage "}) {
         EXPECT_NE(run.out.find(expected), std::string::npos) << "missing \"" << expected << "\" in\n" << run.out;
     }
     EXPECT_EQ(readText(folder / "mirrored-cubes.glb").substr(0, 4), "glTF");
     EXPECT_EQ(readText(folder / "mirrored-cubes.png").substr(1, 3), "PNG");
-    EXPECT_NE(run.out.find("wrote " + (folder / "mirrored-cubes.png").string() + " (160x100)"), std::string::npos);
+    EXPECT_NE(run.out.find("wrote " + (folder / "mirrored-cubes.png").string() + " (160x100, "), std::string::npos);
+}
+
+// `model` drawn as the viewer draws it, each face set once and every item an instance of it, styled, into a 320 × 200
+// picture with exact colours and back faces shown in magenta; absent, with the renderer's message in `error`, when it
+// cannot be rendered. `mirrored` counts the instances whose matrix mirrors.
+std::optional<demo::Image> rendered(ifc::TessellatedModel const& model, std::string& error, std::size_t& mirrored)
+{
+    demo::RenderSettings settings;
+    settings.width = 320;
+    settings.height = 200;
+    settings.supersampling = 1;
+    settings.showBackFaces = true;
+    demo::OffscreenRenderer renderer(settings);
+    generate::draw::Tesselator tesselator;
+    std::map<std::uint32_t, std::pair<demo::MeshId, math::_3d::Point>> meshes;
+    mirrored = 0;
+    for (ifc::Product const& product : model.products) {
+        for (ifc::GeometryItem const& item : product.items) {
+            auto it = meshes.find(item.geometry);
+            if (it == meshes.end()) {
+                PreparedMesh prepared = prepareMesh(model.geometries[item.geometry], tesselator);
+                it = meshes.emplace(item.geometry, std::pair{renderer.addMesh(prepared.mesh, ""), prepared.origin})
+                         .first;
+            }
+            math::_3d::Matrix const world =
+                instanceMatrix(it->second.second, worldMatrix(item.transform, model.lengthUnitInMetres));
+            mirrored += world.isMirror() ? 1 : 0;
+            EXPECT_TRUE(renderer.drawInstance(
+                it->second.first, world,
+                demo::appearanceOf(materialOf(item.style ? &model.styles[*item.style] : nullptr)), "item"));
+        }
+    }
+    return renderer.render(error);
+}
+
+std::size_t backFacesIn(demo::Image const& image)
+{
+    std::size_t backFaces = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            backFaces += image.at(x, y) == demo::OffscreenRenderer::backFaceColor ? 1 : 0;
+        }
+    }
+    return backFaces;
 }
 
 TEST(Viewer, MirroredElementsShowNoBackFace)
 {
     // The fixture's two L blocks mirror each other and the holed cube shows its inner walls: drawn as the viewer
-    // draws them, with exact colours and back faces shown, not one back face is in sight.
+    // draws them, with exact colours and back faces shown, not one back face is in sight. The mirrored block is an
+    // instance of the other's mesh, drawn with a mirroring matrix.
     ifc::TessellatedModel const model = ifc::readTessellatedModel(fixtures / "mirrored-cubes.ifc");
     std::string error;
-    auto const image = rendered(model, error);
+    std::size_t mirrored = 0;
+    auto const image = rendered(model, error, mirrored);
     ASSERT_TRUE(image) << error;
-    std::size_t backFaces = 0;
+    EXPECT_EQ(mirrored, 1U);
+    EXPECT_EQ(backFacesIn(*image), 0U);
     std::size_t red = 0;
     for (int y = 0; y < image->height; ++y) {
         for (int x = 0; x < image->width; ++x) {
             demo::Rgb const c = image->at(x, y);
-            backFaces += c == demo::OffscreenRenderer::backFaceColor ? 1 : 0;
             red += c.r > 2 * c.g && c.r > 2 * c.b ? 1 : 0;
         }
     }
-    EXPECT_EQ(backFaces, 0U);
     EXPECT_GT(red, 1000U); // the style's colour arrived
 }
 
 TEST(Viewer, SolidsCloseUpOutwardThroughTheLibrary)
 {
-    // Each product's triangles, flat faces and round sides together, as the library gives them to the back ends.
+    // Each product's triangles, flat faces and round sides together, as the back ends place them.
     ifc::TessellatedModel const model = ifc::readTessellatedModel(fixtures / "solids.ifc");
     ASSERT_EQ(model.products.size(), 4U);
     std::vector<DrawnItem> const drawn = drawModel(model);
     std::size_t next = 0;
     for (ifc::Product const& product : model.products) {
         SCOPED_TRACE(product.name);
-        generate::draw::TriangulatedFaceSetOpenGL all;
+        demo::Mesh all;
         for (std::size_t i = 0; i < product.items.size(); ++i, ++next) {
-            EXPECT_TRUE(drawn[next].result.notes.empty()) << drawn[next].result.notes[0];
-            for (auto const& set : drawn[next].sets) {
-                auto const base = static_cast<std::uint32_t>(all.vertexData.vertices.size());
-                all.vertexData.vertices.insert(all.vertexData.vertices.end(), set.vertexData.vertices.begin(),
-                                               set.vertexData.vertices.end());
-                for (auto const& t : set.triangles) {
-                    all.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
-                }
+            EXPECT_TRUE(drawn[next].prepared.notes.empty()) << drawn[next].prepared.notes[0];
+            if (!drawn[next].placed) {
+                continue;
+            }
+            demo::Mesh const& mesh = *drawn[next].placed;
+            auto const base = static_cast<std::uint32_t>(all.positions.size());
+            all.positions.insert(all.positions.end(), mesh.positions.begin(), mesh.positions.end());
+            for (auto const& t : mesh.triangles) {
+                all.triangles.push_back({t[0] + base, t[1] + base, t[2] + base});
             }
         }
         EXPECT_TRUE(isClosed(all));
@@ -158,15 +187,10 @@ TEST(Viewer, SolidsCloseUpOutwardThroughTheLibrary)
     }
 
     std::string error;
-    auto const image = rendered(model, error);
+    std::size_t mirrored = 0;
+    auto const image = rendered(model, error, mirrored);
     ASSERT_TRUE(image) << error;
-    std::size_t backFaces = 0;
-    for (int y = 0; y < image->height; ++y) {
-        for (int x = 0; x < image->width; ++x) {
-            backFaces += image->at(x, y) == demo::OffscreenRenderer::backFaceColor ? 1 : 0;
-        }
-    }
-    EXPECT_EQ(backFaces, 0U);
+    EXPECT_EQ(backFacesIn(*image), 0U);
 }
 
 TEST(Viewer, NamesTheSolidsDrawnAndListsWhatIsNot)
@@ -292,7 +316,7 @@ TEST(Viewer, HostileFilesEndWithADiagnosticAndWriteOnlyFiniteNumbers)
                                     "the 10000000 left of the budget of 10000000 instances visited: left out with all "
                                     "it maps"},
         {"huge-coordinates.ifc",
-         "IfcTriangulatedFaceSet #11: left out by the back ends: 1 mesh with values beyond the range of 32-bit floats"},
+         "IfcTriangulatedFaceSet #11: left out: 1 triangle beyond the range of 32-bit floats"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -326,14 +350,75 @@ TEST(Viewer, LongNamesAreCutAndWrittenOnce)
     EXPECT_EQ(glb.find(cut, first + 1), std::string::npos);
 }
 
-TEST(Viewer, LargeFilesShowProgressOnStandardError)
+TEST(Viewer, LongStagesShowProgressOnStandardError)
+{
+    // Every stage counts as long here; into a string, progress comes as plain lines.
+    auto const folder = outputFolder();
+    ViewerRun const run = view(fixtures / "mirrored-cubes.ifc", folder, std::chrono::milliseconds(0));
+    EXPECT_EQ(run.status, exitWritten);
+    for (char const* stage :
+         {"reading 100% ", "parsing 100% ", "drawing 100% (2 of 2 face sets)", "placing 100% (3 of 3 items)",
+          "writing mirrored-cubes.glb 100% ", "rendering 100% ", "writing mirrored-cubes.png 100% (100 of 100 rows)"}) {
+        EXPECT_NE(run.err.find(std::string("zetdraw-view: ") + stage), std::string::npos) << stage << "\n" << run.err;
+    }
+    EXPECT_EQ(run.out.find("parsing"), std::string::npos);
+    EXPECT_EQ(view(fixtures / "mirrored-cubes.ifc", folder).err, ""); // short stages show nothing
+}
+
+// A cube in a representation map used by four products, as it is, mirrored, stretched and in a style of its own,
+// and a polygonal cube used directly by two.
+std::string const instancedModel = ifcText(
+    project() + cubeCorners(10, 1000.0) + triangulatedCube(11, 10) + polygonalCube(31, 10) +
+    "#60=IFCREPRESENTATIONMAP(#61,#62);#61=IFCAXIS2PLACEMENT3D(#92,$,$);\n"
+    "#62=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#11));\n"
+    "#70=IFCMAPPEDITEM(#60,#80);#71=IFCMAPPEDITEM(#60,#81);#72=IFCMAPPEDITEM(#60,#82);#73=IFCMAPPEDITEM(#60,#83);\n"
+    "#80=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#84,$,$);#84=IFCCARTESIANPOINT((0.,0.,0.));\n"
+    "#81=IFCCARTESIANTRANSFORMATIONOPERATOR3D(#88,$,#85,$,$);#88=IFCDIRECTION((-1.,0.,0.));"
+    "#85=IFCCARTESIANPOINT((3000.,0.,0.));\n"
+    "#82=IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM($,$,#86,1.,$,1.5,0.5);#86=IFCCARTESIANPOINT((0.,3000.,0.));\n"
+    "#83=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#87,$,$);#87=IFCCARTESIANPOINT((3000.,3000.,0.));\n"
+    "#50=IFCSTYLEDITEM(#73,(#51),$);#51=IFCSURFACESTYLE('blue',.BOTH.,(#52));#52=IFCSURFACESTYLESHADING(#53,$);"
+    "#53=IFCCOLOURRGB($,0.,0.,1.);\n"
+    "#93=IFCLOCALPLACEMENT(#90,#94);#94=IFCAXIS2PLACEMENT3D(#95,$,$);#95=IFCCARTESIANPOINT((-3000.,0.,0.));\n" +
+    proxy(100, "#70") + proxy(110, "#71") + proxy(120, "#72") + proxy(130, "#73") + proxy(140, "#31") +
+    proxy(150, "#31", "#93"));
+
+TEST(Viewer, MappedItemsBecomeInstancesAndTheFilesAreTheSameForAnyNumberOfThreads)
 {
     auto const folder = outputFolder();
-    ViewerRun const run = view(fixtures / "mirrored-cubes.ifc", folder, 0);
-    EXPECT_EQ(run.status, exitWritten);
-    EXPECT_NE(run.err.find("zetdraw-view: parsing 100% "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("zetdraw-view: drawing 100% (3 of 3 items)"), std::string::npos) << run.err;
-    EXPECT_EQ(run.out.find("parsing"), std::string::npos);
+    writeText(folder / "instanced.ifc", instancedModel);
+    ViewerRun const one = view(folder / "instanced.ifc", folder / "one", std::chrono::hours(1), 1);
+    ViewerRun const six = view(folder / "instanced.ifc", folder / "six", std::chrono::hours(1), 6);
+    ASSERT_EQ(one.status, exitWritten) << one.err;
+    ASSERT_EQ(six.status, exitWritten) << six.err;
+    EXPECT_NE(one.out.find("2 face sets made ready once each for 6 instances"), std::string::npos) << one.out;
+    EXPECT_EQ(readText(folder / "one" / "instanced.glb"), readText(folder / "six" / "instanced.glb"));
+    EXPECT_EQ(readText(folder / "one" / "instanced.png"), readText(folder / "six" / "instanced.png"));
+
+    tinygltf::TinyGLTF reader;
+    tinygltf::Model gltf;
+    std::string error;
+    std::string warning;
+    ASSERT_TRUE(reader.LoadBinaryFromFile(&gltf, &error, &warning, (folder / "one" / "instanced.glb").string()))
+        << error;
+    // One glTF mesh per face set and appearance, over two sets of accessors; a node with its matrix per item.
+    EXPECT_EQ(gltf.meshes.size(), 3u);
+    std::set<int> positions;
+    for (auto const& mesh : gltf.meshes) {
+        positions.insert(mesh.primitives.at(0).attributes.at("POSITION"));
+    }
+    EXPECT_EQ(positions.size(), 2u);
+    ASSERT_EQ(gltf.nodes.size(), 7u);
+    std::size_t mirrored = 0;
+    for (std::size_t n = 1; n < gltf.nodes.size(); ++n) {
+        auto const& m = gltf.nodes[n].matrix;
+        ASSERT_EQ(m.size(), 16u) << gltf.nodes[n].name;
+        double const det = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[4] * (m[1] * m[10] - m[2] * m[9]) +
+                           m[8] * (m[1] * m[6] - m[2] * m[5]);
+        mirrored += det < 0 ? 1 : 0;
+    }
+    EXPECT_EQ(mirrored, 1u);
+    EXPECT_EQ(gltf.nodes[2].name, "IFCBUILDINGELEMENTPROXY #110 'proxy 110'");
 }
 
 TEST(Viewer, ModelFarFromTheOriginIsMovedThere)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "DemoBackEnd.h"
 #include "Ifc/Model/TessellatedModelReader.h"
 #include "Ifc/Step/StepParser.h"
 #include "IfcMapping.h"
@@ -10,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -162,86 +162,66 @@ inline ifc::TessellatedModel modelOf(std::string_view text)
     return ifc::extractTessellatedModel(ifc::parseStepText(text));
 }
 
-/// A back end that keeps a copy of every triangle set it is given, as it arrived, with its vertex colours.
-class RecordingBackEnd final : public generate::draw::DrawInterfaceBase, public demo::VertexColorTarget {
-public:
-    void drawTriangulatedFaceSet(generate::draw::TriangulatedFaceSetOpenGL const& faceSet) override
-    {
-        sets.push_back(faceSet);
-        colors.emplace_back();
-    }
-    void drawColoredTriangulatedFaceSet(generate::draw::TriangulatedFaceSetOpenGL const& faceSet,
-                                        std::span<std::array<float, 4> const> vertexColors) override
-    {
-        sets.push_back(faceSet);
-        colors.emplace_back(vertexColors.begin(), vertexColors.end());
-    }
-    void drawPolygon(std::vector<std::vector<math::_3d::Point>> const&, std::optional<SurfaceDrawType>) override
-    {
-        ++polygons;
-    }
-
-    std::vector<generate::draw::TriangulatedFaceSetOpenGL> sets; ///< in arrival order
-    std::vector<std::vector<std::array<float, 4>>> colors;       ///< per set its vertex colours, or none
-    std::size_t polygons = 0;                                    ///< drawPolygon calls
-};
-
-/// One item of a model as it came out of the library.
+/// One item of a model as the viewer draws it: its face set made ready once, then placed by the item's matrix as
+/// the back ends place it.
 struct DrawnItem {
-    ifc::FaceSetGeometry const* geometry = nullptr;              ///< what the reader gave
-    ItemResult result;                                           ///< what drawItem answered
-    std::vector<generate::draw::TriangulatedFaceSetOpenGL> sets; ///< what reached the back end
-    std::vector<std::vector<std::array<float, 4>>> colors;       ///< per set its vertex colours, or none
+    ifc::FaceSetGeometry const* geometry = nullptr; ///< what the reader gave
+    PreparedMesh prepared;                          ///< what prepareMesh answered: the mesh in its own coordinates
+    std::optional<demo::Mesh> placed;               ///< in world metres; absent when the set gave nothing to draw
 };
 
-/// Every item of `model` through drawItem, in metres, unshifted.
+/// Every item of `model` made ready and placed, in metres, unshifted.
 inline std::vector<DrawnItem> drawModel(ifc::TessellatedModel const& model)
 {
     std::vector<DrawnItem> drawn;
     generate::draw::Tesselator tesselator;
     for (ifc::Product const& product : model.products) {
         for (ifc::GeometryItem const& item : product.items) {
-            RecordingBackEnd recorder;
-            generate::draw::DrawInterfaceBase* const targets[] = {&recorder};
             DrawnItem d;
             d.geometry = &model.geometries[item.geometry];
-            d.result =
-                drawItem(*d.geometry, worldMatrix(item.transform, model.lengthUnitInMetres), tesselator, targets);
-            d.sets = std::move(recorder.sets);
-            d.colors = std::move(recorder.colors);
+            d.prepared = prepareMesh(*d.geometry, tesselator);
+            if (d.prepared.mesh) {
+                demo::MeshStats ignored;
+                d.placed = demo::placed(
+                    *d.prepared.mesh,
+                    instanceMatrix(d.prepared.origin, worldMatrix(item.transform, model.lengthUnitInMetres)), ignored);
+            }
             drawn.push_back(std::move(d));
         }
     }
     return drawn;
 }
 
-/// Signed volume enclosed by the triangles: positive when they face outward.
-inline double signedVolume(generate::draw::TriangulatedFaceSetOpenGL const& set)
+/// A position of a mesh as a vector.
+inline math::_3d::Vector at(demo::Mesh const& mesh, std::uint32_t v)
 {
-    auto const& v = set.vertexData.vertices;
+    auto const& p = mesh.positions[v];
+    return {p[0], p[1], p[2]};
+}
+
+/// Signed volume enclosed by the triangles: positive when they face outward.
+inline double signedVolume(demo::Mesh const& mesh)
+{
     double volume = 0;
-    for (auto const& t : set.triangles) {
-        math::_3d::Vector const a = v[t[0]].asVector();
-        math::_3d::Vector const b = v[t[1]].asVector();
-        math::_3d::Vector const c = v[t[2]].asVector();
-        volume += a.dot(b.cross(c)) / 6.0;
+    for (auto const& t : mesh.triangles) {
+        volume += at(mesh, t[0]).dot(at(mesh, t[1]).cross(at(mesh, t[2]))) / 6.0;
     }
     return volume;
 }
 
-/// True when, with vertices at the same position (to a nanometre) taken as one, every directed edge of a triangle
+/// True when, with vertices at the same position (to a micrometre) taken as one, every directed edge of a triangle
 /// is met exactly once by the opposite edge of another: a closed, consistently wound surface. Files close their
 /// seams to within rounding, not always exactly.
-inline bool isClosed(generate::draw::TriangulatedFaceSetOpenGL const& set)
+inline bool isClosed(demo::Mesh const& mesh)
 {
     std::map<std::tuple<long long, long long, long long>, std::size_t> welded;
     std::vector<std::size_t> id;
-    auto const grid = [](double c) { return std::llround(c * 1e9); };
-    for (auto const& p : set.vertexData.vertices) {
-        id.push_back(welded.emplace(std::tuple{grid(p.x), grid(p.y), grid(p.z)}, welded.size()).first->second);
+    auto const grid = [](double c) { return std::llround(c * 1e6); };
+    for (auto const& p : mesh.positions) {
+        id.push_back(welded.emplace(std::tuple{grid(p[0]), grid(p[1]), grid(p[2])}, welded.size()).first->second);
     }
     std::map<std::pair<std::size_t, std::size_t>, int> edges;
-    for (auto const& t : set.triangles) {
+    for (auto const& t : mesh.triangles) {
         for (std::size_t k = 0; k < 3; ++k) {
             ++edges[{id[t[k]], id[t[(k + 1) % 3]]}];
         }
@@ -256,16 +236,15 @@ inline bool isClosed(generate::draw::TriangulatedFaceSetOpenGL const& set)
 }
 
 /// True when every triangle index is below the vertex count and every present list has one entry per vertex.
-inline bool isConsistent(generate::draw::TriangulatedFaceSetOpenGL const& set)
+inline bool isConsistent(demo::Mesh const& mesh)
 {
-    std::size_t const n = set.vertexData.vertices.size();
-    for (auto const& t : set.triangles) {
+    std::size_t const n = mesh.positions.size();
+    for (auto const& t : mesh.triangles) {
         if (t[0] >= n || t[1] >= n || t[2] >= n) {
             return false;
         }
     }
-    return (!set.vertexData.normals || set.vertexData.normals->size() == n) &&
-           (!set.vertexData.texCoords || set.vertexData.texCoords->size() == n);
+    return (mesh.normals.empty() || mesh.normals.size() == n) && (mesh.texCoords.empty() || mesh.texCoords.size() == n);
 }
 
 } // namespace zet::viewer::test
