@@ -38,8 +38,16 @@ run_one() {
     local name="$1"
     local corpus="$out/corpus/$name" artifacts="$out/artifacts/$name/" log="$out/logs/$name.log"
     mkdir -p "$corpus" "$artifacts" "$out/logs"
-    local args=(-max_total_time="$seconds" -max_len=4096 -timeout=30 -rss_limit_mb=3072
+    # The IFC reader's seeds are whole sample files of up to 12 KB; the other harnesses decode short byte strings.
+    local max_len=4096
+    if [ "$name" = ifc-reader ]; then
+        max_len=16384
+    fi
+    local args=(-max_total_time="$seconds" -max_len="$max_len" -timeout=30 -rss_limit_mb=3072
                 -print_final_stats=1 -artifact_prefix="$artifacts")
+    if [ -f "Fuzz/dictionaries/$name.dict" ]; then
+        args+=(-dict="Fuzz/dictionaries/$name.dict")
+    fi
     if [ "$workers" -gt 0 ]; then
         args+=(-fork="$workers")
     fi

@@ -130,6 +130,7 @@ void DemoBackEnd::draw(generate::draw::TriangulatedFaceSetOpenGL const& faceSet,
     stats_.vertices += mesh->positions.size();
     stats_.droppedTriangles += checks.droppedTriangles;
     stats_.degenerateTriangles += checks.degenerateTriangles;
+    stats_.nonFiniteTriangles += checks.nonFiniteTriangles;
     stats_.droppedNormals = stats_.droppedNormals || checks.droppedNormals;
     stats_.droppedTexCoords = stats_.droppedTexCoords || checks.droppedTexCoords;
     stats_.droppedColors = stats_.droppedColors || checks.droppedColors;

@@ -65,6 +65,7 @@ struct ElementStats {
     std::size_t points = 0;              ///< points of those loops
     std::size_t droppedTriangles = 0;    ///< triangles left out for an index out of range
     std::size_t degenerateTriangles = 0; ///< triangles left out for zero area or a normal without direction
+    std::size_t nonFiniteTriangles = 0;  ///< triangles left out for a corner beyond the range of 32-bit floats
     bool droppedNormals = false;         ///< a normal list was left out for not having one entry per vertex
     bool droppedTexCoords = false;       ///< a texture-coordinate list was left out likewise
     bool droppedColors = false;          ///< a vertex colour list was left out likewise

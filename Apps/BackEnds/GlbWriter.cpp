@@ -426,7 +426,7 @@ Layout layOut(Scene const& scene, GlbOptions const& options)
         if (expand[n]) {
             MeshAccessors const& a = layout.expandedAccessors[nextExpanded++];
             if (a.indices >= 0) {
-                layout.meshes.push_back({node.name, {primitive(a, node.appearance)}});
+                layout.meshes.push_back({{}, {primitive(a, node.appearance)}}); // named by its node only
                 out.mesh = static_cast<int>(layout.meshes.size() - 1);
             }
         } else if (node.world) {
@@ -446,7 +446,7 @@ Layout layOut(Scene const& scene, GlbOptions const& options)
                 }
             }
         } else {
-            GltfMesh mesh{node.name, {}};
+            GltfMesh mesh{{}, {}}; // named by its node only: a file holds each name once
             for (MeshId const id : scene.meshesOf(node)) {
                 if (layout.direct[id].indices >= 0) {
                     mesh.primitives.push_back(primitive(layout.direct[id], node.appearance));
@@ -563,7 +563,9 @@ std::string jsonOf(Scene const& scene, Layout const& layout)
         json.beginArray();
         for (GltfMesh const& mesh : layout.meshes) {
             json.beginObject();
-            json.field("name", mesh.name);
+            if (!mesh.name.empty()) {
+                json.field("name", mesh.name);
+            }
             json.key("primitives");
             json.beginArray();
             for (Primitive const& p : mesh.primitives) {
@@ -696,8 +698,7 @@ std::string jsonOf(Scene const& scene, Layout const& layout)
         json.key("textures");
         json.beginArray();
         for (std::size_t t = 0; t < layout.textures.size(); ++t) {
-            json.beginObject();
-            json.field("name", layout.textures[t].name);
+            json.beginObject(); // named by its image
             json.field("sampler", layout.samplers[layout.textures[t].wrap]);
             json.field("source", t);
             json.endObject();
@@ -867,6 +868,44 @@ bool writeGlb(Scene const& scene, std::filesystem::path const& path, GlbOptions 
     return true;
 }
 
+// The last check before the file: meshOf and isPlaceable keep values that are not finite out of the scene; this makes
+// sure that no file ever carries one.
+bool holdsOnlyFiniteNumbers(Scene const& scene)
+{
+    auto const finite = [](auto const& values) {
+        return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+    };
+    for (auto const& mesh : scene.meshes) {
+        if (mesh == nullptr) {
+            continue;
+        }
+        bool ok = std::all_of(mesh->positions.begin(), mesh->positions.end(), finite) &&
+                  std::all_of(mesh->normals.begin(), mesh->normals.end(), finite) &&
+                  std::all_of(mesh->colors.begin(), mesh->colors.end(), finite);
+        for (auto const& t : mesh->texCoords) {
+            ok = ok && std::isfinite(t.u) && std::isfinite(t.v);
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    for (Scene::Node const& node : scene.nodes) {
+        if (node.world && !std::all_of(node.world->values.begin(), node.world->values.end(),
+                                       [](double v) { return std::isfinite(v); })) {
+            return false;
+        }
+    }
+    for (Scene::Loop const& loop : scene.loops) {
+        for (auto const& p : loop.points) {
+            if (!std::isfinite(static_cast<float>(p.x)) || !std::isfinite(static_cast<float>(p.y)) ||
+                !std::isfinite(static_cast<float>(p.z))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 GlbWriter::GlbWriter(GlbOptions options) : options_(options) {}
@@ -876,6 +915,11 @@ GlbWriter::~GlbWriter() = default;
 bool GlbWriter::write(std::filesystem::path const& path, std::string& error, ProgressCallback const& progress)
 {
     endElement();
+    if (!holdsOnlyFiniteNumbers(scene())) {
+        error = "the model holds a value that is no finite 32-bit float, which glTF cannot carry: " + path.string() +
+                " not written";
+        return false;
+    }
     try {
         return writeGlb(scene(), path, options_, progress, error);
     } catch (std::bad_alloc const&) {

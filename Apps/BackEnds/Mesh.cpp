@@ -57,7 +57,13 @@ void keepUsable(Mesh& mesh, MeshStats& stats)
 {
     bool const withNormals = !mesh.normals.empty();
     std::size_t kept = 0;
+    std::size_t nonFinite = 0;
     for (auto const& t : mesh.triangles) {
+        // Told apart from zero area: a corner beyond the floats' range is a fault of the numbers, not of the shape.
+        if (!isFinite(mesh.positions[t[0]]) || !isFinite(mesh.positions[t[1]]) || !isFinite(mesh.positions[t[2]])) {
+            ++nonFinite;
+            continue;
+        }
         bool usable = hasArea(mesh.positions[t[0]], mesh.positions[t[1]], mesh.positions[t[2]]);
         if (usable && withNormals) {
             usable = isFinite(mesh.normals[t[0]]) && isFinite(mesh.normals[t[1]]) && isFinite(mesh.normals[t[2]]);
@@ -66,7 +72,8 @@ void keepUsable(Mesh& mesh, MeshStats& stats)
             mesh.triangles[kept++] = t;
         }
     }
-    stats.degenerateTriangles += mesh.triangles.size() - kept;
+    stats.nonFiniteTriangles += nonFinite;
+    stats.degenerateTriangles += mesh.triangles.size() - kept - nonFinite;
     mesh.triangles.resize(kept);
 
     std::vector<std::uint32_t> newIndex(mesh.positions.size(), unused);
@@ -150,7 +157,9 @@ Mesh meshOf(MeshView const& view, Point const& origin, MeshStats& stats)
     Mesh mesh;
     bool const withNormals = !view.normals.empty() && view.normals.size() == vertexCount;
     stats.droppedNormals = stats.droppedNormals || (!view.normals.empty() && !withNormals);
-    bool const withTexCoords = !view.texCoords.empty() && view.texCoords.size() == vertexCount;
+    bool const withTexCoords = !view.texCoords.empty() && view.texCoords.size() == vertexCount &&
+                               std::all_of(view.texCoords.begin(), view.texCoords.end(),
+                                           [](auto const& t) { return std::isfinite(t.u) && std::isfinite(t.v); });
     stats.droppedTexCoords = stats.droppedTexCoords || (!view.texCoords.empty() && !withTexCoords);
     bool const withColors = !view.colors.empty() && view.colors.size() == vertexCount;
     stats.droppedColors = stats.droppedColors || (!view.colors.empty() && !withColors);

@@ -53,6 +53,7 @@ std::pair<std::array<float, 3>, std::array<float, 3>> boundsOf(std::span<std::ar
 struct MeshStats {
     std::size_t droppedTriangles = 0;    ///< triangles with an index out of range
     std::size_t degenerateTriangles = 0; ///< triangles of zero area, or with a corner whose normal has no direction
+    std::size_t nonFiniteTriangles = 0;  ///< triangles with a corner beyond the range of 32-bit floats (1e39 or more)
     bool droppedNormals = false;         ///< the normal list was left out for not having one entry per vertex
     bool droppedTexCoords = false;       ///< the texture-coordinate list was left out likewise
     bool droppedColors = false;          ///< the colour list was left out likewise
@@ -60,11 +61,12 @@ struct MeshStats {
 
 /// `view` as a checked mesh with positions relative to `origin` (subtracted in double precision before rounding to
 /// float, so that a set far from its coordinate origin keeps its detail). A normal, texture-coordinate or colour list
-/// of another length than the vertices is left out; colour components outside [0, 1] are clamped (a NaN becomes 1); a
-/// triangle is left out when an index is out of range, when its area is zero as far as the floats tell (the sine of its
-/// angle at the first corner below 1e-7, or not a number), or when a corner's normal is zero or not finite; vertices no
-/// triangle uses are left out, the others keep their order. Normals are made unit length. Everything left out is
-/// counted in `stats`.
+/// of another length than the vertices is left out, and so is a texture-coordinate list with a value that is not
+/// finite; colour components outside [0, 1] are clamped (a NaN becomes 1); a triangle is left out when an index is out
+/// of range, when a corner is not finite as a float (nonFiniteTriangles), when its area is zero as far as the floats
+/// tell (the sine of its angle at the first corner below 1e-7, or not a number), or when a corner's normal is zero or
+/// not finite; vertices no triangle uses are left out, the others keep their order. Normals are made unit length.
+/// Everything left out is counted in `stats`: every number of the mesh is finite.
 Mesh meshOf(MeshView const& view, math::_3d::Point const& origin, MeshStats& stats);
 
 /// True when `m` mirrors: the determinant of its 3×3 part is negative.

@@ -1,5 +1,7 @@
 #include "IfcMapping.h"
 
+#include "Ifc/Step/StepString.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -64,8 +66,13 @@ std::vector<TexCoord> texCoordsOf(std::vector<std::array<double, 2>> const& coor
 {
     std::vector<TexCoord> texCoords;
     texCoords.reserve(coordinates.size());
+    // Finite doubles beyond the floats' range are clamped, as the library clamps the coordinates it computes.
+    auto const toFloat = [](double v) {
+        return static_cast<float>(
+            std::clamp(v, -double{std::numeric_limits<float>::max()}, double{std::numeric_limits<float>::max()}));
+    };
     for (auto const& c : coordinates) {
-        texCoords.push_back({static_cast<float>(c[0]), static_cast<float>(c[1])});
+        texCoords.push_back({toFloat(c[0]), toFloat(c[1])});
     }
     return texCoords;
 }
@@ -402,7 +409,7 @@ Material materialOf(ifc::SurfaceStyle const* style)
         Reflectance::Matt,       Reflectance::Metal,   Reflectance::Mirror,  Reflectance::Phong,
         Reflectance::Plastic,    Reflectance::Strauss, Reflectance::Physical};
     material.setReflectanceMehod(methods.at(static_cast<std::size_t>(style->reflectance)));
-    material.setName(style->name);
+    material.setName(ifc::shortenedText(style->name, shownNameBytes));
     return material;
 }
 

@@ -3,6 +3,7 @@
 #include "Ifc/Model/TessellatedModel.h"
 
 #include <Generate/Draw/ZetDraw.h>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -55,11 +56,15 @@ generate::draw::PolygonalFaceSetOpenGL toPolygonalFaceSet(ifc::FaceSetGeometry c
                                                           std::vector<std::string>& notes,
                                                           FaceSelection const& selection = {});
 
+/// Names from the file are quoted whole up to this many bytes (real ones are far shorter) and cut beyond, as
+/// ifc::shortenedText cuts: a file may hold a name of any length, and outputs copy names.
+inline constexpr std::size_t shownNameBytes = 200;
+
 /// The material of an item: the style's surface colour, opacity 1 − transparency, its rendering's diffuse colour
 /// (when given as a colour), specular colour (a factor times the surface colour), specular highlight as a Phong
 /// exponent (an IfcSpecularRoughness r as the exponent 2 / r² − 2 of the same spread, at most 1e6), reflectance
-/// method, and the style's name; an item without style (or a style without colour) gets the light grey
-/// `unstyledColor`.
+/// method, and the style's name (cut to shownNameBytes); an item without style (or a style without colour) gets the
+/// light grey `unstyledColor`.
 generate::draw::Material materialOf(ifc::SurfaceStyle const* style);
 
 /// Surface colour of items whose style gives none.

@@ -1,5 +1,8 @@
 #include "TextureImages.h"
 
+#include "IfcMapping.h"
+#include "Ifc/Step/StepString.h"
+
 #include <filesystem>
 #include <utility>
 
@@ -10,8 +13,9 @@ namespace {
 std::string nameOf(ifc::Texture const& texture)
 {
     if (texture.source == ifc::TextureSource::file && !texture.url.empty()) {
-        std::string name = std::filesystem::path(texture.url).filename().string();
-        return name.empty() ? texture.url : name;
+        // Cut as names are: the image's name goes into the .glb.
+        std::string const name = std::filesystem::path(texture.url).filename().string();
+        return ifc::shortenedText(name.empty() ? texture.url : name, shownNameBytes);
     }
     return std::string(texture.source == ifc::TextureSource::blob ? "IfcBlobTexture" : "IfcPixelTexture") + " #" +
            std::to_string(texture.entityId);
@@ -98,7 +102,7 @@ std::shared_ptr<demo::TextureImage const> TextureImages::imageOf(ifc::TextureMap
         }
         ifc::Texture const& texture = textures_[index];
         error += (error.empty() ? "" : "; ") + std::string("texture #") + std::to_string(texture.entityId) +
-                 (texture.url.empty() ? "" : " ('" + texture.url + "')") + ": " + entry.error;
+                 (texture.url.empty() ? "" : " ('" + ifc::shortenedText(texture.url, shownNameBytes) + "')") + ": " + entry.error;
     }
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "GlbWriter.h"
 #include "Ifc/Model/TessellatedModelReader.h"
 #include "Ifc/Step/StepParser.h"
+#include "Ifc/Step/StepString.h"
 #include "IfcMapping.h"
 #include "ItemDrawing.h"
 #include "OffscreenRenderer.h"
@@ -21,10 +22,12 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <new>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace zet::viewer {
@@ -71,11 +74,18 @@ std::string stageTimes(StageTimes const& times)
     return text.empty() ? "nothing ran" : text + " ms";
 }
 
+// "IFCWALL #12", the type cut as messages cut it.
+std::string identity(ifc::Product const& product)
+{
+    return ifc::shortenedText(product.type) + " #" + std::to_string(product.entityId);
+}
+
+// "IFCWALL #12 'name'", the name cut when long.
 std::string label(ifc::Product const& product)
 {
-    std::string text = product.type + " #" + std::to_string(product.entityId);
+    std::string text = identity(product);
     if (!product.name.empty()) {
-        text += " '" + product.name + "'";
+        text += " '" + ifc::shortenedText(product.name, shownNameBytes) + "'";
     }
     return text;
 }
@@ -160,7 +170,7 @@ std::string entityType(std::vector<char> const& text, std::uint64_t id)
         while (i < all.size() && isSpace(all[i])) {
             ++i;
         }
-        return end > start && i < all.size() && all[i] == '(' ? std::string(all.substr(start, end - start))
+        return end > start && i < all.size() && all[i] == '(' ? ifc::shortenedText(all.substr(start, end - start))
                                                               : std::string();
     }
     return {};
@@ -198,9 +208,10 @@ Vector originShift(ifc::TessellatedModel const& model)
                 high[k] = std::max(high[k], c[k]);
             }
         }
-        centres.push_back(geometry.coordinates.empty()
-                              ? ifc::Vector3{0, 0, 0}
-                              : ifc::Vector3{(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2});
+        centres.push_back(
+            geometry.coordinates.empty()
+                ? ifc::Vector3{0, 0, 0} // Halves first: the sum of two finite coordinates can overflow.
+                : ifc::Vector3{low[0] / 2 + high[0] / 2, low[1] / 2 + high[1] / 2, low[2] / 2 + high[2] / 2});
     }
     Vector low{big, big, big};
     Vector high{-big, -big, -big};
@@ -217,11 +228,11 @@ Vector originShift(ifc::TessellatedModel const& model)
     if (low.x > high.x) {
         return {};
     }
-    Vector const centre = (low + high) * 0.5;
+    Vector const centre = low * 0.5 + high * 0.5;
     if (std::max({std::abs(centre.x), std::abs(centre.y), std::abs(centre.z)}) <= largestUnshiftedOffset) {
         return {};
     }
-    return {-std::round(centre.x), -std::round(centre.y), -std::round(centre.z)};
+    return {0.0 - std::round(centre.x), 0.0 - std::round(centre.y), 0.0 - std::round(centre.z)}; // +0, never -0
 }
 
 void printHeader(std::ostream& out, ViewerOptions const& options, ifc::TessellatedModel const& model,
@@ -231,8 +242,9 @@ void printHeader(std::ostream& out, ViewerOptions const& options, ifc::Tessellat
     for (ifc::Product const& product : model.products) {
         products += product.items.empty() ? 0 : 1;
     }
-    out << "zetdraw-view: " << options.input.string() << " (" << (model.schema.empty() ? "no schema" : model.schema)
-        << "), length unit " << model.lengthUnitName << " = " << model.lengthUnitInMetres << " m\n";
+    out << "zetdraw-view: " << options.input.string() << " ("
+        << (model.schema.empty() ? "no schema" : ifc::shortenedText(model.schema)) << "), length unit "
+        << ifc::shortenedText(model.lengthUnitName) << " = " << model.lengthUnitInMetres << " m\n";
     out << "  read " << kibibytes(bytes) << " " << milliseconds(readMs) << " ms, parse " << milliseconds(parseMs)
         << " ms, extract " << milliseconds(extractMs) << " ms\n";
     out << "  " << plural(products, "element", "elements") << " with geometry, "
@@ -259,7 +271,7 @@ void printHeader(std::ostream& out, ViewerOptions const& options, ifc::Tessellat
     if (!model.skippedItemTypes.empty()) {
         out << "  not drawn:";
         for (auto const& [type, count] : model.skippedItemTypes) {
-            out << ' ' << type << " (" << count << ")";
+            out << ' ' << ifc::shortenedText(type) << " (" << count << ")";
         }
         out << '\n';
     }
@@ -286,6 +298,10 @@ std::string leftOutBy(demo::MeshStats const& stats)
     }
     if (stats.droppedTriangles > 0) {
         text += (text.empty() ? "" : "; ") + std::to_string(stats.droppedTriangles) + " with indices out of range";
+    }
+    if (stats.nonFiniteTriangles > 0) {
+        text += (text.empty() ? "" : "; ") + plural(stats.nonFiniteTriangles, "triangle", "triangles") +
+                " beyond the range of 32-bit floats";
     }
     if (stats.droppedNormals) {
         text += (text.empty() ? "" : "; ") + std::string("normals not one per vertex");
@@ -351,15 +367,34 @@ struct ReadyFaceSet {
     bool printed = false; // its stages and notes went with the first element that shows it
 };
 
-} // namespace
+// What the run is doing, for the message should memory run out: "making face set 3 of 40 ready".
+struct RunStage {
+    std::string what;
+    std::size_t step = 0;  ///< 1-based; 0 when the stage has no steps
+    std::size_t steps = 0; ///< of the stage
+    char const* unit = "";
 
-int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err)
+    RunStage& operator=(std::string text)
+    {
+        what = std::move(text);
+        step = 0;
+        return *this;
+    }
+    [[nodiscard]] std::string text() const
+    {
+        return step == 0 ? what : what + ", " + unit + " " + std::to_string(step) + " of " + std::to_string(steps);
+    }
+};
+
+// Runs the viewer, keeping `stage` up to date.
+int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunStage& stage)
 {
     std::string const fileName = options.input.string();
+    stage = "reading " + fileName;
     ProgressLine progress(err, !options.quiet, standardErrorIsTerminal(), options.progressAfter);
-    auto const inMiB = [&progress](char const* stage) {
-        return [&progress, stage](std::uint64_t done, std::uint64_t total) {
-            progress.update(stage, done, total, "MiB", std::uint64_t{1} << 20);
+    auto const inMiB = [&progress](char const* what) {
+        return [&progress, what](std::uint64_t done, std::uint64_t total) {
+            progress.update(what, done, total, "MiB", std::uint64_t{1} << 20);
         };
     };
 
@@ -374,6 +409,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     double const readMs = millisecondsSince(readStart);
     std::uint64_t const bytes = buffer->size();
 
+    stage = "parsing " + fileName;
     ifc::ParseOptions parseOptions;
     parseOptions.progress = inMiB("parsing");
     auto const parseStart = Clock::now();
@@ -388,6 +424,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     progress.finish();
     double const parseMs = millisecondsSince(parseStart);
 
+    stage = "extracting the geometry of " + fileName;
     auto const extractStart = Clock::now();
     ifc::ExtractOptions extractOptions;
     extractOptions.progress = [&progress](std::uint64_t done, std::uint64_t total) {
@@ -411,6 +448,9 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         if (!model.skippedItemTypes.empty()) {
             err << " (its products' items are all listed under \"not drawn\")";
         }
+        if (!model.diagnostics.empty()) {
+            err << "; the reader's diagnostics above say what it left out";
+        }
         err << ": nothing written\n";
         return exitNoGeometry;
     }
@@ -428,8 +468,9 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
 
     Vector const shift = originShift(model);
     if (shift.x != 0.0 || shift.y != 0.0 || shift.z != 0.0) {
+        // Whole metres print as integers up to 15 digits; beyond that, with an exponent rather than 300 digits.
         char moved[128];
-        std::snprintf(moved, sizeof moved, "(%.0f, %.0f, %.0f)", shift.x, shift.y, shift.z);
+        std::snprintf(moved, sizeof moved, "(%.15g, %.15g, %.15g)", shift.x, shift.y, shift.z);
         out << "  moved by " << moved << " m to the origin: the back ends draw in 32-bit floats\n";
     }
     out << '\n';
@@ -465,6 +506,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
 
     // Each face set made ready once, on every thread; handed to the back ends in order, so that the files do
     // not depend on the number of threads.
+    stage = "drawing " + fileName;
     std::vector<ReadyFaceSet> ready(shown.size());
     std::vector<generate::draw::Tesselator> tesselators(threads);
     demo::ReportCapture capture;
@@ -524,6 +566,9 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
                 r.notes.push_back("left out: " + left);
             }
             releaseLists(geometry);
+            stage.step = i + 1;
+            stage.steps = shown.size();
+            stage.unit = "face set";
             progress.update("drawing", i + 1, shown.size(), "face sets");
         });
 
@@ -571,6 +616,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         firstItem[p + 1] = firstItem[p] + model.products[p].items.size();
     }
     enum class Placement : std::uint8_t { nothingToDraw, placed, notPlaceable };
+    stage = "placing the items of " + fileName;
     std::vector<demo::Instance> instances(itemCount);
     std::vector<Placement> placements(itemCount, Placement::nothingToDraw);
     std::atomic<std::size_t> itemsPlaced{0};
@@ -578,6 +624,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     demo::parallelFor(model.products.size(), threads, [&](std::size_t p, unsigned worker) {
         ifc::Product const& product = model.products[p];
         std::string const name = label(product);
+        std::string const shortName = identity(product);
         for (std::size_t i = 0; i < product.items.size(); ++i) {
             ifc::GeometryItem const& item = product.items[i];
             ReadyFaceSet const& r = ready[slotOf[item.geometry]];
@@ -590,7 +637,10 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
             instance.mesh = *r.mesh;
             instance.appearance = itemAppearances[slot];
             instance.world = instanceMatrix(r.origin, worldMatrix(item.transform, model.lengthUnitInMetres, shift));
-            instance.name = product.items.size() == 1 ? name : name + " item " + std::to_string(i + 1);
+            // The name goes into the output once, with the first item; the others are told by type and number.
+            instance.name = product.items.size() == 1 ? name
+                            : i == 0                  ? name + " item 1"
+                                                      : shortName + " item " + std::to_string(i + 1);
             placements[slot] = demo::isPlaceable(instance.world) ? Placement::placed : Placement::notPlaceable;
         }
         std::size_t const done = itemsPlaced += product.items.size();
@@ -690,11 +740,12 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
     bool ok = true;
     std::vector<std::string> written;
     if (options.writeGlb) {
+        stage = "writing " + glbPath.string();
         std::string error;
         auto const start = Clock::now();
-        std::string const stage = "writing " + glbPath.filename().string();
+        std::string const writing = "writing " + glbPath.filename().string();
         bool const done = glb.write(glbPath, error, [&](std::uint64_t at, std::uint64_t total) {
-            progress.update(stage, at, total, "MiB", std::uint64_t{1} << 20);
+            progress.update(writing, at, total, "MiB", std::uint64_t{1} << 20);
         });
         progress.finish();
         if (done) {
@@ -707,6 +758,7 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         }
     }
     if (options.writePng) {
+        stage = "rendering the picture of " + fileName;
         std::string error;
         auto const start = Clock::now();
         std::optional<demo::Image> image = renderer.render(
@@ -715,9 +767,10 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         if (image) {
             out << "  png: rendered offscreen with OSMesa " << milliseconds(millisecondsSince(start)) << " ms\n";
             auto const encodeStart = Clock::now();
-            std::string const stage = "writing " + pngPath.filename().string();
+            stage = "writing " + pngPath.string();
+            std::string const writing = "writing " + pngPath.filename().string();
             bool const done = demo::writePng(pngPath, *image, error, [&](std::uint64_t rows, std::uint64_t total) {
-                progress.update(stage, rows, total, "rows");
+                progress.update(writing, rows, total, "rows");
             });
             progress.finish();
             if (done) {
@@ -738,6 +791,20 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         out << "wrote " << path << '\n';
     }
     return ok ? exitWritten : exitOutputFailed;
+}
+
+} // namespace
+
+int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err)
+{
+    RunStage stage;
+    try {
+        return run(options, out, err, stage);
+    } catch (std::bad_alloc const&) {
+        // Unwinding has freed what the run held (progress lines are ended); the stage says where memory ran out.
+        err << "zetdraw-view: out of memory while " << stage.text() << "\n";
+        return exitBadInput;
+    }
 }
 
 } // namespace zet::viewer

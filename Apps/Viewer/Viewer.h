@@ -24,7 +24,9 @@ inline constexpr double largestUnshiftedOffset = 1000.0;
 /// number of threads; prints per element what it gave and how long each stage took, per type the items not
 /// drawn, and a progress line on `err` for any stage that runs longer than `options.progressAfter` (unless
 /// quiet). Malformed input, a file without geometry that can be drawn and a file that could not be written end
-/// with a message on `err`, and no part of a file that failed is left behind. Answers the exit status.
+/// with a message on `err`, and no part of a file that failed is left behind; so does running out of memory,
+/// naming the stage (reading, parsing, extracting, drawing which element, writing or rendering). Answers the exit
+/// status.
 int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err);
 
 } // namespace zet::viewer

@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     try {
         return zet::viewer::runViewer(*parsed.options, std::cout, std::cerr);
     } catch (std::bad_alloc const&) {
-        std::cerr << "zetdraw-view: out of memory while reading " << parsed.options->input.string() << "\n";
+        std::cerr << "zetdraw-view: out of memory\n"; // runViewer names its stage; this is what lies outside
         return zet::viewer::exitBadInput;
     } catch (std::exception const& e) {
         std::cerr << "zetdraw-view: " << parsed.options->input.string() << ": " << e.what() << "\n";

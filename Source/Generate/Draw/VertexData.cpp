@@ -10,8 +10,7 @@ VertexData::VertexData(std::vector<math::_3d::Point>&& vertices_,
                        std::optional<std::vector<math::_3d::Vector>>&& normals_,
                        std::optional<std::vector<TexCoord>> const& texCoords_)
     : vertices(std::move(vertices_)), normals(std::move(normals_)), texCoords(texCoords_)
-{
-}
+{}
 
 void VertexData::setVertexData(std::vector<math::_3d::Point>&& vertices_,
                                std::optional<std::vector<math::_3d::Vector>>&& normals_,
@@ -29,7 +28,7 @@ void VertexData::setVertexData(std::vector<math::_3d::Point>&& vertices_,
         if (texCoords_->size() == vertices.size()) {
             texCoords = texCoords_;
         } else if (!texCoords_->empty()) {
-            ZET_REPORT("Normals and texture coordinates must be same length",
+            ZET_REPORT("Texture coordinates and vertices must be same length",
                        "zet::generate::draw::VertexData::setVertexData");
         }
     }

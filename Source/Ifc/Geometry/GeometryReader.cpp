@@ -105,18 +105,18 @@ std::span<std::uint32_t const> GeometryReader::geometriesOf(Entity const& item)
     }
     std::vector<std::uint32_t> records;
     std::optional<Mesh> m = mesh(item);
-    if (m && !std::all_of(m->points.begin(), m->points.end(), [](Vector3 const& p) {
-            return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-        })) {
-        // Finite numbers of the file can still overflow on the way (a huge radius placed far away).
-        context_.report(item, "the geometry overflows to coordinates that are not finite");
+    // Finite numbers of the file can still overflow on the way (a huge depth, a huge radius placed far away), or
+    // once scaled to metres.
+    if (m && !std::all_of(m->points.begin(), m->points.end(),
+                          [&](Vector3 const& p) { return context_.finiteInMetres(p); })) {
+        context_.report(item, "the item's points are not finite numbers once scaled to metres: left out");
         m.reset();
     }
     if (m && m->faceCount() != 0) {
         records = appendRecords(*m, item.id, context_.typeName(item), geometries_);
     } else {
         // The reasons were reported where they arose, perhaps on an instance deep inside; this names the item.
-        context_.report(item, "the " + std::string(context_.typeName(item)) + " gives no geometry: not drawn");
+        context_.report(item, "the " + context_.shownTypeName(item) + " gives no geometry: not drawn");
     }
     return records_.emplace(key, std::move(records)).first->second;
 }
@@ -125,7 +125,7 @@ std::optional<Mesh> GeometryReader::mesh(Entity const& item)
 {
     auto const it = item.complex ? itemReaders_.end() : itemReaders_.find(item.type);
     if (it == itemReaders_.end()) {
-        context_.report(item, "a representation item of type " + std::string(context_.typeName(item)) +
+        context_.report(item, "a representation item of type " + context_.shownTypeName(item) +
                                   " cannot be read here: left out");
         return std::nullopt;
     }
@@ -143,8 +143,7 @@ std::optional<Profile> GeometryReader::profile(Entity const& profileDef)
 {
     auto const it = profileDef.complex ? profileReaders_.end() : profileReaders_.find(profileDef.type);
     if (it == profileReaders_.end()) {
-        context_.report(profileDef,
-                        "a profile of type " + std::string(context_.typeName(profileDef)) + " cannot be read here");
+        context_.report(profileDef, "a profile of type " + context_.shownTypeName(profileDef) + " cannot be read here");
         return std::nullopt;
     }
     if (depth_ >= options_.maxDepth) {

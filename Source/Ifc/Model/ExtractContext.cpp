@@ -1,4 +1,5 @@
 #include "Ifc/Model/ExtractContextPrivate.h"
+#include "Ifc/Step/StepString.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,7 +133,7 @@ Entity const* ExtractContext::referencedBy(Entity const& owner, Value const& val
     }
     if (accepted.size() != 0 && std::find(accepted.begin(), accepted.end(), target->type) == accepted.end()) {
         report(owner, std::string(what) + " refers to #" + std::to_string(target->id) + ", " +
-                          (target->complex ? std::string("a complex instance") : std::string(typeName(*target))) +
+                          (target->complex ? std::string("a complex instance") : shownTypeName(*target)) +
                           ", which is not of an expected type");
         return nullptr;
     }
@@ -188,6 +189,23 @@ bool ExtractContext::readVector(Value const& value, std::size_t minSize, Vector3
     }
     out = v;
     return true;
+}
+
+bool ExtractContext::readVector(Entity const& entity, std::size_t i, std::size_t minSize, Vector3& out) const
+{
+    Value const* const value = attribute(entity, i);
+    return value != nullptr && readVector(*value, minSize, out);
+}
+
+std::string ExtractContext::shownTypeName(Entity const& entity) const
+{
+    return shortenedText(typeName(entity));
+}
+
+bool ExtractContext::finiteInMetres(Vector3 const& coordinates) const
+{
+    return std::isfinite(coordinates[0] * metres) && std::isfinite(coordinates[1] * metres) &&
+           std::isfinite(coordinates[2] * metres);
 }
 
 } // namespace zet::ifc

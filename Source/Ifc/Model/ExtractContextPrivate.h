@@ -106,6 +106,9 @@ public:
     std::vector<Diagnostic>& diagnostics;
     /// The file's schema.
     Schema schema;
+    /// Length of the file's length unit in metres; 1 until the extraction has read the project's unit. Readers keep
+    /// out coordinates that are finite as written but not once scaled by it.
+    double metres = 1.0;
 
     /// Reads against `file`, reporting into `diagnostics_`.
     ExtractContext(StepFile const& file_, std::vector<Diagnostic>& diagnostics_);
@@ -149,8 +152,14 @@ public:
     [[nodiscard]] std::string text(Entity const& entity, std::size_t i) const;
     /// Reads a list of `minSize` to 3 finite numbers into a point (missing coordinates 0); false when it is not one.
     [[nodiscard]] bool readVector(Value const& value, std::size_t minSize, Vector3& out) const;
+    /// readVector of attribute i of `entity`; false as well when the entity has fewer attributes (`IFCDIRECTION()`).
+    [[nodiscard]] bool readVector(Entity const& entity, std::size_t i, std::size_t minSize, Vector3& out) const;
     /// The upper-case type name of `entity`.
     [[nodiscard]] std::string_view typeName(Entity const& entity) const { return file.typeName(entity); }
+    /// The type name as messages quote it: cut when long, since one instance may be named in many messages.
+    [[nodiscard]] std::string shownTypeName(Entity const& entity) const;
+    /// True when the coordinates are finite numbers once scaled to metres (by `metres`).
+    [[nodiscard]] bool finiteInMetres(Vector3 const& coordinates) const;
 };
 
 } // namespace zet::ifc

@@ -1,6 +1,8 @@
 #include "Ifc/Model/FaceSetMapsPrivate.h"
 #include "Ifc/Model/FaceSetReaderPrivate.h"
+#include "Ifc/Step/StepString.h"
 
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -79,10 +81,17 @@ bool FaceSetReader::readCoordinates(Entity const& set, FaceSetGeometry& geometry
     geometry.coordinates.resize(rows.size(), Vector3{0, 0, 0});
     usable.assign(rows.size(), 1);
     std::size_t bad = 0;
+    std::size_t overflowing = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!context_.readVector(rows[i], 3, geometry.coordinates[i])) {
+        Vector3& point = geometry.coordinates[i];
+        if (!context_.readVector(rows[i], 3, point)) {
             usable[i] = 0;
             ++bad;
+        } else if (!context_.finiteInMetres(point)) {
+            // Kept as the origin, as other bad points are, so that every coordinate of the record is usable.
+            point = {0, 0, 0};
+            usable[i] = 0;
+            ++overflowing;
         }
     }
     if (rows.empty()) {
@@ -92,6 +101,10 @@ bool FaceSetReader::readCoordinates(Entity const& set, FaceSetGeometry& geometry
     if (bad != 0) {
         context_.report(
             *list, countOf(bad, rows.size(), "points are not three finite numbers: faces using them are left out"));
+    }
+    if (overflowing != 0) {
+        context_.report(*list, countOf(overflowing, rows.size(),
+                                       "points are not finite once scaled to metres: faces using them are left out"));
     }
     return true;
 }
@@ -108,6 +121,12 @@ bool FaceSetReader::readPointIndex(Entity const& set, std::size_t attribute, Fac
     if (context_.attribute(set, attribute)->kind != ValueKind::list) {
         context_.report(set, "PnIndex is not a list: the face set is skipped");
         return false;
+    }
+    if (entries.empty()) {
+        // The schema wants one entry at least; an empty list selects nothing, so it is read as no list.
+        context_.report(set, "PnIndex is an empty list: read as absent");
+        pointUsable_ = coordinateUsable;
+        return true;
     }
     geometry.pnIndex.resize(entries.size());
     pointUsable_.assign(entries.size(), 1);
@@ -153,7 +172,8 @@ std::optional<FaceSetGeometry> FaceSetReader::readTriangulated(Entity const& set
     } else if (!readPointIndex(set, 4, geometry, coordinateUsable)) {
         return std::nullopt;
     }
-    std::size_t const pointCount = geometry.pointCount();
+    // pointUsable_ has one flag per point number, whichever list numbers the points.
+    std::size_t const pointCount = pointUsable_.size();
 
     if (normalsUsable) {
         auto const rows = context_.list(set, 1);

@@ -3,8 +3,10 @@
 #include "Ifc/Model/ExtractContextPrivate.h"
 #include "Ifc/Model/TextureReaderPrivate.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 

@@ -1,4 +1,5 @@
 #include "Ifc/Model/LengthUnitPrivate.h"
+#include "Ifc/Step/StepString.h"
 
 #include <array>
 #include <cmath>
@@ -59,7 +60,7 @@ std::optional<UnitSize> unitSize(ExtractContext const& context, Entity const& un
             auto const prefix = context.enumeration(unit, 2);
             auto const f = prefixFactor(prefix);
             if (!f) {
-                context.report(unit, "unknown SI prefix ." + std::string(prefix) + ".: ignored");
+                context.report(unit, "unknown SI prefix ." + shortenedText(prefix) + ".: ignored");
             } else {
                 factor = *f;
                 name = prefix;
@@ -67,7 +68,7 @@ std::optional<UnitSize> unitSize(ExtractContext const& context, Entity const& un
         }
         auto const named = context.enumeration(unit, 3);
         if (named != base) {
-            context.report(unit, "a unit named ." + std::string(named) + ". instead of ." + std::string(base) +
+            context.report(unit, "a unit named ." + shortenedText(named) + ". instead of ." + std::string(base) +
                                      ".: read as ." + std::string(base) + ".");
         }
         return UnitSize{factor, name + std::string(base)};
@@ -102,7 +103,7 @@ std::optional<UnitSize> unitSize(ExtractContext const& context, Entity const& un
         }
         return UnitSize{*value * innerSize->factor, context.text(unit, 2)};
     }
-    context.report(unit, "a unit of type " + std::string(context.typeName(unit)) + " cannot be read");
+    context.report(unit, "a unit of type " + context.shownTypeName(unit) + " cannot be read");
     return std::nullopt;
 }
 

@@ -126,7 +126,7 @@ Transform PlacementResolver::axisPlacement(Entity const& placement)
         Vector3 const x = unitOr(reference, {1, 0, 0});
         frame = fromRows(x, {-x[1], x[0], 0}, {0, 0, 1}, origin);
     } else {
-        context_.report(placement, "a placement of type " + std::string(context_.typeName(placement)) +
+        context_.report(placement, "a placement of type " + context_.shownTypeName(placement) +
                                        " cannot be read: the identity is used");
     }
     frames_.emplace(key, frame);
@@ -215,7 +215,7 @@ Transform PlacementResolver::objectPlacement(Entity const* placement)
         }
         if (e->type != context_.types.localPlacement) {
             context_.report(*e, "a placement of type " +
-                                    (e->complex ? std::string("(complex)") : std::string(context_.typeName(*e))) +
+                                    (e->complex ? std::string("(complex)") : context_.shownTypeName(*e)) +
                                     " cannot be read: the identity is used");
             worldPlacements_.emplace(key, identityTransform);
             break;

@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,6 +41,24 @@ bool isNonBodyIdentifier(std::string_view identifier)
         "Axis", "Box", "FootPrint", "Profile", "Annotation", "Clearance", "Lighting", "Reference", "Survey", "CoG"};
     return std::any_of(identifiers.begin(), identifiers.end(),
                        [&](std::string_view known) { return equalsIgnoringCase(known, identifier); });
+}
+
+std::uint64_t saturatedSum(std::uint64_t a, std::uint64_t b)
+{
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+/// The triangles a record makes: its triangles, or for polygons n - 2 per face of n corners in all and 2 more per
+/// hole (an exact count for simple polygons with holes).
+std::uint64_t triangleCount(FaceSetGeometry const& geometry)
+{
+    if (geometry.kind == GeometryKind::triangulatedFaceSet) {
+        return geometry.triangles.size();
+    }
+    PolygonalFaces const& faces = geometry.faces;
+    std::uint64_t const gained = faces.indices.size() + 2 * (faces.loopStarts.size() - 1);
+    std::uint64_t const lost = 4 * std::uint64_t{faces.faceCount()};
+    return gained > lost ? gained - lost : 0;
 }
 
 /// Walks products and type objects down to their face sets.
@@ -66,6 +87,7 @@ public:
         geometry_.setLengthUnit(unit.metres);
         model_.lengthUnitInMetres = unit.metres;
         model_.lengthUnitName = unit.name;
+        context_.metres = unit.metres;
 
         IfcTypes const& t = context_.types;
         if (t.productDefinitionShape != absentType) {
@@ -112,6 +134,12 @@ private:
         StyleSource styleSource = StyleSource::none;
     };
 
+    /// What visiting an item costs, its mapped contents included: the budget of ExtractOptions counts both.
+    struct Work {
+        std::uint64_t instances = 0;
+        std::uint64_t triangles = 0;
+    };
+
     ExtractContext context_;
     ExtractOptions const& options_;
     TessellatedModel& model_;
@@ -135,6 +163,16 @@ private:
     std::vector<std::uint32_t> mapStack_;
     std::uint64_t itemCount_ = 0;
     bool limitReported_ = false;
+    /// Work of a mapped item by (position << 32 | depth): the depth decides where its expansion is cut. While leaves
+    /// are gathered (voided products) solids are meshed for cutting, not made records, so their triangles count 0
+    /// there, in a table of their own.
+    std::unordered_map<std::uint64_t, Work> mappedWork_;
+    std::unordered_map<std::uint64_t, Work> mappedLeafWork_;
+    Work spent_;
+    std::unordered_set<std::uint32_t> reportedBudget_;
+    bool budgetSpentReported_ = false;
+    /// Per geometry record: the lowest and highest coordinate, for checking placed items.
+    std::vector<std::array<Vector3, 2>> bounds_;
 
     /// An instance shaped like an IfcRoot subtype with at least seven attributes: a GlobalId string first.
     bool isRooted(Entity const& entity) const
@@ -155,7 +193,7 @@ private:
     {
         RepresentationChoice choice;
         for (Entity const* representation : candidates) {
-            std::string const identifier = context_.text(*representation, 1);
+            std::string const identifier = identifierOf(*representation);
             if (equalsIgnoringCase(identifier, "Body")) {
                 choice.body.push_back(representation);
             } else if (equalsIgnoringCase(identifier, "Facetation")) {
@@ -165,6 +203,17 @@ private:
             }
         }
         return choice;
+    }
+
+    /// RepresentationIdentifier decoded, or empty when it is long: it is compared with short words only, and many
+    /// products may share one representation, so a long one is not decoded again and again.
+    std::string identifierOf(Entity const& representation) const
+    {
+        Value const* const value = context_.attribute(representation, 1);
+        if (value == nullptr || context_.file.unwrapped(*value).size > 64) {
+            return {};
+        }
+        return context_.text(representation, 1);
     }
 
     std::vector<Entity const*> const& itemsOf(Entity const& representation)
@@ -228,6 +277,10 @@ private:
             placements_.objectPlacement(context_.referenced(entity, 5, {}, "ObjectPlacement", true));
         for (GeometryItem& item : product.items) {
             item.transform = compose(item.transform, placement);
+        }
+        keepFinitelyPlaced(entity, product);
+        if (product.items.empty()) {
+            return;
         }
         resolveStyles(entity, product);
         product.globalId = context_.text(entity, 0);
@@ -347,11 +400,17 @@ private:
                                                       " is not cut from " + item + ": " + refused.fault);
                 }
                 geometry::Mesh const& mesh = outcome.mesh ? *outcome.mesh : body.mesh;
+                if (!std::all_of(mesh.points.begin(), mesh.points.end(),
+                                 [&](Vector3 const& p) { return context_.finiteInMetres(p); })) {
+                    context_.report(*job.product, item + " is not finite once cut and scaled to metres: left out");
+                    continue;
+                }
                 for (std::uint32_t const record :
                      geometry::appendRecords(mesh, body.itemId, body.sourceType, model_.geometries)) {
                     product.items.push_back({record, body.style, job.placement, body.styleSource});
                 }
             }
+            keepFinitelyPlaced(*job.product, product);
             resolveStyles(*job.product, product);
             if (product.items.empty()) {
                 context_.report(*job.product, "nothing is left of it once its openings are cut");
@@ -415,9 +474,154 @@ private:
         return false;
     }
 
+    bool isFaceSet(Entity const& item) const
+    {
+        IfcTypes const& t = context_.types;
+        return item.type == t.triangulatedFaceSet || item.type == t.triangulatedIrregularNetwork ||
+               item.type == t.polygonalFaceSet;
+    }
+
+    /// The work of visiting `item` at nesting `depth`, counted as addItem would spend it but without following the
+    /// expansion: each mapped item once per depth, so that items listed many times on many levels cost nothing more
+    /// to count. Cycles are not cut here, so the count may exceed what addItem spends, never fall below it.
+    Work work(Entity const& item, std::uint32_t depth)
+    {
+        if (isFaceSet(item)) {
+            auto const geometry = faceSets_.geometryOf(item);
+            return {1, geometry ? triangleCount(model_.geometries[*geometry]) : 0};
+        }
+        if (geometry_.handles(item)) {
+            Work w{1, 0};
+            if (leaves_ != nullptr) {
+                return w; // meshed for cutting, not made a record
+            }
+            for (std::uint32_t const geometry : geometry_.geometriesOf(item)) {
+                w.triangles = saturatedSum(w.triangles, triangleCount(model_.geometries[geometry]));
+            }
+            return w;
+        }
+        if (item.type != context_.types.mappedItem || item.complex) {
+            return {1, 0};
+        }
+        std::uint64_t const key = std::uint64_t{context_.position(item)} << 32 | depth;
+        auto& memo = leaves_ != nullptr ? mappedLeafWork_ : mappedWork_;
+        if (auto const it = memo.find(key); it != memo.end()) {
+            return it->second;
+        }
+        Work w{1, 0};
+        Mapping const& m = mapping(item);
+        if (m.usable && depth < options_.maxMappingDepth) {
+            for (Entity const* child : itemsOf(*m.representation)) {
+                Work const inner = work(*child, depth + 1);
+                w.instances = saturatedSum(w.instances, inner.instances);
+                w.triangles = saturatedSum(w.triangles, inner.triangles);
+            }
+        }
+        memo.emplace(key, w);
+        return w;
+    }
+
+    /// False, reported, when visiting `item` would spend more than is left of the budget of instances visited or
+    /// triangles expanded; the whole expansion of a mapped item is weighed before any of it is given.
+    bool withinBudget(Entity const& item, std::uint32_t depth)
+    {
+        Work const w = work(item, depth);
+        std::uint64_t const instancesLeft =
+            options_.maxInstancesVisited - std::min(spent_.instances, options_.maxInstancesVisited);
+        std::uint64_t const trianglesLeft =
+            options_.maxTrianglesExpanded - std::min(spent_.triangles, options_.maxTrianglesExpanded);
+        if (w.instances <= instancesLeft && w.triangles <= trianglesLeft) {
+            return true;
+        }
+        bool const instances = w.instances > instancesLeft;
+        std::uint64_t const left = instances ? instancesLeft : trianglesLeft;
+        std::string const budget = instances ? std::to_string(options_.maxInstancesVisited) + " instances visited"
+                                             : std::to_string(options_.maxTrianglesExpanded) + " triangles expanded";
+        if (left == 0) {
+            // Everything from here on is left out; one report says so.
+            if (!budgetSpentReported_) {
+                budgetSpentReported_ = true;
+                context_.report(item,
+                                "the budget of " + budget + " is spent: this item and every later one are left out");
+            }
+            return false;
+        }
+        if (reportedBudget_.insert(context_.position(item)).second) {
+            bool const mapped = item.type == context_.types.mappedItem;
+            std::string const needed =
+                instances ? std::to_string(w.instances) + " instances" : std::to_string(w.triangles) + " triangles";
+            context_.report(item, (mapped ? "the mapped item expands to " : "the item holds ") + needed +
+                                      ", more than the " + std::to_string(left) + " left of the budget of " + budget +
+                                      (mapped ? ": left out with all it maps" : ": left out"));
+        }
+        return false;
+    }
+
+    void give(Product& product, GeometryItem const& item)
+    {
+        product.items.push_back(item);
+        ++itemCount_;
+        spent_.triangles = saturatedSum(spent_.triangles, triangleCount(model_.geometries[item.geometry]));
+    }
+
+    std::array<Vector3, 2> const& boundsOf(std::uint32_t geometry)
+    {
+        while (bounds_.size() <= geometry) {
+            double constexpr big = std::numeric_limits<double>::max();
+            std::array<Vector3, 2> box{Vector3{big, big, big}, Vector3{-big, -big, -big}};
+            for (Vector3 const& c : model_.geometries[bounds_.size()].coordinates) {
+                for (std::size_t k = 0; k < 3; ++k) {
+                    box[0][k] = std::min(box[0][k], c[k]);
+                    box[1][k] = std::max(box[1][k], c[k]);
+                }
+            }
+            bounds_.push_back(box);
+        }
+        return bounds_[geometry];
+    }
+
+    /// True when every point of the item, placed and scaled to metres as a caller maps it (the transform's values
+    /// times the unit), is finite. The corners of its record's box stand for all points: an affine map takes the box
+    /// into the hull of the corners' images, and each product it forms at a point is bounded by one at a corner.
+    bool placedFinitely(GeometryItem const& item)
+    {
+        Transform scaled{};
+        for (std::size_t i = 0; i < scaled.size(); ++i) {
+            scaled[i] = item.transform[i] * context_.metres;
+            if (!std::isfinite(scaled[i])) {
+                return false;
+            }
+        }
+        auto const& [low, high] = boundsOf(item.geometry);
+        for (int corner = 0; corner < 8; ++corner) {
+            Vector3 const p{(corner & 1) != 0 ? high[0] : low[0], (corner & 2) != 0 ? high[1] : low[1],
+                            (corner & 4) != 0 ? high[2] : low[2]};
+            Vector3 const q = transformPoint(p, scaled);
+            if (!std::isfinite(q[0]) || !std::isfinite(q[1]) || !std::isfinite(q[2])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// Leaves out, reported, the items of `product` that placements and mappings carry beyond the finite numbers.
+    void keepFinitelyPlaced(Entity const& entity, Product& product)
+    {
+        std::size_t const total = product.items.size();
+        std::erase_if(product.items, [&](GeometryItem const& item) { return !placedFinitely(item); });
+        if (product.items.size() != total) {
+            context_.report(entity, std::to_string(total - product.items.size()) + " of " + std::to_string(total) +
+                                        " items are not finite once placed and scaled to metres: left out");
+        }
+    }
+
     void addItem(Entity const& item, Transform const& transform, std::optional<std::uint32_t> inheritedStyle,
                  std::uint32_t depth, Product& product)
     {
+        if (!withinBudget(item, depth)) {
+            return;
+        }
+        ++spent_.instances;
         IfcTypes const& t = context_.types;
         // A style on the item itself wins over one on a mapped item around it.
         std::optional<std::uint32_t> style = styles_.styleOf(item);
@@ -425,19 +629,18 @@ private:
         if (!style) {
             style = inheritedStyle;
         }
-        if (item.type == t.triangulatedFaceSet || item.type == t.triangulatedIrregularNetwork ||
-            item.type == t.polygonalFaceSet) {
+        if (isFaceSet(item)) {
             if (!withinItemLimit(item)) {
                 return;
             }
             if (leaves_ != nullptr) {
                 leaves_->push_back({&item, transform, style, style ? source : StyleSource::none});
                 ++itemCount_;
+                spent_.triangles = saturatedSum(spent_.triangles, work(item, depth).triangles);
                 return;
             }
             if (auto const geometry = faceSets_.geometryOf(item)) {
-                product.items.push_back({*geometry, style, transform, style ? source : StyleSource::none});
-                ++itemCount_;
+                give(product, {*geometry, style, transform, style ? source : StyleSource::none});
             }
             return;
         }
@@ -457,8 +660,7 @@ private:
                 if (!withinItemLimit(item)) {
                     return;
                 }
-                product.items.push_back({geometry, style, transform, style ? source : StyleSource::none});
-                ++itemCount_;
+                give(product, {geometry, style, transform, style ? source : StyleSource::none});
             }
             return;
         }
@@ -579,6 +781,7 @@ private:
                 }
                 mapStack_.pop_back();
             }
+            keepFinitelyPlaced(entity, product);
             if (!product.items.empty()) {
                 resolveStyles(entity, product);
                 product.globalId = context_.text(entity, 0);

@@ -25,6 +25,14 @@ struct ExtractOptions {
     std::uint32_t maxMappingDepth = 32;
     /// Most geometry items given in all; guards against mapped items that multiply without end.
     std::uint64_t maxItems = 50'000'000;
+    /// Work budget: most representation items visited in all, each use of a mapped item counting its contents again
+    /// (a file of a few kilobytes can nest maps that list the next level several times, 4^31 visits). A mapped item
+    /// whose whole expansion does not fit in what is left is weighed before it is followed, reported and left out
+    /// with all it maps; once the budget is spent, every later item is left out with one report.
+    std::uint64_t maxInstancesVisited = 10'000'000;
+    /// Work budget: most triangles given in all, counted per use (a polygon of n corners as n - 2, each hole adding
+    /// 2), with the same rule as maxInstancesVisited.
+    std::uint64_t maxTrianglesExpanded = 500'000'000;
     /// The folder relative URLReferences of image textures are resolved against (the IFC file's); absent: image files
     /// are not read. readTessellatedModel sets it to the file's folder when it is absent.
     std::optional<std::filesystem::path> textureDirectory;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <system_error>
@@ -11,6 +12,9 @@
 namespace zet::ifc {
 
 namespace {
+
+// Paths and URLs are quoted whole in messages up to this many bytes, and cut beyond.
+constexpr std::size_t shownPathBytes = 256;
 
 char lowerCase(char c)
 {
@@ -116,7 +120,7 @@ LocalPath localPathOf(std::string_view url, std::filesystem::path const& directo
         return {std::nullopt, "it names a Windows drive"};
     }
     if (!scheme.empty() && !equalsIgnoringCase(scheme, "file")) {
-        return {std::nullopt, "only local files are read, not URLs of scheme '" + std::string(scheme) + "'"};
+        return {std::nullopt, "only local files are read, not URLs of scheme '" + shortenedText(scheme) + "'"};
     }
     if (!scheme.empty()) {
         // file:/path, file:///path or file://localhost/path; any other host is not this machine.
@@ -160,7 +164,7 @@ std::optional<std::uint32_t> TextureReader::textureOf(Entity const& entity)
     IfcTypes const& t = context_.types;
     std::optional<std::uint32_t> index;
     if (entity.type != t.imageTexture && entity.type != t.blobTexture && entity.type != t.pixelTexture) {
-        context_.report(entity, std::string(entity.complex ? "a complex instance" : context_.typeName(entity)) +
+        context_.report(entity, std::string(entity.complex ? "a complex instance" : context_.shownTypeName(entity)) +
                                     " is no image, blob or pixel texture: not applied");
         read_.emplace(key, index);
         return index;
@@ -201,22 +205,23 @@ void TextureReader::readImageFile(Entity const& texture, Texture& result) const
     }
     LocalPath const local = localPathOf(result.url, *directory_);
     if (!local.path) {
-        context_.report(texture, "URLReference '" + result.url + "' is not followed (" + local.rejection +
-                                     "): drawn without the image");
+        context_.report(texture, "URLReference '" + shortenedText(result.url, shownPathBytes) + "' is not followed (" +
+                                     local.rejection + "): drawn without the image");
         return;
     }
     std::filesystem::path const& path = *local.path;
     result.path = path.string();
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        context_.report(texture, "the image file " + result.path +
+        context_.report(texture, "the image file " + shortenedText(result.path, shownPathBytes) +
                                      " does not exist or is no regular file: drawn "
                                      "without the image");
         return;
     }
     std::uintmax_t const size = std::filesystem::file_size(path, error);
     if (error || size > maxImageBytes_) {
-        context_.report(texture, "the image file " + result.path + " is larger than " + std::to_string(maxImageBytes_) +
+        context_.report(texture, "the image file " + shortenedText(result.path, shownPathBytes) + " is larger than " +
+                                     std::to_string(maxImageBytes_) +
                                      " bytes or its size cannot be had: drawn without the image");
         return;
     }
@@ -224,12 +229,14 @@ void TextureReader::readImageFile(Entity const& texture, Texture& result) const
     std::ifstream stream(path, std::ios::binary);
     stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!stream || static_cast<std::uintmax_t>(stream.gcount()) != size) {
-        context_.report(texture, "the image file " + result.path + " cannot be read: drawn without the image");
+        context_.report(texture, "the image file " + shortenedText(result.path, shownPathBytes) +
+                                     " cannot be read: drawn without the image");
         return;
     }
     ImageFormat const format = formatOf(bytes);
     if (format == ImageFormat::none) {
-        context_.report(texture, "the image file " + result.path + " is no PNG or JPEG file: drawn without the image");
+        context_.report(texture, "the image file " + shortenedText(result.path, shownPathBytes) +
+                                     " is no PNG or JPEG file: drawn without the image");
         return;
     }
     result.format = format;

@@ -1,5 +1,7 @@
 #include "Ifc/Step/StepParser.h"
 
+#include "Ifc/Step/StepString.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -453,7 +455,7 @@ private:
                         failAtEnd("a typed parameter");
                     }
                     if (*p_ != '(') {
-                        fail("expected '(' after the type name " + file_.typeNames[type] + ", found " +
+                        fail("expected '(' after the type name " + shortenedText(file_.typeNames[type]) + ", found " +
                              describeCharacter(*p_));
                     }
                     openFrame(FrameKind::typed, type);
@@ -478,7 +480,8 @@ private:
             }
             if (frame.kind == FrameKind::typed) {
                 if (count != 1) {
-                    fail("the typed parameter " + file_.typeNames[frame.type] + " must hold exactly one value");
+                    fail("the typed parameter " + shortenedText(file_.typeNames[frame.type]) +
+                         " must hold exactly one value");
                 }
                 scratch_.push_back({ValueKind::typed, frame.type, first});
             } else {
@@ -550,7 +553,7 @@ private:
             } else if (keyword.empty()) {
                 fail("expected a section or END-ISO-10303-21;, found " + describeCharacter(*p_));
             } else {
-                fail("unexpected " + std::string(keyword) + " where a section or END-ISO-10303-21; was expected");
+                fail("unexpected " + shortenedText(keyword) + " where a section or END-ISO-10303-21; was expected");
             }
         }
     }
@@ -598,7 +601,7 @@ private:
                     return;
                 }
                 fail("expected an instance '#id = ...' or ENDSEC, found " +
-                     (keyword.empty() ? describeCharacter(*p_) : std::string(keyword)));
+                     (keyword.empty() ? describeCharacter(*p_) : shortenedText(keyword)));
             }
             readInstance();
             if (options_.progress && static_cast<std::uint64_t>(p_ - begin_) >= nextProgress_) {

@@ -163,6 +163,18 @@ std::string decodeStepString(std::string_view raw)
     return out;
 }
 
+std::string shortenedText(std::string_view text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes) {
+        return std::string(text);
+    }
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return std::string(text.substr(0, end)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 std::optional<StepBinary> decodeStepBinary(std::string_view raw)
 {
     if (raw.empty() || raw[0] < '0' || raw[0] > '3') {

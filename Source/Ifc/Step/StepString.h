@@ -18,6 +18,13 @@ namespace zet::ifc {
 /// invalid code points become U+FFFD.
 [[nodiscard]] ZETIFC_EXPORT std::string decodeStepString(std::string_view raw);
 
+/// Longest text from a file that messages and labels quote whole; see shortenedText.
+inline constexpr std::size_t shownTextBytes = 64;
+
+/// `text` as a message or a label quotes it: whole when it has at most `maxBytes` bytes, otherwise its first bytes up
+/// to `maxBytes`, cut before a UTF-8 continuation byte so that no character is split, then "... (N bytes)" with the
+/// whole length. Texts from files can be as long as the file; quoting them whole would copy them once per message.
+[[nodiscard]] ZETIFC_EXPORT std::string shortenedText(std::string_view text, std::size_t maxBytes = shownTextBytes);
 /// The bits of an ISO 10303-21 binary (its raw hex digits, between the quotes): the first digit, 0 to 3, says how many
 /// leading bits of the rest are padding; the bits after it are the value, first bit most significant.
 struct StepBinary {

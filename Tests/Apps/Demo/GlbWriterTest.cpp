@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <tiny_gltf.h>
 #include <variant>
@@ -37,6 +38,20 @@ tinygltf::Model readBack(std::filesystem::path const& path)
     bool const ok = reader.LoadBinaryFromFile(&model, &error, &warning, path.string());
     EXPECT_TRUE(ok) << error;
     EXPECT_EQ(warning, "");
+    return model;
+}
+
+// Writes what `writer` holds to a scratch file and reads it back; an empty model when writing fails.
+tinygltf::Model writtenAndReadBack(GlbWriter& writer, char const* name)
+{
+    auto const path = scratchDirectory() / name;
+    std::string error;
+    if (!writer.write(path, error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    tinygltf::Model model = readBack(path);
+    std::filesystem::remove(path);
     return model;
 }
 
@@ -172,17 +187,20 @@ TEST_F(GlbWriterTest, TrianglePrimitivesHoldTheFaceSetsAsHandedOverLessTheirZero
     EXPECT_GT(zeroArea, 0u);                // the wall's tessellation makes some: the case is covered
 }
 
-TEST_F(GlbWriterTest, MaterialsCarryColourOpacityAndName)
+TEST_F(GlbWriterTest, MaterialsCarryColourOpacityAndNameAndMeshesNoNameOfTheirOwn)
 {
     for (std::size_t i = 0; i < scene_->size(); ++i) {
         Material const& source = (*scene_)[i].material;
+        SCOPED_TRACE(source.getName());
         auto const& mesh = model_->meshes.at(static_cast<std::size_t>(nodeOf(i).mesh));
         auto const& material = model_->materials.at(static_cast<std::size_t>(mesh.primitives.at(0).material));
         auto const& [r, g, b] = source.getSurfaceColor();
         float const opacity = source.getOpacity().value_or(1.0f);
-        EXPECT_EQ(material.name, source.getName());
         EXPECT_EQ(material.pbrMetallicRoughness.baseColorFactor, (std::vector<double>{r, g, b, opacity}));
-        EXPECT_EQ(material.alphaMode, opacity < 1.0f ? "BLEND" : "OPAQUE") << material.name;
+        EXPECT_EQ(material.alphaMode, opacity < 1.0f ? "BLEND" : "OPAQUE");
+        EXPECT_EQ(material.name, source.getName());
+        // An element's mesh goes by its node's name (checked above): the file holds it once.
+        EXPECT_EQ(mesh.name, "");
     }
     bool const someTranslucent = std::any_of(scene_->begin(), scene_->end(), [](DemoElement const& e) {
         return e.material.getOpacity().value_or(1.0f) < 1.0f;
@@ -203,7 +221,7 @@ TEST_F(GlbWriterTest, TexturedSurfacesShareOneEmbeddedCheckerPng)
         for (auto const& primitive : mesh.primitives) {
             auto const& material = model_->materials.at(static_cast<std::size_t>(primitive.material));
             bool const hasUv = primitive.attributes.count("TEXCOORD_0") > 0;
-            EXPECT_EQ(material.pbrMetallicRoughness.baseColorTexture.index, hasUv ? 0 : -1) << mesh.name;
+            EXPECT_EQ(material.pbrMetallicRoughness.baseColorTexture.index, hasUv ? 0 : -1);
         }
     }
 }
@@ -248,17 +266,51 @@ TEST(GlbWriterInput, ListsThatDoNotFitAreLeftOutAndTheFileStaysValid)
     EXPECT_FALSE(writer.elementStats().droppedTexCoords);
 
     writer.beginElement(Appearance{}); // an element that draws nothing has no mesh
-    auto const path = scratchDirectory() / "faulty.glb";
-    std::string error;
-    ASSERT_TRUE(writer.write(path, error)) << error;
-    auto const model = readBack(path);
-    std::filesystem::remove(path);
+    auto const model = writtenAndReadBack(writer, "faulty.glb");
     ASSERT_EQ(model.meshes.size(), 1u);
     auto const& primitive = model.meshes[0].primitives.at(0);
     EXPECT_EQ(primitive.attributes.count("NORMAL"), 0u);
     EXPECT_EQ(primitive.attributes.count("TEXCOORD_0"), 1u);
     EXPECT_EQ(values<std::uint32_t>(model, primitive.indices, 1), (std::vector<std::uint32_t>{0, 1, 2}));
     EXPECT_EQ(model.nodes.at(2).mesh, -1);
+}
+
+TEST(GlbWriterInput, ValuesBeyondFloatsNeverReachTheFile)
+{
+    // Finite doubles, but 1e300 is no finite 32-bit float, which is what glTF holds: the triangle is left out, and so
+    // is a texture-coordinate list with an infinite value.
+    TriangulatedFaceSetOpenGL far;
+    far.vertexData.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1e300, 0}};
+    far.triangles = {{0, 1, 2}};
+    TriangulatedFaceSetOpenGL odd;
+    odd.vertexData.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    odd.vertexData.texCoords = std::vector<TexCoord>{{0, 0}, {std::numeric_limits<float>::infinity(), 0}, {0, 1}};
+    odd.triangles = {{0, 1, 2}};
+    GlbWriter writer;
+    writer.beginElement(Appearance{});
+    writer.drawTriangulatedFaceSet(far);
+    writer.drawTriangulatedFaceSet(odd);
+    EXPECT_EQ(writer.elementStats().nonFiniteTriangles, 1u);
+    EXPECT_TRUE(writer.elementStats().droppedTexCoords);
+    auto const model = writtenAndReadBack(writer, "far.glb");
+    ASSERT_EQ(model.meshes.size(), 1u);
+    EXPECT_EQ(model.meshes[0].primitives.at(0).attributes.count("TEXCOORD_0"), 0u);
+    for (auto const& accessor : model.accessors) {
+        for (auto const* bound : {&accessor.minValues, &accessor.maxValues}) {
+            for (double const v : *bound) {
+                EXPECT_TRUE(std::isfinite(v));
+            }
+        }
+    }
+
+    // Outlines are kept as given (they are the demo's); one beyond the floats makes the writer refuse the file.
+    GlbWriter outline;
+    outline.drawPolygon({{{0, 0, 0}, {1, 0, 0}, {0, -1e39, 0}}}, std::nullopt);
+    auto const path = scratchDirectory() / "outline.glb";
+    std::string error;
+    EXPECT_FALSE(outline.write(path, error));
+    EXPECT_NE(error.find("no finite 32-bit float"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(GlbWriterInput, TextureImagesVertexColoursAndSidesGoIntoTheFile)

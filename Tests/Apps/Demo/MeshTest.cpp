@@ -35,14 +35,15 @@ TEST(MeshOf, LeavesOutWhatCannotBeDrawnAndKeepsTheRestInOrder)
         {0, 1, 9}, // index out of range
         {0, 3, 4}, // its corners on one line
         {1, 1, 2}, // a corner twice
-        {0, 1, 6}, // a corner not a number
+        {0, 1, 6}, // a corner not a number: not finite
         {2, 1, 5}, // a corner whose normal has no direction
         {7, 2, 1}, // kept
     };
     MeshStats stats;
     Mesh const mesh = meshOf(MeshView{vertices, normals, {}, {}, triangles}, {10, 10, 5}, stats);
     EXPECT_EQ(stats.droppedTriangles, 1u);
-    EXPECT_EQ(stats.degenerateTriangles, 4u);
+    EXPECT_EQ(stats.degenerateTriangles, 3u);
+    EXPECT_EQ(stats.nonFiniteTriangles, 1u);
     EXPECT_FALSE(stats.droppedNormals);
     // Vertices 0, 1, 2 and 7 remain, in that order, around the origin given.
     ASSERT_EQ(mesh.positions.size(), 4u);

@@ -5,7 +5,10 @@
 #include "OffscreenRenderer.h"
 #include "ViewerTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -266,6 +269,85 @@ TEST(Viewer, ReaderDiagnosticsArePrintedAndTheRestIsDrawn)
     EXPECT_NE(run.out.find("IFCSLAB #100 'square': IfcTriangulatedFaceSet #11, 2 triangles, 4 vertices"),
               std::string::npos)
         << run.out;
+}
+
+// True when every float the .glb holds in its attributes, and every accessor bound, is finite.
+bool holdsOnlyFiniteNumbers(std::filesystem::path const& glb)
+{
+    tinygltf::TinyGLTF reader;
+    tinygltf::Model model;
+    std::string error;
+    std::string warning;
+    if (!reader.LoadBinaryFromFile(&model, &error, &warning, glb.string())) {
+        ADD_FAILURE() << glb << ": " << error;
+        return false;
+    }
+    for (tinygltf::Accessor const& accessor : model.accessors) {
+        for (auto const* bound : {&accessor.minValues, &accessor.maxValues}) {
+            if (!std::all_of(bound->begin(), bound->end(), [](double v) { return std::isfinite(v); })) {
+                return false;
+            }
+        }
+        if (accessor.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) {
+            continue;
+        }
+        auto const& view = model.bufferViews.at(static_cast<std::size_t>(accessor.bufferView));
+        auto const& data = model.buffers.at(static_cast<std::size_t>(view.buffer)).data;
+        for (std::size_t at = view.byteOffset; at < view.byteOffset + view.byteLength; at += sizeof(float)) {
+            float value = 0;
+            std::memcpy(&value, data.data() + at, sizeof value);
+            if (!std::isfinite(value)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST(Viewer, HostileFilesEndWithADiagnosticAndWriteOnlyFiniteNumbers)
+{
+    struct Case {
+        char const* fixture;
+        char const* said; // on standard output
+    };
+    std::vector<Case> const cases{
+        {"empty-pn-index.ifc", "entity #2: PnIndex is an empty list: read as absent"},
+        {"fan-out-exponential.ifc", "entity #190: the mapped item expands to 2690150177415976277 instances, more than "
+                                    "the 10000000 left of the budget of 10000000 instances visited: left out with all "
+                                    "it maps"},
+        {"huge-coordinates.ifc",
+         "IfcTriangulatedFaceSet #11: left out: 1 triangle beyond the range of 32-bit floats"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        auto const folder = outputFolder();
+        ViewerRun const run = view(fixtures / c.fixture, folder);
+        EXPECT_EQ(run.status, exitWritten) << run.err;
+        EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+        std::filesystem::path const glb = folder / (std::filesystem::path(c.fixture).stem().string() + ".glb");
+        EXPECT_TRUE(holdsOnlyFiniteNumbers(glb));
+    }
+}
+
+TEST(Viewer, LongNamesAreCutAndWrittenOnce)
+{
+    // A name of a megabyte on a product of two items: the printout and the .glb quote it cut, the .glb once.
+    auto const folder = outputFolder();
+    std::string const name(1 << 20, 'N');
+    std::string text = ifcText(project() + cubeCorners(10, 1000.0) + triangulatedCube(11, 10) + proxy(100, "#11,#11"));
+    text.replace(text.find("'proxy 100'"), 11, "'" + name + "'");
+    writeText(folder / "named.ifc", text);
+    ViewerRun const run = view(folder / "named.ifc", folder);
+    EXPECT_EQ(run.status, exitWritten) << run.err;
+    std::string const shown = "'" + std::string(shownNameBytes, 'N') + "... (1048576 bytes)'";
+    EXPECT_NE(run.out.find("IFCBUILDINGELEMENTPROXY #100 " + shown + ": "), std::string::npos)
+        << run.out.substr(0, 2000);
+    std::string const glb = readText(folder / "named.glb");
+    EXPECT_LT(glb.size(), 10000U);
+    std::string const cut = std::string(shownNameBytes, 'N') + "... (1048576 bytes)";
+    std::size_t const first = glb.find(cut);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(glb.find(cut, first + 1), std::string::npos);
 }
 
 TEST(Viewer, LongStagesShowProgressOnStandardError)

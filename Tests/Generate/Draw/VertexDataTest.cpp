@@ -27,7 +27,7 @@ std::vector<Point> points(std::size_t n)
 }
 
 std::string const normalsMismatch = "Normals and vertices must be same length";
-std::string const texCoordsMismatch = "Normals and texture coordinates must be same length";
+std::string const texCoordsMismatch = "Texture coordinates and vertices must be same length";
 
 } // namespace
 

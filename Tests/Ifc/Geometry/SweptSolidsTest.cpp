@@ -80,6 +80,27 @@ TEST(SweptSolids, SweptDiskAlongABentBarKeepsItsCrossSection)
     EXPECT_NEAR(maxZ, 600, 1e-6);
 }
 
+TEST(SweptSolids, ATrimmedCircleGoesRoundOnceAtMost)
+{
+    // Trims a quarter turn apart, plus a million turns, or beyond the doubles: the same quarter turn, or no arc, and
+    // never millions of turns of facets.
+    auto const bar = [](std::string const& trim2) {
+        return extract(withBody("#33=IFCCARTESIANPOINT((0.,0.,0.));#36=IFCAXIS2PLACEMENT3D(#33,$,$);"
+                                "#37=IFCCIRCLE(#36,100.);\n#38=IFCTRIMMEDCURVE(#37,(IFCPARAMETERVALUE(0.)),"
+                                "(IFCPARAMETERVALUE(" +
+                                trim2 + ")),.T.,.PARAMETER.);\n#20=IFCSWEPTDISKSOLID(#38,10.,$,$,$);\n"));
+    };
+    TessellatedModel const quarter = bar("1.5707963267949");
+    TessellatedModel const turns = bar(std::to_string(std::numbers::pi / 2 + 2e6 * std::numbers::pi));
+    ASSERT_EQ(quarter.products.size(), 1u);
+    ASSERT_EQ(turns.products.size(), 1u);
+    EXPECT_NEAR(geometry::signedVolume(placedMesh(turns)), geometry::signedVolume(placedMesh(quarter)),
+                1e-3 * geometry::signedVolume(placedMesh(quarter)));
+    TessellatedModel const beyond = bar("1.E999");
+    EXPECT_TRUE(beyond.products.empty());
+    EXPECT_TRUE(hasDiagnostic(beyond, 38, "neither a point nor a finite parameter"));
+}
+
 TEST(SweptSolids, FixedReferenceSweepAlongAPolylineFacesOutward)
 {
     TessellatedModel const model = extract(withBody(
@@ -96,6 +117,25 @@ TEST(SweptSolids, ADirectrixThatCannotBeFollowedIsReported)
                                                     ".UNSPECIFIED.);\n#20=IFCSWEPTDISKSOLID(#30,10.,$,$,$);\n"));
     EXPECT_TRUE(model.products.empty());
     EXPECT_TRUE(hasDiagnostic(model, 30, "IFCBSPLINECURVEWITHKNOTS cannot be read"));
+
+    // A directrix of one point, or trimmed to one, has no first edge to orient the sweep by.
+    struct Case {
+        char const* sweep;
+        std::uint64_t entity;
+        char const* diagnostic;
+    };
+    for (Case const c :
+         {Case{"#20=IFCSWEPTDISKSOLID(#32,10.,$,$,$);", 32, "fewer than two distinct points"},
+          Case{"#20=IFCDIRECTRIXCURVESWEPTAREASOLID(#21,$,#32,$,$);", 32, "fewer than two distinct points"},
+          Case{"#20=IFCSWEPTDISKSOLID(#33,10.,$,0.,0.);", 20, "too short to sweep along"}}) {
+        TessellatedModel const point =
+            extract(withBody("#30=IFCCARTESIANPOINT((0.,0.,0.));#31=IFCCARTESIANPOINT((900.,0.,0.));"
+                             "#32=IFCPOLYLINE((#30));#33=IFCPOLYLINE((#30,#31));\n"
+                             "#21=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,300.,500.);\n" +
+                             std::string(c.sweep) + "\n"));
+        EXPECT_TRUE(point.products.empty()) << c.sweep;
+        EXPECT_TRUE(hasDiagnostic(point, c.entity, c.diagnostic)) << c.sweep;
+    }
 }
 
 } // namespace

@@ -75,6 +75,19 @@ TEST(FaceSetReader, ChecksPointIndexNormalsAndCoordinatesAgainstEachOther)
     EXPECT_EQ(pn.geometries[0].triangles, (std::vector<std::array<std::uint64_t, 3>>{{1, 2, 4}}));
     EXPECT_TRUE(hasDiagnostic(pn, 11, "1 of 4 PnIndex entries do not select a usable point"));
 
+    // An empty PnIndex (the schema wants one entry at least) numbers no point: read as absent, so the point numbers
+    // select coordinates directly, in either kind of set.
+    for (std::string const set : {"#11=IFCTRIANGULATEDFACESET(#10,$,.T.,((1,2,3)),());",
+                                  "#11=IFCPOLYGONALFACESET(#10,.T.,(#12),());#12=IFCINDEXEDPOLYGONALFACE((1,2,3));"}) {
+        TessellatedModel const empty = extract(threePoints + set + "\n" + proxyShowing("#11"));
+        ASSERT_EQ(empty.geometries.size(), 1U) << set;
+        FaceSetGeometry const& g = empty.geometries[0];
+        EXPECT_TRUE(g.pnIndex.empty());
+        EXPECT_EQ(g.pointCount(), 3U);
+        EXPECT_EQ(g.triangles.size() + g.faces.faceCount(), 1U) << set;
+        EXPECT_TRUE(hasDiagnostic(empty, 11, "PnIndex is an empty list: read as absent")) << set;
+    }
+
     // Normals must match the point numbers one to one.
     TessellatedModel const normals = extract(
         threePoints + "#11=IFCTRIANGULATEDFACESET(#10,((0.,0.,1.),(0.,0.,1.)),$,((1,2,3)),$);\n" + proxyShowing("#11"));
@@ -90,6 +103,22 @@ TEST(FaceSetReader, ChecksPointIndexNormalsAndCoordinatesAgainstEachOther)
     ASSERT_EQ(coordinates.geometries.size(), 1U);
     EXPECT_EQ(coordinates.geometries[0].triangles, (std::vector<std::array<std::uint64_t, 3>>{{1, 3, 4}}));
     EXPECT_TRUE(hasDiagnostic(coordinates, 10, "1 of 4 points are not three finite numbers"));
+
+    // A finite point that the length unit scales beyond the doubles is as unusable: 1.7E308 km is not a length in
+    // metres, 1.7E308 mm is.
+    std::string const hugePoint = "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.),(1.7E308,0.,0.)));\n"
+                                  "#11=IFCTRIANGULATEDFACESET(#10,$,$,((1,2,3),(1,2,4)),$);\n";
+    std::string const kilometres = "#1=IFCPROJECT('0xScRe4drECQ4DMSqUjd6d',$,'p',$,$,$,$,$,#2);\n"
+                                   "#2=IFCUNITASSIGNMENT((#3));#3=IFCSIUNIT(*,.LENGTHUNIT.,.KILO.,.METRE.);\n"
+                                   "#90=IFCLOCALPLACEMENT($,#91);#91=IFCAXIS2PLACEMENT3D(#92,$,$);\n"
+                                   "#92=IFCCARTESIANPOINT((0.,0.,0.));\n";
+    TessellatedModel const far =
+        extractTessellatedModel(parseStepText(test::ifcText(kilometres + hugePoint + proxyShowing("#11"))));
+    ASSERT_EQ(far.geometries.size(), 1U);
+    EXPECT_EQ(far.geometries[0].triangles, (std::vector<std::array<std::uint64_t, 3>>{{1, 2, 3}}));
+    EXPECT_EQ(far.geometries[0].coordinates[3], (Vector3{0, 0, 0}));
+    EXPECT_TRUE(hasDiagnostic(far, 10, "1 of 4 points are not finite once scaled to metres"));
+    EXPECT_EQ(extract(hugePoint + proxyShowing("#11")).geometries.at(0).triangles.size(), 2U);
 
     // Early IFC4 wrote NormalIndex triples last: ignored together with the normals.
     TessellatedModel const early = extract(
@@ -221,7 +250,10 @@ TEST(FaceSetReader, IgnoresTextureMapsThatDoNotFitTheirSet)
         {"#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#23,$);#23=IFCTEXTUREVERTEXLIST(((0.,0.)));",
          "one texture coordinate per point (1 for 4)"},
         {"#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#23,((1,1,1),(1,1,1)));#23=IFCTEXTUREVERTEXLIST(((0.,0.,0.)));",
-         "texture coordinate 1 is not two"},
+         "texture coordinate 1 is not two finite numbers"},
+        {"#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#23,((1,1,1),(1,1,1)));"
+         "#23=IFCTEXTUREVERTEXLIST(((0.,0.),(1.E999,0.)));",
+         "texture coordinate 2 is not two finite numbers"},
     };
     for (Case const& c : cases) {
         TessellatedModel const model = extract(texturedSquare + c.map + "\n" + proxyShowing("#11"));

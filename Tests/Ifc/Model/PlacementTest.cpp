@@ -205,6 +205,17 @@ TEST(MappedItem, BuildsOperatorAxesAsIfcBaseAxisDoes)
     }
 }
 
+// Each level maps the one below twice: #270 gives 2^3 items, visiting 15 instances (1 + 2 + 4 + 8) for 8 triangles.
+std::string const doubling =
+    triangle + "#73=IFCCARTESIANPOINT((0.,0.,0.));#61=IFCAXIS2PLACEMENT3D(#73,$,$);"
+               "#71=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#73,$,$);\n"
+               "#60=IFCREPRESENTATIONMAP(#61,#62);#62=IFCSHAPEREPRESENTATION($,'Body','T',(#11,#11));"
+               "#70=IFCMAPPEDITEM(#60,#71);\n"
+               "#160=IFCREPRESENTATIONMAP(#61,#162);#162=IFCSHAPEREPRESENTATION($,'Body','T',(#70,#70));"
+               "#170=IFCMAPPEDITEM(#160,#71);\n"
+               "#260=IFCREPRESENTATIONMAP(#61,#262);#262=IFCSHAPEREPRESENTATION($,'Body','T',(#170,#170));"
+               "#270=IFCMAPPEDITEM(#260,#71);\n";
+
 TEST(MappedItem, SkipsCyclesUnresolvableItemsAndRunawayNesting)
 {
     std::string const selfMapping = triangle + "#60=IFCREPRESENTATIONMAP(#61,#62);#61=IFCAXIS2PLACEMENT3D(#73,$,$);"
@@ -231,22 +242,100 @@ TEST(MappedItem, SkipsCyclesUnresolvableItemsAndRunawayNesting)
     EXPECT_TRUE(deep.products.empty());
     EXPECT_TRUE(hasDiagnostic(deep, 70, "nested deeper than 1"));
 
-    // Each level maps the one below twice: 2^3 items, cut at the limit.
-    std::string const doubling =
-        triangle + "#73=IFCCARTESIANPOINT((0.,0.,0.));#61=IFCAXIS2PLACEMENT3D(#73,$,$);"
-                   "#71=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#73,$,$);\n"
-                   "#60=IFCREPRESENTATIONMAP(#61,#62);#62=IFCSHAPEREPRESENTATION($,'Body','T',(#11,#11));"
-                   "#70=IFCMAPPEDITEM(#60,#71);\n"
-                   "#160=IFCREPRESENTATIONMAP(#61,#162);#162=IFCSHAPEREPRESENTATION($,'Body','T',(#70,#70));"
-                   "#170=IFCMAPPEDITEM(#160,#71);\n"
-                   "#260=IFCREPRESENTATIONMAP(#61,#262);#262=IFCSHAPEREPRESENTATION($,'Body','T',(#170,#170));"
-                   "#270=IFCMAPPEDITEM(#260,#71);\n";
     EXPECT_EQ(extract(doubling + proxy(300, "#90", "#270")).products[0].items.size(), 8U);
     ExtractOptions few;
     few.maxItems = 5;
     TessellatedModel const limited = extract(doubling + proxy(300, "#90", "#270"), few);
     EXPECT_EQ(limited.products[0].items.size(), 5U);
     EXPECT_TRUE(hasDiagnostic(limited, 11, "more than 5 geometry items"));
+}
+
+TEST(MappedItem, WeighsWholeExpansionsAgainstTheWorkBudget)
+{
+    struct Case {
+        std::uint64_t instances;
+        std::uint64_t triangles;
+        std::size_t items;
+        char const* diagnostic;
+    };
+    std::vector<Case> const cases{
+        {15, 8, 8, nullptr},
+        {14, 8, 0,
+         "the mapped item expands to 15 instances, more than the 14 left of the budget of 14 instances visited: left "
+         "out with all it maps"},
+        {15, 7, 0,
+         "the mapped item expands to 8 triangles, more than the 7 left of the budget of 7 triangles expanded"},
+    };
+    for (Case const& c : cases) {
+        ExtractOptions budget;
+        budget.maxInstancesVisited = c.instances;
+        budget.maxTrianglesExpanded = c.triangles;
+        TessellatedModel const model = extract(doubling + proxy(300, "#90", "#270"), budget);
+        EXPECT_EQ(model.products.empty() ? 0 : model.products[0].items.size(), c.items) << c.instances;
+        if (c.diagnostic != nullptr) {
+            EXPECT_TRUE(hasDiagnostic(model, 270, c.diagnostic)) << model.diagnostics.at(0).toString();
+        }
+    }
+
+    // What fits is given whole; once the budget is spent, one report covers everything after.
+    ExtractOptions budget;
+    budget.maxInstancesVisited = 16;
+    TessellatedModel const spent = extract(
+        doubling + proxy(300, "#90", "#270") + proxy(400, "#90", "#11") + proxy(500, "#90", "#11,#270"), budget);
+    ASSERT_EQ(spent.products.size(), 2U);
+    EXPECT_EQ(spent.products[0].items.size(), 8U);
+    EXPECT_EQ(spent.products[1].items.size(), 1U);
+    EXPECT_TRUE(hasDiagnostic(spent, 11, "the budget of 16 instances visited is spent: this item and every later one"));
+    EXPECT_EQ(spent.diagnostics.size(), 1U);
+
+    // 31 levels, each listing the next level's mapped item four times: 4^31 visits, weighed before any is made.
+    std::string fan = triangle +
+                      "#73=IFCCARTESIANPOINT((0.,0.,0.));#61=IFCAXIS2PLACEMENT3D(#73,$,$);"
+                      "#71=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#73,$,$);\n"
+                      "#1002=IFCREPRESENTATIONMAP(#61,#1001);#1001=IFCSHAPEREPRESENTATION($,'Body','T',(#11));\n";
+    for (int level = 1; level <= 31; ++level) {
+        std::string const item = "#" + std::to_string(1000 + 10 * level);
+        fan += item + "=IFCMAPPEDITEM(#" + std::to_string(1002 + 10 * (level - 1)) + ",#71);#" +
+               std::to_string(1001 + 10 * level) + "=IFCSHAPEREPRESENTATION($,'Body','T',(" + item + "," + item + "," +
+               item + "," + item + "));#" + std::to_string(1002 + 10 * level) + "=IFCREPRESENTATIONMAP(#61,#" +
+               std::to_string(1001 + 10 * level) + ");\n";
+    }
+    TessellatedModel const fanned = extract(fan + proxy(300, "#90", "#1310") + proxy(400, "#90", "#11"));
+    ASSERT_EQ(fanned.products.size(), 1U);
+    EXPECT_EQ(fanned.products[0].entityId, 400U);
+    EXPECT_TRUE(hasDiagnostic(fanned, 1310, "instances, more than the 10000000 left of the budget of 10000000"));
+}
+
+TEST(Placement, LeavesOutItemsThatPlacementsCarryBeyondTheFiniteNumbers)
+{
+    // Coordinates finite as written and in metres, but not once placed: 1E12 mm scaled by a mapping's 1E300, or any
+    // point under two mappings scaled by 1E200 each. The small triangle beside them stays.
+    std::string const sets = triangle +
+                             "#12=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.E12,0.,0.),(0.,1.,0.)));\n"
+                             "#13=IFCTRIANGULATEDFACESET(#12,$,$,((1,2,3)),$);\n"
+                             "#73=IFCCARTESIANPOINT((0.,0.,0.));#61=IFCAXIS2PLACEMENT3D(#73,$,$);\n"
+                             "#60=IFCREPRESENTATIONMAP(#61,#62);#62=IFCSHAPEREPRESENTATION($,'Body','T',(#13));\n";
+    struct Case {
+        char const* name;
+        std::string data;
+    };
+    std::vector<Case> const cases{
+        {"far point", "#70=IFCMAPPEDITEM(#60,#71);#71=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#73,1.E300,$);\n" +
+                          proxy(100, "#90", "#70,#11")},
+        {"overflowing transform",
+         "#70=IFCMAPPEDITEM(#60,#71);#71=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#73,1.E200,$);\n"
+         "#80=IFCREPRESENTATIONMAP(#61,#82);#82=IFCSHAPEREPRESENTATION($,'Body','T',(#70));#85=IFCMAPPEDITEM(#80,#71);"
+         "\n" +
+             proxy(100, "#90", "#85,#11")},
+    };
+    for (Case const& c : cases) {
+        TessellatedModel const model = extract(sets + c.data);
+        ASSERT_EQ(model.products.size(), 1U) << c.name;
+        ASSERT_EQ(model.products[0].items.size(), 1U) << c.name;
+        EXPECT_EQ(model.geometries[model.products[0].items[0].geometry].entityId, 11U) << c.name;
+        EXPECT_TRUE(hasDiagnostic(model, 100, "1 of 2 items are not finite once placed and scaled to metres: left out"))
+            << c.name;
+    }
 }
 
 } // namespace

@@ -1,34 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "IfcFixture.h"
+#include "Support/RichIfcModel.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace zet::ifc {
 namespace {
-
-/// A model that touches every reader: units, placement chain, nested mapped items, styles, texture map, polygonal set.
-std::string const richModel =
-    "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.),(0.5,0.5,1.)));\n"
-    "#11=IFCTRIANGULATEDFACESET(#10,((0.,0.,1.),(0.,0.,1.),(0.,0.,1.),(0.,0.,1.),(0.,0.,1.)),.T.,((1,2,5),(2,3,5),(3,4,"
-    "5),(4,1,5)),(1,2,3,4,5));\n"
-    "#12=IFCPOLYGONALFACESET(#10,.F.,(#13,#14),$);#13=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n"
-    "#14=IFCINDEXEDPOLYGONALFACEWITHVOIDS((1,2,3,4),((5,3,2)));\n"
-    "#20=IFCIMAGETEXTURE(.T.,.T.,'DIFFUSE',$,$,'t.png');#21=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(1.,1.)));\n"
-    "#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#11,#21,((1,2,3),(1,2,3),(1,2,3),(1,2,3)));\n"
-    "#30=IFCLOCALPLACEMENT(#90,#31);#31=IFCAXIS2PLACEMENT3D(#32,#33,#34);#32=IFCCARTESIANPOINT((5.,0.,0.));\n"
-    "#33=IFCDIRECTION((0.,0.,1.));#34=IFCDIRECTION((0.,1.,0.));\n"
-    "#60=IFCREPRESENTATIONMAP(#31,#62);#62=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#11,#12));\n"
-    "#70=IFCMAPPEDITEM(#60,#71);#71=IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM(#34,#33,#32,2.,$,-1.,3.);\n"
-    "#80=IFCREPRESENTATIONMAP(#31,#82);#82=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#70,#11));\n"
-    "#85=IFCMAPPEDITEM(#80,#71);\n"
-    "#40=IFCSTYLEDITEM(#85,(#41),$);#41=IFCSURFACESTYLE('s',.BOTH.,(#42));#42=IFCSURFACESTYLERENDERING(#43,0.2,$,$,$,$,"
-    "$,$,.FLAT.);\n"
-    "#43=IFCCOLOURRGB($,0.1,0.2,0.3);\n"
-    "#100=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'p',$,$,#30,#101,$,$);\n"
-    "#101=IFCPRODUCTDEFINITIONSHAPE($,$,(#102));#102=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#85,#11,#12));\n"
-    "#110=IFCBUILDINGELEMENTPROXYTYPE('3aB2YO$MX4xv5uCqZZG05x',$,'t',$,$,$,(#60,#80),$,$,.NOTDEFINED.);\n";
 
 void expectConsistent(TessellatedModel const& model)
 {
@@ -64,7 +44,8 @@ void expectConsistent(TessellatedModel const& model)
 
 TEST(Robustness, MutatedFilesParseOrFailCleanlyAndExtractConsistently)
 {
-    std::string const text = test::ifcText(std::string(test::projectInMillimetres) + richModel);
+    std::string const text =
+        test::ifcText(std::string(test::projectInMillimetres) + std::string(zet::test::richIfcModel));
     TessellatedModel const original = extractTessellatedModel(parseStepText(text));
     ASSERT_EQ(original.products.size(), 1U); // the type's maps are mapped, so the type is not given
     EXPECT_EQ(original.products[0].items.size(), 5U);
@@ -85,6 +66,48 @@ TEST(Robustness, MutatedFilesParseOrFailCleanlyAndExtractConsistently)
         }
     }
     EXPECT_GT(parsed, 500U); // many mutations stay well-formed and reach the extraction
+}
+
+TEST(Robustness, QuotesLongTextsOfTheFileShortenedAndCopiesNoneOfThemPerUse)
+{
+    // Messages name the type of what a reference finds: a type name as long as the file is quoted cut, however many
+    // references find it. A texture is read once, its URL quoted cut.
+    std::string const longType = "IFC" + std::string(100000, 'X');
+    std::string const url = "http://" + std::string(5000, 'u');
+    ExtractOptions options;
+    options.textureDirectory = std::filesystem::temp_directory_path();
+    TessellatedModel const model =
+        test::extract("#10=" + longType +
+                          "(((0.,0.,0.)));\n#11=IFCTRIANGULATEDFACESET(#10,$,$,((1,1,1)),$);\n"
+                          "#12=IFCTRIANGULATEDFACESET(#10,$,$,((1,1,1)),$);\n"
+                          "#13=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)));\n"
+                          "#14=IFCTRIANGULATEDFACESET(#13,$,$,((1,2,3)),$);\n"
+                          "#20=IFCIMAGETEXTURE(.T.,.T.,'DIFFUSE',$,$,'" +
+                          url +
+                          "');#21=IFCTEXTUREVERTEXLIST(((0.,0.),(1.,0.),(0.,1.)));\n"
+                          "#22=IFCINDEXEDTRIANGLETEXTUREMAP((#20),#14,#21,$);\n"
+                          "#100=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'p',$,$,#90,#101,$,$);\n"
+                          "#101=IFCPRODUCTDEFINITIONSHAPE($,$,(#102));\n"
+                          "#102=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#11,#12,#14));\n",
+                      options);
+    EXPECT_TRUE(test::hasDiagnostic(model, 11, "XXX... (100003 bytes), which is not of an expected type"));
+    EXPECT_TRUE(test::hasDiagnostic(model, 12, "XXX... (100003 bytes), which is not of an expected type"));
+    for (Diagnostic const& d : model.diagnostics) {
+        EXPECT_LE(d.message.size(), 512U) << d.message.substr(0, 200);
+    }
+    ASSERT_EQ(model.textures.size(), 1U);
+    EXPECT_EQ(model.textures[0].url, url);
+    EXPECT_TRUE(test::hasDiagnostic(model, 20, "URLReference 'http://uuu"));
+    EXPECT_TRUE(test::hasDiagnostic(model, 20, "... (5007 bytes)' is not followed"));
+
+    // The parser's messages quote names the same way.
+    try {
+        (void)parseStepText(test::ifcText("#1=IFCWALL(" + longType + " 1);"));
+        ADD_FAILURE() << "a typed parameter without parentheses parsed";
+    } catch (StepError const& e) {
+        EXPECT_LT(e.reason.size(), 200U);
+        EXPECT_NE(e.reason.find("(100003 bytes)"), std::string::npos) << e.reason.substr(0, 200);
+    }
 }
 
 } // namespace

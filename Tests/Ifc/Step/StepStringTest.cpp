@@ -43,6 +43,27 @@ TEST(StepString, DecodesEscapesToUtf8)
     }
 }
 
+TEST(StepString, ShortensLongTextsAtACharacterBoundary)
+{
+    struct Case {
+        std::string text;
+        std::size_t maxBytes;
+        std::string shown;
+    };
+    std::vector<Case> const cases{
+        {"IFCWALL", 7, "IFCWALL"},
+        {"IFCWALL", 3, "IFC... (7 bytes)"},
+        {"", 0, ""},
+        // Cut before the two bytes of é rather than through them.
+        {"ab\xC3\xA9" "cd", 3, "ab... (6 bytes)"},
+        {"ab\xC3\xA9" "cd", 4, "ab\xC3\xA9... (6 bytes)"},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(shortenedText(c.text, c.maxBytes), c.shown) << c.text << " / " << c.maxBytes;
+    }
+    EXPECT_EQ(shortenedText(std::string(100000, 'N')), std::string(shownTextBytes, 'N') + "... (100000 bytes)");
+}
+
 TEST(StepString, DecodesBinariesAfterTheirPadding)
 {
     struct Case {

@@ -177,8 +177,10 @@ std::vector<double> AlignmentCurve::stations(double from, double to, SegmentsOfC
         if (kappa > 1e-12) {
             double const angle = kappa * (end - previous);
             double const perCircle = static_cast<double>(segmentsOfCircle(1.0 / kappa));
-            pieces = std::max<std::uint64_t>(
-                1, static_cast<std::uint64_t>(std::ceil(angle / (2 * 3.141592653589793) * perCircle)));
+            // No segment of an alignment turns round more than a few times: pieces for four turns at most, bounded
+            // while still a double, since a huge curvature asks for more pieces than an integer holds.
+            double const wanted = std::ceil(angle / (2 * 3.141592653589793) * perCircle);
+            pieces = static_cast<std::uint64_t>(wanted >= 1 ? std::min(wanted, 4 * perCircle) : 1.0);
         }
         if (!vertical.empty() || cants) {
             pieces = std::max<std::uint64_t>(pieces, 1);

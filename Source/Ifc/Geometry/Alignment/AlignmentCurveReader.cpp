@@ -1,4 +1,5 @@
 #include "Ifc/Geometry/Alignment/AlignmentCurvePrivate.h"
+#include "Ifc/Step/StepString.h"
 
 #include <cmath>
 #include <numbers>
@@ -178,8 +179,8 @@ std::optional<ParentCurve> AlignmentCurves::readParent(Entity const& curve, doub
             dir != nullptr ? context_.referenced(*dir, 0, {context_.types.direction}, "Orientation", false) : nullptr;
         Vector3 p{};
         Vector3 d{};
-        if (pnt == nullptr || orientation == nullptr || !context_.readVector(*context_.attribute(*pnt, 0), 2, p) ||
-            !context_.readVector(*context_.attribute(*orientation, 0), 2, d) || std::hypot(d[0], d[1]) == 0) {
+        if (pnt == nullptr || orientation == nullptr || !context_.readVector(*pnt, 0, 2, p) ||
+            !context_.readVector(*orientation, 0, 2, d) || std::hypot(d[0], d[1]) == 0) {
             context_.report(curve, "the line has no usable point and direction");
             return std::nullopt;
         }
@@ -302,7 +303,7 @@ std::optional<ParentCurve> AlignmentCurves::readParent(Entity const& curve, doub
         }
         return parent;
     }
-    context_.report(curve, "a curve segment's parent of type " + std::string(type) + " cannot be evaluated");
+    context_.report(curve, "a curve segment's parent of type " + shortenedText(type) + " cannot be evaluated");
     return std::nullopt;
 }
 
@@ -454,7 +455,7 @@ std::optional<AlignmentCurve> AlignmentCurves::read(Entity const& curve)
         result.horizontal.push_back(std::move(s));
         return result;
     }
-    context_.report(curve, "a curve of type " + std::string(type) + " cannot be measured along");
+    context_.report(curve, "a curve of type " + shortenedText(type) + " cannot be measured along");
     return std::nullopt;
 }
 

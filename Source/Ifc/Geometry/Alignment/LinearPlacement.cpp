@@ -140,7 +140,7 @@ std::optional<Transform> GeometryReader::linearPlacement(Entity const& placement
     auto const localDirection = [&](std::size_t i, Vector3 const& fallback) {
         Entity const* const d = context_.referenced(*relative, i, {context_.types.direction}, "a direction", true);
         Vector3 v = fallback;
-        if (d != nullptr && !context_.readVector(*context_.attribute(*d, 0), 2, v)) {
+        if (d != nullptr && !context_.readVector(*d, 0, 2, v)) {
             v = fallback;
         }
         return unit(combine(f, v)).value_or(combine(f, fallback));
@@ -221,7 +221,7 @@ std::optional<Transform> GeometryReader::gridPlacement(Entity const& placement)
     Vector3 x{1, 0, 0};
     if (Entity const* const ref = context_.referenced(placement, first + 1, {}, "PlacementRefDirection", true)) {
         Vector3 d{};
-        if (ref->type == context_.types.direction && context_.readVector(*context_.attribute(*ref, 0), 2, d)) {
+        if (ref->type == context_.types.direction && context_.readVector(*ref, 0, 2, d)) {
             x = unit({d[0], d[1], 0}).value_or(x);
         }
     }

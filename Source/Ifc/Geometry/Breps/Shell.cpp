@@ -47,8 +47,7 @@ std::optional<Mesh> ShellReader::read(Entity const& shell, ShellUse use)
     // IfcConnectedFaceSet(CfsFaces) and its subtypes IfcClosedShell, IfcOpenShell
     if (shell.complex ||
         (shell.type != types_.closedShell && shell.type != types_.openShell && shell.type != types_.connectedFaceSet)) {
-        context_.report(shell,
-                        "a shell of type " + std::string(context_.typeName(shell)) + " cannot be read here: left out");
+        context_.report(shell, "a shell of type " + context_.shownTypeName(shell) + " cannot be read here: left out");
         return std::nullopt;
     }
     corners_.clear();

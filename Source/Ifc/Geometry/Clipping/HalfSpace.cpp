@@ -22,7 +22,7 @@ std::optional<HalfSpaceRegion> readHalfSpace(GeometryReader& reader, Entity cons
         return std::nullopt;
     }
     if (!reader.isType(*surface, "IFCPLANE")) {
-        context.report(halfSpace, "a half space bounded by an " + std::string(context.typeName(*surface)) +
+        context.report(halfSpace, "a half space bounded by an " + context.shownTypeName(*surface) +
                                       " cannot be read here: the first operand is drawn uncut");
         return std::nullopt;
     }

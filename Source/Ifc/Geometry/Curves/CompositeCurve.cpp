@@ -1,4 +1,5 @@
 #include "Ifc/Geometry/CurvesPrivate.h"
+#include "Ifc/Step/StepString.h"
 
 namespace zet::ifc::geometry::curves {
 
@@ -19,7 +20,7 @@ bool appendCompositeCurve(GeometryReader& reader, Entity const& curve, int depth
         std::string_view const type = context.typeName(*segment);
         if (segment->complex ||
             (type != "IFCCOMPOSITECURVESEGMENT" && type != "IFCREPARAMETRISEDCOMPOSITECURVESEGMENT")) {
-            context.report(curve, "a segment of type " + std::string(type) + " cannot be read");
+            context.report(curve, "a segment of type " + shortenedText(type) + " cannot be read");
             return false;
         }
         // IfcCompositeCurveSegment(Transition, SameSense, ParentCurve)

@@ -11,8 +11,7 @@ std::optional<Conic> readConic(GeometryReader& reader, Entity const& conic)
     // IfcCircle(Position, Radius), IfcEllipse(Position, SemiAxis1, SemiAxis2)
     bool const circle = reader.isType(conic, "IFCCIRCLE");
     if (!circle && !reader.isType(conic, "IFCELLIPSE")) {
-        reader.context().report(conic,
-                                "a conic of type " + std::string(reader.context().typeName(conic)) + " cannot be read");
+        reader.context().report(conic, "a conic of type " + reader.context().shownTypeName(conic) + " cannot be read");
         return std::nullopt;
     }
     auto const a = readPositiveLength(reader, conic, 1, circle ? "Radius" : "SemiAxis1");

@@ -1,4 +1,5 @@
 #include "Ifc/Geometry/CurvesPrivate.h"
+#include "Ifc/Step/StepString.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,7 +78,7 @@ bool append(GeometryReader& reader, Entity const& curve, bool forward, int depth
     if (type == "IFCCIRCLE" || type == "IFCELLIPSE") {
         return appendConic(reader, curve, out);
     }
-    context.report(curve, "a curve of type " + std::string(type) + " cannot be read");
+    context.report(curve, "a curve of type " + shortenedText(type) + " cannot be read");
     return false;
 }
 

@@ -152,13 +152,13 @@ bool appendTrimmedCurve(GeometryReader& reader, Entity const& curve, CurvePoints
         return appendTrimmedConic(reader, *basis, *trim1, *trim2, preferPoint, sense, out);
     }
     if (trim1->point && trim2->point) {
-        context.report(curve, "a trimmed " + std::string(context.typeName(*basis)) +
+        context.report(curve, "a trimmed " + context.shownTypeName(*basis) +
                                   " is drawn as the chord between its trimming points");
         out.add(*trim1->point, false);
         out.add(*trim2->point, false);
         return true;
     }
-    context.report(curve, "a trimmed curve of a " + std::string(context.typeName(*basis)) + " cannot be read");
+    context.report(curve, "a trimmed curve of a " + context.shownTypeName(*basis) + " cannot be read");
     return false;
 }
 

@@ -1,5 +1,6 @@
 #include "Ifc/Geometry/ProfileSupportPrivate.h"
 #include "Ifc/Geometry/ReadersPrivate.h"
+#include "Ifc/Step/StepString.h"
 
 #include <cmath>
 
@@ -16,7 +17,7 @@ std::optional<Transform> readOperator2D(GeometryReader& reader, Entity const& op
     std::string_view const type = context.typeName(op);
     bool const nonUniform = type == "IFCCARTESIANTRANSFORMATIONOPERATOR2DNONUNIFORM";
     if (op.complex || (!nonUniform && type != "IFCCARTESIANTRANSFORMATIONOPERATOR2D")) {
-        context.report(op, "an operator of type " + std::string(type) + " cannot move a profile");
+        context.report(op, "an operator of type " + shortenedText(type) + " cannot move a profile");
         return std::nullopt;
     }
     bool const hasAxis1 = !context.isUnset(op, 0);

@@ -65,7 +65,7 @@ std::optional<Mesh> sweepAlongDirectrix(GeometryReader& reader, Entity const& it
             Transform const m = readPosition3D(reader, *surface, 0);
             reference = {m[6], m[7], m[8]};
         } else if (surface != nullptr) {
-            context.report(item, "a reference surface of type " + std::string(context.typeName(*surface)) +
+            context.report(item, "a reference surface of type " + context.shownTypeName(*surface) +
                                      " is taken as horizontal");
         }
     }
@@ -128,6 +128,10 @@ std::optional<Mesh> sweepAlongDirectrix(GeometryReader& reader, Entity const& it
             double const from = start ? (byLength ? *start : toLength(*start)) : 0.0;
             double const to = end ? (byLength ? *end : toLength(*end)) : total;
             *corners = trimPolyline(*corners, std::min(from, to), std::max(from, to));
+        }
+        if (corners->size() < 2) {
+            context.report(item, "the directrix gives fewer than two positions: the solid is left out");
+            return std::nullopt;
         }
         Vector3 firstX = reference;
         if (orientation == Orientation::curveFrame || orientation == Orientation::surfaceNormal) {
@@ -201,6 +205,11 @@ std::optional<Mesh> readSweptDiskSolid(GeometryReader& reader, Entity const& ite
         loop.curved.assign(loop.points.size(), 1);
         return loop;
     };
+    if (corners->size() < 2) {
+        // Trimmed to a point, or a curve of one point: nothing to sweep along.
+        context.report(item, "the directrix is too short to sweep along: the solid is left out");
+        return std::nullopt;
+    }
     Profile disk;
     disk.areas.push_back({ring(*radius, true), {}});
     if (inner > 0) {

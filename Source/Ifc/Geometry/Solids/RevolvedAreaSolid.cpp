@@ -24,8 +24,8 @@ std::optional<AxisLine> readAxisLine(GeometryReader& reader, Entity const& item,
 {
     ExtractContext const& context = reader.context();
     if (!reader.isType(axis, "IFCAXIS1PLACEMENT")) {
-        context.report(item, "Axis is " + std::string(context.typeName(axis)) +
-                                 ", not an IfcAxis1Placement: the solid is left out");
+        context.report(item,
+                       "Axis is " + context.shownTypeName(axis) + ", not an IfcAxis1Placement: the solid is left out");
         return std::nullopt;
     }
     Entity const* const location = context.referenced(axis, 0, {context.types.cartesianPoint}, "Location", false);
