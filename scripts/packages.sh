@@ -8,3 +8,6 @@ ZETDRAW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 ZETDRAW_DEMO_PACKAGES=(libtinygltf-dev nlohmann-json3-dev libstb-dev libosmesa6-dev libpng-dev)
 # What scripts/bench-viewer.sh needs on top: /usr/bin/time for peak memory, Python for the generator.
 ZETDRAW_BENCH_PACKAGES=(time python3)
+# What the WebAssembly build (presets wasm and wasm-threads, scripts/wasm-deps.sh) needs on top: emscripten, dpkg-dev
+# to unpack Debian's source of GLU, and CGAL's and Boost's headers for the booleans.
+ZETDRAW_WASM_PACKAGES=(emscripten dpkg-dev libcgal-dev libboost-dev)
