@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the library and its tests, and runs the whole suite through CTest:
-# once in the ordinary build (warnings as errors) and once under AddressSanitizer + UBSan; then runs
+# once in the ordinary build (warnings as errors); then builds the libraries for WebAssembly (presets wasm and
+# wasm-threads, Debian's emscripten) and checks that they give what the native build gives; then once more under
+# AddressSanitizer + UBSan; then runs
 # every fuzzing harness briefly (scripts/fuzz.sh), the harnesses side by side. Ends with one line per stage
-# (build, tests, sanitizers, fuzzers): passed or failed, what it counted and how long it took.
+# (build, tests, wasm, sanitizers, fuzzers): passed or failed, what it counted and how long it took.
 #
 #   CTEST_PARALLEL_LEVEL  tests run at the same time (default: the machine's cores)
 #   FUZZ_SECONDS          seconds per harness (default 10)
@@ -14,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 bash scripts/install-deps.sh "${ZETDRAW_BUILD_PACKAGES[@]}" "${ZETDRAW_DEMO_PACKAGES[@]}" \
-    "${ZETDRAW_FUZZ_PACKAGES[@]}"
+    "${ZETDRAW_FUZZ_PACKAGES[@]}" "${ZETDRAW_WASM_PACKAGES[@]}"
 
 cores="$(nproc)"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-${cores}}"
@@ -89,6 +91,19 @@ if [ "$built" -eq 0 ]; then
     finish tests "$status" "$(tests "$logs/tests.log") (the programs' own run inside 'demo')"
 else
     finish tests 1 "not run: the build failed"
+fi
+
+# The WebAssembly builds compare their listing with the native program of the ci build.
+begin "wasm (emscripten: one thread, and pthreads)"
+status=0
+logged "$logs/wasm-build.log" bash -c 'bash scripts/wasm-deps.sh && for preset in wasm wasm-threads; do
+    cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" || exit 1; done' || status=$?
+if [ "$status" -eq 0 ] && [ "$built" -eq 0 ]; then
+    logged "$logs/wasm.log" ctest --preset wasm || status=$?
+    logged "$logs/wasm-threads.log" ctest --preset wasm-threads || status=$?
+    finish wasm "$status" "one thread $(tests "$logs/wasm.log"), pthreads $(tests "$logs/wasm-threads.log"); $(steps "$logs/wasm-build.log")"
+else
+    finish wasm 1 "not run: $([ "$built" -ne 0 ] && echo "the ci build failed" || echo "the wasm build failed")"
 fi
 
 begin "sanitizers (asan: AddressSanitizer + UBSan)"

@@ -1,7 +1,8 @@
 // zetdraw-triangle-counts [--threads N] FILE...: reads each IFC file through ZetIfc (openings cut on N threads,
 // default 1, 0: one per hardware thread), makes every face set
 // triangles through ZetDraw (polygonal faces through the GLU tessellator) and prints one line per product that has
-// geometry, "#id TYPE GLOBALID triangles", then "total N products M triangles". Built natively and for WebAssembly,
+// geometry, "#id TYPE GLOBALID triangles", under it one line per item (its face set's kind, points, faces, loops and
+// triangles), then "total N products M triangles". Built natively and for WebAssembly,
 // the two listings of the same file must be equal: the reader, the booleans and the tessellator give the same answer
 // in the browser. Exit status 0, or 1 when a file cannot be read or a face set cannot be tessellated.
 #include <Generate/Draw/ZetDraw.h>
@@ -96,6 +97,22 @@ int list(char const* path, unsigned threads)
         total += triangles;
         std::printf("#%llu %s %s %llu\n", static_cast<unsigned long long>(product.entityId), product.type.c_str(),
                     product.globalId.c_str(), static_cast<unsigned long long>(triangles));
+        for (auto const& item : product.items) {
+            auto const& geometry = model.geometries[item.geometry];
+            bool const polygonal = geometry.kind == zet::ifc::GeometryKind::polygonalFaceSet;
+            std::printf("  %s points %zu faces %zu loops %zu triangles %llu\n", polygonal ? "polygonal" : "triangulated",
+                        geometry.pointCount(), polygonal ? geometry.faces.faceCount() : geometry.triangles.size(),
+                        polygonal ? geometry.faces.loopStarts.size() - 1 : geometry.triangles.size(),
+                        static_cast<unsigned long long>((*counts)[item.geometry]));
+        }
+        for (auto const& item : product.items) {
+            auto const& geometry = model.geometries[item.geometry];
+            bool const polygonal = geometry.kind == zet::ifc::GeometryKind::polygonalFaceSet;
+            std::printf("  %s points %zu faces %zu loops %zu triangles %llu\n", polygonal ? "polygonal" : "triangulated",
+                        geometry.pointCount(), polygonal ? geometry.faces.faceCount() : geometry.triangles.size(),
+                        polygonal ? geometry.faces.loopStarts.size() - 1 : geometry.triangles.size(),
+                        static_cast<unsigned long long>((*counts)[item.geometry]));
+        }
     }
     std::printf("total %llu products %llu triangles\n", static_cast<unsigned long long>(products),
                 static_cast<unsigned long long>(total));
