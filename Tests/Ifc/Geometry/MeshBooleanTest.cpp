@@ -127,5 +127,43 @@ TEST_F(MeshBoolean, OperandsThatBoundNoSolidAreRefusedAndNamed)
     EXPECT_NE(uncut.fault.find("body"), std::string::npos) << uncut.fault;
 }
 
+TEST_F(MeshBoolean, TheResultIsOrderedByItsGeometryWhateverTheOperandsOrder)
+{
+    // CGAL numbers what it makes in an order that follows the standard library's hash containers, which differ from
+    // one platform to another; the operands' faces in reverse order stand in for that here (loops keep their corners,
+    // since a face of four or more corners enters CGAL in triangles that depend on where its loop starts): the result
+    // must come out the same, list for list.
+    Mesh const block = prism(6, 10, 0, 0, 0, 5, false);
+    Mesh const drill = prism(12, 3, 1, 0, -1, 6, true);
+    Mesh const door = prism(4, 2, 6, 0, -1, 3, false);
+    auto const reordered = [](Mesh const& m) {
+        Mesh r;
+        r.points = m.points;
+        r.closed = m.closed;
+        for (std::size_t f = m.faceCount(); f-- > 0;) {
+            r.beginFace(m.faceSmooth[f] != 0);
+            for (std::size_t k = 0; k < m.loopCount(f); ++k) {
+                r.addLoop(m.loop(f, k));
+            }
+        }
+        return r;
+    };
+    Mesh const* tools[] = {&drill, &door};
+    SubtractOutcome const first = subtract(block, tools);
+    Mesh const otherBlock = reordered(block);
+    Mesh const otherDrill = reordered(drill);
+    Mesh const otherDoor = reordered(door);
+    Mesh const* otherTools[] = {&otherDrill, &otherDoor};
+    SubtractOutcome const second = subtract(otherBlock, otherTools);
+    ASSERT_TRUE(first.mesh.has_value()) << first.fault;
+    ASSERT_TRUE(second.mesh.has_value()) << second.fault;
+    EXPECT_EQ(first.mesh->points, second.mesh->points);
+    EXPECT_EQ(first.mesh->indices, second.mesh->indices);
+    EXPECT_EQ(first.mesh->loopStarts, second.mesh->loopStarts);
+    EXPECT_EQ(first.mesh->faceStarts, second.mesh->faceStarts);
+    EXPECT_EQ(first.mesh->faceSmooth, second.mesh->faceSmooth);
+    EXPECT_NEAR(signedVolume(*first.mesh), prismVolume(6, 10, 5) - prismVolume(12, 3, 5) - 4 * 3 * 4 / 2., 1e-9);
+}
+
 } // namespace
 } // namespace zet::ifc::geometry
