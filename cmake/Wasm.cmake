@@ -9,16 +9,19 @@ set(ZETDRAW_GLU_SOURCE_DIR "${PROJECT_SOURCE_DIR}/build/wasm-deps/libglu" CACHE 
 
 set(ZETDRAW_LIBRARY_TYPE STATIC)
 set(ZETDRAW_NO_INTERPOSITION)
-# The code throws and catches (the reader's errors, the tessellator's guarded callbacks): emscripten's exceptions.
-# Threads need every object compiled with -pthread (atomics and shared memory), not only those that start threads.
-add_compile_options(-fexceptions $<$<BOOL:${ZETDRAW_WASM_THREADS}>:-pthread>)
+# The code throws and catches (the reader's errors, the tessellator's guarded callbacks, CGAL's faults): WebAssembly's
+# own exceptions, and GLU's setjmp/longjmp on them too. Emscripten's older JavaScript exceptions route every call that
+# may throw through JavaScript, which made cutting openings 8 times slower than natively. Debian's emscripten ships
+# its system libraries for both. Threads need every object compiled with -pthread (atomics and shared memory).
+set(_wasm_flags -fwasm-exceptions -sSUPPORT_LONGJMP=wasm $<$<BOOL:${ZETDRAW_WASM_THREADS}>:-pthread>)
+add_compile_options(${_wasm_flags})
 # The native build's warning set (after its -Wconversion): clang's also warns of sign changes, which GCC's does not for
 # C++, and of 64-bit numbers narrowed to wasm32's 32-bit size_t, which the reader does only for subscripts it has
 # checked against a list's size.
 target_compile_options(zetdraw_warnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-sign-conversion -Wno-shorten-64-to-32>)
 # emscripten 3.1.6's libc++ 13 lacks a few library parts the code uses: cmake/wasm/LibcxxCompat.h supplies them.
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/wasm/LibcxxCompat.h>")
-add_link_options(-fexceptions $<$<BOOL:${ZETDRAW_WASM_THREADS}>:-pthread> -sALLOW_MEMORY_GROWTH=1)
+add_link_options(${_wasm_flags} -sALLOW_MEMORY_GROWTH=1)
 
 # emcc runs node on its own JavaScript tools (acorn), which Debian installs under /usr/share/nodejs: a node that does
 # not look there by itself (one not from Debian) fails every link. Debian's emscripten ships its system libraries
@@ -60,4 +63,5 @@ target_include_directories(ZetWasmCgal SYSTEM INTERFACE $<BUILD_INTERFACE:${_hea
 # mode that CGAL's interval filters rely on: CGAL then widens each bound by one unit instead, which keeps the
 # predicates exact.
 target_compile_definitions(ZetWasmCgal INTERFACE CGAL_DISABLE_GMP=1 CGAL_ALWAYS_ROUND_TO_NEAREST=1 BOOST_ALL_NO_LIB)
+target_compile_options(ZetWasmCgal INTERFACE "SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/wasm/BoostLimbs.h")
 add_library(CGAL::CGAL ALIAS ZetWasmCgal)
