@@ -79,8 +79,9 @@ std::vector<std::string> closestClasses(std::string_view name, std::size_t most)
     }
     std::size_t const kept = std::min(most, ranked.size());
     std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(kept), ranked.end());
+    // Names much farther than the nearest only add noise ("IfcSpase": IfcSpace, not IfcPile).
     std::vector<std::string> result;
-    for (std::size_t i = 0; i < kept; ++i) {
+    for (std::size_t i = 0; i < kept && ranked[i].first <= ranked[0].first + 1; ++i) {
         result.push_back(std::move(ranked[i].second));
     }
     return result;

@@ -105,9 +105,10 @@ TEST(ClassFilter, KnowsTheClassesOfEveryReleaseAndSuggestsTheClosest)
         EXPECT_FALSE(isKnownClass(name)) << name;
     }
     EXPECT_EQ(closestClasses("ifcwal", 1), std::vector<std::string>{"IfcWall"});
-    std::vector<std::string> const spaces = closestClasses("IfcSpase");
-    ASSERT_EQ(spaces.size(), 3U);
-    EXPECT_EQ(spaces[0], "IfcSpace");
+    EXPECT_EQ(closestClasses("IfcSpase"), std::vector<std::string>{"IfcSpace"}); // not IfcPile, three edits away
+    std::vector<std::string> const walls = closestClasses("IfcWallStandartCase");
+    ASSERT_FALSE(walls.empty());
+    EXPECT_EQ(walls[0], "IfcWallStandardCase");
 }
 
 } // namespace
