@@ -74,7 +74,9 @@ struct ExtractOptions {
 };
 
 /// The geometry of every product of `file` as polygonal and triangulated face sets: for each IfcProduct (an instance
-/// whose attribute 6, Representation, is an IfcProductDefinitionShape) the items of its shape representations
+/// whose attribute 6, Representation, is an IfcProductDefinitionShape) that the class filters of `options` let
+/// through, the items of its shape representations (of its topology representation for a structural member that has
+/// nothing else)
 /// (tessellated face sets, and the solids, breps and surface models of Geometry/ turned into face sets), directly or
 /// through (nested) mapped items, with their world transforms and surface styles, and the project's length unit.
 /// Attributes are read in the order of the file's schema (IFC2X3, IFC4 or IFC4X3, from FILE_SCHEMA).
