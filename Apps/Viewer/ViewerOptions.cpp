@@ -1,7 +1,6 @@
 #include "ViewerOptions.h"
 
 #include "CommandLine.h"
-
 #include "Ifc/Model/ClassFilter.h"
 
 #include <optional>

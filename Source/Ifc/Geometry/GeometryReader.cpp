@@ -94,8 +94,8 @@ GeometryReader::GeometryReader(ExtractContext const& context, PlacementResolver&
 void GeometryReader::setLengthUnit(double metres)
 {
     if (!options_.discretization && metres > 0 && std::isfinite(metres)) {
-        discretization_ =
-            math::CurveDiscretization(options_.maxChordDeviationMetres / metres, options_.minSegments, options_.maxSegments);
+        discretization_ = math::CurveDiscretization(options_.maxChordDeviationMetres / metres, options_.minSegments,
+                                                    options_.maxSegments);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Ifc/Model/ClassFilter.h"
+
 #include "Ifc/Model/ClassFilterPrivate.h"
 
 #include <algorithm>

@@ -15,8 +15,8 @@ namespace zet::ifc {
 [[nodiscard]] ZETIFC_EXPORT bool isKnownClass(std::string_view name);
 
 /// The known classes (see isKnownClass) nearest to `name` by edit distance, ignoring case: at most `most` of them, none
-/// more than one edit farther than the nearest, nearest first and alphabetically among equals, spelled as the schemas spell them ("IfcWallStandardCase"): for
-/// telling a user which class a mistyped name may have meant.
+/// more than one edit farther than the nearest, nearest first and alphabetically among equals, spelled as the schemas
+/// spell them ("IfcWallStandardCase"): for telling a user which class a mistyped name may have meant.
 [[nodiscard]] ZETIFC_EXPORT std::vector<std::string> closestClasses(std::string_view name, std::size_t most = 3);
 
 } // namespace zet::ifc

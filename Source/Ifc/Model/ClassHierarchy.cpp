@@ -16,6 +16,17 @@ struct Family {
     std::string_view children; // separated by spaces
 };
 
+// Rows every release has word for word: structural items and members, ports.
+constexpr auto everyRelease = std::to_array<Family>({
+    {"IfcPort", "IfcDistributionPort"},
+    {"IfcStructuralItem", "IfcStructuralConnection IfcStructuralMember"},
+    {"IfcStructuralConnection", "IfcStructuralCurveConnection IfcStructuralPointConnection "
+                                "IfcStructuralSurfaceConnection"},
+    {"IfcStructuralMember", "IfcStructuralCurveMember IfcStructuralSurfaceMember"},
+    {"IfcStructuralCurveMember", "IfcStructuralCurveMemberVarying"},
+    {"IfcStructuralSurfaceMember", "IfcStructuralSurfaceMemberVarying"},
+});
+
 constexpr auto ifc2x3 = std::to_array<Family>({
     {"IfcProduct", "IfcAnnotation IfcElement IfcGrid IfcPort IfcProxy IfcSpatialStructureElement "
                    "IfcStructuralActivity IfcStructuralItem"},
@@ -39,52 +50,39 @@ constexpr auto ifc2x3 = std::to_array<Family>({
     {"IfcFeatureElementAddition", "IfcProjectionElement"},
     {"IfcFeatureElementSubtraction", "IfcEdgeFeature IfcOpeningElement"},
     {"IfcEdgeFeature", "IfcChamferEdgeFeature IfcRoundedEdgeFeature"},
-    {"IfcPort", "IfcDistributionPort"},
     {"IfcSpatialStructureElement", "IfcBuilding IfcBuildingStorey IfcSite IfcSpace"},
     {"IfcStructuralActivity", "IfcStructuralAction IfcStructuralReaction"},
     {"IfcStructuralAction", "IfcStructuralLinearAction IfcStructuralPlanarAction IfcStructuralPointAction"},
     {"IfcStructuralLinearAction", "IfcStructuralLinearActionVarying"},
     {"IfcStructuralPlanarAction", "IfcStructuralPlanarActionVarying"},
     {"IfcStructuralReaction", "IfcStructuralPointReaction"},
-    {"IfcStructuralItem", "IfcStructuralConnection IfcStructuralMember"},
-    {"IfcStructuralConnection", "IfcStructuralCurveConnection IfcStructuralPointConnection "
-                                "IfcStructuralSurfaceConnection"},
-    {"IfcStructuralMember", "IfcStructuralCurveMember IfcStructuralSurfaceMember"},
-    {"IfcStructuralCurveMember", "IfcStructuralCurveMemberVarying"},
-    {"IfcStructuralSurfaceMember", "IfcStructuralSurfaceMemberVarying"},
 });
 
 // Rows IFC4 and IFC4X3 share word for word; each release's own rows are in its table.
 constexpr auto ifc4Shared = std::to_array<Family>({
     {"IfcDistributionElement", "IfcDistributionControlElement IfcDistributionFlowElement"},
-        {"IfcDistributionControlElement", "IfcActuator IfcAlarm IfcController IfcFlowInstrument "
-                                          "IfcProtectiveDeviceTrippingUnit IfcSensor IfcUnitaryControlElement"},
-        {"IfcDistributionFlowElement", "IfcDistributionChamberElement IfcEnergyConversionDevice IfcFlowController "
-                                       "IfcFlowFitting IfcFlowMovingDevice IfcFlowSegment IfcFlowStorageDevice "
-                                       "IfcFlowTerminal IfcFlowTreatmentDevice"},
-        {"IfcEnergyConversionDevice", "IfcAirToAirHeatRecovery IfcBoiler IfcBurner IfcChiller IfcCoil IfcCondenser "
-                                      "IfcCooledBeam IfcCoolingTower IfcElectricGenerator IfcElectricMotor IfcEngine "
-                                      "IfcEvaporativeCooler IfcEvaporator IfcHeatExchanger IfcHumidifier "
-                                      "IfcMotorConnection IfcSolarDevice IfcTransformer IfcTubeBundle "
-                                      "IfcUnitaryEquipment"},
-        {"IfcFlowFitting", "IfcCableCarrierFitting IfcCableFitting IfcDuctFitting IfcJunctionBox IfcPipeFitting"},
-        {"IfcFlowMovingDevice", "IfcCompressor IfcFan IfcPump"},
-        {"IfcFlowStorageDevice", "IfcElectricFlowStorageDevice IfcTank"},
-        {"IfcFurnishingElement", "IfcFurniture IfcSystemFurnitureElement"},
-        {"IfcFeatureElementAddition", "IfcProjectionElement"}, {"IfcPort", "IfcDistributionPort"},
-        {"IfcExternalSpatialStructureElement", "IfcExternalSpatialElement"},
-        {"IfcStructuralActivity", "IfcStructuralAction IfcStructuralReaction"},
-        {"IfcStructuralAction", "IfcStructuralCurveAction IfcStructuralPointAction IfcStructuralSurfaceAction"},
-        {"IfcStructuralCurveAction", "IfcStructuralLinearAction"},
-        {"IfcStructuralSurfaceAction", "IfcStructuralPlanarAction"},
-        {"IfcStructuralReaction", "IfcStructuralCurveReaction IfcStructuralPointReaction "
-                                  "IfcStructuralSurfaceReaction"},
-        {"IfcStructuralItem", "IfcStructuralConnection IfcStructuralMember"},
-        {"IfcStructuralConnection", "IfcStructuralCurveConnection IfcStructuralPointConnection "
-                                    "IfcStructuralSurfaceConnection"},
-        {"IfcStructuralMember", "IfcStructuralCurveMember IfcStructuralSurfaceMember"},
-        {"IfcStructuralCurveMember", "IfcStructuralCurveMemberVarying"},
-        {"IfcStructuralSurfaceMember", "IfcStructuralSurfaceMemberVarying"},
+    {"IfcDistributionControlElement", "IfcActuator IfcAlarm IfcController IfcFlowInstrument "
+                                      "IfcProtectiveDeviceTrippingUnit IfcSensor IfcUnitaryControlElement"},
+    {"IfcDistributionFlowElement", "IfcDistributionChamberElement IfcEnergyConversionDevice IfcFlowController "
+                                   "IfcFlowFitting IfcFlowMovingDevice IfcFlowSegment IfcFlowStorageDevice "
+                                   "IfcFlowTerminal IfcFlowTreatmentDevice"},
+    {"IfcEnergyConversionDevice", "IfcAirToAirHeatRecovery IfcBoiler IfcBurner IfcChiller IfcCoil IfcCondenser "
+                                  "IfcCooledBeam IfcCoolingTower IfcElectricGenerator IfcElectricMotor IfcEngine "
+                                  "IfcEvaporativeCooler IfcEvaporator IfcHeatExchanger IfcHumidifier "
+                                  "IfcMotorConnection IfcSolarDevice IfcTransformer IfcTubeBundle "
+                                  "IfcUnitaryEquipment"},
+    {"IfcFlowFitting", "IfcCableCarrierFitting IfcCableFitting IfcDuctFitting IfcJunctionBox IfcPipeFitting"},
+    {"IfcFlowMovingDevice", "IfcCompressor IfcFan IfcPump"},
+    {"IfcFlowStorageDevice", "IfcElectricFlowStorageDevice IfcTank"},
+    {"IfcFurnishingElement", "IfcFurniture IfcSystemFurnitureElement"},
+    {"IfcFeatureElementAddition", "IfcProjectionElement"},
+    {"IfcExternalSpatialStructureElement", "IfcExternalSpatialElement"},
+    {"IfcStructuralActivity", "IfcStructuralAction IfcStructuralReaction"},
+    {"IfcStructuralAction", "IfcStructuralCurveAction IfcStructuralPointAction IfcStructuralSurfaceAction"},
+    {"IfcStructuralCurveAction", "IfcStructuralLinearAction"},
+    {"IfcStructuralSurfaceAction", "IfcStructuralPlanarAction"},
+    {"IfcStructuralReaction", "IfcStructuralCurveReaction IfcStructuralPointReaction "
+                              "IfcStructuralSurfaceReaction"},
 });
 
 constexpr auto ifc4 = std::to_array<Family>({
@@ -174,18 +172,18 @@ ClassHierarchy buildHierarchy(std::span<Family const> own, std::span<Family cons
 {
     ClassHierarchy hierarchy;
     hierarchy.add("IfcProduct", {});
-    for (std::span<Family const> const families : {own, shared}) {
-    for (Family const& family : families) {
-        std::string_view rest = family.children;
-        while (!rest.empty()) {
-            std::size_t const space = rest.find(' ');
-            std::string_view const child = rest.substr(0, space);
-            if (!child.empty()) {
-                hierarchy.add(child, family.parent);
+    for (std::span<Family const> const families : {own, shared, std::span<Family const>(everyRelease)}) {
+        for (Family const& family : families) {
+            std::string_view rest = family.children;
+            while (!rest.empty()) {
+                std::size_t const space = rest.find(' ');
+                std::string_view const child = rest.substr(0, space);
+                if (!child.empty()) {
+                    hierarchy.add(child, family.parent);
+                }
+                rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
             }
-            rest = space == std::string_view::npos ? std::string_view{} : rest.substr(space + 1);
         }
-    }
     }
     return hierarchy;
 }

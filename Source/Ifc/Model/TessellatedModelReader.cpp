@@ -114,10 +114,10 @@ public:
             readUnusedTypeMaps();
         }
         if (curveMembers_ != 0) {
-            context_.report(*firstCurveMember_,
-                            std::to_string(curveMembers_) + (curveMembers_ == 1 ? " structural curve member is a line"
-                                                                                : " structural curve members are lines") +
-                                ", and lines are not drawn");
+            context_.report(*firstCurveMember_, std::to_string(curveMembers_) +
+                                                    (curveMembers_ == 1 ? " structural curve member is a line"
+                                                                        : " structural curve members are lines") +
+                                                    ", and lines are not drawn");
         }
         for (auto const& [type, count] : skipped_) {
             model_.skippedItemTypes.emplace_back(file.typeNames[type], count);

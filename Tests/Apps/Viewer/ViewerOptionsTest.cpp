@@ -44,8 +44,8 @@ TEST(ViewerOptions, ReadsTheFileAndTheOptionsInAnyOrder)
 
 TEST(ViewerOptions, ReadsClassFiltersAndTypes)
 {
-    auto const parsed =
-        parse({"model.ifc", "--include=IfcWall,ifcslab", "--exclude", "IfcSpace", "--exclude=IfcRailing", "--include-types"});
+    auto const parsed = parse(
+        {"model.ifc", "--include=IfcWall,ifcslab", "--exclude", "IfcSpace", "--exclude=IfcRailing", "--include-types"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     EXPECT_EQ(parsed.options->includedClasses, (std::vector<std::string>{"IfcWall", "ifcslab"}));
     EXPECT_EQ(parsed.options->excludedClasses, (std::vector<std::string>{"IfcSpace", "IfcRailing"}));

@@ -196,8 +196,7 @@ TEST(RevolvedAreaSolid, TaperedTheProfileBlendsLinearlyFromStartToEnd)
         auto const moment = [&](double t) {
             return (c.w0 + (c.w1 - c.w0) * t) * (c.h0 + (c.h1 - c.h0) * t) * (c.rho0 + (c.rho1 - c.rho0) * t);
         };
-        double const expected =
-            std::abs(std::stod(c.angle)) * (moment(0) + 4 * moment(0.5) + moment(1)) / 6;
+        double const expected = std::abs(std::stod(c.angle)) * (moment(0) + 4 * moment(0.5) + moment(1)) / 6;
         // The side quads twist as the corners move, and split along one diagonal they miss the ruled surface by
         // an amount of the first order in the step: some 1e-4 of the volume at 4096 steps per turn, against the
         // percents that a profile blended wrongly (or not at all) would be off.
@@ -214,8 +213,7 @@ TEST(RevolvedAreaSolid, TaperedProfilesMustCorrespond)
     TessellatedModel const model = extract(data);
     EXPECT_TRUE(model.products.empty());
     EXPECT_TRUE(hasDiagnostic(model, 20, "do not match the start profile's"));
-    EXPECT_TRUE(model.skippedItemTypes.empty() ||
-                model.skippedItemTypes[0].first == "IFCREVOLVEDAREASOLIDTAPERED");
+    EXPECT_TRUE(model.skippedItemTypes.empty() || model.skippedItemTypes[0].first == "IFCREVOLVEDAREASOLIDTAPERED");
 }
 
 TEST(RevolvedAreaSolid, LeavesOutWhatCannotBeRevolvedAndSaysWhy)

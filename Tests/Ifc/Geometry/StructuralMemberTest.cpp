@@ -100,8 +100,7 @@ TEST(StructuralMember, OtherProductsDoNotDrawTopologyRepresentations)
 {
     // A wall's topology is no body; nothing of the face is drawn.
     std::string data = surfaceMember("IFCFACE((#31,#37))", "#30");
-    data.replace(data.find("IFCSTRUCTURALSURFACEMEMBER"), std::string("IFCSTRUCTURALSURFACEMEMBER").size(),
-                 "IFCWALL");
+    data.replace(data.find("IFCSTRUCTURALSURFACEMEMBER"), std::string("IFCSTRUCTURALSURFACEMEMBER").size(), "IFCWALL");
     EXPECT_TRUE(extract(data).products.empty());
 }
 

@@ -1,6 +1,7 @@
+#include "Ifc/Model/ClassFilter.h"
+
 #include <gtest/gtest.h>
 
-#include "Ifc/Model/ClassFilter.h"
 #include "IfcFixture.h"
 
 #include <string>
@@ -75,10 +76,9 @@ TEST(ClassFilter, FollowsEachReleasesOwnHierarchy)
 
 TEST(ClassFilter, TypeObjectsFollowTheirOccurrencesClass)
 {
-    std::string const wallType =
-        oneProduct("IFCWALL") +
-        "#50=IFCWALLTYPE('3aB2YO$MX4xv5uCqZZG05x',$,'type',$,$,$,(#60),$,$,.NOTDEFINED.);\n"
-        "#60=IFCREPRESENTATIONMAP(#61,#12);#61=IFCAXIS2PLACEMENT3D(#92,$,$);\n";
+    std::string const wallType = oneProduct("IFCWALL") +
+                                 "#50=IFCWALLTYPE('3aB2YO$MX4xv5uCqZZG05x',$,'type',$,$,$,(#60),$,$,.NOTDEFINED.);\n"
+                                 "#60=IFCREPRESENTATIONMAP(#61,#12);#61=IFCAXIS2PLACEMENT3D(#92,$,$);\n";
     ExtractOptions walls = filters({"IfcWall"}, {});
     walls.includeUnusedTypeMaps = true;
     EXPECT_EQ(extractAs("IFC4", wallType, walls).products.size(), 2U);

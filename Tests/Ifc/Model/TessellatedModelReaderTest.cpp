@@ -47,8 +47,7 @@ TEST(TessellatedModelReader, GivesEachProductWithTessellatedGeometry)
     EXPECT_TRUE(slab.name.empty());
     ASSERT_EQ(slab.items.size(), 1U); // no 'Body': 'Facetation' is used, 'Axis' is not
     EXPECT_EQ(model.geometries[slab.items[0].geometry].entityId, 12U);
-    EXPECT_EQ(model.skippedItemTypes,
-              (std::vector<std::pair<std::string, std::uint64_t>>{{"IFCSECTIONEDSPINE", 2}}));
+    EXPECT_EQ(model.skippedItemTypes, (std::vector<std::pair<std::string, std::uint64_t>>{{"IFCSECTIONEDSPINE", 2}}));
 
     EXPECT_EQ(model.leftOutByClass, (std::vector<std::pair<std::string, std::uint64_t>>{{"IFCOPENINGELEMENT", 1}}));
 

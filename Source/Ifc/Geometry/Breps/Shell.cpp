@@ -103,7 +103,8 @@ std::optional<Mesh> ShellReader::readFaces(Entity const& shell, std::span<Value 
                                             inShell(curved_.count, shell));
     }
     if (mesh.faceCount() == 0) {
-        context_.report(shell, std::string(isShell(shell) ? "the shell" : "it") + " has no face that can be drawn: left out");
+        context_.report(shell,
+                        std::string(isShell(shell) ? "the shell" : "it") + " has no face that can be drawn: left out");
         return std::nullopt;
     }
     mesh.closed = closed;

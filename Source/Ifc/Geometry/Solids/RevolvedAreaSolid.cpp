@@ -135,7 +135,8 @@ bool sameShape(Profile const& a, Profile const& b)
     for (std::size_t i = 0; i < a.areas.size() && same; ++i) {
         same = a.areas[i].holes.size() == b.areas[i].holes.size();
     }
-    forEachLoop(a, same ? b : a, [&](Loop2 const& x, Loop2 const& y) { same = same && x.points.size() == y.points.size(); });
+    forEachLoop(a, same ? b : a,
+                [&](Loop2 const& x, Loop2 const& y) { same = same && x.points.size() == y.points.size(); });
     return same;
 }
 
