@@ -105,14 +105,6 @@ int list(char const* path, unsigned threads)
                         polygonal ? geometry.faces.loopStarts.size() - 1 : geometry.triangles.size(),
                         static_cast<unsigned long long>((*counts)[item.geometry]));
         }
-        for (auto const& item : product.items) {
-            auto const& geometry = model.geometries[item.geometry];
-            bool const polygonal = geometry.kind == zet::ifc::GeometryKind::polygonalFaceSet;
-            std::printf("  %s points %zu faces %zu loops %zu triangles %llu\n", polygonal ? "polygonal" : "triangulated",
-                        geometry.pointCount(), polygonal ? geometry.faces.faceCount() : geometry.triangles.size(),
-                        polygonal ? geometry.faces.loopStarts.size() - 1 : geometry.triangles.size(),
-                        static_cast<unsigned long long>((*counts)[item.geometry]));
-        }
     }
     std::printf("total %llu products %llu triangles\n", static_cast<unsigned long long>(products),
                 static_cast<unsigned long long>(total));
