@@ -504,7 +504,74 @@ void writeBounds(Json& json, char const* name, std::array<float, 3> const& v)
     json.endArray();
 }
 
-std::string jsonOf(Scene const& scene, Layout const& layout)
+void writeExtras(Json& json, GlbExtras const& extras)
+{
+    json.beginObject();
+    for (GlbExtra const& extra : extras) {
+        json.key(extra.key);
+        std::visit(
+            [&json](auto const& value) {
+                using Value = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<Value, std::string>) {
+                    json.string(value);
+                } else if constexpr (std::is_same_v<Value, double>) {
+                    json.number(value);
+                } else if constexpr (std::is_same_v<Value, std::uint64_t>) {
+                    json.integer(value);
+                } else if constexpr (std::is_same_v<Value, std::vector<double>>) {
+                    json.beginArray();
+                    for (double const v : value) {
+                        json.number(v);
+                    }
+                    json.endArray();
+                } else {
+                    writeExtras(json, value);
+                }
+            },
+            extra.value);
+    }
+    json.endObject();
+}
+
+// The groups' nodes and children: groups follow the instances' nodes (node 1 + nodeCount + g), so that the
+// instances' nodes keep their numbers; a group whose chain of parents is broken or loops hangs under the root.
+struct GroupTree {
+    std::vector<std::vector<std::uint64_t>> children; // per group, node numbers
+    std::vector<std::uint64_t> top;                   // the root's children
+};
+
+GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, std::size_t nodeCount)
+{
+    std::size_t const groups = identity.groups.size();
+    GroupTree tree;
+    tree.children.resize(groups);
+    std::vector<GroupId> parent(groups, noGroup);
+    for (std::size_t g = 0; g < groups; ++g) {
+        GroupId const up = identity.groups[g].parent;
+        if (up >= groups || up == g) {
+            continue;
+        }
+        // A chain longer than the groups loops: followed at most that far.
+        GroupId at = up;
+        std::size_t steps = 0;
+        while (at != noGroup && at < groups && at != g && steps++ < groups) {
+            at = identity.groups[at].parent;
+        }
+        if (at != g && steps <= groups) {
+            parent[g] = up;
+        }
+    }
+    for (std::size_t g = 0; g < groups; ++g) {
+        (parent[g] == noGroup ? tree.top : tree.children[parent[g]]).push_back(1 + nodeCount + g);
+    }
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        GroupId const group = scene.nodes[n].group;
+        (group < groups ? tree.children[group] : tree.top).push_back(1 + n);
+    }
+    return tree;
+}
+
+std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& identity)
 {
     Json json;
     json.beginObject();
@@ -522,6 +589,10 @@ std::string jsonOf(Scene const& scene, Layout const& layout)
     json.beginArray();
     json.integer(0);
     json.endArray();
+    if (!identity.sceneExtras.empty()) {
+        json.key("extras");
+        writeExtras(json, identity.sceneExtras);
+    }
     json.endObject();
     json.endArray();
 
@@ -536,14 +607,18 @@ std::string jsonOf(Scene const& scene, Layout const& layout)
         json.number(q);
     }
     json.endArray();
-    if (!layout.nodes.empty()) {
-        json.key("children");
-        json.beginArray();
-        for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
-            json.integer(n + 1);
+    auto const children = [&json](std::vector<std::uint64_t> const& nodes) {
+        if (!nodes.empty()) {
+            json.key("children");
+            json.beginArray();
+            for (std::uint64_t const n : nodes) {
+                json.integer(n);
+            }
+            json.endArray();
         }
-        json.endArray();
-    }
+    };
+    GroupTree const tree = groupTree(scene, identity, layout.nodes.size());
+    children(tree.top);
     json.endObject();
     for (GltfNode const& node : layout.nodes) {
         json.beginObject();
@@ -553,6 +628,17 @@ std::string jsonOf(Scene const& scene, Layout const& layout)
         }
         if (node.matrix) {
             writeMatrix(json, *node.matrix);
+        }
+        json.endObject();
+    }
+    for (std::size_t g = 0; g < identity.groups.size(); ++g) {
+        GlbGroup const& group = identity.groups[g];
+        json.beginObject();
+        json.field("name", group.name);
+        children(tree.children[g]);
+        if (!group.extras.empty()) {
+            json.key("extras");
+            writeExtras(json, group.extras);
         }
         json.endObject();
     }
@@ -781,11 +867,11 @@ template <class T> void putLittleEndian(std::vector<unsigned char>& out, T value
     }
 }
 
-bool writeGlb(Scene const& scene, std::filesystem::path const& path, GlbOptions const& options,
-              ProgressCallback const& progress, std::string& error)
+bool writeGlb(Scene const& scene, GlbIdentity const& identity, std::filesystem::path const& path,
+              GlbOptions const& options, ProgressCallback const& progress, std::string& error)
 {
     Layout const layout = layOut(scene, options);
-    std::string json = jsonOf(scene, layout);
+    std::string json = jsonOf(scene, layout, identity);
     json.resize(aligned(json.size()), ' '); // the JSON chunk is padded with spaces
     std::uint64_t const binary = aligned(layout.binarySize);
     std::uint64_t const total = 12 + 8 + json.size() + (binary > 0 ? 8 + binary : 0);
@@ -912,6 +998,11 @@ GlbWriter::GlbWriter(GlbOptions options) : options_(options) {}
 
 GlbWriter::~GlbWriter() = default;
 
+void GlbWriter::setIdentity(GlbIdentity identity)
+{
+    identity_ = std::move(identity);
+}
+
 bool GlbWriter::write(std::filesystem::path const& path, std::string& error, ProgressCallback const& progress)
 {
     endElement();
@@ -921,7 +1012,7 @@ bool GlbWriter::write(std::filesystem::path const& path, std::string& error, Pro
         return false;
     }
     try {
-        return writeGlb(scene(), path, options_, progress, error);
+        return writeGlb(scene(), identity_, path, options_, progress, error);
     } catch (std::bad_alloc const&) {
         error = "out of memory while writing " + path.string();
     } catch (std::exception const& e) {
