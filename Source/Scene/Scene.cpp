@@ -329,6 +329,9 @@ private:
             done += n;
             tell(Stage::reading, done, buffer.size());
         }
+        if (buffer.empty()) {
+            tell(Stage::reading, 0, 0);
+        }
         return buffer;
     }
 
@@ -364,6 +367,7 @@ private:
         if (extract.threads == 0) {
             extract.threads = options_.threads;
         }
+        tell(Stage::extracting, 0, file.entities.size());
         ifc::TessellatedModel model = ifc::extractTessellatedModel(file, extract);
         std::uint64_t modelBytes = 0;
         for (ifc::FaceSetGeometry const& geometry : model.geometries) {
@@ -384,6 +388,7 @@ private:
         if (options_.properties) {
             scene.propertySets = readProperties(file, scene.products);
         }
+        tell(Stage::extracting, file.entities.size(), file.entities.size());
         file = {};
         release(fileBytes);
         scene.times.extract = millisecondsSince(extractStart);
