@@ -247,15 +247,16 @@ struct Outputs {
     }
 };
 
-// The extras of a product's node: its identity as the file gives it.
+// The extras of a product's node: its identity as the file gives it, texts cut as names are (a file may hold a name
+// of any length; real ones are far shorter).
 demo::GlbExtras productExtras(scene::Product const& product)
 {
-    demo::GlbExtras extras{{"globalId", product.globalId},
-                           {"ifcClass", product.ifcClass},
-                           {"name", product.name},
+    demo::GlbExtras extras{{"globalId", ifc::shortenedText(product.globalId, scene::shownNameBytes)},
+                           {"ifcClass", ifc::shortenedText(product.ifcClass)},
+                           {"name", ifc::shortenedText(product.name, scene::shownNameBytes)},
                            {"expressId", std::uint64_t{product.expressId}}};
     if (!product.objectType.empty()) {
-        extras.push_back({"objectType", product.objectType});
+        extras.push_back({"objectType", ifc::shortenedText(product.objectType, scene::shownNameBytes)});
     }
     return extras;
 }
@@ -288,7 +289,7 @@ demo::GlbExtras sceneExtras(Scene const& scene)
 
 // The groups of the .glb: a node for each product with something drawn and for each object above one (the
 // spatial structure, aggregates), and for the project; answers each product's group (noGroup: none).
-std::vector<demo::GroupId> groupsOf(Scene const& scene, demo::GlbIdentity& identity)
+std::vector<demo::GroupId> groupsOf(Scene const& scene, demo::GlbIdentity& glb)
 {
     std::size_t const count = scene.products.size();
     std::vector<bool> needed(count, false);
@@ -311,16 +312,19 @@ std::vector<demo::GroupId> groupsOf(Scene const& scene, demo::GlbIdentity& ident
     std::vector<demo::GroupId> groupOf(count, demo::noGroup);
     for (std::size_t p = 0; p < count; ++p) {
         if (needed[p]) {
-            groupOf[p] = static_cast<demo::GroupId>(identity.groups.size());
-            identity.groups.push_back({label(scene.products[p]), demo::noGroup, productExtras(scene.products[p])});
+            groupOf[p] = static_cast<demo::GroupId>(glb.groups.size());
+            // A product's items carry its name already: its own node is named by class and number only.
+            scene::Product const& product = scene.products[p];
+            glb.groups.push_back(
+                {product.instanceCount > 0 ? identity(product) : label(product), demo::noGroup, productExtras(product)});
         }
     }
     for (std::size_t p = 0; p < count; ++p) {
         if (needed[p] && scene.products[p].parent) {
-            identity.groups[groupOf[p]].parent = groupOf[*scene.products[p].parent];
+            glb.groups[groupOf[p]].parent = groupOf[*scene.products[p].parent];
         }
     }
-    identity.sceneExtras = sceneExtras(scene);
+    glb.sceneExtras = sceneExtras(scene);
     return groupOf;
 }
 
