@@ -66,6 +66,24 @@ add_test(NAME example-host
         --test-command ${CMAKE_BINARY_DIR}/example-host/zetdraw-example)
 set_tests_properties(example-host PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage TIMEOUT 300)
 
+# The scene library's smallest host, likewise.
+if(ZETDRAW_BUILD_IFC)
+    add_test(NAME example-scene-host
+        COMMAND ${CMAKE_CTEST_COMMAND}
+            --build-and-test ${PROJECT_SOURCE_DIR}/Examples/SceneHost ${CMAKE_BINARY_DIR}/example-scene-host
+            --build-noclean
+            --build-generator ${CMAKE_GENERATOR}
+            --build-makeprogram ${CMAKE_MAKE_PROGRAM}
+            --build-options
+                -DCMAKE_PREFIX_PATH=${_stage}
+                -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+                "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
+                "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
+            --test-command ${CMAKE_BINARY_DIR}/example-scene-host/zetscene-example)
+    set_tests_properties(example-scene-host PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage TIMEOUT 300
+                         PASS_REGULAR_EXPRESSION "IFCWALL 2aWallGlobalId00000000 'Wall-01' in IFCPROJECT IFCBUILDINGSTOREY")
+endif()
+
 # The same host without CMake: built from what `pkg-config --cflags --libs zetdraw` gives for the staged install,
 # and run without a library path.
 find_program(ZETDRAW_PKG_CONFIG NAMES pkg-config pkgconf)
@@ -77,6 +95,17 @@ if(ZETDRAW_PKG_CONFIG)
                 -DOUT=${CMAKE_BINARY_DIR}/example-host-pkg-config "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
                 "-DLINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}" -P ${PROJECT_SOURCE_DIR}/cmake/PkgConfigHost.cmake)
     set_tests_properties(example-host.pkg-config PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage TIMEOUT 300)
+    if(ZETDRAW_BUILD_IFC)
+        add_test(NAME example-scene-host.pkg-config
+            COMMAND ${CMAKE_COMMAND} -DPKG_CONFIG=${ZETDRAW_PKG_CONFIG}
+                    -DPC_DIR=${_stage}/${CMAKE_INSTALL_LIBDIR}/pkgconfig -DPACKAGE=zetscene
+                    "-DEXPECT=IFCWALL 2aWallGlobalId00000000 'Wall-01' in IFCPROJECT IFCBUILDINGSTOREY"
+                    -DCXX=${CMAKE_CXX_COMPILER} -DSOURCE=${PROJECT_SOURCE_DIR}/Examples/SceneHost/main.cpp
+                    -DOUT=${CMAKE_BINARY_DIR}/example-scene-host-pkg-config "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
+                    "-DLINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}" -P ${PROJECT_SOURCE_DIR}/cmake/PkgConfigHost.cmake)
+        set_tests_properties(example-scene-host.pkg-config PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage
+                             TIMEOUT 300)
+    endif()
 else()
     message(WARNING "pkg-config is missing: the test of the pkg-config route is left out (apt-get install pkg-config).")
 endif()
