@@ -63,6 +63,14 @@ public:
     void string(std::string const& value)
     {
         separate();
+        // Printable ASCII without quotes or backslashes stands as it is, as the encoder below would write it.
+        auto const plain = [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; };
+        if (std::all_of(value.begin(), value.end(), plain)) {
+            text_ += '"';
+            text_ += value;
+            text_ += '"';
+            return;
+        }
         // Names come from files: bytes that are not UTF-8 become U+FFFD rather than invalid JSON.
         text_ += nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
@@ -533,11 +541,14 @@ void writeExtras(Json& json, GlbExtras const& extras)
     json.endObject();
 }
 
-// The groups' nodes and children: groups follow the instances' nodes (node 1 + nodeCount + g), so that the
-// instances' nodes keep their numbers; a group whose chain of parents is broken or loops hangs under the root.
+// The groups' nodes and children: groups with nodes of their own follow the instances' nodes, so that those keep
+// their numbers; a group whose chain of parents is broken or loops hangs under the root, and so does one on an
+// instance that a group hangs under (it has no node to hang under).
 struct GroupTree {
     std::vector<std::vector<std::uint64_t>> children; // per group, node numbers
     std::vector<std::uint64_t> top;                   // the root's children
+    std::vector<std::uint64_t> groupNode;             // per group, its node (0: none)
+    std::vector<GroupId> extrasOf;                    // per instance node, the group whose extras it carries
 };
 
 GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, std::size_t nodeCount)
@@ -545,10 +556,12 @@ GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, std::size_t
     std::size_t const groups = identity.groups.size();
     GroupTree tree;
     tree.children.resize(groups);
+    tree.groupNode.assign(groups, 0);
+    tree.extrasOf.assign(nodeCount, noGroup);
     std::vector<GroupId> parent(groups, noGroup);
     for (std::size_t g = 0; g < groups; ++g) {
         GroupId const up = identity.groups[g].parent;
-        if (up >= groups || up == g) {
+        if (up >= groups || up == g || identity.groups[up].onInstance) {
             continue;
         }
         // A chain longer than the groups loops: followed at most that far.
@@ -561,11 +574,23 @@ GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, std::size_t
             parent[g] = up;
         }
     }
+    std::uint64_t next = 1 + nodeCount;
     for (std::size_t g = 0; g < groups; ++g) {
-        (parent[g] == noGroup ? tree.top : tree.children[parent[g]]).push_back(1 + nodeCount + g);
+        if (!identity.groups[g].onInstance) {
+            tree.groupNode[g] = next++;
+            (parent[g] == noGroup ? tree.top : tree.children[parent[g]]).push_back(tree.groupNode[g]);
+        }
     }
+    std::vector<bool> carried(groups, false);
     for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
-        GroupId const group = scene.nodes[n].group;
+        GroupId group = scene.nodes[n].group;
+        if (group < groups && identity.groups[group].onInstance) {
+            if (!carried[group]) {
+                carried[group] = true;
+                tree.extrasOf[n] = group;
+            }
+            group = parent[group];
+        }
         (group < groups ? tree.children[group] : tree.top).push_back(1 + n);
     }
     return tree;
@@ -620,7 +645,8 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
     GroupTree const tree = groupTree(scene, identity, layout.nodes.size());
     children(tree.top);
     json.endObject();
-    for (GltfNode const& node : layout.nodes) {
+    for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
+        GltfNode const& node = layout.nodes[n];
         json.beginObject();
         json.field("name", node.name);
         if (node.mesh >= 0) {
@@ -629,10 +655,17 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
         if (node.matrix) {
             writeMatrix(json, *node.matrix);
         }
+        if (GroupId const carried = tree.extrasOf[n]; carried != noGroup && !identity.groups[carried].extras.empty()) {
+            json.key("extras");
+            writeExtras(json, identity.groups[carried].extras);
+        }
         json.endObject();
     }
     for (std::size_t g = 0; g < identity.groups.size(); ++g) {
         GlbGroup const& group = identity.groups[g];
+        if (group.onInstance) {
+            continue;
+        }
         json.beginObject();
         json.field("name", group.name);
         children(tree.children[g]);

@@ -36,6 +36,9 @@ struct GlbGroup {
     std::string name;         ///< shown in viewers
     GroupId parent = noGroup; ///< the group it hangs under; noGroup: under the root
     GlbExtras extras;         ///< written as the node's extras, when not empty
+    /// No node of its own: the first instance's node in it carries its extras (a product drawn by one item needs no
+    /// node around it). Only for a group that no group hangs under; its instances hang under its parent.
+    bool onInstance = false;
 };
 
 /// What a file says of the model beyond its meshes: groups that its instances hang under, and the scene's extras.

@@ -287,8 +287,9 @@ demo::GlbExtras sceneExtras(Scene const& scene)
     return extras;
 }
 
-// The groups of the .glb: a node for each product with something drawn and for each object above one (the
-// spatial structure, aggregates), and for the project; answers each product's group (noGroup: none).
+// The groups of the .glb: a node for each product with something drawn (its item's node when it has one) and for
+// each object above one (the spatial structure, aggregates), and for the project; answers each product's group
+// (noGroup: none).
 std::vector<demo::GroupId> groupsOf(Scene const& scene, demo::GlbIdentity& glb)
 {
     std::size_t const count = scene.products.size();
@@ -319,9 +320,21 @@ std::vector<demo::GroupId> groupsOf(Scene const& scene, demo::GlbIdentity& glb)
                 {product.instanceCount > 0 ? identity(product) : label(product), demo::noGroup, productExtras(product)});
         }
     }
+    std::vector<std::uint32_t> drawnItems(count, 0);
+    std::vector<bool> holdsGroups(count, false);
+    for (scene::Instance const& instance : scene.instances) {
+        drawnItems[instance.product] += instance.status == scene::InstanceStatus::drawn ? 1 : 0;
+    }
     for (std::size_t p = 0; p < count; ++p) {
         if (needed[p] && scene.products[p].parent) {
             glb.groups[groupOf[p]].parent = groupOf[*scene.products[p].parent];
+            holdsGroups[*scene.products[p].parent] = true;
+        }
+    }
+    // A product drawn by one item and holding no others is that item's node, with the product's extras.
+    for (std::size_t p = 0; p < count; ++p) {
+        if (needed[p] && drawnItems[p] == 1 && !holdsGroups[p]) {
+            glb.groups[groupOf[p]].onInstance = true;
         }
     }
     glb.sceneExtras = sceneExtras(scene);

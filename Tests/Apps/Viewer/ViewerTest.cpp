@@ -412,8 +412,8 @@ TEST(Viewer, MappedItemsBecomeInstancesAndTheFilesAreTheSameForAnyNumberOfThread
         positions.insert(mesh.primitives.at(0).attributes.at("POSITION"));
     }
     EXPECT_EQ(positions.size(), 2u);
-    // The root, the six items' nodes, then the products' nodes and the project's, which hold no mesh.
-    ASSERT_EQ(gltf.nodes.size(), 14u);
+    // The root, the six items' nodes (each its product's, with its extras), then the project's, which holds no mesh.
+    ASSERT_EQ(gltf.nodes.size(), 8u);
     for (std::size_t n = 0; n < gltf.nodes.size(); ++n) {
         EXPECT_EQ(gltf.nodes[n].mesh >= 0, n >= 1 && n <= 6) << n;
     }
