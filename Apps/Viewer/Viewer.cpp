@@ -290,7 +290,7 @@ demo::GlbExtras sceneExtras(Scene const& scene)
 // The groups of the .glb: a node for each product with something drawn (its item's node when it has one) and for
 // each object above one (the spatial structure, aggregates), and for the project; answers each product's group
 // (noGroup: none).
-std::vector<demo::GroupId> groupsOf(Scene const& scene, demo::GlbIdentity& glb)
+std::vector<demo::GroupId> groupsOf(Scene const& scene, demo::GlbIdentity& glb, unsigned threads)
 {
     std::size_t const count = scene.products.size();
     std::vector<bool> needed(count, false);
@@ -311,15 +311,20 @@ std::vector<demo::GroupId> groupsOf(Scene const& scene, demo::GlbIdentity& glb)
         }
     }
     std::vector<demo::GroupId> groupOf(count, demo::noGroup);
+    std::vector<std::size_t> productOf;
     for (std::size_t p = 0; p < count; ++p) {
         if (needed[p]) {
-            groupOf[p] = static_cast<demo::GroupId>(glb.groups.size());
-            // A product's items carry its name already: its own node is named by class and number only.
-            scene::Product const& product = scene.products[p];
-            glb.groups.push_back(
-                {product.instanceCount > 0 ? identity(product) : label(product), demo::noGroup, productExtras(product)});
+            groupOf[p] = static_cast<demo::GroupId>(productOf.size());
+            productOf.push_back(p);
         }
     }
+    glb.groups.resize(productOf.size());
+    demo::parallelFor(productOf.size(), threads, [&](std::size_t g, unsigned) {
+        // A product's items carry its name already: its own node is named by class and number only.
+        scene::Product const& product = scene.products[productOf[g]];
+        glb.groups[g] = {product.instanceCount > 0 ? identity(product) : label(product), demo::noGroup,
+                         productExtras(product)};
+    });
     std::vector<std::uint32_t> drawnItems(count, 0);
     std::vector<bool> holdsGroups(count, false);
     for (scene::Instance const& instance : scene.instances) {
@@ -349,7 +354,7 @@ struct Handed {
 
 // Hands the scene to the back ends: meshes, materials, instances (named, in their groups). Each back end numbers
 // meshes and appearances in the order it gets them, and gets the same calls: alike in all.
-Handed handToBackEnds(Scene const& scene, Outputs& outputs)
+Handed handToBackEnds(Scene const& scene, Outputs& outputs, unsigned threads)
 {
     Handed handed;
     handed.meshTimes.resize(scene.meshes.size());
@@ -375,12 +380,13 @@ Handed handToBackEnds(Scene const& scene, Outputs& outputs)
 
     auto const start = Clock::now();
     demo::GlbIdentity glbIdentity;
-    std::vector<demo::GroupId> const groupOf = groupsOf(scene, glbIdentity);
+    std::vector<demo::GroupId> const groupOf = groupsOf(scene, glbIdentity, threads);
     std::vector<demo::Instance> instances(scene.instances.size());
-    for (std::uint32_t p = 0; p < scene.products.size(); ++p) {
+    // Each product's instances named on every thread, into their own slots.
+    demo::parallelFor(scene.products.size(), threads, [&](std::size_t p, unsigned) {
         scene::Product const& product = scene.products[p];
         if (product.instanceCount == 0) {
-            continue;
+            return;
         }
         std::string const name = label(product);
         std::string const shortName = identity(product);
@@ -401,7 +407,7 @@ Handed handToBackEnds(Scene const& scene, Outputs& outputs)
                       : i == 0                   ? name + " item 1"
                                                  : shortName + " item " + std::to_string(i + 1);
         }
-    }
+    });
     for (std::size_t b = 0; b < outputs.backEnds.size(); ++b) {
         if (b + 1 < outputs.backEnds.size()) {
             outputs.backEnds[b]->drawInstances(std::span<demo::Instance const>(instances));
@@ -606,7 +612,7 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     stage = "drawing " + fileName;
     unsigned const threads = options.threads == 0 ? demo::defaultThreadCount() : options.threads;
     Outputs outputs(options, threads);
-    Handed const handed = handToBackEnds(scene, outputs);
+    Handed const handed = handToBackEnds(scene, outputs, threads);
     printElements(out, scene, handed, threads);
 
     std::vector<std::string> written;
