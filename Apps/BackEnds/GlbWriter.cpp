@@ -1044,14 +1044,7 @@ bool GlbWriter::write(std::filesystem::path const& path, std::string& error, Pro
                 " not written";
         return false;
     }
-    try {
-        return writeGlb(scene(), identity_, path, options_, progress, error);
-    } catch (std::bad_alloc const&) {
-        error = "out of memory while writing " + path.string();
-    } catch (std::exception const& e) {
-        error = "cannot write " + path.string() + ": " + e.what();
-    }
-    return false;
+    return guardedWrite(path, error, [&] { return writeGlb(scene(), identity_, path, options_, progress, error); });
 }
 
 } // namespace zet::demo

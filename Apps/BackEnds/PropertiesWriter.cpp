@@ -3,7 +3,6 @@
 #include "OutputFile.h"
 
 #include <cmath>
-#include <new>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string_view>
@@ -58,7 +57,7 @@ std::string dump(json const& value)
 
 bool writeProperties(std::filesystem::path const& path, scene::Scene const& scene, std::string& error)
 {
-    try {
+    return guardedWrite(path, error, [&] {
         OutputFile file(path);
         auto const put = [&file](std::string_view text) { return file.write(text.data(), text.size()); };
         put("{\"schema\":" + dump(scene.schema) + ",\"products\":{");
@@ -99,12 +98,7 @@ bool writeProperties(std::filesystem::path const& path, scene::Scene const& scen
             return false;
         }
         return true;
-    } catch (std::bad_alloc const&) {
-        error = "out of memory while writing " + path.string();
-    } catch (std::exception const& e) {
-        error = "cannot write " + path.string() + ": " + e.what();
-    }
-    return false;
+    });
 }
 
 } // namespace zet::demo
