@@ -208,7 +208,8 @@ public:
             return convert(std::move(buffer), std::move(extract), path.string(), [&path](std::uint64_t id) {
                 // The parser took the bytes over: read them again to name the entity, as far as they still show it.
                 try {
-                    Conversion again{SceneOptions{}};
+                    SceneOptions const plain; // no budget, no progress: only the text is wanted
+                    Conversion again(plain);
                     std::vector<char> const text = again.readFile(path);
                     return entityType(std::string_view(text.data(), text.size()), id);
                 } catch (...) {
