@@ -376,12 +376,12 @@ private:
         }
         charge(modelBytes);
         scene.products.reserve(model.products.size());
-        for (ifc::Product const& product : model.products) {
+        for (ifc::Product& product : model.products) { // only their items are needed further on
             Product& p = scene.products.emplace_back();
             p.expressId = product.entityId;
-            p.ifcClass = product.type;
-            p.globalId = product.globalId;
-            p.name = product.name;
+            p.ifcClass = std::move(product.type);
+            p.globalId = std::move(product.globalId);
+            p.name = std::move(product.name);
             p.isType = product.isType;
         }
         readStructure(file, scene.products);
