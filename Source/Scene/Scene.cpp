@@ -225,6 +225,7 @@ public:
         return guarded([&] {
             charge(bytes.size());
             std::vector<char> buffer(bytes.begin(), bytes.end());
+            start_ = Clock::now(); // nothing was read
             return convert(std::move(buffer), options_.extract, "the buffer", [bytes](std::uint64_t id) {
                 return entityType(std::string_view(bytes.data(), bytes.size()), id);
             });
