@@ -123,7 +123,7 @@ std::vector<bool> framedParts(std::span<PartBounds const> parts)
     }
     std::array<std::array<double, 2>, 3> range{};
     for (int axis = 0; axis < 3; ++axis) {
-        range[static_cast<std::size_t>(axis)] = percentiles(parts, weights, total, axis, 0.02, 0.98);
+        range[static_cast<std::size_t>(axis)] = percentiles(parts, weights, total, axis, 0.05, 0.95);
     }
     // The bulk: the bounds of the parts centred within the percentiles.
     Point low{INFINITY, INFINITY, INFINITY};

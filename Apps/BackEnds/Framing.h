@@ -25,7 +25,7 @@ struct PartBounds {
 
 /// Which parts a picture frames: true for each part near the bulk of the model, false for a part far from all the
 /// rest (a north arrow beside a bridge, a type library at the origin). The bulk is the union of the parts whose
-/// centres lie between the 2nd and the 98th percentile along each axis, counted by weight (the square of a part's
+/// centres lie between the 5th and the 95th percentile along each axis, counted by weight (the square of a part's
 /// size, so that many small parts far off weigh little against the model); a part is kept when its bounds meet the
 /// bulk grown by a quarter of its largest side. When the kept parts would weigh less than half of the whole, or
 /// there are fewer than three parts, every part is kept. Parts with bounds that are not finite are not kept.

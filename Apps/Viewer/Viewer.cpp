@@ -482,6 +482,9 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     settings.height = options.height;
     settings.threads = threads;
     settings.showBackFaces = options.showBackFaces;
+    settings.view = options.view;
+    settings.frameAll = options.frameAll;
+    settings.edges = options.edges;
     demo::OffscreenRenderer renderer(settings);
     std::vector<demo::DemoBackEnd*> backEnds;
     if (options.writeGlb) {

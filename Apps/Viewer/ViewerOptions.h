@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Framing.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +20,9 @@ struct ViewerOptions {
     bool writeGlb = true;                                  ///< write the binary glTF
     bool writePng = true;                                  ///< write the rendered picture
     bool showBackFaces = false;                            ///< draw back faces in sight in magenta (a checking aid)
+    demo::View view = demo::View::iso;                     ///< where the picture's camera looks from
+    bool frameAll = false; ///< frame every part, also those far from all the rest
+    bool edges = false;    ///< draw the sharp edges in a darker shade
     bool help = false;                                     ///< print the usage and stop
     /// Threads for the independent work (face sets, placing expanded instances, the render); 0 for every core.
     unsigned threads = 0;
@@ -37,7 +42,8 @@ struct ParsedViewerOptions {
 };
 
 /// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --flatten, --quiet,
-/// --show-back-faces and --help (each value also as --name=value).
+/// --show-back-faces, --view iso|top|front|back|left|right, --frame all, --edges and --help (each value also as
+/// --name=value).
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments);
 
 /// The usage text.
