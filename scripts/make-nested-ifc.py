@@ -2,12 +2,13 @@
 """Writes a small IFC4 file whose nested representation maps draw one triangle 2^D times, for benchmarks of the
 render of many instances.
 
-Usage: scripts/make-nested-ifc.py OUT.ifc [--doublings D] [--long]
+Usage: scripts/make-nested-ifc.py OUT.ifc [--doublings D] [--long | --stacked]
 
 Map 0 holds one triangle (an IfcTriangulatedFaceSet, 1 m a side, standing upright); map k holds two mapped items of
 map k - 1, the second moved along x for odd k and along y for even k by the extent of map k - 1 and a gap, so that D
 doublings (default 20: 1,048,576 triangles from a file of a few KiB) make a square grid. With --long every doubling
-moves along x: a row of triangles 2^(D+1) metres long and one metre wide, as thin as a railway seen whole. The output
+moves along x: a row of triangles 2^(D+1) metres long and one metre wide, as thin as a railway seen whole; with
+--stacked no copy moves, so that every triangle lies on the first one. The output
 depends on the arguments only. Lengths are in metres.
 """
 import argparse
@@ -19,6 +20,7 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--doublings", type=int, default=20)
     parser.add_argument("--long", action="store_true")
+    parser.add_argument("--stacked", action="store_true")
     a = parser.parse_args()
     if not 0 <= a.doublings <= 40:
         parser.error("need 0 <= doublings <= 40")
@@ -44,7 +46,7 @@ def main():
     for k in range(1, a.doublings + 1):
         axis = 0 if a.long or k % 2 == 1 else 1
         step = [0.0, 0.0]
-        step[axis] = period[axis]
+        step[axis] = 0.0 if a.stacked else period[axis]
         period[axis] *= 2
         moved_to = add(f"IFCCARTESIANPOINT(({step[0]:.1f},{step[1]:.1f},0.))")
         moved = add(f"IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#{moved_to},$,$)")
