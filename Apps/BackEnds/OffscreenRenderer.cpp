@@ -413,15 +413,45 @@ struct RowRange {
 // A node that is not drawn at all: outside the view.
 constexpr RowRange outOfView{INT_MAX, INT_MIN, false};
 
+// The least width in the picture, in pixels, of a placed box given by its eight corners as addPlacedCorners gives
+// them (all in front of the eye): the box's image is the sum of the images of its three edges from corner 0, and
+// the width of such a sum is least across one of them.
+double pictureWidth(Camera const& camera, std::span<Point const> corners)
+{
+    auto const origin = camera.pixelOf(corners[0]);
+    std::array<std::array<double, 2>, 3> edges{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        auto const end = camera.pixelOf(corners[std::size_t{1} << k]);
+        if (!origin || !end) {
+            return std::numeric_limits<double>::max();
+        }
+        edges[k] = {(*end)[0] - (*origin)[0], (*end)[1] - (*origin)[1]};
+    }
+    double least = std::numeric_limits<double>::max();
+    bool any = false;
+    for (auto const& across : edges) {
+        double const length = std::hypot(across[0], across[1]);
+        if (!(length > 1e-9)) {
+            continue;
+        }
+        any = true;
+        double width = 0.0;
+        for (auto const& e : edges) {
+            width += std::abs(across[0] * e[1] - across[1] * e[0]) / length;
+        }
+        least = std::min(least, width);
+    }
+    return any ? least : 0.0;
+}
+
 // Per node, the rows its placed bounds' corners fall on, with a margin; every row when a corner lies behind the
 // eye, where the projection tells nothing; outOfView when all corners lie beyond one side of the picture. A node
-// is thin when one side of its placed bounds spans less than `thinPixels` output pixels at its nearest corner.
+// is thin when the image of one of its meshes' placed bounds is less than `thinPixels` output pixels wide.
 std::vector<RowRange> reachOf(Scene const& scene, Camera const& camera, int scale, int rows)
 {
     constexpr double thinPixels = 1.5;
     std::vector<RowRange> reach(scene.nodes.size());
     std::vector<Point> corners;
-    double const pixelsPerUnit = camera.width / (2.0 * camera.tanHalfWidth); // at depth 1
     for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
         Scene::Node const& node = scene.nodes[n];
         corners.clear();
@@ -432,7 +462,6 @@ std::vector<RowRange> reachOf(Scene const& scene, Camera const& camera, int scal
         double highest = -lowest;
         double left = lowest;
         double right = -lowest;
-        double nearestDepth = lowest;
         bool known = true;
         for (Point const& p : corners) {
             auto const pixel = camera.pixelOf(p);
@@ -444,7 +473,6 @@ std::vector<RowRange> reachOf(Scene const& scene, Camera const& camera, int scal
             highest = std::max(highest, (*pixel)[1]);
             left = std::min(left, (*pixel)[0]);
             right = std::max(right, (*pixel)[0]);
-            nearestDepth = std::min(nearestDepth, (p - camera.eye).dot(camera.forward));
         }
         if (known && !corners.empty()) {
             constexpr double margin = 2.0; // camera pixels
@@ -455,15 +483,10 @@ std::vector<RowRange> reachOf(Scene const& scene, Camera const& camera, int scal
             }
             reach[n].low = std::max(0, static_cast<int>(std::floor(rows - (highest + margin) * scale)));
             reach[n].high = static_cast<int>(std::ceil(rows - (lowest - margin) * scale));
-            // The sides of each mesh's placed bounds: the images of its box's edges from its lowest corner, which
-            // addPlacedCorners gives as corners 1, 2 and 4 of its eight.
-            double thinnest = std::numeric_limits<double>::max();
-            for (std::size_t first = 0; first + 8 <= corners.size(); first += 8) {
-                for (std::size_t const c : {1u, 2u, 4u}) {
-                    thinnest = std::min(thinnest, (corners[first + c] - corners[first]).length());
-                }
+            reach[n].thin = false;
+            for (std::size_t first = 0; first + 8 <= corners.size() && !reach[n].thin; first += 8) {
+                reach[n].thin = pictureWidth(camera, std::span(corners).subspan(first, 8)) < thinPixels;
             }
-            reach[n].thin = nearestDepth > 0.0 && thinnest * pixelsPerUnit / nearestDepth < thinPixels;
         } else if (corners.empty() && !node.world) {
             reach[n] = {0, INT_MAX}; // outlines only: drawn everywhere
         }
@@ -1339,7 +1362,7 @@ std::optional<std::array<double, 2>> Camera::pixelOf(Point const& point) const
     return std::array<double, 2>{(x + 1.0) / 2.0 * width, (1.0 - y) / 2.0 * height};
 }
 
-OffscreenRenderer::OffscreenRenderer(RenderSettings settings) : settings_(settings)
+OffscreenRenderer::OffscreenRenderer(RenderSettings settings) : DemoBackEnd(false), settings_(settings)
 {
     settings_.width = std::clamp(settings_.width, 1, largestRenderSide);
     settings_.height = std::clamp(settings_.height, 1, largestRenderSide);

@@ -82,7 +82,7 @@ public:
     /// The flat colour of visible back faces; no lit surface of the demo comes out in it.
     static constexpr Rgb backFaceColor{255, 0, 255};
 
-    /// Nothing drawn yet.
+    /// Nothing drawn yet. Instances keep no name here: a picture shows none.
     explicit OffscreenRenderer(RenderSettings settings = {});
     ~OffscreenRenderer() override;
 
