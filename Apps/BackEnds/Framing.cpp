@@ -57,33 +57,37 @@ std::vector<double> weightsOf(std::span<PartBounds const> parts, double& total)
     return weights;
 }
 
-// The centre coordinates along `axis` at the given shares of the total weight (of finite parts).
-std::array<double, 2> percentiles(std::span<PartBounds const> parts, std::vector<double> const& weights, double total,
-                                  int axis, double lowShare, double highShare)
+// The centre coordinates along `axis` at the given shares of the weight of the finite parts; of a model of very
+// many parts, from every k-th part only (some 65,536 of them), which tells the bulk as well at a fraction of the cost.
+std::array<double, 2> percentiles(std::span<PartBounds const> parts, std::vector<double> const& weights, int axis,
+                                  double lowShare, double highShare)
 {
-    std::vector<std::uint32_t> order;
-    order.reserve(parts.size());
-    for (std::size_t i = 0; i < parts.size(); ++i) {
+    constexpr std::size_t sampled = 65536;
+    std::size_t const stride = std::max<std::size_t>(1, parts.size() / sampled);
+    std::vector<std::pair<double, double>> centres; // centre, weight
+    centres.reserve(parts.size() / stride + 1);
+    double total = 0.0;
+    for (std::size_t i = 0; i < parts.size(); i += stride) {
         if (weights[i] > 0.0) {
-            order.push_back(static_cast<std::uint32_t>(i));
+            centres.emplace_back(centreOf(parts[i], axis), weights[i]);
+            total += weights[i];
         }
     }
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        double const ca = centreOf(parts[a], axis);
-        double const cb = centreOf(parts[b], axis);
-        return ca < cb || (ca == cb && a < b);
-    });
-    std::array<double, 2> result{centreOf(parts[order.front()], axis), centreOf(parts[order.back()], axis)};
+    if (centres.empty()) {
+        return {0.0, 0.0};
+    }
+    std::sort(centres.begin(), centres.end());
+    std::array<double, 2> result{centres.front().first, centres.back().first};
     double running = 0.0;
     bool haveLow = false;
-    for (std::uint32_t const i : order) {
-        running += weights[i];
+    for (auto const& [centre, weight] : centres) {
+        running += weight;
         if (!haveLow && running >= lowShare * total) {
-            result[0] = centreOf(parts[i], axis);
+            result[0] = centre;
             haveLow = true;
         }
         if (running >= highShare * total) {
-            result[1] = centreOf(parts[i], axis);
+            result[1] = centre;
             break;
         }
     }
@@ -123,7 +127,7 @@ std::vector<bool> framedParts(std::span<PartBounds const> parts)
     }
     std::array<std::array<double, 2>, 3> range{};
     for (int axis = 0; axis < 3; ++axis) {
-        range[static_cast<std::size_t>(axis)] = percentiles(parts, weights, total, axis, 0.05, 0.95);
+        range[static_cast<std::size_t>(axis)] = percentiles(parts, weights, axis, 0.05, 0.95);
     }
     // The bulk: the bounds of the parts centred within the percentiles.
     Point low{INFINITY, INFINITY, INFINITY};

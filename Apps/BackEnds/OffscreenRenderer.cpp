@@ -1123,8 +1123,7 @@ namespace {
 
 // The tightest camera along `direction` around the points that `forEach(sink)` hands to `sink`, twice over (for
 // their bounds, then for the fit); points that are not finite are passed over.
-template <class ForEach>
-Camera frame(ForEach const& forEach, int width, int height, ViewDirection const& direction)
+template <class ForEach> Camera frame(ForEach const& forEach, int width, int height, ViewDirection const& direction)
 {
     Camera camera;
     camera.width = std::max(width, 1);
@@ -1312,29 +1311,69 @@ void drawingOrder(Scene const& scene, Camera const& camera, std::vector<RowRange
         translucent.push_back(entry.second);
     }
 
+    // Nodes are alike when they are instances (one mesh, a matrix) of the same mesh, appearance and matrix.
+    auto const isInstance = [&](Scene::Node const& node) { return node.world.has_value() && node.meshCount == 1; };
     auto const firstMesh = [&](Scene::Node const& node) {
         return node.meshCount > 0 ? scene.nodeMeshes[node.firstMesh] : std::numeric_limits<MeshId>::max();
     };
-    auto const instanceKey = [&](std::uint32_t n) {
-        Scene::Node const& node = scene.nodes[n];
-        bool const instance = node.world.has_value() && node.meshCount == 1;
-        return std::tuple(node.appearance, firstMesh(node), instance ? node.world->values : std::array<double, 12>{},
-                          instance ? 0u : n);
+    auto const alike = [&](std::uint32_t a, std::uint32_t b) {
+        Scene::Node const& p = scene.nodes[a];
+        Scene::Node const& q = scene.nodes[b];
+        return isInstance(p) && isInstance(q) && p.appearance == q.appearance && firstMesh(p) == firstMesh(q) &&
+               p.world->values == q.world->values;
     };
-    std::sort(opaque.begin(), opaque.end(), [&](std::uint32_t a, std::uint32_t b) {
-        auto const ka = instanceKey(a);
-        auto const kb = instanceKey(b);
-        return ka < kb || (ka == kb && a < b);
-    });
-    // Of equal keys (instances alike in all), the last drawn is kept: it is the one whose pixels win.
+    // Sorted by appearance, mesh and a hash of the matrix (or the node's number), as plain numbers: cheap for millions.
+    struct Key {
+        std::uint64_t group;
+        std::uint64_t within;
+        std::uint32_t node;
+        bool operator<(Key const& o) const
+        {
+            return std::tie(group, within, node) < std::tie(o.group, o.within, o.node);
+        }
+    };
+    std::vector<Key> keys;
+    keys.reserve(opaque.size());
+    for (std::uint32_t const n : opaque) {
+        Scene::Node const& node = scene.nodes[n];
+        std::uint64_t within = n;
+        if (isInstance(node)) {
+            within = 14695981039346656037ull; // FNV-1a over the matrix's bytes
+            std::uint64_t bits[12];
+            std::memcpy(bits, node.world->values.data(), sizeof bits);
+            for (std::uint64_t const b : bits) {
+                within = (within ^ b) * 1099511628211ull;
+            }
+            within |= std::uint64_t{1} << 63; // after the other nodes of the group
+        } else {
+            within &= ~(std::uint64_t{1} << 63);
+        }
+        keys.push_back({(std::uint64_t{node.appearance} << 32) | firstMesh(node), within, n});
+    }
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        opaque[i] = keys[i].node;
+    }
+    keys.clear();
+    // Of instances alike in all (side by side unless two matrices' hashes meet), the last drawn is kept: it is the one
+    // whose pixels win.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < opaque.size(); ++i) {
-        if (i + 1 < opaque.size() && instanceKey(opaque[i]) == instanceKey(opaque[i + 1])) {
+        if (i + 1 < opaque.size() && alike(opaque[i], opaque[i + 1])) {
             continue;
         }
         opaque[kept++] = opaque[i];
     }
     opaque.resize(kept);
+    // Back in drawing order within each group, so that each band reads the nodes' data front to back.
+    for (std::uint32_t const n : opaque) {
+        Scene::Node const& node = scene.nodes[n];
+        keys.push_back({(std::uint64_t{node.appearance} << 32) | firstMesh(node), n, n});
+    }
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        opaque[i] = keys[i].node;
+    }
 }
 
 } // namespace

@@ -74,7 +74,8 @@ struct Camera {
 /// once. Polygons are drawn as outlines of their loops. Translucent nodes are drawn last, farthest first, each
 /// showing only its nearest surface. The camera frames the placed bounding boxes of the meshes and the
 /// outlines' points of the parts RenderSettings::frameAll and framedParts choose, from RenderSettings::view (a long
-/// model seen across, see viewDirection), lit from that side. Drawing uses OSMesa, whose buffers are the process's: one render at a time.
+/// model seen across, see viewDirection), lit from that side. Drawing uses OSMesa, whose buffers are the process's: one
+/// render at a time.
 class OffscreenRenderer final : public DemoBackEnd {
 public:
     /// The clear colour.

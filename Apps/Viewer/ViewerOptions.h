@@ -21,8 +21,8 @@ struct ViewerOptions {
     bool writePng = true;                                  ///< write the rendered picture
     bool showBackFaces = false;                            ///< draw back faces in sight in magenta (a checking aid)
     demo::View view = demo::View::iso;                     ///< where the picture's camera looks from
-    bool frameAll = false; ///< frame every part, also those far from all the rest
-    bool edges = false;    ///< draw the sharp edges in a darker shade
+    bool frameAll = false;                                 ///< frame every part, also those far from all the rest
+    bool edges = false;                                    ///< draw the sharp edges in a darker shade
     bool help = false;                                     ///< print the usage and stop
     /// Threads for the independent work (face sets, placing expanded instances, the render); 0 for every core.
     unsigned threads = 0;

@@ -1,9 +1,9 @@
-#include "FeatureEdges.h"
 #include "Framing.h"
 
 #include <gtest/gtest.h>
 
 #include "CubeFixture.h"
+#include "FeatureEdges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,18 +25,20 @@ TEST(FramedParts, LeavesOutOnlyPartsFarFromAllTheRest)
         std::vector<bool> kept;
     };
     std::vector<Case> cases{
-        {"a small part far off", {box(0, 0, 0), box(2, 0, 0), box(4, 0, 0), box(0, 2, 0), box(500, 800, 0, 0.3)},
+        {"a small part far off",
+         {box(0, 0, 0), box(2, 0, 0), box(4, 0, 0), box(0, 2, 0), box(500, 800, 0, 0.3)},
          {true, true, true, true, false}},
-        {"a part close by", {box(0, 0, 0), box(2, 0, 0), box(4, 0, 0), box(0, 2, 0), box(6, 0, 0, 0.5)},
+        {"a part close by",
+         {box(0, 0, 0), box(2, 0, 0), box(4, 0, 0), box(0, 2, 0), box(6, 0, 0, 0.5)},
          {true, true, true, true, true}},
         // Two halves alike: neither is an outlier.
         {"two clusters", {box(0, 0, 0), box(1, 0, 0), box(900, 0, 0), box(901, 0, 0)}, {true, true, true, true}},
         {"two parts", {box(0, 0, 0), box(1000, 0, 0, 0.1)}, {true, true}},
         // A terrain under a building weighs most: the building on it stays.
-        {"a large part", {box(-500, -500, -1, 1000), box(0, 0, 0), box(3, 0, 0), box(6, 0, 0)},
+        {"a large part",
+         {box(-500, -500, -1, 1000), box(0, 0, 0), box(3, 0, 0), box(6, 0, 0)},
          {true, true, true, true}},
-        {"not finite", {box(0, 0, 0), box(1, 0, 0), box(2, 0, 0), {{NAN, 0, 0}, {1, 1, 1}}},
-         {true, true, true, false}},
+        {"not finite", {box(0, 0, 0), box(1, 0, 0), box(2, 0, 0), {{NAN, 0, 0}, {1, 1, 1}}}, {true, true, true, false}},
     };
     for (Case const& c : cases) {
         EXPECT_EQ(framedParts(c.parts), c.kept) << c.what;

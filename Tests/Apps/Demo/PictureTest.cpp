@@ -1,9 +1,8 @@
 // Pictures that show the model: views, framing, thin parts, sharp edges, instances in batches; checked by pixels.
-#include "OffscreenRenderer.h"
-
 #include <gtest/gtest.h>
 
 #include "CubeFixture.h"
+#include "OffscreenRenderer.h"
 
 #include <algorithm>
 #include <array>
@@ -22,8 +21,8 @@ Matrix moved(double x, double y, double z, double scale = 1.0)
 }
 
 // Saturated colours, none the background's or the back faces'.
-constexpr std::array<std::array<float, 4>, 6> sideColours{{{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1},
-                                                           {1, 1, 0, 1}, {0, 1, 1, 1}}};
+constexpr std::array<std::array<float, 4>, 6> sideColours{
+    {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}}};
 
 // A unit cube without normals (so unlit, in exact colours), each side in its own colour.
 std::shared_ptr<Mesh const> colouredCube()
@@ -52,8 +51,8 @@ Picture picture(std::vector<Placement> const& placements, RenderSettings setting
     std::vector<MeshId> ids;
     for (Placement const& p : placements) {
         MeshId id = 0;
-        auto const known = std::find_if(ids.begin(), ids.end(),
-                                        [&](MeshId m) { return renderer.scene().meshes[m] == p.mesh; });
+        auto const known =
+            std::find_if(ids.begin(), ids.end(), [&](MeshId m) { return renderer.scene().meshes[m] == p.mesh; });
         id = known != ids.end() ? *known : renderer.addMesh(p.mesh, "mesh");
         if (known == ids.end()) {
             ids.push_back(id);
@@ -106,8 +105,8 @@ TEST(Pictures, EachViewShowsTheSideItNames)
         View view;
         std::size_t side;
     };
-    for (Case const c : {Case{View::top, 1}, Case{View::front, 2}, Case{View::back, 3}, Case{View::left, 4},
-                         Case{View::right, 5}}) {
+    for (Case const c :
+         {Case{View::top, 1}, Case{View::front, 2}, Case{View::back, 3}, Case{View::left, 4}, Case{View::right, 5}}) {
         SCOPED_TRACE(static_cast<int>(c.view));
         Picture const p = picture({{colouredCube(), Matrix{}}}, small(c.view));
         EXPECT_EQ(p.image.at(80, 50), rgbOf(sideColours[c.side]));
@@ -193,7 +192,7 @@ TEST(Pictures, SharpEdgesDarkenThePixelsOnThemOnly)
             }
         }
     }
-    EXPECT_GT(darker, 80u); // nine edges in sight, each some 15 pixels long
+    EXPECT_GT(darker, 80u);                            // nine edges in sight, each some 15 pixels long
     EXPECT_EQ(a.image.at(80, 50), b.image.at(80, 50)); // the middle of a face is as it was
 }
 
