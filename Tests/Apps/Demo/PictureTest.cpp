@@ -168,7 +168,7 @@ TEST(Pictures, ALongThinModelShowsAlongThePicture)
             ++columns;
         }
     }
-    EXPECT_GT(last - first, p.image.width * 3 / 4);
+    ASSERT_GT(last - first, p.image.width * 3 / 4);
     EXPECT_GE(columns, static_cast<std::size_t>(last - first) * 9 / 10);
 }
 
