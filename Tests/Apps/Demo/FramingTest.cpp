@@ -103,6 +103,12 @@ TEST(FeatureEdges, KeepsCreasesAndBordersAndDropsFlatSeams)
         std::vector<std::array<std::uint32_t, 3>> const faces{{0, 1, 2}, {0, 2, 3}, {1, 4, 2}};
         EXPECT_EQ(featureEdges(fold, faces).size(), degrees < 30 ? 5u : 6u) << degrees;
     }
+    // A T-junction: the left half's edge along x = 1 meets two edges of the right half; only the outline is sharp.
+    std::vector<std::array<float, 3>> const halves{{0, 0, 0}, {1, 0, 0}, {1, 1, 0},   {0, 1, 0},
+                                                   {2, 0, 0}, {2, 1, 0}, {1, 0.5f, 0}};
+    std::vector<std::array<std::uint32_t, 3>> const split{{0, 1, 2}, {0, 2, 3}, {1, 4, 6}, {6, 4, 5}, {6, 5, 2}};
+    EXPECT_EQ(featureEdges(halves, split).size(), 6u);
+
     // Out of range and zero-area triangles are passed over.
     EXPECT_TRUE(featureEdges(square, std::vector<std::array<std::uint32_t, 3>>{{0, 1, 9}, {0, 1, 1}}).empty());
 }
