@@ -59,8 +59,9 @@ struct Camera {
 /// far more than its triangles. Opaque nodes are drawn grouped by appearance and mesh, and an opaque instance placed
 /// exactly as a later one of the same mesh and appearance is left out (it would be painted over pixel for pixel).
 /// Nodes whose placed bounds lie outside the view, or outside a band of the threaded render, are not drawn there.
-/// A part thinner than about a pixel across is drawn a second time as the outlines of its triangles, one output
-/// pixel wide, so that rails, cables and rows of signals show at any scale.
+/// An opaque part whose image is less than about a pixel and a half wide is drawn a second time as the outlines of
+/// its triangles, one output pixel wide, so that rails, cables and rows of signals show at any scale; with
+/// RenderSettings::edges, the sharp edges of opaque parts (see featureEdges) are drawn over them in a darker shade.
 /// Every other node is drawn with its meshes' arrays (glVertexPointer, glNormalPointer, glTexCoordPointer,
 /// glColorPointer, glDrawElements) under its matrix (glMultMatrixd), lit by one directional light, in their
 /// vertex colours where they have them, and textured where they carry texture coordinates: with the
