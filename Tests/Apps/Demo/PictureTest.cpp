@@ -71,14 +71,10 @@ Picture picture(std::vector<Placement> const& placements, RenderSettings setting
     return result;
 }
 
+// A small picture in exact colours (no supersampling).
 RenderSettings small(View view = View::iso)
 {
-    RenderSettings settings;
-    settings.width = 160;
-    settings.height = 100;
-    settings.supersampling = 1;
-    settings.view = view;
-    return settings;
+    return RenderSettings{.width = 160, .height = 100, .supersampling = 1, .view = view};
 }
 
 std::size_t countColour(Image const& image, Rgb colour)
