@@ -51,12 +51,14 @@ add_library(OpenGL::GLU ALIAS ZetGluTess)
 # them, since /usr/include itself would put the build machine's C library before emscripten's.
 set(_headers ${CMAKE_BINARY_DIR}/wasm-include)
 file(MAKE_DIRECTORY ${_headers})
-foreach(_name CGAL boost)
+foreach(_name CGAL boost stb)
     if(NOT EXISTS /usr/include/${_name})
-        message(FATAL_ERROR "/usr/include/${_name} is missing: apt-get install libcgal-dev libboost-dev")
+        message(FATAL_ERROR "/usr/include/${_name} is missing: apt-get install libcgal-dev libboost-dev libstb-dev")
     endif()
     file(CREATE_LINK /usr/include/${_name} ${_headers}/${_name} SYMBOLIC)
 endforeach()
+# The scene decodes textures with stb_image (header-only), reached the same way.
+set(ZETDRAW_STB_INCLUDE_DIR ${_headers}/stb)
 add_library(ZetWasmCgal INTERFACE)
 target_include_directories(ZetWasmCgal SYSTEM INTERFACE $<BUILD_INTERFACE:${_headers}>)
 # Exact numbers from Boost.Multiprecision. WebAssembly computes in round-to-nearest only and cannot switch the rounding

@@ -10,4 +10,4 @@ ZETDRAW_DEMO_PACKAGES=(libtinygltf-dev nlohmann-json3-dev libstb-dev libosmesa6-
 ZETDRAW_BENCH_PACKAGES=(time python3)
 # What the WebAssembly build (presets wasm and wasm-threads, scripts/wasm-deps.sh) needs on top: emscripten, dpkg-dev
 # to unpack Debian's source of GLU, and CGAL's and Boost's headers for the booleans.
-ZETDRAW_WASM_PACKAGES=(emscripten dpkg-dev libcgal-dev libboost-dev)
+ZETDRAW_WASM_PACKAGES=(emscripten dpkg-dev libcgal-dev libboost-dev libstb-dev)

@@ -200,7 +200,7 @@ TriangulatedFaceSet toTriangulatedFaceSet(ifc::FaceSetGeometry const& geometry, 
 
     if (map == nullptr || map->texCoordIndex.empty()) {
         // IFC's own point numbers, 0-based.
-        std::size_t const texCount = map != nullptr ? map->texCoords.size() : none;
+        std::uint64_t const texCount = map != nullptr ? map->texCoords.size() : none;
         for (std::size_t i = 0; i < triangleCount; ++i) {
             if (!isSelected(selection, i, triangleCount)) {
                 continue;
