@@ -8,11 +8,23 @@
 #
 # Only what runs is built (no tests, no benchmarks), and quietly: a step's compiler output is shown
 # only when the step fails.
+#
+# With --web first (scripts/demo.sh --web [model.ifc] [--port N]) it builds the viewer page on the WebAssembly
+# build (preset wasm) and serves it on 127.0.0.1 (port 8000 unless told), cross-origin isolated, printing the
+# address; a model given is opened by the page at once.
 set -euo pipefail
 caller="$PWD"
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-bash scripts/install-deps.sh "${ZETDRAW_BUILD_PACKAGES[@]}" "${ZETDRAW_DEMO_PACKAGES[@]}"
+web=0
+if [[ "${1:-}" == "--web" ]]; then
+    web=1
+    shift
+    bash scripts/install-deps.sh "${ZETDRAW_BUILD_PACKAGES[@]}" "${ZETDRAW_WASM_PACKAGES[@]}" \
+        "${ZETDRAW_WEB_PACKAGES[@]}"
+else
+    bash scripts/install-deps.sh "${ZETDRAW_BUILD_PACKAGES[@]}" "${ZETDRAW_DEMO_PACKAGES[@]}"
+fi
 
 mkdir -p build
 log=build/demo-steps.log
@@ -27,6 +39,33 @@ quietly() {
         exit 1
     fi
 }
+
+if [[ "$web" -eq 1 ]]; then
+    model=""
+    port=8000
+    while [[ $# -gt 0 ]]; do
+        case "$1" in
+            --port) port="$2"; shift 2 ;;
+            *) model="$1"; shift ;;
+        esac
+    done
+    quietly "fetching Debian's source of GLU (build/wasm-deps)" bash scripts/wasm-deps.sh
+    quietly "building the libraries for WebAssembly and the viewer page (build/wasm/web)" \
+        bash -c 'cmake --preset wasm && cmake --build --preset wasm --target zetdraw-web'
+    site="$PWD/build/wasm/web"
+    query=""
+    rm -rf "$site/models"
+    if [[ -n "$model" ]]; then
+        path="$(cd "$caller" && realpath -e -- "$model")" || { echo "demo.sh: no such file: $model" >&2; exit 1; }
+        mkdir -p "$site/models"
+        # A link, not a copy: models may be large; named by the file, with only plain characters in the address.
+        name="$(basename -- "$path" | tr -c 'A-Za-z0-9._\n-' '_')"
+        ln -s "$path" "$site/models/$name"
+        query="?file=models/$name"
+    fi
+    echo "demo.sh: serving the viewer; open the address below (Ctrl-C stops)"
+    exec python3 web/serve.py "$site" --port "$port" --query "$query"
+fi
 
 quietly "building the libraries (Release, build/library)" \
     bash -c 'cmake --preset library && cmake --build --preset library'

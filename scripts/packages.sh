@@ -11,3 +11,7 @@ ZETDRAW_BENCH_PACKAGES=(time python3)
 # What the WebAssembly build (presets wasm and wasm-threads, scripts/wasm-deps.sh) needs on top: emscripten, dpkg-dev
 # to unpack Debian's source of GLU, and CGAL's and Boost's headers for the booleans.
 ZETDRAW_WASM_PACKAGES=(emscripten dpkg-dev libcgal-dev libboost-dev libstb-dev)
+# What the viewer page (web/: its build with npm, its tests and scripts/demo.sh --web) needs on top: Chromium for the
+# tests in a real browser, Node.js with npm (three.js, esbuild and puppeteer-core come from npm as
+# web/package-lock.json pins them), Python for the small server.
+ZETDRAW_WEB_PACKAGES=(chromium nodejs python3)

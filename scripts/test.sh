@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the library and its tests, and runs the whole suite through CTest:
 # once in the ordinary build (warnings as errors); then builds the libraries for WebAssembly (presets wasm and
-# wasm-threads, Debian's emscripten) and checks that they give what the native build gives; then once more under
+# wasm-threads, Debian's emscripten) and checks that they give what the native build gives, with the viewer page
+# (web/) in headless Chromium; then once more under
 # AddressSanitizer + UBSan; then runs
 # every fuzzing harness briefly (scripts/fuzz.sh), the harnesses side by side. Ends with one line per stage
 # (build, tests, wasm, sanitizers, fuzzers): passed or failed, what it counted and how long it took.
@@ -16,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 bash scripts/install-deps.sh "${ZETDRAW_BUILD_PACKAGES[@]}" "${ZETDRAW_DEMO_PACKAGES[@]}" \
-    "${ZETDRAW_FUZZ_PACKAGES[@]}" "${ZETDRAW_WASM_PACKAGES[@]}"
+    "${ZETDRAW_FUZZ_PACKAGES[@]}" "${ZETDRAW_WASM_PACKAGES[@]}" "${ZETDRAW_WEB_PACKAGES[@]}"
 
 cores="$(nproc)"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-${cores}}"
@@ -93,7 +94,8 @@ else
     finish tests 1 "not run: the build failed"
 fi
 
-# The WebAssembly builds compare their listing with the native program of the ci build.
+# The WebAssembly builds compare their listing with the native program of the ci build; the one-thread build also
+# builds the viewer page and runs its tests in headless Chromium (web.*) against the native scene.
 begin "wasm (emscripten: one thread, and pthreads)"
 status=0
 logged "$logs/wasm-build.log" bash -c 'bash scripts/wasm-deps.sh && for preset in wasm wasm-threads; do

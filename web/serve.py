@@ -2,7 +2,7 @@
 """Serves a folder on 127.0.0.1 with the headers that make the page cross-origin isolated (COOP/COEP), so that
 threads (SharedArrayBuffer) are allowed. Prints the address, then serves until stopped.
 
-    serve.py DIR [--port N] [--no-isolation]   (port 0: any free port)
+    serve.py DIR [--port N] [--no-isolation] [--query ?file=...]   (port 0: any free port)
 """
 import argparse
 import functools
@@ -31,11 +31,12 @@ def main():
     parser.add_argument("folder")
     parser.add_argument("--port", type=int, default=8000)
     parser.add_argument("--no-isolation", action="store_true")
+    parser.add_argument("--query", default="", help="printed after the address (the page's ?file=...)")
     args = parser.parse_args()
     Handler.isolation = not args.no_isolation
     handler = functools.partial(Handler, directory=args.folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
-    print(f"http://127.0.0.1:{server.server_address[1]}/", flush=True)
+    print(f"http://127.0.0.1:{server.server_address[1]}/{args.query}", flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:

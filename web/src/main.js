@@ -296,3 +296,18 @@ window.zetdraw = {
 };
 select(-1);
 setStatus('idle', 'Pick or drop an IFC file.');
+
+// ?file=models/x.ifc opens a file the server has (scripts/demo.sh --web model.ifc); only one of this origin.
+const asked = new URLSearchParams(location.search).get('file');
+if (asked) {
+    const url = new URL(asked, location.href);
+    if (url.origin === location.origin) {
+        fetch(url).then((response) => {
+            if (!response.ok) {
+                throw new Error(`${response.status} ${response.statusText}`);
+            }
+            return response.arrayBuffer();
+        }).then((buffer) => openBytes(new Uint8Array(buffer), decodeURIComponent(url.pathname.split('/').pop())),
+                (error) => failed({ status: 'unreadable', message: `${asked}: ${error.message}` }));
+    }
+}
