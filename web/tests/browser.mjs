@@ -160,11 +160,12 @@ function nativeListing(file) {
 }
 
 // A model that takes seconds to convert: many walls, each its own extrusion and placement.
-function writeLargeModel(path, walls) {
+export function writeLargeModel(path, walls) {
     const lines = ['ISO-10303-21;', 'HEADER;', "FILE_DESCRIPTION((''),'2;1');",
                    "FILE_NAME('','',(''),(''),'','','');", "FILE_SCHEMA(('IFC4'));", 'ENDSEC;', 'DATA;',
                    "#1=IFCPROJECT('0000000000000000000000',$,'Large',$,$,$,$,$,#2);", '#2=IFCUNITASSIGNMENT((#3));',
-                   '#3=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);', '#4=IFCDIRECTION((0.,0.,1.));'];
+                   '#3=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);', '#4=IFCDIRECTION((0.,0.,1.));',
+                   '#5=IFCCARTESIANPOINT((0.,0.));', '#6=IFCAXIS2PLACEMENT2D(#5,$);'];
     let id = 10;
     for (let w = 0; w < walls; ++w) {
         const x = (w % 200) * 2;
@@ -173,7 +174,7 @@ function writeLargeModel(path, walls) {
         lines.push(`#${base}=IFCCARTESIANPOINT((${x}.,${y}.,0.));`,
                    `#${base + 1}=IFCAXIS2PLACEMENT3D(#${base},$,$);`,
                    `#${base + 2}=IFCLOCALPLACEMENT($,#${base + 1});`,
-                   `#${base + 3}=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1.5,0.2);`,
+                   `#${base + 3}=IFCRECTANGLEPROFILEDEF(.AREA.,$,#6,1.5,0.2);`,
                    `#${base + 4}=IFCEXTRUDEDAREASOLID(#${base + 3},$,#4,${2 + (w % 7) * 0.1});`,
                    `#${base + 5}=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#${base + 4}));`,
                    `#${base + 6}=IFCPRODUCTDEFINITIONSHAPE($,$,(#${base + 5}));`,
