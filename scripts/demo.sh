@@ -50,9 +50,9 @@ if [[ "$web" -eq 1 ]]; then
         esac
     done
     quietly "fetching Debian's source of GLU (build/wasm-deps)" bash scripts/wasm-deps.sh
-    quietly "building the libraries for WebAssembly and the viewer page (build/wasm/web)" \
+    quietly "building the libraries for WebAssembly and the viewer page (build/wasm/viewer)" \
         bash -c 'cmake --preset wasm && cmake --build --preset wasm --target zetdraw-web'
-    site="$PWD/build/wasm/web"
+    site="$PWD/build/wasm/viewer"
     query=""
     rm -rf "$site/models"
     if [[ -n "$model" ]]; then

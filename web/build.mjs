@@ -1,6 +1,6 @@
 // Builds the viewer page into a folder: app.js (the page and three.js, bundled by esbuild), the worker, the
 // HTML and CSS, and the zetdraw package from a WebAssembly build.
-//   node build.mjs [--zetdraw DIR] [--out DIR]   (defaults: ../build/wasm/zetdraw, ../build/web)
+//   node build.mjs [--zetdraw DIR] [--out DIR]   (defaults: ../build/wasm/zetdraw, ../build/wasm/viewer)
 import { build } from 'esbuild';
 import { cpSync, existsSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -12,7 +12,7 @@ const argument = (name, fallback) => {
     return resolve(at > 0 ? process.argv[at + 1] : fallback);
 };
 const zetdraw = argument('--zetdraw', join(here, '..', 'build', 'wasm', 'zetdraw'));
-const out = argument('--out', join(here, '..', 'build', 'web'));
+const out = argument('--out', join(here, '..', 'build', 'wasm', 'viewer'));
 if (!existsSync(join(zetdraw, 'zetdraw-wasm.wasm'))) {
     console.error(`build.mjs: no WebAssembly build in ${zetdraw}: run cmake --build --preset wasm first`);
     process.exit(1);

@@ -17,7 +17,7 @@ const argument = (name) => {
     return at > 0 ? process.argv[at + 1] : undefined;
 };
 const testCase = process.argv[2];
-const site = resolve(argument('--site') ?? join(here, '..', '..', 'build', 'web'));
+const site = resolve(argument('--site') ?? join(here, '..', '..', 'build', 'wasm', 'viewer'));
 const native = argument('--native');
 const samples = argument('--samples');
 const SKIP = 77;
@@ -72,7 +72,9 @@ export async function launch() {
     if (process.getuid?.() === 0) {
         args.push('--no-sandbox');
     }
-    const browser = await puppeteer.launch({ executablePath, headless: true, args, defaultViewport: null,
+    const browser = await puppeteer.launch({ executablePath, headless: true, args, defaultViewport: null, 
+                                             // ZETDRAW_DUMPIO=1 shows Chromium's own output.
+                                             dumpio: !!process.env.ZETDRAW_DUMPIO,
                                              userDataDir });
     const close = async () => {
         await browser.close();
