@@ -24,6 +24,7 @@
 #include <map>
 #include <new>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -367,6 +368,31 @@ struct ReadyFaceSet {
     bool printed = false; // its stages and notes went with the first element that shows it
 };
 
+// Why nothing was drawn, counted: "3 face sets gave no triangles (12 triangles of zero area ...); 1 item not placed".
+std::string nothingDrawnReasons(std::span<ReadyFaceSet const> ready, std::size_t unplaceable)
+{
+    std::size_t empty = 0;
+    demo::MeshStats all;
+    for (ReadyFaceSet const& r : ready) {
+        empty += r.triangles == 0 ? 1 : 0;
+        all.degenerateTriangles += r.stats.degenerateTriangles;
+        all.droppedTriangles += r.stats.droppedTriangles;
+        all.nonFiniteTriangles += r.stats.nonFiniteTriangles;
+    }
+    std::string text;
+    if (empty > 0) {
+        text = plural(empty, "face set", "face sets") + " gave no triangles";
+        if (std::string const left = leftOutBy(all); !left.empty()) {
+            text += " (left out: " + left + ")";
+        }
+    }
+    if (unplaceable > 0) {
+        text += (text.empty() ? "" : "; ") + plural(unplaceable, "item", "items") +
+                " not placed (singular or not finite placements)";
+    }
+    return text;
+}
+
 // What the run is doing, for the message should memory run out: "making face set 3 of 40 ready".
 struct RunStage {
     std::string what;
@@ -427,6 +453,8 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     stage = "extracting the geometry of " + fileName;
     auto const extractStart = Clock::now();
     ifc::ExtractOptions extractOptions;
+    // --threads bounds the cutting of openings too.
+    extractOptions.threads = options.threads == 0 ? demo::defaultThreadCount() : options.threads;
     extractOptions.progress = [&progress](std::uint64_t done, std::uint64_t total) {
         progress.update("extracting", done, total, "instances");
     };
@@ -455,6 +483,15 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
         return exitNoGeometry;
     }
 
+    // The folders this run makes, so that a run that draws nothing leaves none behind.
+    std::vector<std::filesystem::path> madeFolders;
+    for (std::filesystem::path folder = options.outputDirectory; !folder.empty() && !std::filesystem::exists(folder);
+         folder = folder.parent_path()) {
+        madeFolders.push_back(folder);
+        if (folder == folder.parent_path()) {
+            break;
+        }
+    }
     std::error_code directoryError;
     std::filesystem::create_directories(options.outputDirectory, directoryError);
     if (directoryError) {
@@ -736,6 +773,19 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     out << "  " << plural(shown.size(), "face set", "face sets") << " made ready once each for "
         << plural(itemCount, "instance", "instances") << "; zero-area triangles not written: " << degenerate
         << "; draw stage " << milliseconds(drawMs) << " ms on " << plural(threads, "thread", "threads") << "\n";
+
+    if (allTriangles == 0) {
+        // Items there were, but every face dropped out: as for a file without drawable items, nothing is written.
+        err << "zetdraw-view: " << fileName << " holds no geometry that can be drawn: "
+            << nothingDrawnReasons(ready, static_cast<std::size_t>(std::count(placements.begin(), placements.end(),
+                                                                              Placement::notPlaceable)))
+            << ": nothing written\n";
+        for (std::filesystem::path const& folder : madeFolders) {
+            std::error_code ignored;
+            std::filesystem::remove(folder, ignored); // only when empty
+        }
+        return exitNoGeometry;
+    }
 
     bool ok = true;
     std::vector<std::string> written;

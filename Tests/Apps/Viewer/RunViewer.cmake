@@ -40,7 +40,9 @@ run_view(1 "malformed.ifc is not a well-formed IFC file: line 12, entity #11 \\(
 run_view(1 "truncated.ifc is not a well-formed IFC file: line 27, entity #100: unexpected end of input"
          "${FIXTURES}/truncated.ifc" --out "${OUT}/truncated")
 run_view(3 "no-geometry.ifc holds no geometry that can be drawn" "${FIXTURES}/no-geometry.ifc" --out "${OUT}/none")
-foreach(folder malformed truncated none)
+run_view(3 "degenerate-only.ifc holds no geometry that can be drawn: 1 face set gave no triangles \\(left out: 1 triangle of zero area"
+         "${FIXTURES}/degenerate-only.ifc" --out "${OUT}/dropped/inner")
+foreach(folder malformed truncated none dropped)
     if(EXISTS "${OUT}/${folder}")
         message(FATAL_ERROR "zetdraw-view wrote ${OUT}/${folder} for a file it could not draw")
     endif()
