@@ -55,7 +55,8 @@ bool append(GeometryReader& reader, Entity const& curve, bool forward, int depth
 /// Appends the arc p(t) = centre + a·cos t + b·sin t for t from `start` over `sweep` (radians, negative: clockwise)
 /// in max(1, segments per full turn of `radius` · |sweep| / 2π) pieces (3 at least for a whole turn), all curved; the
 /// first point is appended too, the end point is `end` when given (so that an arc ends exactly where the file says).
-void appendArc(GeometryReader const& reader, Vector3 const& centre, Vector3 const& a, Vector3 const& b, double radius,
+/// False, with nothing appended, when the start, the sweep or the frame is not finite (huge file values).
+[[nodiscard]] bool appendArc(GeometryReader const& reader, Vector3 const& centre, Vector3 const& a, Vector3 const& b, double radius,
                double start, double sweep, std::optional<Vector3> const& end, CurvePoints& out);
 
 /// The frame of a conic's Position (IfcAxis2Placement2D or IfcAxis2Placement3D): origin, x and y axes.
@@ -88,8 +89,8 @@ struct Conic {
 /// another kind.
 [[nodiscard]] std::optional<Conic> readConic(GeometryReader& reader, Entity const& conic);
 /// Appends the piece of `conic` from parameter `start` over `sweep` (radians), as appendArc does, ending at `end` when
-/// given.
-void appendConicArc(GeometryReader const& reader, Conic const& conic, double start, double sweep,
+/// given. False, with nothing appended, as appendArc.
+[[nodiscard]] bool appendConicArc(GeometryReader const& reader, Conic const& conic, double start, double sweep,
                     std::optional<Vector3> const& end, CurvePoints& out);
 
 } // namespace curves

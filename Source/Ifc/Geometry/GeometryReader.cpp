@@ -153,6 +153,13 @@ std::optional<Profile> GeometryReader::profile(Entity const& profileDef)
     ++depth_;
     std::optional<Profile> result = it->second(*this, profileDef);
     --depth_;
+    if (result && !holdsItsShape(*result)) {
+        // Dimensions far apart (a wall thickness of 1 in a length of 1E10) merge corners within the coordinates'
+        // precision, leaving a loop of fewer than three points or of no area.
+        context_.report(profileDef, "its dimensions are too far apart to be told apart at the coordinates' "
+                                    "precision: a loop collapses; the profile is left out");
+        return std::nullopt;
+    }
     return result;
 }
 

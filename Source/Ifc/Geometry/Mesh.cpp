@@ -65,6 +65,23 @@ double signedVolume(Mesh const& mesh)
     return volume / 6.0;
 }
 
+namespace {
+
+// True when `loop` has three distinct points at least: every face a reader gives has, whatever the numbers were.
+bool spansArea(Mesh const& mesh, std::span<std::uint32_t const> loop)
+{
+    if (loop.size() < 3) {
+        return false;
+    }
+    Vector3 const& a = mesh.points[loop[0]];
+    auto const b = std::find_if(loop.begin(), loop.end(), [&](std::uint32_t p) { return mesh.points[p] != a; });
+    return b != loop.end() && std::any_of(b, loop.end(), [&](std::uint32_t p) {
+               return mesh.points[p] != a && mesh.points[p] != mesh.points[*b];
+           });
+}
+
+} // namespace
+
 std::vector<std::uint32_t> appendRecords(Mesh const& mesh, std::uint64_t entityId, std::string_view sourceType,
                                          std::vector<FaceSetGeometry>& geometries)
 {
@@ -80,10 +97,13 @@ std::vector<std::uint32_t> appendRecords(Mesh const& mesh, std::uint64_t entityI
         record.sourceType = std::string(sourceType);
         std::fill(row.begin(), row.end(), unset);
         for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
-            if (mesh.faceSmooth[f] != smooth) {
+            if (mesh.faceSmooth[f] != smooth || !spansArea(mesh, mesh.loop(f, 0))) {
                 continue;
             }
             for (std::size_t k = 0; k < mesh.loopCount(f); ++k) {
+                if (k > 0 && !spansArea(mesh, mesh.loop(f, k))) {
+                    continue;
+                }
                 for (std::uint32_t const p : mesh.loop(f, k)) {
                     if (row[p] == unset) {
                         row[p] = static_cast<std::uint32_t>(record.coordinates.size());
