@@ -14,33 +14,12 @@ Lengths in millimetres. The output depends on the arguments only.
 import argparse
 import sys
 
-
-class Writer:
-    def __init__(self, out):
-        self.out = out
-        self.next_id = 1
-
-    def add(self, text):
-        """Writes instance `text` (without its id) and answers its id."""
-        n = self.next_id
-        self.next_id += 1
-        self.out.write(f"#{n}={text};\n")
-        return n
+import ifc_text
+from ifc_text import Writer, global_id
 
 
 def number(x):
-    text = f"{x:.3f}".rstrip("0")
-    return text + "0" if text.endswith(".") else text
-
-
-def global_id(n):
-    """A 22-character IFC GlobalId made from a number."""
-    alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$"
-    text = ""
-    for _ in range(22):
-        text = alphabet[n % 64] + text
-        n //= 64
-    return text
+    return ifc_text.number(x, 3)
 
 
 class Office:
