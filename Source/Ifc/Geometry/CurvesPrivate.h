@@ -56,8 +56,9 @@ bool append(GeometryReader& reader, Entity const& curve, bool forward, int depth
 /// in max(1, segments per full turn of `radius` · |sweep| / 2π) pieces (3 at least for a whole turn), all curved; the
 /// first point is appended too, the end point is `end` when given (so that an arc ends exactly where the file says).
 /// False, with nothing appended, when the start, the sweep or the frame is not finite (huge file values).
-[[nodiscard]] bool appendArc(GeometryReader const& reader, Vector3 const& centre, Vector3 const& a, Vector3 const& b, double radius,
-               double start, double sweep, std::optional<Vector3> const& end, CurvePoints& out);
+[[nodiscard]] bool appendArc(GeometryReader const& reader, Vector3 const& centre, Vector3 const& a, Vector3 const& b,
+                             double radius, double start, double sweep, std::optional<Vector3> const& end,
+                             CurvePoints& out);
 
 /// The frame of a conic's Position (IfcAxis2Placement2D or IfcAxis2Placement3D): origin, x and y axes.
 struct Frame {
@@ -91,7 +92,7 @@ struct Conic {
 /// Appends the piece of `conic` from parameter `start` over `sweep` (radians), as appendArc does, ending at `end` when
 /// given. False, with nothing appended, as appendArc.
 [[nodiscard]] bool appendConicArc(GeometryReader const& reader, Conic const& conic, double start, double sweep,
-                    std::optional<Vector3> const& end, CurvePoints& out);
+                                  std::optional<Vector3> const& end, CurvePoints& out);
 
 } // namespace curves
 

@@ -2,15 +2,14 @@
 #include "Ifc/Geometry/Boolean/MeshBooleanPrivate.h"
 
 #include <CGAL/Box_intersection_d/Box_d.h>
-
 #include <cstddef>
 
 // CGAL's corefinement finds the faces that may cross with boxes whose identity is their address
 // (ID_FROM_BOX_ADDRESS), and boxes at equal coordinates, which axis-parallel walls and openings give everywhere, are
 // ordered by it. The pairs found go into hash tables that are walked in the order they were filled, so where the
-// heap put the face boxes and the edge boxes decided the order in which the cut points were made, and with it how
-// the cut faces were triangulated: outputs differed from run to run. Boxes numbered in the order they are made are
-// ordered the same way on every run; a copy keeps the number of the box it copies, as it is the same box.
+// heap put the face boxes and the edge boxes can decide the order in which the cut points are made, and with it how
+// the cut faces are triangulated. Boxes numbered in the order they are made are ordered the same way on every run;
+// a copy keeps the number of the box it copies, as it is the same box.
 namespace CGAL::Box_intersection_d {
 template <> class Box_d<double, 3, ID_FROM_BOX_ADDRESS> : public Box_d<double, 3, ID_NONE> {
 public:
@@ -424,8 +423,9 @@ SurfaceMesh renumbered(SurfaceMesh const& sm)
 {
     using VertexIndex = SurfaceMesh::Vertex_index;
     std::vector<VertexIndex> order(sm.vertices().begin(), sm.vertices().end());
-    std::sort(order.begin(), order.end(),
-              [&](VertexIndex a, VertexIndex b) { return CGAL::compare_xyz(sm.point(a), sm.point(b)) == CGAL::SMALLER; });
+    std::sort(order.begin(), order.end(), [&](VertexIndex a, VertexIndex b) {
+        return CGAL::compare_xyz(sm.point(a), sm.point(b)) == CGAL::SMALLER;
+    });
     std::vector<std::size_t> number(sm.num_vertices(), 0);
     std::vector<Point> points;
     points.reserve(order.size());

@@ -94,7 +94,8 @@ bool appendArc(GeometryReader const& reader, Vector3 const& centre, Vector3 cons
     // A whole turn needs a triangle at least to bound an area.
     bool const whole = std::abs(sweep) >= 2 * std::numbers::pi - 1e-9;
     // A hair below the exact share, so that a quarter of 64 is 16 and not 17 after rounding of the sweep.
-    auto const segments = boundedCount(perTurn * std::abs(sweep) / (2 * std::numbers::pi) - 1e-9, whole ? 3 : 1, 1000000);
+    auto const segments =
+        boundedCount(perTurn * std::abs(sweep) / (2 * std::numbers::pi) - 1e-9, whole ? 3 : 1, 1000000);
     if (!segments) {
         return false;
     }

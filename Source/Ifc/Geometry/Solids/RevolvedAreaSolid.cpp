@@ -278,8 +278,7 @@ std::optional<Mesh> revolve(GeometryReader& reader, Entity const& item, Entity c
         context.report(item, "Angle is not a finite angle: the solid is left out");
         return std::nullopt;
     }
-    std::uint32_t const segments =
-        std::abs(sweep) >= turn * (1 - 1e-9) ? perTurn : static_cast<std::uint32_t>(*share);
+    std::uint32_t const segments = std::abs(sweep) >= turn * (1 - 1e-9) ? perTurn : static_cast<std::uint32_t>(*share);
     Revolution const revolution(*axis, sweep, segments, full);
     // Revolving the profile's +z side forward (a positive angle on the profile's side of the axis) sweeps towards +z:
     // the sides wind as the loops do and the start cap against them. Either sign flips that.
