@@ -26,6 +26,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -101,45 +102,39 @@ std::string entityOf(ifc::FaceSetGeometry const& geometry)
            " #" + std::to_string(geometry.entityId);
 }
 
-// Reads the whole file, telling `progress` of the bytes read; absent, with a message, when it cannot be.
-std::optional<std::vector<char>> readFile(std::filesystem::path const& path, std::string& error,
-                                          demo::ProgressCallback const& progress = {})
+// The most memory the process has held at once (its peak resident set), in MiB; 0 where the system does not say.
+std::uint64_t peakMemoryMiB()
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) {
+        return 0;
+    }
+#ifdef __APPLE__
+    return static_cast<std::uint64_t>(usage.ru_maxrss) >> 20; // bytes
+#else
+    return static_cast<std::uint64_t>(usage.ru_maxrss) >> 10; // KiB
+#endif
+}
+
+// Maps the file (no copy of it is made); absent, with a message, when it cannot be.
+std::optional<ifc::StepText> mapFile(std::filesystem::path const& path, std::string& error)
 {
     std::error_code code;
     if (!std::filesystem::is_regular_file(path, code)) {
         error = code ? code.message() : (std::filesystem::exists(path, code) ? "not a regular file" : "no such file");
         return std::nullopt;
     }
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        error = std::strerror(errno);
+    try {
+        return ifc::StepText::map(path);
+    } catch (std::runtime_error const& e) {
+        error = e.what();
         return std::nullopt;
     }
-    std::uintmax_t const size = std::filesystem::file_size(path, code);
-    if (code) {
-        error = code.message();
-        return std::nullopt;
-    }
-    std::vector<char> buffer(static_cast<std::size_t>(size));
-    constexpr std::size_t piece = std::size_t{16} << 20;
-    for (std::size_t done = 0; done < buffer.size();) {
-        std::size_t const n = std::min(piece, buffer.size() - done);
-        stream.read(buffer.data() + done, static_cast<std::streamsize>(n));
-        if (static_cast<std::size_t>(stream.gcount()) != n) {
-            error = "the file could not be read in full";
-            return std::nullopt;
-        }
-        done += n;
-        if (progress) {
-            progress(done, buffer.size());
-        }
-    }
-    return buffer;
 }
 
 // The type keyword of instance #id as the file spells it ("IFCWALL"), found by a plain scan; empty when the
 // instance or a keyword followed by its parameters is not there (as in a file cut off inside it).
-std::string entityType(std::vector<char> const& text, std::uint64_t id)
+std::string entityType(ifc::StepText const& text, std::uint64_t id)
 {
     std::string const name = "#" + std::to_string(id);
     std::string_view const all(text.data(), text.size());
@@ -183,7 +178,7 @@ std::string describe(ifc::StepError const& e, std::filesystem::path const& path)
     if (e.entityId) {
         text += ", entity #" + std::to_string(*e.entityId);
         std::string ignored;
-        if (auto const again = readFile(path, ignored)) {
+        if (auto const again = mapFile(path, ignored)) {
             if (std::string const type = entityType(*again, *e.entityId); !type.empty()) {
                 text += " (" + type + ")";
             }
@@ -400,7 +395,7 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
 
     auto const readStart = Clock::now();
     std::string readError;
-    std::optional<std::vector<char>> buffer = readFile(options.input, readError, inMiB("reading"));
+    std::optional<ifc::StepText> buffer = mapFile(options.input, readError);
     progress.finish();
     if (!buffer) {
         err << "zetdraw-view: cannot read " << fileName << ": " << readError << "\n";
@@ -412,6 +407,7 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     stage = "parsing " + fileName;
     ifc::ParseOptions parseOptions;
     parseOptions.progress = inMiB("parsing");
+    parseOptions.threads = options.threads == 0 ? demo::defaultThreadCount() : options.threads;
     auto const parseStart = Clock::now();
     ifc::StepFile file;
     try {
@@ -427,6 +423,7 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     stage = "extracting the geometry of " + fileName;
     auto const extractStart = Clock::now();
     ifc::ExtractOptions extractOptions;
+    extractOptions.threads = parseOptions.threads;
     extractOptions.progress = [&progress](std::uint64_t done, std::uint64_t total) {
         progress.update("extracting", done, total, "instances");
     };
@@ -786,7 +783,7 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
             ok = false;
         }
     }
-    out << '\n';
+    out << "  peak memory " << peakMemoryMiB() << " MiB\n\n";
     for (auto const& path : written) {
         out << "wrote " << path << '\n';
     }

@@ -2,6 +2,7 @@
 
 #include "Ifc/ZetIfcExport.h"
 
+#include "Ifc/Step/StepText.h"
 #include "Ifc/Step/StepValue.h"
 
 #include <cstddef>
@@ -53,9 +54,10 @@ struct TypeNameHash {
 
 /// A parsed ISO 10303-21 file: the text it was read from and every instance, with their parameters in one dense array.
 /// Strings, binaries and enumerations are offsets into `buffer`, so the file stays valid when moved.
+/// The same text parsed on any number of threads gives the same file, member for member.
 struct ZETIFC_EXPORT StepFile {
-    /// The file's bytes as read.
-    std::vector<char> buffer;
+    /// The file's bytes: a memory map of the file or bytes held in memory.
+    StepText buffer;
     /// Every parameter of every instance and every list element; lists point at their contiguous elements.
     std::vector<Value> values;
     /// The HEADER section's entries, in file order.
