@@ -3,6 +3,7 @@
 #include "Ifc/Step/StepString.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -126,7 +127,8 @@ public:
     {
         text_ = text;
         auto const size = static_cast<std::size_t>(end_ - begin_);
-        file_.values.reserve(size / 4);
+        // A first guess from what extrusion models hold; the arrays grow by remapping pages, not copying them.
+        file_.values.reserve(size / 16);
         file_.entities.reserve(size / 48);
 
         if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) {
@@ -161,7 +163,7 @@ public:
     {
         p_ = stretch.start;
         line_ = 0;
-        file_.values.reserve(static_cast<std::size_t>(stretch.limit - stretch.start) / 4);
+        file_.values.reserve(static_cast<std::size_t>(stretch.limit - stretch.start) / 16);
         file_.entities.reserve(static_cast<std::size_t>(stretch.limit - stretch.start) / 48);
         try {
             while (true) {
@@ -193,8 +195,14 @@ private:
     std::vector<Value> scratch_;
     std::vector<Frame> frames_;
     std::string upperName_;
-    std::string_view lastTypeName_;
-    std::uint32_t lastType_ = 0;
+    /// Type names met lately, as the text spells them, by a cheap hash of their spelling: writers use a few types
+    /// over and over, so most names are answered here without hashing them in full. The texts are the buffer's.
+    struct RecentType {
+        char const* text = nullptr;
+        std::uint32_t length = 0;
+        std::uint32_t number = 0;
+    };
+    std::array<RecentType, 256> recentTypes_{};
     std::uint64_t nextProgress_;
 
     [[noreturn]] void fail(std::string reason) const { throw StepError(line_, entityId_, std::move(reason)); }
@@ -279,8 +287,14 @@ private:
     std::uint32_t intern(std::string_view raw)
     {
         // Writers put instances of one type in runs; comparing with the last name skips most hash lookups.
-        if (raw == lastTypeName_) {
-            return lastType_;
+        auto const length = static_cast<std::uint32_t>(raw.size());
+        std::size_t const slot = raw.empty() ? 0
+                                             : (length * 7U + static_cast<unsigned char>(raw[length - 1]) * 31U +
+                                                static_cast<unsigned char>(raw[length / 2]) * 131U) %
+                                                   recentTypes_.size();
+        RecentType& recent = recentTypes_[slot];
+        if (recent.length == length && recent.text != nullptr && std::memcmp(recent.text, raw.data(), length) == 0) {
+            return recent.number;
         }
         std::string_view name = raw;
         if (std::any_of(raw.begin(), raw.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
@@ -303,8 +317,10 @@ private:
             file_.typeNames.emplace_back(name);
             file_.typeNumbers.emplace(std::string(name), number);
         }
-        lastTypeName_ = raw;
-        lastType_ = number;
+        // Only names in the text are remembered: the other callers' names do not outlive them.
+        if (raw.data() >= begin_ && raw.data() < end_) {
+            recent = {raw.data(), length, number};
+        }
         return number;
     }
 
@@ -491,7 +507,7 @@ private:
             fail("a list holds too many values");
         }
         auto const first = static_cast<std::uint64_t>(file_.values.size());
-        file_.values.insert(file_.values.end(), scratch_.begin() + static_cast<std::ptrdiff_t>(start), scratch_.end());
+        file_.values.append(scratch_.data() + start, scratch_.data() + scratch_.size());
         scratch_.resize(start);
         return {first, static_cast<std::uint32_t>(count)};
     }
@@ -829,49 +845,50 @@ private:
             firstValue[k + 1] = firstValue[k] + part.values.size();
             firstEntity[k + 1] = firstEntity[k] + part.entities.size();
         }
-        // intern() remembers the last name it saw; that one lives in a part.
-        lastTypeName_ = {};
         if (firstEntity.back() >= maxCount - 1) {
             fail("too many instances");
         }
-        file_.values.reserve(firstValue.back());
-        file_.entities.reserve(firstEntity.back());
+        file_.values.resizeForOverwrite(firstValue.back());
+        file_.entities.resizeForOverwrite(firstEntity.back());
 
-        auto const copy = [&](std::size_t k) {
-            StepFile& part = stretches[k]->part;
-            auto const valueBase = static_cast<std::uint64_t>(firstValue[k]);
-            std::vector<std::uint32_t> const& types = renumbered[k];
-            Value* out = file_.values.data() + firstValue[k];
-            for (Value value : part.values) {
-                if (value.kind == ValueKind::list) {
-                    value.data += valueBase;
-                } else if (value.kind == ValueKind::typed) {
-                    value.data += valueBase;
-                    value.size = types[value.size];
+        // Each part is freed as soon as it is copied, so that parts and arrays together hold little more than all.
+        std::atomic<std::size_t> next{0};
+        auto const copy = [&] {
+            for (std::size_t k = next++; k < stretches.size(); k = next++) {
+                StepFile& part = stretches[k]->part;
+                auto const valueBase = static_cast<std::uint64_t>(firstValue[k]);
+                std::vector<std::uint32_t> const& types = renumbered[k];
+                Value* out = file_.values.data() + firstValue[k];
+                for (Value value : part.values) {
+                    if (value.kind == ValueKind::list) {
+                        value.data += valueBase;
+                    } else if (value.kind == ValueKind::typed) {
+                        value.data += valueBase;
+                        value.size = types[value.size];
+                    }
+                    *out++ = value;
                 }
-                *out++ = value;
+                Entity* entity = file_.entities.data() + firstEntity[k];
+                for (Entity e : part.entities) {
+                    e.firstParameter += valueBase;
+                    e.type = types[e.type];
+                    e.line = lineNumber(e.line + firstLines[k]);
+                    *entity++ = e;
+                }
+                part = {};
             }
-            Entity* entity = file_.entities.data() + firstEntity[k];
-            for (Entity e : part.entities) {
-                e.firstParameter += valueBase;
-                e.type = types[e.type];
-                e.line = lineNumber(e.line + firstLines[k]);
-                *entity++ = e;
-            }
-            part = {};
         };
-        for (std::size_t group = 0; group < stretches.size(); group += threads) {
-            std::size_t const groupEnd = std::min<std::size_t>(stretches.size(), group + threads);
-            file_.values.resize(firstValue[groupEnd]);
-            file_.entities.resize(firstEntity[groupEnd]);
-            std::vector<std::thread> workers;
-            for (std::size_t k = group + 1; k < groupEnd; ++k) {
-                workers.emplace_back(copy, k);
+        std::vector<std::thread> workers;
+        try {
+            while (workers.size() + 1 < std::min<std::size_t>(threads, stretches.size())) {
+                workers.emplace_back(copy);
             }
-            copy(group);
-            for (std::thread& worker : workers) {
-                worker.join();
-            }
+        } catch (...) {
+            // Fewer threads than asked for: this one copies too, and the started ones share the rest.
+        }
+        copy();
+        for (std::thread& worker : workers) {
+            worker.join();
         }
         p_ = at;
         line_ = lines;

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "Ifc/ZetIfcExport.h"
-
 #include "Ifc/Step/StepError.h"
 #include "Ifc/Step/StepFile.h"
+#include "Ifc/ZetIfcExport.h"
 
 #include <cstdint>
 #include <filesystem>
