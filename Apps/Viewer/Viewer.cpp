@@ -2,6 +2,7 @@
 
 #include "DemoScene.h"
 #include "GlbWriter.h"
+#include "Ifc/Memory/MemoryBudget.h"
 #include "Ifc/Model/TessellatedModelReader.h"
 #include "Ifc/Step/StepParser.h"
 #include "Ifc/Step/StepString.h"
@@ -102,18 +103,11 @@ std::string entityOf(ifc::FaceSetGeometry const& geometry)
            " #" + std::to_string(geometry.entityId);
 }
 
-// The most memory the process has held at once (its peak resident set), in MiB; 0 where the system does not say.
-std::uint64_t peakMemoryMiB()
+// The budget in force: the cap the program set, or a lower one it was started under (ulimit -v).
+std::uint64_t effectiveBudget(ViewerOptions const& options)
 {
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) != 0) {
-        return 0;
-    }
-#ifdef __APPLE__
-    return static_cast<std::uint64_t>(usage.ru_maxrss) >> 20; // bytes
-#else
-    return static_cast<std::uint64_t>(usage.ru_maxrss) >> 10; // KiB
-#endif
+    std::uint64_t const cap = ifc::addressSpaceCap();
+    return cap != 0 ? std::min(cap, memoryBudget(options)) : memoryBudget(options);
 }
 
 // Maps the file (no copy of it is made); absent, with a message, when it cannot be.
@@ -368,6 +362,7 @@ struct RunStage {
     std::size_t step = 0;  ///< 1-based; 0 when the stage has no steps
     std::size_t steps = 0; ///< of the stage
     char const* unit = "";
+    bool makingOutput = false; ///< from drawing on: running out then fails an output, not the input
 
     RunStage& operator=(std::string text)
     {
@@ -504,6 +499,7 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     // Each face set made ready once, on every thread; handed to the back ends in order, so that the files do
     // not depend on the number of threads.
     stage = "drawing " + fileName;
+    stage.makingOutput = true;
     std::vector<ReadyFaceSet> ready(shown.size());
     std::vector<generate::draw::Tesselator> tesselators(threads);
     demo::ReportCapture capture;
@@ -783,7 +779,8 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
             ok = false;
         }
     }
-    out << "  peak memory " << peakMemoryMiB() << " MiB\n\n";
+    out << "  peak memory " << ifc::describeMemorySize(ifc::peakResidentMemory()) << " of a budget of "
+        << ifc::describeMemorySize(effectiveBudget(options)) << "\n\n";
     for (auto const& path : written) {
         out << "wrote " << path << '\n';
     }
@@ -799,8 +796,10 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         return run(options, out, err, stage);
     } catch (std::bad_alloc const&) {
         // Unwinding has freed what the run held (progress lines are ended); the stage says where memory ran out.
-        err << "zetdraw-view: out of memory while " << stage.text() << "\n";
-        return exitBadInput;
+        err << "zetdraw-view: out of memory while " << stage.text() << ": the run needs more than its budget of "
+            << ifc::describeMemorySize(effectiveBudget(options)) << " (--max-memory; peak resident so far "
+            << ifc::describeMemorySize(ifc::peakResidentMemory()) << ")\n";
+        return stage.makingOutput ? exitOutputFailed : exitBadInput;
     }
 }
 

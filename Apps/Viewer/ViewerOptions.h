@@ -26,6 +26,8 @@ struct ViewerOptions {
     bool flatten = false;
     /// No progress lines on standard error.
     bool quiet = false;
+    /// The most memory the run may take, in bytes; 0 for the default, three quarters of the machine's memory.
+    std::uint64_t maxMemory = 0;
     /// A stage shows a progress line once it has run this long (not settable from the command line).
     std::chrono::milliseconds progressAfter = std::chrono::seconds(1);
 };
@@ -36,9 +38,14 @@ struct ParsedViewerOptions {
     std::string error;                    ///< why they are not
 };
 
-/// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --flatten, --quiet,
+/// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --max-memory SIZE, --flatten,
+/// --quiet,
 /// --show-back-faces and --help (each value also as --name=value).
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments);
+
+/// The memory budget of a run: `options.maxMemory`, or three quarters of the machine's memory (16 GiB when the
+/// system does not say).
+std::uint64_t memoryBudget(ViewerOptions const& options);
 
 /// The usage text.
 std::string viewerUsage();

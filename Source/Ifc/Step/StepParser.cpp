@@ -128,8 +128,11 @@ public:
         text_ = text;
         auto const size = static_cast<std::size_t>(end_ - begin_);
         // A first guess from what extrusion models hold; the arrays grow by remapping pages, not copying them.
-        file_.values.reserve(size / 16);
-        file_.entities.reserve(size / 48);
+        // Parsed in stretches, the DATA section's records are counted before the arrays are sized.
+        if (options_.threads == 1) {
+            file_.values.reserve(size / 16);
+            file_.entities.reserve(size / 48);
+        }
 
         if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) {
             p_ += 3;
@@ -163,8 +166,8 @@ public:
     {
         p_ = stretch.start;
         line_ = 0;
-        file_.values.reserve(static_cast<std::size_t>(stretch.limit - stretch.start) / 16);
-        file_.entities.reserve(static_cast<std::size_t>(stretch.limit - stretch.start) / 48);
+        file_.values.reserve(static_cast<std::size_t>(stretch.limit - stretch.start) / 32);
+        file_.entities.reserve(static_cast<std::size_t>(stretch.limit - stretch.start) / 96);
         try {
             while (true) {
                 skipSpace();
@@ -789,28 +792,37 @@ private:
             // No more threads to be had: this one works too, and those started end the work.
             work();
         }
-        // This thread tells the progress meanwhile.
+        // This thread tells the progress meanwhile; what the callback throws waits until the threads are done.
+        std::exception_ptr progressError;
         for (std::unique_lock lock(mutex);
              !changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished == stretches.size(); });) {
-            if (options_.progress) {
+            if (options_.progress && !progressError) {
                 lock.unlock();
                 std::uint64_t parsed = static_cast<std::uint64_t>(stretches[0]->start - begin_);
                 for (auto const& stretch : stretches) {
                     parsed += stretch->parsed.load(std::memory_order_relaxed);
                 }
-                options_.progress(parsed, static_cast<std::uint64_t>(end_ - begin_));
+                try {
+                    options_.progress(parsed, static_cast<std::uint64_t>(end_ - begin_));
+                } catch (...) {
+                    progressError = std::current_exception();
+                }
                 lock.lock();
             }
         }
         for (std::thread& worker : workers) {
             worker.join();
         }
+        if (progressError) {
+            std::rethrow_exception(progressError);
+        }
         joinStretches(stretches, threads);
     }
 
     /// Takes over the stretches that follow one another from p_ on: the first error among them is the file's
-    /// first, thrown with its line counted from the file's start. Copies a group of stretches at a time, on as many
-    /// threads, and frees each part once copied, so that the parts and the file's arrays never both hold all.
+    /// first, thrown with its line counted from the file's start. The parts are copied on the threads, each freed once
+    /// copied, into arrays sized for them but not first touched, so that parts and arrays together hold little
+    /// more than all.
     void joinStretches(std::vector<std::unique_ptr<Stretch>>& stretches, unsigned threads)
     {
         std::size_t verified = 0;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -113,6 +114,9 @@ StepText StepText::map(std::filesystem::path const& path)
         if (address == MAP_FAILED) {
             int const error = errno;
             ::close(fd);
+            if (error == ENOMEM) {
+                throw std::bad_alloc(); // out of address space: as any allocation that fails
+            }
             failOn(path, "map", error);
         }
         text.data_ = static_cast<char const*>(address);

@@ -18,7 +18,8 @@ public:
     /// Takes over bytes held in memory.
     explicit StepText(std::vector<char> bytes);
     /// Maps the file at `path` read-only (on systems without memory maps: reads it in). An empty file gives an empty
-    /// text. Throws std::runtime_error naming the path and the system's reason when it cannot be opened or mapped.
+    /// text. Throws std::runtime_error naming the path and the system's reason when it cannot be opened or mapped,
+    /// and std::bad_alloc when there is no address space left for it.
     [[nodiscard]] static StepText map(std::filesystem::path const& path);
 
     StepText(StepText&& other) noexcept;

@@ -70,6 +70,21 @@ if(PRLIMIT)
     endif()
 endif()
 
+# The same under the program's own budget: the message names the stage and the budget.
+if(PRLIMIT)
+    execute_process(COMMAND "${VIEW}" "${FIXTURES}/fan-out-million.ifc" --out "${OUT}/budget" --only glb
+                            --threads 1 --max-memory 400M
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    set(expected "zetdraw-view: out of memory while [^\n]*: the run needs more than its budget of 400 MiB")
+    if(NOT (status EQUAL 1 OR status EQUAL 4) OR NOT err MATCHES "${expected}")
+        message(FATAL_ERROR "zetdraw-view --max-memory 400M exited with ${status}:\n${err}")
+    endif()
+    file(GLOB left "${OUT}/budget/*.glb" "${OUT}/budget/.*")
+    if(left)
+        message(FATAL_ERROR "zetdraw-view left ${left} when its budget ran out")
+    endif()
+endif()
+
 # A full disk, as a file-size limit makes it: the write fails, says so, leaves nothing and is not called written.
 # (ThreadSanitizer's runtime itself dies of the limit.)
 if(NOT THREAD_SANITIZER)
