@@ -28,9 +28,9 @@ TEST(Parallel, ResultsAreConsumedInIndexOrderForAnyNumberOfThreads)
                     return i * i;
                 },
                 [&](std::size_t i, std::size_t&& result) {
+                    ++taken;
                     EXPECT_EQ(result, i * i);
                     consumed.push_back(i);
-                    ++taken;
                 });
             ASSERT_EQ(consumed.size(), 500u);
             for (std::size_t i = 0; i < consumed.size(); ++i) {
