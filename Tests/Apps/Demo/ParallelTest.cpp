@@ -20,8 +20,9 @@ TEST(Parallel, ResultsAreConsumedInIndexOrderForAnyNumberOfThreads)
             orderedParallel<std::size_t>(
                 500, threads, window,
                 [&](std::size_t i, unsigned worker) {
-                    // Result i is made only once all but `window` of those before it are taken.
-                    EXPECT_LT(i, taken.load() + window) << i;
+                    // Result i is made only once all but `window` of those before it are taken (the last of them
+                    // perhaps still on its way to `consume`, hence one more).
+                    EXPECT_LE(i, taken.load() + window) << i;
                     unsigned seen = highestWorker;
                     while (worker > seen && !highestWorker.compare_exchange_weak(seen, worker)) {
                     }
