@@ -289,7 +289,6 @@ private:
 
     std::uint32_t intern(std::string_view raw)
     {
-        // Writers put instances of one type in runs; comparing with the last name skips most hash lookups.
         auto const length = static_cast<std::uint32_t>(raw.size());
         std::size_t const slot = raw.empty() ? 0
                                              : (length * 7U + static_cast<unsigned char>(raw[length - 1]) * 31U +
@@ -901,6 +900,11 @@ private:
         copy();
         for (std::thread& worker : workers) {
             worker.join();
+        }
+        if (options_.releaseParsedText && text_ != nullptr && !stretches.empty()) {
+            auto const from = static_cast<std::size_t>(stretches[0]->start - begin_);
+            text_->release(from, static_cast<std::size_t>(at - begin_) - from);
+            released_ = static_cast<std::uint64_t>(at - begin_);
         }
         p_ = at;
         line_ = lines;

@@ -5,9 +5,13 @@
 #include "IfcFixture.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace zet::ifc {
 namespace {
@@ -361,6 +365,41 @@ TEST(StepParser, GivesTheSameFileOnAnyNumberOfThreads)
     std::string const late = ifcText(data + "#500=IFCA(1 2);\n");
     EXPECT_EQ(outcome(late, 8), outcome(late, 1));
     EXPECT_NE(outcome(late, 1).find("entity #500: expected ','"), std::string::npos) << outcome(late, 1);
+}
+
+TEST(StepParser, ReadsMappedFilesAndTheirTextsAfterThePagesAreHandedBack)
+{
+    auto const folder = std::filesystem::temp_directory_path() / ("zet-step-map-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::string data;
+    for (int i = 1; i <= 3000; ++i) {
+        data += "#" + std::to_string(i) + "=IFCLABEL('text " + std::to_string(i) + "');\n";
+    }
+    std::string const text = ifcText(data);
+    {
+        std::ofstream(folder / "model.ifc", std::ios::binary) << text;
+        std::ofstream(folder / "empty.ifc", std::ios::binary);
+    }
+    for (unsigned threads : {1U, 4U}) {
+        ParseOptions options;
+        options.threads = threads;
+        options.minimumStretch = 4096;
+        options.progressStep = 4096;
+        options.releaseParsedText = true;
+        StepFile const file = readStepFile(folder / "model.ifc", options);
+        EXPECT_TRUE(file.buffer.mapped());
+        ASSERT_EQ(file.entities.size(), 3000U);
+        EXPECT_EQ(file.text(file.parameters(*file.find(1))[0]), "text 1") << threads;
+        EXPECT_EQ(file.text(file.parameters(*file.find(2999))[0]), "text 2999") << threads;
+    }
+    EXPECT_TRUE(StepText::map(folder / "empty.ifc").empty());
+    try {
+        (void)StepText::map(folder / "absent.ifc");
+        ADD_FAILURE() << "an absent file mapped";
+    } catch (std::runtime_error const& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot open"), std::string::npos) << e.what();
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
