@@ -9,9 +9,8 @@
 #include <fstream>
 #include <limits>
 #include <string>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 namespace zet::ifc {
 namespace {
