@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Framing.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace zet::viewer {
 
@@ -18,6 +21,9 @@ struct ViewerOptions {
     bool writeGlb = true;                                  ///< write the binary glTF
     bool writePng = true;                                  ///< write the rendered picture
     bool showBackFaces = false;                            ///< draw back faces in sight in magenta (a checking aid)
+    demo::View view = demo::View::iso;                     ///< where the picture's camera looks from
+    bool frameAll = false;                                 ///< frame every part, also those far from all the rest
+    bool edges = false;                                    ///< draw the sharp edges in a darker shade
     bool help = false;                                     ///< print the usage and stop
     /// Threads for the independent work (face sets, placing expanded instances, the render); 0 for every core.
     unsigned threads = 0;
@@ -28,6 +34,13 @@ struct ViewerOptions {
     bool quiet = false;
     /// The most memory the run may take, in bytes; 0 for the default, three quarters of the machine's memory.
     std::uint64_t maxMemory = 0;
+    /// Also draw the representation maps of type objects that no element maps, each type at its mapping origin (for
+    /// looking at a type library); off, a type is drawn only through its occurrences.
+    bool includeTypes = false;
+    /// Classes left out with their subtypes (--exclude); absent: the reader's defaults (openings, voids, spaces).
+    std::optional<std::vector<std::string>> excludedClasses;
+    /// When not empty, only these classes with their subtypes are drawn (--include).
+    std::vector<std::string> includedClasses;
     /// A stage shows a progress line once it has run this long (not settable from the command line).
     std::chrono::milliseconds progressAfter = std::chrono::seconds(1);
 };
@@ -40,7 +53,9 @@ struct ParsedViewerOptions {
 
 /// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --max-memory SIZE, --flatten,
 /// --quiet,
-/// --show-back-faces and --help (each value also as --name=value).
+/// --include-types, --exclude CLASS[,CLASS...] (or none), --include CLASS[,CLASS...], --show-back-faces,
+/// --view iso|top|front|back|left|right, --frame all, --edges and --help (each value also as --name=value). IFC class
+/// names are checked in any case: an unknown one is an error that names the known classes closest to it.
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments);
 
 /// The memory budget of a run: `options.maxMemory`, or three quarters of the machine's memory (16 GiB when the
