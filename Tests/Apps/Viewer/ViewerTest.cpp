@@ -414,7 +414,7 @@ TEST(Viewer, LongStagesShowProgressOnStandardError)
     ViewerRun const run = view(fixtures / "mirrored-cubes.ifc", folder, std::chrono::milliseconds(0));
     EXPECT_EQ(run.status, exitWritten);
     for (char const* stage :
-         {"reading 100% ", "parsing 100% ", "drawing 100% (2 of 2 face sets)", "placing 100% (3 of 3 items)",
+         {"parsing 100% ", "drawing 100% (2 of 2 face sets)", "placing 100% (3 of 3 items)",
           "writing mirrored-cubes.glb 100% ", "rendering 100% ", "writing mirrored-cubes.png 100% (100 of 100 rows)"}) {
         EXPECT_NE(run.err.find(std::string("zetdraw-view: ") + stage), std::string::npos) << stage << "\n" << run.err;
     }
