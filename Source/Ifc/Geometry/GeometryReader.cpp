@@ -92,6 +92,28 @@ void GeometryReader::setLengthUnit(double metres)
     }
 }
 
+double GeometryReader::precision()
+{
+    if (!precision_) {
+        // IfcGeometricRepresentationContext(ContextIdentifier, ContextType, CoordinateSpaceDimension, Precision, ...)
+        double found = 1e-5;
+        if (auto const type = context_.file.typeNumber("IFCGEOMETRICREPRESENTATIONCONTEXT")) {
+            for (Entity const& entity : context_.file.entities) {
+                Value const* const value = entity.type == *type && !entity.complex ? context_.attribute(entity, 3)
+                                                                                   : nullptr;
+                std::optional<double> const precision = value != nullptr ? context_.number(*value) : std::nullopt;
+                if (precision && *precision > 0 && std::isfinite(*precision)) {
+                    found = *precision;
+                    break;
+                }
+            }
+        }
+        double const centimetre = context_.metres > 0 ? 0.01 / context_.metres : 0.01;
+        precision_ = std::min(found, centimetre);
+    }
+    return *precision_;
+}
+
 bool GeometryReader::handles(Entity const& item) const
 {
     return !item.complex && itemReaders_.contains(item.type);

@@ -67,6 +67,10 @@ public:
     /// Segments per full circle of a radius in the file's length unit: GeometryOptions::discretization when set,
     /// else the chord rule of GeometryOptions in the file's unit.
     [[nodiscard]] math::CurveDiscretization const& discretization() const { return discretization_; }
+    /// The model's precision in the file's length unit: the Precision of its first IfcGeometricRepresentationContext
+    /// that gives one (1e-5 when none does, as IFC says), at most a centimetre; read on first use. Points of a brep
+    /// closer than this are one when it is mended.
+    [[nodiscard]] double precision();
     /// Radians per unit of plane angle of the file (1 for radians, pi / 180 for degrees).
     [[nodiscard]] double planeAngleUnit() const { return planeAngleUnit_; }
     /// True when `entity` is of the upper-case type `name`.
@@ -82,6 +86,7 @@ private:
     GeometryOptions options_;
     math::CurveDiscretization discretization_;
     double planeAngleUnit_ = 1.0;
+    std::optional<double> precision_;
     std::unordered_map<std::uint32_t, ItemReader> itemReaders_;
     std::unordered_map<std::uint32_t, ProfileReader> profileReaders_;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> records_;

@@ -1,4 +1,6 @@
 #include "Ifc/Geometry/Breps/ShellPrivate.h"
+#include "Ifc/Geometry/Breps/AdvancedShellPrivate.h"
+#include "Ifc/Geometry/Breps/MendPrivate.h"
 #include "Ifc/Geometry/MeshTopologyPrivate.h"
 #include "Ifc/Geometry/VectorPrivate.h"
 
@@ -31,7 +33,7 @@ std::string inShell(std::size_t count, Entity const& shell)
 
 } // namespace
 
-ShellReader::ShellReader(GeometryReader& reader) : context_(reader.context())
+ShellReader::ShellReader(GeometryReader& reader) : reader_(reader), context_(reader.context())
 {
     StepFile const& file = context_.file;
     types_ = {typeOf(file, "IFCCLOSEDSHELL"),    typeOf(file, "IFCOPENSHELL"),    typeOf(file, "IFCCONNECTEDFACESET"),
@@ -63,6 +65,11 @@ std::optional<Mesh> ShellReader::read(Entity const& shell, ShellUse use)
     for (Value const& face : faces) {
         gatherFace(shell, face);
     }
+    if (curved_.count != 0) {
+        // Curved faces or edges: the whole shell is read by the reader of curved faces, so that the edges it cuts
+        // into pieces are shared by the planar faces too.
+        return AdvancedShellReader(reader_).read(shell, use);
+    }
     Mesh mesh;
     mergePoints(mesh);
     bool const solid = use == ShellUse::solid && shell.type == types_.closedShell;
@@ -89,14 +96,16 @@ std::optional<Mesh> ShellReader::read(Entity const& shell, ShellUse use)
         context_.report(*degenerate_.first, "a loop with fewer than three distinct points bounds no area: left out" +
                                                 inShell(degenerate_.count, shell));
     }
-    if (curved_.count != 0) {
-        context_.report(*curved_.first, "a face on a curved surface or bounded by curved edges cannot be read here: "
-                                        "left out" +
-                                            inShell(curved_.count, shell));
-    }
     if (mesh.faceCount() == 0) {
         context_.report(shell, "the shell has no face that can be drawn: left out");
         return std::nullopt;
+    }
+    if (solid && !closed && mesh.faceCount() != 0) {
+        MendReport const mended = mendShell(mesh, reader_.precision());
+        closed = edgesPairUp(mesh);
+        if (closed) {
+            context_.report(shell, "mended to close: " + mended.describe());
+        }
     }
     mesh.closed = closed;
     if (solid && !closed) {

@@ -16,7 +16,7 @@ enum class ShellUse : std::uint8_t {
 
 /// Reads shells (IfcClosedShell, IfcOpenShell, IfcConnectedFaceSet: CfsFaces) of planar faces (IfcFace, and
 /// IfcFaceSurface / IfcAdvancedFace on an IfcPlane) bounded by IfcPolyLoop or by IfcEdgeLoop of straight edges into
-/// meshes. The points of a shell are merged (the same instance, or equal coordinates) into one list, so that faces
+/// meshes; a shell with a face on a curved surface or an edge on a curve is handed whole to AdvancedShellReader. The points of a shell are merged (the same instance, or equal coordinates) into one list, so that faces
 /// share their corners and closedness can be told from the edges. Scratch buffers are kept between shells: one
 /// reader per item, never shared between threads.
 class ShellReader {
@@ -27,8 +27,8 @@ public:
     /// The faces of `shell` as a mesh: each face's outer loop (its IfcFaceOuterBound, else its bound of largest area)
     /// first, as its Orientation says, and its holes winding against it. For ShellUse::solid the mesh is closed when
     /// `shell` is an IfcClosedShell whose every edge is used once in each direction, and then turned so that it
-    /// encloses a positive volume; otherwise it is open. Loops with fewer than three distinct points, loops of
-    /// curved edges and faces on curved surfaces are left out and reported; nothing, reported, when no face is left
+    /// encloses a positive volume (mended, see mendShell, when its edges nearly pair up); otherwise it is open. Loops
+    /// with fewer than three distinct points are left out and reported; nothing, reported, when no face is left
     /// or `shell` is of another type.
     [[nodiscard]] std::optional<Mesh> read(Entity const& shell, ShellUse use);
 
@@ -61,6 +61,7 @@ private:
     bool mergeCoordinates(Mesh& mesh);
     void buildFaces(Mesh& mesh);
 
+    GeometryReader& reader_;
     ExtractContext const& context_;
     Types types_;
     Tally degenerate_;

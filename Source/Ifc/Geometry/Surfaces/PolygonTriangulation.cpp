@@ -1,0 +1,82 @@
+#include "Ifc/Geometry/Surfaces/FaceTessellationPrivate.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace zet::ifc::geometry {
+
+namespace {
+
+double orient(Uv const& a, Uv const& b, Uv const& c)
+{
+    return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+}
+
+bool same(Uv const& a, Uv const& b)
+{
+    return a[0] == b[0] && a[1] == b[1];
+}
+
+// True when p lies inside or on triangle abc (counter-clockwise), and is none of its corners.
+bool inTriangle(Uv const& a, Uv const& b, Uv const& c, Uv const& p)
+{
+    if (same(p, a) || same(p, b) || same(p, c)) {
+        return false;
+    }
+    return orient(a, b, p) >= 0 && orient(b, c, p) >= 0 && orient(c, a, p) >= 0;
+}
+
+} // namespace
+
+void triangulatePolygon(std::span<Uv const> points, std::span<std::uint32_t const> polygon,
+                        std::vector<std::array<std::uint32_t, 3>>& out, std::vector<std::uint32_t>& scratch)
+{
+    // Ear clipping over a ring of positions: prev/next links kept in `scratch` (next at [0, n), prev at [n, 2n)).
+    std::size_t const n = polygon.size();
+    if (n < 3) {
+        return;
+    }
+    scratch.resize(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        scratch[i] = static_cast<std::uint32_t>((i + 1) % n);
+        scratch[n + i] = static_cast<std::uint32_t>((i + n - 1) % n);
+    }
+    auto const at = [&](std::uint32_t i) -> Uv const& { return points[polygon[i]]; };
+    std::size_t left = n;
+    std::uint32_t current = 0;
+    std::size_t sinceLastEar = 0;
+    while (left > 3) {
+        std::uint32_t const prev = scratch[n + current];
+        std::uint32_t const next = scratch[current];
+        Uv const& a = at(prev);
+        Uv const& b = at(current);
+        Uv const& c = at(next);
+        bool ear = orient(a, b, c) > 0;
+        if (ear) {
+            for (std::uint32_t k = scratch[next]; k != prev && ear; k = scratch[k]) {
+                // Only corners that turn inward (or lie straight) can reach into a convex corner's triangle.
+                Uv const& p = at(k);
+                ear = orient(at(scratch[n + k]), p, at(scratch[k])) > 0 || !inTriangle(a, b, c, p);
+            }
+        }
+        // A ring that is not simple may have no ear: after a full round without one, clip any convex (or any) corner.
+        if (ear || sinceLastEar > 2 * left) {
+            if (ear || sinceLastEar > 3 * left || orient(a, b, c) > 0) {
+                out.push_back({polygon[prev], polygon[current], polygon[next]});
+                scratch[prev] = next;
+                scratch[n + next] = prev;
+                --left;
+                sinceLastEar = 0;
+                current = prev;
+                continue;
+            }
+        }
+        ++sinceLastEar;
+        current = next;
+    }
+    std::uint32_t const a = scratch[n + current];
+    std::uint32_t const c = scratch[current];
+    out.push_back({polygon[a], polygon[current], polygon[c]});
+}
+
+} // namespace zet::ifc::geometry
