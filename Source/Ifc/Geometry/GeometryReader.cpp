@@ -1,5 +1,6 @@
 #include "Ifc/Geometry/GeometryReaderPrivate.h"
 #include "Ifc/Geometry/ReadersPrivate.h"
+#include "Ifc/Geometry/MeshTopologyPrivate.h"
 #include "Ifc/Model/LengthUnitPrivate.h"
 
 #include <algorithm>
@@ -146,6 +147,16 @@ std::span<std::uint32_t const> GeometryReader::geometriesOf(Entity const& item)
 std::optional<Mesh> GeometryReader::mesh(Entity const& item)
 {
     auto const it = item.complex ? itemReaders_.end() : itemReaders_.find(item.type);
+    if (it == itemReaders_.end() && faceSets_ && !item.complex &&
+        (item.type == context_.types.triangulatedFaceSet || item.type == context_.types.polygonalFaceSet)) {
+        std::optional<Mesh> set = faceSets_(item);
+        if (set) {
+            // Closed as its edges say: a set the file calls closed may not be, and the booleans need it to be.
+            mergeEqualPoints(*set);
+            set->closed = edgesPairUp(*set);
+        }
+        return set;
+    }
     if (it == itemReaders_.end()) {
         context_.report(item, "a representation item of type " + context_.shownTypeName(item) +
                                   " cannot be read here: left out");

@@ -72,6 +72,10 @@ public:
           geometry_(context_, placements_, model.geometries, options.geometry), voids_(context_)
     {
         placements_.setOtherPlacements([this](Entity const& placement) { return geometry_.placementOf(placement); });
+        geometry_.setFaceSets([this](Entity const& item) -> std::optional<geometry::Mesh> {
+            auto const record = faceSets_.geometryOf(item);
+            return record ? std::optional<geometry::Mesh>(geometry::meshOf(model_.geometries[*record])) : std::nullopt;
+        });
         for (std::string const& name : options.excludedProductTypes) {
             if (auto const type = file.typeNumber(name)) {
                 excludedTypes_.insert(*type);

@@ -360,6 +360,70 @@ void bridgeHoles(std::vector<Uv> const& uv, std::vector<Ring>& rings, std::size_
     }
 }
 
+// Flips inner edges where the other diagonal of their two triangles is better: the surface's normal turns less
+// along it (so that strips run along the directions a surface is straight in, as a cylinder's sides), or, turning
+// as much, it is shorter. Only flips that keep both triangles counter-clockwise in the parameter plane.
+void flip(FaceScratch& s)
+{
+    // Counter-clockwise by more than rounding, so that no flip makes a triangle of three points of a straight run.
+    auto const orient = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        Uv const& p = s.uv[a];
+        Uv const& q = s.uv[b];
+        Uv const& r = s.uv[c];
+        double const area = (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
+        return area - 1e-10 * std::hypot(q[0] - p[0], q[1] - p[1]) * std::hypot(r[0] - p[0], r[1] - p[1]);
+    };
+    auto const better = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+        // Is c-d better than a-b?
+        double const now = turn(s.normal[a], s.normal[b]);
+        double const then = turn(s.normal[c], s.normal[d]);
+        if (then < now - 1e-9) {
+            return true;
+        }
+        return then <= now + 1e-9 && lengthOf(minus(s.xyz[c], s.xyz[d])) < 0.999 * lengthOf(minus(s.xyz[a], s.xyz[b]));
+    };
+    std::unordered_map<std::uint64_t, std::uint64_t> sides; // edge → triangle * 3 + side, first one seen
+    for (int pass = 0; pass < 32; ++pass) {
+        sides.clear();
+        bool flipped = false;
+        for (std::size_t t = 0; t < s.triangles.size(); ++t) {
+            for (std::uint32_t k = 0; k < 3; ++k) {
+                auto const& tri = s.triangles[t];
+                std::uint32_t const a = tri[k];
+                std::uint32_t const b = tri[(k + 1) % 3];
+                auto const [it, added] = sides.try_emplace(edgeKey(a, b), t * 3 + k);
+                if (added) {
+                    continue;
+                }
+                std::size_t const u = it->second / 3;
+                auto const j = static_cast<std::uint32_t>(it->second % 3);
+                sides.erase(it);
+                if (u == t) {
+                    continue;
+                }
+                auto& other = s.triangles[u];
+                // t = (a, b, c), u = (b, a, d)
+                if (other[j] != b || other[(j + 1) % 3] != a) {
+                    continue;
+                }
+                std::uint32_t const c = tri[(k + 2) % 3];
+                std::uint32_t const d = other[(j + 2) % 3];
+                if (c == d || !(orient(c, a, d) > 0) || !(orient(d, b, c) > 0) || !better(a, b, c, d)) {
+                    continue;
+                }
+                s.triangles[t] = {c, a, d};
+                other = {d, b, c};
+                flipped = true;
+                // The edges of these two triangles are looked at again in the next pass.
+                break;
+            }
+        }
+        if (!flipped) {
+            break;
+        }
+    }
+}
+
 // Splits the triangles' inner edges (never the boundary) until they follow the surface within the tolerance.
 void refine(Layout& layout, SurfaceTolerance const& tolerance)
 {
@@ -439,6 +503,7 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance)
         if (!changed) {
             break;
         }
+        flip(s);
     }
 }
 
@@ -518,6 +583,7 @@ bool tessellateFace(Surface const& surface, bool sameSense, FaceBoundary const& 
     }
     bridgeHoles(s.uv, rings, outer, s.polygon);
     triangulatePolygon(s.uv, s.polygon, s.triangles, s.ring);
+    flip(s);
     refine(layout, tolerance);
     // Into the mesh: new points added, triangles whose corners are two mesh points at once (at a pole) dropped.
     for (std::size_t v = 0; v < s.uv.size(); ++v) {

@@ -1,6 +1,7 @@
 #include "Ifc/Geometry/Surfaces/FaceTessellationPrivate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace zet::ifc::geometry {
@@ -12,18 +13,31 @@ double orient(Uv const& a, Uv const& b, Uv const& c)
     return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
 }
 
+// True when a, b, c turn counter-clockwise by more than rounding: points that lie on one line (the parameters of a
+// boundary along a constant parameter, a hair off it) make no ear.
+bool convex(Uv const& a, Uv const& b, Uv const& c)
+{
+    double const ab = std::hypot(b[0] - a[0], b[1] - a[1]);
+    double const bc = std::hypot(c[0] - b[0], c[1] - b[1]);
+    return orient(a, b, c) > 1e-10 * ab * bc;
+}
+
 bool same(Uv const& a, Uv const& b)
 {
     return a[0] == b[0] && a[1] == b[1];
 }
 
-// True when p lies inside or on triangle abc (counter-clockwise), and is none of its corners.
+// True when p lies inside triangle abc (counter-clockwise) or on its sides, within rounding, and is none of its
+// corners: a point on the diagonal c-a would be cut off by it.
 bool inTriangle(Uv const& a, Uv const& b, Uv const& c, Uv const& p)
 {
     if (same(p, a) || same(p, b) || same(p, c)) {
         return false;
     }
-    return orient(a, b, p) >= 0 && orient(b, c, p) >= 0 && orient(c, a, p) >= 0;
+    double const size = std::max({std::abs(b[0] - a[0]), std::abs(b[1] - a[1]), std::abs(c[0] - a[0]),
+                                  std::abs(c[1] - a[1])});
+    double const eps = 1e-12 * size * size;
+    return orient(a, b, p) >= -eps && orient(b, c, p) >= -eps && orient(c, a, p) >= -eps;
 }
 
 } // namespace
@@ -51,17 +65,17 @@ void triangulatePolygon(std::span<Uv const> points, std::span<std::uint32_t cons
         Uv const& a = at(prev);
         Uv const& b = at(current);
         Uv const& c = at(next);
-        bool ear = orient(a, b, c) > 0;
+        bool ear = convex(a, b, c);
         if (ear) {
             for (std::uint32_t k = scratch[next]; k != prev && ear; k = scratch[k]) {
                 // Only corners that turn inward (or lie straight) can reach into a convex corner's triangle.
                 Uv const& p = at(k);
-                ear = orient(at(scratch[n + k]), p, at(scratch[k])) > 0 || !inTriangle(a, b, c, p);
+                ear = convex(at(scratch[n + k]), p, at(scratch[k])) || !inTriangle(a, b, c, p);
             }
         }
         // A ring that is not simple may have no ear: after a full round without one, clip any convex (or any) corner.
         if (ear || sinceLastEar > 2 * left) {
-            if (ear || sinceLastEar > 3 * left || orient(a, b, c) > 0) {
+            if (ear || sinceLastEar > 3 * left || convex(a, b, c)) {
                 out.push_back({polygon[prev], polygon[current], polygon[next]});
                 scratch[prev] = next;
                 scratch[n + next] = prev;

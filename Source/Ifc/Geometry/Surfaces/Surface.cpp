@@ -121,7 +121,7 @@ Uv splineParameters(BSplineSurface const& s, Vector3 const& p, Uv const* hint)
         }
     }
     // Gauss-Newton on |S(u, v) - p|², kept inside the domain.
-    for (int iteration = 0; iteration < 24; ++iteration) {
+    for (int iteration = 0; iteration < 40; ++iteration) {
         Vector3 du{};
         Vector3 dv{};
         Vector3 const e = minus(p, s.at(uv[0], uv[1], &du, &dv));
@@ -130,17 +130,14 @@ Uv splineParameters(BSplineSurface const& s, Vector3 const& p, Uv const* hint)
         double const c = dot(dv, dv);
         double const ru = dot(du, e);
         double const rv = dot(dv, e);
-        double const det = a * c - b * b;
-        double stepU = 0;
-        double stepV = 0;
-        if (std::abs(det) > 1e-14 * std::max(a * c, 1e-300)) {
-            stepU = (c * ru - b * rv) / det;
-            stepV = (a * rv - b * ru) / det;
-        } else {
-            // Degenerate (a pole): move along the direction that still moves the point.
-            stepU = a > 0 ? ru / a : 0;
-            stepV = c > 0 ? rv / c : 0;
-        }
+        // Damped (Levenberg-Marquardt), so that near a pole, where one parameter hardly moves the point, it is not
+        // thrown far for a residual it cannot mend.
+        double const damping = 1e-3 * (a + c) + 1e-300;
+        double const da = a + damping;
+        double const dc = c + damping;
+        double const det = da * dc - b * b;
+        double const stepU = det > 0 ? (dc * ru - b * rv) / det : 0.0;
+        double const stepV = det > 0 ? (da * rv - b * ru) / det : 0.0;
         Uv const next{std::clamp(uv[0] + stepU, u0, u1), std::clamp(uv[1] + stepV, v0, v1)};
         bool const settled = std::abs(next[0] - uv[0]) <= 1e-12 * (u1 - u0) && std::abs(next[1] - uv[1]) <= 1e-12 * (v1 - v0);
         uv = next;
@@ -206,7 +203,27 @@ Vector3 Surface::at(Uv const& uv, Vector3* normal) const
         Vector3 du{};
         Vector3 dv{};
         p = spline.at(u, v, &du, &dv);
-        n = normalised(cross(du, dv));
+        n = cross(du, dv);
+        if (!(std::sqrt(dot(n, n)) > 1e-9 * std::sqrt(dot(du, du) + dot(dv, dv)) * std::sqrt(dot(du, du) + dot(dv, dv)))) {
+            // A pole (a row of control points in one place): the normal of the points next to it, a step towards the
+            // middle of the domain.
+            auto const uq = static_cast<std::size_t>(spline.uDegree);
+            auto const vq = static_cast<std::size_t>(spline.vDegree);
+            double const u0 = spline.uKnots[uq];
+            double const u1 = spline.uKnots[spline.uKnots.size() - uq - 1];
+            double const v0 = spline.vKnots[vq];
+            double const v1 = spline.vKnots[spline.vKnots.size() - vq - 1];
+            for (double step = 1e-6; step < 0.1; step *= 10) {
+                double const nu = u + step * ((u0 + u1) / 2 - u);
+                double const nv = v + step * ((v0 + v1) / 2 - v);
+                (void)spline.at(nu, nv, &du, &dv);
+                n = cross(du, dv);
+                if (std::sqrt(dot(n, n)) > 1e-6 * (dot(du, du) + dot(dv, dv))) {
+                    break;
+                }
+            }
+        }
+        n = normalised(n);
         break;
     }
     }
