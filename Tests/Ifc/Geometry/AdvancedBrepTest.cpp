@@ -4,6 +4,8 @@
 #include "Ifc/Geometry/Boolean/MeshBooleanPrivate.h"
 #include "Ifc/Geometry/MeshTopologyPrivate.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -364,6 +366,177 @@ TEST(AdvancedBrep, ACylinderAndASphereOfBSplineSurfacesHaveTheirAreaAndVolume)
             ASSERT_NEAR(n[0] * p[0] / length + n[1] * p[1] / length + n[2] * p[2] / length, 1.0, 1e-6);
         }
     }
+}
+
+} // namespace
+} // namespace zet::ifc::test
+namespace zet::ifc::test {
+namespace {
+
+std::string surfaceModel(AdvancedWriter& w, int face)
+{
+    return "IFCSHELLBASEDSURFACEMODEL((" + AdvancedWriter::ref(w.add("IFCOPENSHELL((" + AdvancedWriter::ref(face) + "))")) +
+           "))";
+}
+
+TEST(AdvancedBrep, ATorusPatchBoundedByCirclesHasItsArea)
+{
+    double const big = 1000;
+    double const small = 300;
+    AdvancedWriter w;
+    auto const circle = [&](Vector3 const& centre, Vector3 const& axis, Vector3 const& ref, double radius) {
+        return AdvancedWriter::ref(w.add("IFCCIRCLE(" + AdvancedWriter::ref(w.placement(centre, axis, ref)) + "," +
+                                         number(radius) + ")"));
+    };
+    Vector3 const a{big + small, 0, 0};
+    Vector3 const b{0, big + small, 0};
+    Vector3 const c{0, big, small};
+    Vector3 const d{big, 0, small};
+    bool f = true;
+    int const outer = w.edge(a, b, {}, circle({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, big + small), f);
+    int const side1 = w.edge(b, c, {}, circle({0, big, 0}, {1, 0, 0}, {0, 1, 0}, small), f);
+    int const inner = w.edge(d, c, {}, circle({0, 0, small}, {0, 0, 1}, {1, 0, 0}, big), f);
+    int const side0 = w.edge(a, d, {}, circle({big, 0, 0}, {0, -1, 0}, {1, 0, 0}, small), f);
+    int const torus = w.add("IFCTOROIDALSURFACE(" + AdvancedWriter::ref(w.placement({0, 0, 0})) + "," + number(big) +
+                            "," + number(small) + ")");
+    int const face = w.face({w.loop({w.oriented(outer, true), w.oriented(side1, true), w.oriented(inner, false),
+                                     w.oriented(side0, false)})},
+                            torus, true);
+    Drawn const t = draw(w.text(surfaceModel(w, face)));
+    for (Diagnostic const& diagnostic : t.model.diagnostics) {
+        ADD_FAILURE() << diagnostic.toString();
+    }
+    double const exact = small * pi / 2 * (big * pi / 2 + small);
+    // Within what the chord rule lets go at its coarsest here, either way (triangles between points of a curved
+    // surface may also come out larger than it, as Schwarz's lantern shows).
+    math::CurveDiscretization const rule(1.0, 8, 64);
+    double const loss = 1 - inscribedShare(static_cast<double>(rule.numberOfCircleSegments(small))) *
+                                inscribedShare(static_cast<double>(rule.numberOfCircleSegments(big + small)));
+    EXPECT_NEAR(area(t.mesh) / exact, 1.0, loss);
+    for (Vector3 const& p : t.mesh.points) {
+        double const radial = std::hypot(p[0], p[1]) - big;
+        ASSERT_NEAR(std::hypot(radial, p[2]), small, 1e-6 * big);
+    }
+    // Outward: the normals point away from the tube's core circle.
+    for (FaceSetGeometry const& g : t.model.geometries) {
+        for (std::size_t i = 0; i < g.normals.size(); ++i) {
+            Vector3 const& p = g.coordinates[i];
+            double const rho = std::hypot(p[0], p[1]);
+            Vector3 const out{p[0] - big * p[0] / rho, p[1] - big * p[1] / rho, p[2]};
+            ASSERT_GT(out[0] * g.normals[i][0] + out[1] * g.normals[i][1] + out[2] * g.normals[i][2], 0.99 * small);
+        }
+    }
+}
+
+TEST(AdvancedBrep, ATrimmedBSplineFaceWithAHoleKeepsItsBoundsAndHole)
+{
+    // A bicubic patch over the square [0, 100]² of z = 0, its parameters uneven across it, with a round hole.
+    Net n;
+    n.uDegree = 3;
+    n.vDegree = 3;
+    std::array<double, 4> const at{0, 20, 70, 100};
+    for (double const x : at) {
+        std::vector<Vector3> row;
+        for (double const y : at) {
+            row.push_back({x, y, 0});
+        }
+        n.points.push_back(row);
+        n.weights.push_back({1, 1, 1, 1});
+    }
+    n.uKnots = {0, 1};
+    n.uMultiplicities = {4, 4};
+    n.vKnots = {0, 1};
+    n.vMultiplicities = {4, 4};
+    AdvancedWriter w;
+    std::vector<int> edges;
+    std::array<Vector3, 4> const corners{{{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        Vector3 const& p = corners[k];
+        Vector3 const& q = corners[(k + 1) % 4];
+        bool f = true;
+        int const line = w.add("IFCPOLYLINE((" + AdvancedWriter::ref(w.point(p)) + "," +
+                               AdvancedWriter::ref(w.point(q)) + "))");
+        edges.push_back(w.oriented(w.edge(p, q, {}, AdvancedWriter::ref(line), f), true));
+    }
+    Vector3 const start{70, 50, 0};
+    int const circle =
+        w.add("IFCCIRCLE(" + AdvancedWriter::ref(w.placement({50, 50, 0})) + "," + number(20) + ")");
+    bool f = true;
+    int const round = w.edge(start, start, {}, AdvancedWriter::ref(circle), f);
+    int const face = w.face({w.loop(edges), w.loop({w.oriented(round, false)}, false)}, w.spline(n), true);
+    Drawn const t = draw(w.text(surfaceModel(w, face)), finelyCut());
+    for (Diagnostic const& diagnostic : t.model.diagnostics) {
+        ADD_FAILURE() << diagnostic.toString();
+    }
+    double const hole = pi * 20 * 20;
+    EXPECT_GE(area(t.mesh), 10000 - hole - 1e-6);
+    // The hole's circle is cut by the chord rule of its radius.
+    auto const sides = static_cast<double>(math::CurveDiscretization().numberOfCircleSegments(20));
+    EXPECT_LE(area(t.mesh), 10000 - hole * inscribedShare(sides) + 1e-6);
+    // Nothing is drawn inside the hole: every triangle's centre lies outside the circle.
+    for (std::size_t k = 0; k < t.mesh.faceCount(); ++k) {
+        auto const loop = t.mesh.loop(k, 0);
+        Vector3 centre{0, 0, 0};
+        for (std::uint32_t const i : loop) {
+            centre = {centre[0] + t.mesh.points[i][0], centre[1] + t.mesh.points[i][1], 0};
+        }
+        double const size = static_cast<double>(loop.size());
+        ASSERT_GT(std::hypot(centre[0] / size - 50, centre[1] / size - 50), 19.0);
+    }
+}
+
+TEST(AdvancedBrep, BooleansTakeClosedFaceSetsAsOperandsAndDrawTheFirstUncutOtherwise)
+{
+    if (!geometry::booleansAvailable()) {
+        GTEST_SKIP() << "built without the mesh booleans";
+    }
+    // A block of 1000³ less a triangulated box 500 x 500 across it through and through.
+    std::string const coordinates = "IFCCARTESIANPOINTLIST3D(((250.,250.,-100.),(750.,250.,-100.),(750.,750.,-100.),"
+                                    "(250.,750.,-100.),(250.,250.,1100.),(750.,250.,1100.),(750.,750.,1100.),"
+                                    "(250.,750.,1100.)),$)";
+    std::string const triangles = "(1,3,2),(1,4,3),(5,6,7),(5,7,8),(1,2,6),(1,6,5),(2,3,7),(2,7,6),(3,4,8),(3,8,7),"
+                                  "(4,1,5),(4,5,8)";
+    std::string const block = "#30=IFCBLOCK(#91,1000.,1000.,1000.);\n#41=" + coordinates + ";\n";
+    for (bool const closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "a triangle missing");
+        std::string const set = "#40=IFCTRIANGULATEDFACESET(#41,$,.T.,(" +
+                                (closed ? triangles : triangles.substr(0, triangles.rfind(",("))) + "),$);\n";
+        AdvancedWriter w;
+        Drawn const d = draw(w.text("IFCBOOLEANRESULT(.DIFFERENCE.,#30,#40)") + block + set);
+        ASSERT_FALSE(d.model.products.empty());
+        EXPECT_TRUE(test::edgesPairUp(d.mesh));
+        EXPECT_NEAR(geometry::signedVolume(d.mesh), closed ? 0.75e9 : 1e9, 1.0);
+        EXPECT_EQ(std::any_of(d.model.diagnostics.begin(), d.model.diagnostics.end(),
+                              [](Diagnostic const& m) { return m.message.find("drawn alone") != std::string::npos; }),
+                  !closed);
+    }
+}
+
+TEST(AdvancedBrep, AShellThatNearlyClosesIsMendedAndSaysSo)
+{
+    // A box of 100 whose bottom has a corner a hair off (below the default precision of 1e-5) and whose front has
+    // a point on its lower edge that the bottom lacks: a T-junction.
+    std::string const text =
+        "#10=IFCSHAPEREPRESENTATION($,'Body','Brep',(#20));\n#11=IFCPRODUCTDEFINITIONSHAPE($,$,(#10));\n"
+        "#12=IFCWALL('2XQ$n5SLP5MBLyL442paFx',$,'wall',$,$,#90,#11,$,$);\n#20=IFCFACETEDBREP(#21);\n"
+        "#21=IFCCLOSEDSHELL((#31,#32,#33,#34,#35,#36));\n"
+        "#100=IFCCARTESIANPOINT((0.,0.,0.));#101=IFCCARTESIANPOINT((100.,0.,0.));"
+        "#102=IFCCARTESIANPOINT((100.,100.,0.));#103=IFCCARTESIANPOINT((0.,100.,0.));"
+        "#104=IFCCARTESIANPOINT((0.,0.,100.));#105=IFCCARTESIANPOINT((100.,0.,100.));"
+        "#106=IFCCARTESIANPOINT((100.,100.,100.));#107=IFCCARTESIANPOINT((0.,100.,100.));"
+        "#108=IFCCARTESIANPOINT((50.,0.,0.));#109=IFCCARTESIANPOINT((0.000001,100.,0.));\n"
+        "#31=IFCFACE((#41));#41=IFCFACEOUTERBOUND(#51,.T.);#51=IFCPOLYLOOP((#100,#109,#102,#101));\n"
+        "#32=IFCFACE((#42));#42=IFCFACEOUTERBOUND(#52,.T.);#52=IFCPOLYLOOP((#104,#105,#106,#107));\n"
+        "#33=IFCFACE((#43));#43=IFCFACEOUTERBOUND(#53,.T.);#53=IFCPOLYLOOP((#100,#108,#101,#105,#104));\n"
+        "#34=IFCFACE((#44));#44=IFCFACEOUTERBOUND(#54,.T.);#54=IFCPOLYLOOP((#101,#102,#106,#105));\n"
+        "#35=IFCFACE((#45));#45=IFCFACEOUTERBOUND(#55,.T.);#55=IFCPOLYLOOP((#102,#103,#107,#106));\n"
+        "#36=IFCFACE((#46));#46=IFCFACEOUTERBOUND(#56,.T.);#56=IFCPOLYLOOP((#103,#100,#104,#107));\n";
+    Drawn const d = draw(text);
+    ASSERT_FALSE(d.model.products.empty());
+    EXPECT_TRUE(test::edgesPairUp(d.mesh));
+    EXPECT_NEAR(geometry::signedVolume(d.mesh), 1e6, 1e-2);
+    ASSERT_EQ(d.model.diagnostics.size(), 1u);
+    EXPECT_EQ(d.model.diagnostics[0].message, "mended to close: 1 point welded, 1 edge split at a T-junction");
 }
 
 } // namespace

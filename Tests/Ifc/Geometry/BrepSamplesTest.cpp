@@ -28,8 +28,9 @@ TEST(BrepSamples, EachIsDrawnItsClosedSolidsOutward)
     for (Case const c : {Case{"brep-model.ifc", 1, true, 1000. * 1000. * 2000.}, Case{"surface-model.ifc", 1, false, 0},
                          Case{"basin-faceted-brep.ifc", 1, true, 0}, Case{"Sample_entities.ifc", 2, true, 0},
                          // Its sides are bilinear B-spline patches between squares turned 60° apart: the volume
-                         // of the sections' squares, 2/3 + cos 60° / 3.
-                         Case{"cube-advanced-brep.ifc", 1, true, 5.0 / 6.0, 1e-4}}) {
+                         // of the sections' squares, 2/3 + cos 60° / 3, within the chord rule's millimetre over
+                         // about 4 m² of curved sides.
+                         Case{"cube-advanced-brep.ifc", 1, true, 5.0 / 6.0, 0.005}}) {
         SCOPED_TRACE(c.file);
         TessellatedModel const model = readTessellatedModel(geometrySamples / c.file);
         for (Diagnostic const& d : model.diagnostics) {

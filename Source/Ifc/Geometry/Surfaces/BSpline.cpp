@@ -52,10 +52,12 @@ void basisFunctions(std::span<double const> knots, int degree, std::size_t span,
                     std::span<double> dn)
 {
     auto const p = static_cast<std::size_t>(degree);
-    std::array<double, maxBSplineDegree + 1> left{};
-    std::array<double, maxBSplineDegree + 1> right{};
+    // Left uninitialised: only the first p + 1 entries are used, each written before it is read (this runs for every
+    // point of every curved face).
+    std::array<double, maxBSplineDegree + 1> left;
+    std::array<double, maxBSplineDegree + 1> right;
     // Basis of degree p - 1 kept for the derivatives.
-    std::array<double, maxBSplineDegree + 1> lower{};
+    std::array<double, maxBSplineDegree + 1> lower;
     n[0] = 1.0;
     for (std::size_t j = 1; j <= p; ++j) {
         if (j == p) {
@@ -120,10 +122,10 @@ Vector3 BSplineSurface::at(double u, double v, Vector3* du, Vector3* dv) const
     std::size_t const vs = knotSpan(vKnots, vDegree, v);
     u = std::clamp(u, uKnots[p], uKnots[uKnots.size() - p - 1]);
     v = std::clamp(v, vKnots[q], vKnots[vKnots.size() - q - 1]);
-    std::array<double, maxBSplineDegree + 1> nu{};
-    std::array<double, maxBSplineDegree + 1> dnu{};
-    std::array<double, maxBSplineDegree + 1> nv{};
-    std::array<double, maxBSplineDegree + 1> dnv{};
+    std::array<double, maxBSplineDegree + 1> nu;
+    std::array<double, maxBSplineDegree + 1> dnu;
+    std::array<double, maxBSplineDegree + 1> nv;
+    std::array<double, maxBSplineDegree + 1> dnv;
     basisFunctions(uKnots, uDegree, us, u, nu, dnu);
     basisFunctions(vKnots, vDegree, vs, v, nv, dnv);
     // Homogeneous sums: A = Σ N w P, W = Σ N w, and their derivatives.

@@ -114,7 +114,7 @@ Ring layOut(Layout& layout, FaceBoundary const& boundary, std::size_t l, double 
             uv = surface.parameters(p, nullptr);
         }
         std::uint8_t f = 0;
-        if (surface.kind != Surface::Kind::plane) {
+        if (surface.mayCollapse) {
             f = collapses(surface, uv, 0, scale) ? 1 : collapses(surface, uv, 1, scale) ? 2 : 0;
         }
         if (havePrevious) {
@@ -360,30 +360,59 @@ void bridgeHoles(std::vector<Uv> const& uv, std::vector<Ring>& rings, std::size_
     }
 }
 
-// Flips inner edges where the other diagonal of their two triangles is better: the surface's normal turns less
-// along it (so that strips run along the directions a surface is straight in, as a cylinder's sides), or, turning
-// as much, it is shorter. Only flips that keep both triangles counter-clockwise in the parameter plane.
-void flip(FaceScratch& s)
+// Deviations of the edges of one face by edge, each worked out once: an edge's ends never move.
+using Deviations = std::unordered_map<std::uint64_t, double>;
+
+// How far the midpoint of the chord a-b stands off the surface, measured along the surface's normal at the middle
+// of its parameters (a shift along the surface, as an uneven parametrisation makes, is no error of the shape).
+double deviation(Layout const& layout, std::uint32_t a, std::uint32_t b)
 {
+    FaceScratch const& s = layout.s_;
+    Uv const mid{(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2};
+    Vector3 const chord{(s.xyz[a][0] + s.xyz[b][0]) / 2, (s.xyz[a][1] + s.xyz[b][1]) / 2,
+                        (s.xyz[a][2] + s.xyz[b][2]) / 2};
+    Vector3 n{};
+    Vector3 const p = layout.surface_.at(mid, &n);
+    Vector3 const d = minus(p, chord);
+    return lengthOf(n) > 0 ? std::abs(dot(d, n)) : lengthOf(d);
+}
+
+// Flips inner edges where the other diagonal of their two triangles is better: its midpoint lies nearer the surface
+// (so that strips run along the directions a surface is straight in, as a cylinder's sides), or, as near, it is
+// shorter. Only flips that keep both triangles counter-clockwise in the parameter plane.
+void flip(Layout& layout, Deviations& deviations)
+{
+    FaceScratch& s = layout.s_;
     // Counter-clockwise by more than rounding, so that no flip makes a triangle of three points of a straight run.
     auto const orient = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
         Uv const& p = s.uv[a];
         Uv const& q = s.uv[b];
         Uv const& r = s.uv[c];
         double const area = (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
-        return area - 1e-10 * std::hypot(q[0] - p[0], q[1] - p[1]) * std::hypot(r[0] - p[0], r[1] - p[1]);
+        double const qq = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]);
+        double const rr = (r[0] - p[0]) * (r[0] - p[0]) + (r[1] - p[1]) * (r[1] - p[1]);
+        return area - 1e-10 * std::sqrt(qq * rr);
+    };
+    auto const deviationOf = [&](std::uint32_t a, std::uint32_t b) {
+        auto const [it, added] = deviations.try_emplace(edgeKey(a, b), 0.0);
+        if (added) {
+            it->second = deviation(layout, a, b);
+        }
+        return it->second;
     };
     auto const better = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
         // Is c-d better than a-b?
-        double const now = turn(s.normal[a], s.normal[b]);
-        double const then = turn(s.normal[c], s.normal[d]);
-        if (then < now - 1e-9) {
+        double const now = deviationOf(a, b);
+        double const then = deviationOf(c, d);
+        double const scale = lengthOf(minus(s.xyz[a], s.xyz[b])) + lengthOf(minus(s.xyz[c], s.xyz[d]));
+        if (then < now - 1e-9 * scale) {
             return true;
         }
-        return then <= now + 1e-9 && lengthOf(minus(s.xyz[c], s.xyz[d])) < 0.999 * lengthOf(minus(s.xyz[a], s.xyz[b]));
+        return then <= now + 1e-9 * scale &&
+               lengthOf(minus(s.xyz[c], s.xyz[d])) < 0.999 * lengthOf(minus(s.xyz[a], s.xyz[b]));
     };
     std::unordered_map<std::uint64_t, std::uint64_t> sides; // edge → triangle * 3 + side, first one seen
-    for (int pass = 0; pass < 32; ++pass) {
+    for (int pass = 0; pass < 8; ++pass) {
         sides.clear();
         bool flipped = false;
         for (std::size_t t = 0; t < s.triangles.size(); ++t) {
@@ -425,7 +454,7 @@ void flip(FaceScratch& s)
 }
 
 // Splits the triangles' inner edges (never the boundary) until they follow the surface within the tolerance.
-void refine(Layout& layout, SurfaceTolerance const& tolerance)
+void refine(Layout& layout, SurfaceTolerance const& tolerance, Deviations& deviations)
 {
     FaceScratch& s = layout.s_;
     std::vector<std::uint64_t>& boundary = s.boundaryEdges;
@@ -435,34 +464,62 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance)
     auto const isBoundary = [&](std::uint32_t a, std::uint32_t b) {
         return std::binary_search(boundary.begin(), boundary.end(), edgeKey(a, b));
     };
-    auto const needsSplit = [&](std::uint32_t a, std::uint32_t b, Uv const& mid, Vector3 const& chordMid) {
+    // A chord of length L across an arc of angle θ stands off it by about L tan(θ / 4) / 2: the chord rule of
+    // circles (split past the deviation, but not below the turn of the most segments, always past that of the
+    // fewest) read on the chord's own bulge, so that surfaces whose normal does not turn along a curve (a torus's
+    // crest) are cut as well.
+    double const fine = std::tan(tolerance.fineAngle / 4) / 2;
+    double const coarse = std::tan(tolerance.coarseAngle / 4) / 2;
+    auto const needsSplit = [&](std::uint32_t a, std::uint32_t b) {
+        auto const [known, added] = deviations.try_emplace(edgeKey(a, b), 0.0);
+        if (added) {
+            known->second = deviation(layout, a, b);
+        }
+        double const bulge = known->second;
+        double const length = lengthOf(minus(s.xyz[a], s.xyz[b]));
         double const angle = turn(s.normal[a], s.normal[b]);
-        if (angle > tolerance.coarseAngle) {
-            return true;
-        }
-        if (!(angle > tolerance.fineAngle) && layout.surface_.kind != Surface::Kind::bspline) {
-            return false;
-        }
-        return lengthOf(minus(layout.surface_.at(mid), chordMid)) > tolerance.deviation;
+        return angle > tolerance.coarseAngle || bulge > coarse * length ||
+               (bulge > tolerance.deviation && (angle > tolerance.fineAngle || bulge > fine * length));
     };
+    // Kept over the rounds: an edge found good stays so, and one split is gone from the triangles.
     for (int round = 0; round < 16 && s.triangles.size() < maxTriangles; ++round) {
-        midpoints.clear();
         bool changed = false;
         auto const midpointOf = [&](std::uint32_t a, std::uint32_t b) {
             auto const [it, added] = midpoints.try_emplace(edgeKey(a, b), keep);
             if (added && !isBoundary(a, b)) {
-                Uv const mid{(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2};
-                Vector3 const chord{(s.xyz[a][0] + s.xyz[b][0]) / 2, (s.xyz[a][1] + s.xyz[b][1]) / 2,
-                                    (s.xyz[a][2] + s.xyz[b][2]) / 2};
-                if (needsSplit(a, b, mid, chord)) {
-                    it->second = layout.addOnSurface(mid);
+                if (needsSplit(a, b)) {
+                    it->second = layout.addOnSurface({(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2});
                 }
             }
             return it->second;
         };
         for (auto const& t : s.triangles) {
+            bool marked = false;
             for (int k = 0; k < 3; ++k) {
-                (void)midpointOf(t[k], t[(k + 1) % 3]);
+                marked = midpointOf(t[k], t[(k + 1) % 3]) != keep || marked;
+            }
+            // A triangle that faces away from the surface (its corners far apart along a curved parametrisation)
+            // is split along its longest inner edge, whatever the bulges say.
+            Vector3 const facing = cross(minus(s.xyz[t[1]], s.xyz[t[0]]), minus(s.xyz[t[2]], s.xyz[t[0]]));
+            Vector3 const n = s.normal[t[0]];
+            if (marked || !(lengthOf(n) > 0) || dot(facing, n) > 0) {
+                continue;
+            }
+            int longest = -1;
+            double best = 0;
+            for (int k = 0; k < 3; ++k) {
+                std::uint32_t const a = t[static_cast<std::size_t>(k)];
+                std::uint32_t const b = t[static_cast<std::size_t>((k + 1) % 3)];
+                double const length = lengthOf(minus(s.xyz[a], s.xyz[b]));
+                if (!isBoundary(a, b) && length > best) {
+                    best = length;
+                    longest = k;
+                }
+            }
+            if (longest >= 0) {
+                std::uint32_t const a = t[static_cast<std::size_t>(longest)];
+                std::uint32_t const b = t[static_cast<std::size_t>((longest + 1) % 3)];
+                midpoints[edgeKey(a, b)] = layout.addOnSurface({(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2});
             }
         }
         s.next.clear();
@@ -503,7 +560,7 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance)
         if (!changed) {
             break;
         }
-        flip(s);
+        flip(layout, deviations);
     }
 }
 
@@ -583,8 +640,9 @@ bool tessellateFace(Surface const& surface, bool sameSense, FaceBoundary const& 
     }
     bridgeHoles(s.uv, rings, outer, s.polygon);
     triangulatePolygon(s.uv, s.polygon, s.triangles, s.ring);
-    flip(s);
-    refine(layout, tolerance);
+    Deviations deviations;
+    flip(layout, deviations);
+    refine(layout, tolerance, deviations);
     // Into the mesh: new points added, triangles whose corners are two mesh points at once (at a pole) dropped.
     for (std::size_t v = 0; v < s.uv.size(); ++v) {
         if (s.meshIndex[v] == newPoint) {

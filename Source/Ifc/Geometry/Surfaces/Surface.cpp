@@ -101,12 +101,27 @@ Uv splineParameters(BSplineSurface const& s, Vector3 const& p, Uv const* hint)
     double const v0 = s.vKnots[vp];
     double const v1 = s.vKnots[s.vKnots.size() - vp - 1];
     Uv uv{};
+    // Loops mostly start at a corner of the patch: those are tried before a search.
+    bool corner = false;
+    if (hint == nullptr) {
+        double const size = std::sqrt(dot(minus(s.points.front(), s.points.back()), minus(s.points.front(), s.points.back())));
+        for (Uv const& c : {Uv{u0, v0}, Uv{u1, v0}, Uv{u1, v1}, Uv{u0, v1}}) {
+            Vector3 const e = minus(s.at(c[0], c[1]), p);
+            if (!corner && std::sqrt(dot(e, e)) <= 1e-9 * size) {
+                uv = c;
+                corner = true;
+            }
+        }
+    }
+    if (corner) {
+        return uv;
+    }
     if (hint != nullptr) {
         uv = *hint;
     } else {
         // The nearest of a coarse grid over the domain starts the search.
-        std::size_t const nu = std::min<std::size_t>(4 * s.uCount, 64);
-        std::size_t const nv = std::min<std::size_t>(4 * s.vCount, 64);
+        std::size_t const nu = std::min<std::size_t>(2 * s.uCount, 64);
+        std::size_t const nv = std::min<std::size_t>(2 * s.vCount, 64);
         double best = std::numeric_limits<double>::max();
         for (std::size_t i = 0; i <= nu; ++i) {
             for (std::size_t j = 0; j <= nv; ++j) {
@@ -423,6 +438,17 @@ std::optional<Surface> readSpline(GeometryReader& reader, Entity const& entity)
     }
     s.uKnots = std::move(*u);
     s.vKnots = std::move(*v);
+    // A pole is a side of the net whose control points all coincide.
+    auto const collapsed = [&](std::size_t first, std::size_t step, std::size_t count) {
+        for (std::size_t k = 1; k < count; ++k) {
+            if (s.points[first + k * step] != s.points[first]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    out.mayCollapse = collapsed(0, 1, s.vCount) || collapsed((s.uCount - 1) * s.vCount, 1, s.vCount) ||
+                      collapsed(0, s.vCount, s.uCount) || collapsed(s.vCount - 1, s.vCount, s.uCount);
     return out;
 }
 
@@ -439,6 +465,7 @@ std::optional<Surface> readSurface(GeometryReader& reader, Entity const& entity)
     if (type == "IFCSURFACEOFLINEAREXTRUSION") {
         // (SweptCurve, Position, ExtrudedDirection, Depth)
         out.kind = Surface::Kind::extrusion;
+        out.mayCollapse = false;
         out.frame = readPosition3D(reader, entity, 1);
         std::optional<Vector3> const direction = readDirection(reader, entity, 2, false);
         if (!direction || !readSweptCurve(reader, entity, out)) {
@@ -497,6 +524,7 @@ std::optional<Surface> readSurface(GeometryReader& reader, Entity const& entity)
         return std::nullopt;
     }
     out.kind = it->second;
+    out.mayCollapse = out.kind == Surface::Kind::sphere || out.kind == Surface::Kind::cone;
     out.frame = readPosition3D(reader, entity, 0);
     if (out.kind != Surface::Kind::plane) {
         out.uPeriod = 2 * pi;

@@ -36,6 +36,8 @@ struct Surface {
     Vector3 reference{1, 0, 0};
     /// The B-spline surface (kind bspline), its points in the item's coordinates.
     BSplineSurface spline;
+    /// False when no parameter ever stops moving the point (no pole, no apex), so that none is looked for.
+    bool mayCollapse = true;
     /// Period of u and of v (2π for the angles of round surfaces), 0 when not periodic.
     double uPeriod = 0;
     double vPeriod = 0;
