@@ -541,3 +541,67 @@ TEST(AdvancedBrep, AShellThatNearlyClosesIsMendedAndSaysSo)
 
 } // namespace
 } // namespace zet::ifc::test
+namespace zet::ifc::test {
+namespace {
+
+TEST(AdvancedBrep, ACylindricalSurfaceRoundItsSeamClosesWithPlanarCaps)
+{
+    // A cylinder of radius 500 and height 1000 on IfcCylindricalSurface: its side bounded once by a loop through a
+    // seam line (bottom circle, seam up, top circle back, seam down), once by the two circles alone.
+    double const r = 500;
+    double const h = 1000;
+    for (bool const seam : {true, false}) {
+        SCOPED_TRACE(seam ? "with a seam" : "two circles");
+        AdvancedWriter w;
+        Vector3 const a{r, 0, 0};
+        Vector3 const b{r, 0, h};
+        auto const circle = [&](double z) {
+            return AdvancedWriter::ref(
+                w.add("IFCCIRCLE(" + AdvancedWriter::ref(w.placement({0, 0, z})) + "," + number(r) + ")"));
+        };
+        bool f = true;
+        int const bottom = w.edge(a, a, {0, 0, 0}, circle(0), f);
+        int const top = w.edge(b, b, {0, 0, h}, circle(h), f);
+        std::vector<int> bounds;
+        if (seam) {
+            int const line = w.add("IFCLINE(" + AdvancedWriter::ref(w.point(a)) + "," +
+                                   AdvancedWriter::ref(w.add("IFCVECTOR(" +
+                                                             AdvancedWriter::ref(w.add("IFCDIRECTION((0.,0.,1.))")) +
+                                                             ",1.)")) +
+                                   ")");
+            int const up = w.edge(a, b, {1, 1, 1}, AdvancedWriter::ref(line), f);
+            bounds.push_back(w.loop({w.oriented(bottom, true), w.oriented(up, true), w.oriented(top, false),
+                                     w.oriented(up, false)}));
+        } else {
+            bounds.push_back(w.loop({w.oriented(bottom, true)}));
+            bounds.push_back(w.loop({w.oriented(top, false)}, false));
+        }
+        int const side = w.face(bounds, w.add("IFCCYLINDRICALSURFACE(" + AdvancedWriter::ref(w.placement({0, 0, 0})) +
+                                              "," + number(r) + ")"),
+                                true);
+        int const lower = w.face({w.loop({w.oriented(bottom, false)})},
+                                 w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, 0})) + ")"), false);
+        int const upper = w.face({w.loop({w.oriented(top, true)})},
+                                 w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, h})) + ")"), true);
+        std::string const shell = AdvancedWriter::ref(w.add("IFCCLOSEDSHELL((" +
+                                                            AdvancedWriter::refs({side, lower, upper}) + "))"));
+        Drawn const d = draw(w.text("IFCADVANCEDBREP(" + shell + ")"));
+        for (Diagnostic const& diagnostic : d.model.diagnostics) {
+            ADD_FAILURE() << diagnostic.toString();
+        }
+        EXPECT_TRUE(test::edgesPairUp(d.mesh));
+        double const volume = pi * r * r * h;
+        auto const sides = static_cast<double>(math::CurveDiscretization(1.0, 8, 64).numberOfCircleSegments(r));
+        EXPECT_LE(geometry::signedVolume(d.mesh), volume * (1 + 1e-9));
+        EXPECT_GE(geometry::signedVolume(d.mesh), volume * inscribedShare(sides) * (1 - 1e-9));
+        // The side's normals are radial, the caps flat: sharp along the circles.
+        for (FaceSetGeometry const& g : d.model.geometries) {
+            for (std::size_t i = 0; i < g.normals.size(); ++i) {
+                ASSERT_NEAR(g.normals[i][2], 0.0, 1e-9);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace zet::ifc::test

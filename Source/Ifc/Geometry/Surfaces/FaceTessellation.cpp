@@ -142,8 +142,9 @@ Ring layOut(Layout& layout, FaceBoundary const& boundary, std::size_t l, double 
         }
         for (int k = 0; k < 2; ++k) {
             double const period = k == 0 ? surface.uPeriod : surface.vPeriod;
-            ring.drift[k] = period > 0 ? uvs[last][k] - wrapNear(a[k], uvs[last][k], period) : 0;
-            ring.drift[k] = std::abs(ring.drift[k]) > period / 2 ? std::copysign(period, -ring.drift[k]) : 0;
+            // Where the loop closes, unwrapped from its last point, less where it began: 0 or a whole period.
+            double const shift = period > 0 ? wrapNear(a[k], uvs[last][k], period) - a[k] : 0;
+            ring.drift[k] = std::abs(shift) > period / 2 ? std::copysign(period, shift) : 0;
         }
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -411,41 +412,51 @@ void flip(Layout& layout, Deviations& deviations)
         return then <= now + 1e-9 * scale &&
                lengthOf(minus(s.xyz[c], s.xyz[d])) < 0.999 * lengthOf(minus(s.xyz[a], s.xyz[b]));
     };
-    std::unordered_map<std::uint64_t, std::uint64_t> sides; // edge → triangle * 3 + side, first one seen
+    // Per pass the sides of all triangles sorted by edge, so that the two sides of an inner edge lie together; a
+    // triangle flipped in a pass is left alone for the rest of it.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>>& sides = s.sides;
+    std::vector<std::uint8_t>& touched = s.touched;
     for (int pass = 0; pass < 8; ++pass) {
         sides.clear();
-        bool flipped = false;
         for (std::size_t t = 0; t < s.triangles.size(); ++t) {
             for (std::uint32_t k = 0; k < 3; ++k) {
-                auto const& tri = s.triangles[t];
-                std::uint32_t const a = tri[k];
-                std::uint32_t const b = tri[(k + 1) % 3];
-                auto const [it, added] = sides.try_emplace(edgeKey(a, b), t * 3 + k);
-                if (added) {
-                    continue;
-                }
-                std::size_t const u = it->second / 3;
-                auto const j = static_cast<std::uint32_t>(it->second % 3);
-                sides.erase(it);
-                if (u == t) {
-                    continue;
-                }
-                auto& other = s.triangles[u];
-                // t = (a, b, c), u = (b, a, d)
-                if (other[j] != b || other[(j + 1) % 3] != a) {
-                    continue;
-                }
-                std::uint32_t const c = tri[(k + 2) % 3];
-                std::uint32_t const d = other[(j + 2) % 3];
-                if (c == d || !(orient(c, a, d) > 0) || !(orient(d, b, c) > 0) || !better(a, b, c, d)) {
-                    continue;
-                }
-                s.triangles[t] = {c, a, d};
-                other = {d, b, c};
-                flipped = true;
-                // The edges of these two triangles are looked at again in the next pass.
-                break;
+                sides.emplace_back(edgeKey(s.triangles[t][k], s.triangles[t][(k + 1) % 3]),
+                                   static_cast<std::uint32_t>(t * 3 + k));
             }
+        }
+        std::sort(sides.begin(), sides.end());
+        touched.assign(s.triangles.size(), 0);
+        bool flipped = false;
+        for (std::size_t i = 0; i + 1 < sides.size(); ++i) {
+            if (sides[i].first != sides[i + 1].first) {
+                continue;
+            }
+            std::size_t const t = sides[i].second / 3;
+            std::uint32_t const k = sides[i].second % 3;
+            std::size_t const u = sides[i + 1].second / 3;
+            std::uint32_t const j = sides[i + 1].second % 3;
+            ++i;
+            if (t == u || touched[t] != 0 || touched[u] != 0) {
+                continue;
+            }
+            auto& tri = s.triangles[t];
+            auto& other = s.triangles[u];
+            std::uint32_t const a = tri[k];
+            std::uint32_t const b = tri[(k + 1) % 3];
+            // t = (a, b, c), u = (b, a, d)
+            if (other[j] != b || other[(j + 1) % 3] != a) {
+                continue;
+            }
+            std::uint32_t const c = tri[(k + 2) % 3];
+            std::uint32_t const d = other[(j + 2) % 3];
+            if (c == d || !(orient(c, a, d) > 0) || !(orient(d, b, c) > 0) || !better(a, b, c, d)) {
+                continue;
+            }
+            tri = {c, a, d};
+            other = {d, b, c};
+            touched[t] = 1;
+            touched[u] = 1;
+            flipped = true;
         }
         if (!flipped) {
             break;

@@ -3,7 +3,9 @@
 #include "Ifc/Geometry/MeshPrivate.h"
 #include "Ifc/Geometry/Surfaces/SurfacePrivate.h"
 
+#include <array>
 #include <cstdint>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,6 +41,8 @@ struct FaceScratch {
     std::vector<std::array<std::uint32_t, 3>> next;
     std::vector<std::uint64_t> boundaryEdges;
     std::vector<std::uint32_t> ring;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> sides;
+    std::vector<std::uint8_t> touched;
 };
 
 /// Triangulates the face of `surface` bounded by `boundary` (whose points are in `mesh`) into triangles appended to
