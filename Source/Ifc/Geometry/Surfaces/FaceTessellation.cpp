@@ -378,10 +378,10 @@ double deviation(Layout const& layout, std::uint32_t a, std::uint32_t b)
     return lengthOf(n) > 0 ? std::abs(dot(d, n)) : lengthOf(d);
 }
 
-// Flips inner edges where the other diagonal of their two triangles is better: its midpoint lies nearer the surface
-// (so that strips run along the directions a surface is straight in, as a cylinder's sides), or, as near, it is
-// shorter. Only flips that keep both triangles counter-clockwise in the parameter plane.
-void flip(Layout& layout, Deviations& deviations)
+// Flips inner edges that stand off the surface by more than `goodEnough` where the other diagonal of their two
+// triangles is better: its midpoint lies nearer the surface (so that strips run along the directions a surface is
+// straight in, as a cylinder's sides), or, as near, it is shorter. Only flips that keep both triangles counter-clockwise in the parameter plane.
+void flip(Layout& layout, Deviations& deviations, double goodEnough)
 {
     FaceScratch& s = layout.s_;
     // Counter-clockwise by more than rounding, so that no flip makes a triangle of three points of a straight run.
@@ -402,8 +402,11 @@ void flip(Layout& layout, Deviations& deviations)
         return it->second;
     };
     auto const better = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-        // Is c-d better than a-b?
+        // Is c-d better than a-b? An edge that already follows the surface well is kept as it is.
         double const now = deviationOf(a, b);
+        if (now <= goodEnough) {
+            return false;
+        }
         double const then = deviationOf(c, d);
         double const scale = lengthOf(minus(s.xyz[a], s.xyz[b])) + lengthOf(minus(s.xyz[c], s.xyz[d]));
         if (then < now - 1e-9 * scale) {
@@ -571,7 +574,7 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, Deviations& devia
         if (!changed) {
             break;
         }
-        flip(layout, deviations);
+        flip(layout, deviations, tolerance.deviation / 4);
     }
 }
 
@@ -652,7 +655,7 @@ bool tessellateFace(Surface const& surface, bool sameSense, FaceBoundary const& 
     bridgeHoles(s.uv, rings, outer, s.polygon);
     triangulatePolygon(s.uv, s.polygon, s.triangles, s.ring);
     Deviations deviations;
-    flip(layout, deviations);
+    flip(layout, deviations, tolerance.deviation / 4);
     refine(layout, tolerance, deviations);
     // Into the mesh: new points added, triangles whose corners are two mesh points at once (at a pole) dropped.
     for (std::size_t v = 0; v < s.uv.size(); ++v) {
