@@ -268,6 +268,13 @@ void printHeader(std::ostream& out, ViewerOptions const& options, ifc::Tessellat
     }
     out << "; " << plural(colourMaps, "face set", "face sets") << " with colours per face, "
         << plural(model.textures.size(), "texture", "textures") << '\n';
+    if (!model.leftOutByClass.empty()) {
+        out << "  left out by class:";
+        for (auto const& [type, count] : model.leftOutByClass) {
+            out << ' ' << ifc::shortenedText(type) << " (" << count << ")";
+        }
+        out << '\n';
+    }
     if (!model.skippedItemTypes.empty()) {
         out << "  not drawn:";
         for (auto const& [type, count] : model.skippedItemTypes) {
@@ -433,6 +440,11 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     // Image textures are named relative to the IFC file.
     extractOptions.textureDirectory =
         options.input.parent_path().empty() ? std::filesystem::path(".") : options.input.parent_path();
+    extractOptions.includeUnusedTypeMaps = options.includeTypes;
+    extractOptions.includedClasses = options.includedClasses;
+    if (options.excludedClasses) {
+        extractOptions.excludedClasses = *options.excludedClasses;
+    }
     ifc::TessellatedModel model = ifc::extractTessellatedModel(file, extractOptions);
     progress.finish();
     double const extractMs = millisecondsSince(extractStart);

@@ -351,13 +351,18 @@ std::optional<Mesh> AdvancedShellReader::read(Entity const& shell, ShellUse use)
         context_.report(shell, "a shell of type " + context_.shownTypeName(shell) + " cannot be read here: left out");
         return std::nullopt;
     }
+    return readFaces(shell, context_.list(shell, 0), use == ShellUse::solid && type == "IFCCLOSEDSHELL");
+}
+
+std::optional<Mesh> AdvancedShellReader::readFaces(Entity const& shell, std::span<Value const> faces, bool solid)
+{
     mesh_ = Mesh();
     pointIndex_.reset(1024);
     points_.clear();
     edges_.clear();
     edgePoints_.clear();
     leftOut_ = 0;
-    for (Value const& value : context_.list(shell, 0)) {
+    for (Value const& value : faces) {
         Entity const* const face = context_.referencedBy(shell, value, {}, "a face of the shell");
         if (face != nullptr) {
             readFace(*face);
@@ -376,7 +381,6 @@ std::optional<Mesh> AdvancedShellReader::read(Entity const& shell, ShellUse use)
     if (!mesh_.normals.empty()) {
         mesh_.normals.resize(mesh_.indices.size(), Vector3{0, 0, 0});
     }
-    bool const solid = use == ShellUse::solid && type == "IFCCLOSEDSHELL";
     bool closed = solid && edgesPairUp(mesh_);
     if (solid && !closed) {
         MendReport const mended = mendShell(mesh_, reader_.precision());

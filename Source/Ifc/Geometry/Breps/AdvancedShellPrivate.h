@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     /// to enclose a positive volume. Faces that cannot be read are left out, counted and reported once per shell;
     /// nothing, reported, when no face is left.
     [[nodiscard]] std::optional<Mesh> read(Entity const& shell, ShellUse use);
+    /// The faces `faces` (references listed by `owner`, a shell or a face itself) as read; closed, mended and turned
+    /// outward as above when `solid`, else an open surface with faces as the file winds them.
+    [[nodiscard]] std::optional<Mesh> readFaces(Entity const& owner, std::span<Value const> faces, bool solid);
 
 private:
     struct EdgeRun {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace zet::ifc::geometry {
@@ -16,8 +17,9 @@ enum class ShellUse : std::uint8_t {
 
 /// Reads shells (IfcClosedShell, IfcOpenShell, IfcConnectedFaceSet: CfsFaces) of planar faces (IfcFace, and
 /// IfcFaceSurface / IfcAdvancedFace on an IfcPlane) bounded by IfcPolyLoop or by IfcEdgeLoop of straight edges into
-/// meshes; a shell with a face on a curved surface or an edge on a curve is handed whole to AdvancedShellReader. The points of a shell are merged (the same instance, or equal coordinates) into one list, so that faces
-/// share their corners and closedness can be told from the edges. Scratch buffers are kept between shells: one
+/// meshes; faces of which one lies on a curved surface or has an edge on a curve are handed together to
+/// AdvancedShellReader. The points of a shell are merged (the same instance, or equal coordinates) into one list, so
+/// that faces share their corners and closedness can be told from the edges. Scratch buffers are kept between shells: one
 /// reader per item, never shared between threads.
 class ShellReader {
 public:
@@ -31,6 +33,10 @@ public:
     /// with fewer than three distinct points are left out and reported; nothing, reported, when no face is left
     /// or `shell` is of another type.
     [[nodiscard]] std::optional<Mesh> read(Entity const& shell, ShellUse use);
+    /// The faces that `faces` refer to (IfcFace, IfcFaceSurface, IfcAdvancedFace), listed by `owner` (a face itself,
+    /// a face set, a representation), read as a piece of a surface model: never closed, faces as the file winds them,
+    /// the same faults left out and reported; nothing, reported, when no face is left.
+    [[nodiscard]] std::optional<Mesh> readSurface(Entity const& owner, std::span<Value const> faces);
 
 private:
     // The numbers of the types read, looked up once.
@@ -52,6 +58,8 @@ private:
         void add(Entity const& entity) { first = count++ == 0 ? &entity : first; }
     };
 
+    std::optional<Mesh> readFaces(Entity const& shell, std::span<Value const> faces, bool solid);
+    bool isShell(Entity const& entity) const;
     void gatherFace(Entity const& shell, Value const& value);
     bool gatherPolyLoop(Entity const& loop);
     bool gatherEdge(Entity const& loop, Value const& value);
