@@ -381,21 +381,7 @@ std::optional<Mesh> AdvancedShellReader::readFaces(Entity const& shell, std::spa
     if (!mesh_.normals.empty()) {
         mesh_.normals.resize(mesh_.indices.size(), Vector3{0, 0, 0});
     }
-    bool closed = solid && edgesPairUp(mesh_);
-    if (solid && !closed) {
-        MendReport const mended = mendShell(mesh_, reader_.precision());
-        closed = edgesPairUp(mesh_);
-        if (closed) {
-            context_.report(shell, "mended to close: " + mended.describe());
-        }
-    }
-    mesh_.closed = closed;
-    if (solid && !closed) {
-        context_.report(shell, "the edges of the closed shell do not each join two faces in opposite directions: "
-                               "it is drawn as an open surface");
-    } else if (closed && signedVolume(mesh_) < 0) {
-        reverseLoops(mesh_);
-    }
+    finishShell(mesh_, solid, solid && edgesPairUp(mesh_), reader_, shell);
     return std::move(mesh_);
 }
 

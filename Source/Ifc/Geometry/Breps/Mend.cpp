@@ -1,4 +1,6 @@
 #include "Ifc/Geometry/Breps/MendPrivate.h"
+#include "Ifc/Geometry/GeometryReaderPrivate.h"
+#include "Ifc/Geometry/MeshTopologyPrivate.h"
 #include "Ifc/Geometry/VectorPrivate.h"
 
 #include <algorithm>
@@ -236,6 +238,24 @@ MendReport mendShell(Mesh& mesh, double precision)
     }
     report.split = splitJunctions(mesh, precision);
     return report;
+}
+
+void finishShell(Mesh& mesh, bool solid, bool closed, GeometryReader& reader, Entity const& shell)
+{
+    if (solid && !closed && mesh.faceCount() != 0) {
+        MendReport const mended = mendShell(mesh, reader.precision());
+        closed = edgesPairUp(mesh);
+        if (closed) {
+            reader.context().report(shell, "mended to close: " + mended.describe());
+        }
+    }
+    mesh.closed = closed;
+    if (solid && !closed) {
+        reader.context().report(shell, "the edges of the closed shell do not each join two faces in opposite "
+                                       "directions: it is drawn as an open surface");
+    } else if (closed && signedVolume(mesh) < 0) {
+        reverseLoops(mesh);
+    }
 }
 
 } // namespace zet::ifc::geometry

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ifc/Geometry/MeshPrivate.h"
+#include "Ifc/Step/StepFile.h"
 
 #include <cstddef>
 #include <string>
@@ -22,5 +23,14 @@ struct MendReport {
 /// so that both sides of a T-junction use the same points. Mesh::normals, when kept, follow their corners. Does
 /// nothing for a precision that is not positive and finite.
 MendReport mendShell(Mesh& mesh, double precision);
+
+class GeometryReader;
+
+/// Ends the reading of a shell's faces into `mesh`, `closed` when its edges were found to pair up: for a `solid`
+/// that is not, mends it (mendShell,
+/// within the reader's precision, reported on `shell` when that closes it); then closed as its edges say (never for
+/// a surface), turned to enclose a positive volume when closed, reported on `shell` as drawn open when a solid is
+/// not.
+void finishShell(Mesh& mesh, bool solid, bool closed, GeometryReader& reader, Entity const& shell);
 
 } // namespace zet::ifc::geometry

@@ -109,20 +109,7 @@ std::optional<Mesh> ShellReader::readFaces(Entity const& shell, std::span<Value 
                         std::string(isShell(shell) ? "the shell" : "it") + " has no face that can be drawn: left out");
         return std::nullopt;
     }
-    if (solid && !closed && mesh.faceCount() != 0) {
-        MendReport const mended = mendShell(mesh, reader_.precision());
-        closed = edgesPairUp(mesh);
-        if (closed) {
-            context_.report(shell, "mended to close: " + mended.describe());
-        }
-    }
-    mesh.closed = closed;
-    if (solid && !closed) {
-        context_.report(shell, "the edges of the closed shell do not each join two faces in opposite directions: "
-                               "it is drawn as an open surface");
-    } else if (closed && signedVolume(mesh) < 0) {
-        reverseLoops(mesh);
-    }
+    finishShell(mesh, solid, closed, reader_, shell);
     return mesh;
 }
 

@@ -58,6 +58,11 @@ struct BSplineSurface {
     std::vector<double> vKnots;  ///< vCount + vDegree + 1 knots
     std::vector<double> weights; ///< empty, or one positive weight per control point
 
+    /// The parameter domain: first and last u and v.
+    [[nodiscard]] double uStart() const { return uKnots[static_cast<std::size_t>(uDegree)]; }
+    [[nodiscard]] double uEnd() const { return uKnots[uKnots.size() - static_cast<std::size_t>(uDegree) - 1]; }
+    [[nodiscard]] double vStart() const { return vKnots[static_cast<std::size_t>(vDegree)]; }
+    [[nodiscard]] double vEnd() const { return vKnots[vKnots.size() - static_cast<std::size_t>(vDegree) - 1]; }
     /// The point at (u, v) and its partial derivatives along u and v (either may be null).
     [[nodiscard]] Vector3 at(double u, double v, Vector3* du = nullptr, Vector3* dv = nullptr) const;
 };

@@ -94,12 +94,10 @@ Vector3 rotateAbout(Vector3 const& w, Vector3 const& v, double angle)
 
 Uv splineParameters(BSplineSurface const& s, Vector3 const& p, Uv const* hint)
 {
-    auto const up = static_cast<std::size_t>(s.uDegree);
-    auto const vp = static_cast<std::size_t>(s.vDegree);
-    double const u0 = s.uKnots[up];
-    double const u1 = s.uKnots[s.uKnots.size() - up - 1];
-    double const v0 = s.vKnots[vp];
-    double const v1 = s.vKnots[s.vKnots.size() - vp - 1];
+    double const u0 = s.uStart();
+    double const u1 = s.uEnd();
+    double const v0 = s.vStart();
+    double const v1 = s.vEnd();
     Uv uv{};
     // Loops mostly start at a corner of the patch: those are tried before a search.
     bool corner = false;
@@ -222,15 +220,11 @@ Vector3 Surface::at(Uv const& uv, Vector3* normal) const
         if (!(std::sqrt(dot(n, n)) > 1e-9 * std::sqrt(dot(du, du) + dot(dv, dv)) * std::sqrt(dot(du, du) + dot(dv, dv)))) {
             // A pole (a row of control points in one place): the normal of the points next to it, a step towards the
             // middle of the domain.
-            auto const uq = static_cast<std::size_t>(spline.uDegree);
-            auto const vq = static_cast<std::size_t>(spline.vDegree);
-            double const u0 = spline.uKnots[uq];
-            double const u1 = spline.uKnots[spline.uKnots.size() - uq - 1];
-            double const v0 = spline.vKnots[vq];
-            double const v1 = spline.vKnots[spline.vKnots.size() - vq - 1];
+            double const uMiddle = (spline.uStart() + spline.uEnd()) / 2;
+            double const vMiddle = (spline.vStart() + spline.vEnd()) / 2;
             for (double step = 1e-6; step < 0.1; step *= 10) {
-                double const nu = u + step * ((u0 + u1) / 2 - u);
-                double const nv = v + step * ((v0 + v1) / 2 - v);
+                double const nu = u + step * (uMiddle - u);
+                double const nv = v + step * (vMiddle - v);
                 (void)spline.at(nu, nv, &du, &dv);
                 n = cross(du, dv);
                 if (std::sqrt(dot(n, n)) > 1e-6 * (dot(du, du) + dot(dv, dv))) {
