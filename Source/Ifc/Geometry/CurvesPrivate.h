@@ -28,7 +28,8 @@ struct CurvePoints {
 };
 
 /// The points of a bounded curve: IfcPolyline, IfcIndexedPolyCurve (2D or 3D points, line and arc segments),
-/// IfcCompositeCurve (and IfcCompositeCurveOnSurface) of IfcCompositeCurveSegment of these, IfcTrimmedCurve of an
+/// IfcBSplineCurveWithKnots and IfcRationalBSplineCurveWithKnots, IfcCompositeCurve (and
+/// IfcCompositeCurveOnSurface) of IfcCompositeCurveSegment of these, IfcTrimmedCurve of an
 /// IfcCircle, IfcEllipse or IfcLine (of other curves: the chord between trimming points, reported), or a whole
 /// IfcCircle or IfcEllipse (from parameter 0 round once). Nothing, reported with the id of the faulty instance, for
 /// other kinds, faults, or fewer than two distinct points.
@@ -69,6 +70,11 @@ struct Frame {
 /// The Frame of the placement at attribute i of `owner`; the identity when it cannot be read (reported).
 [[nodiscard]] Frame readFrame(GeometryReader& reader, Entity const& owner, std::size_t i);
 
+/// IfcBSplineCurveWithKnots / IfcRationalBSplineCurveWithKnots, from its first parameter to its last, each knot span
+/// cut as finely as the chord rule asks for the turn of its control polygon.
+bool appendBSplineCurve(GeometryReader& reader, Entity const& curve, CurvePoints& out);
+/// Pieces of the chord rule for an arc of `radius` turning through `angle` radians (1 at least).
+[[nodiscard]] std::size_t piecesForTurn(GeometryReader const& reader, double radius, double angle);
 /// IfcPolyline(Points).
 bool appendPolyline(GeometryReader& reader, Entity const& polyline, CurvePoints& out);
 /// IfcIndexedPolyCurve(Points, Segments, SelfIntersect).

@@ -196,9 +196,9 @@ TEST(Profiles, DimensionsThatMakeNoShapeAreReportedAndTheSolidLeftOut)
          40, "bounds no area"},
         {"a curve of a kind not read",
          "#30=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#40);"
-         "#40=IFCBSPLINECURVEWITHKNOTS(2,(#41,#42,#43),.UNSPECIFIED.,.T.,.F.,(3,3),(0.,1.),.UNSPECIFIED.);"
-         "#41=IFCCARTESIANPOINT((0.,0.));#42=IFCCARTESIANPOINT((1.,1.));#43=IFCCARTESIANPOINT((2.,0.));",
-         40, "IFCBSPLINECURVEWITHKNOTS cannot be read"},
+         "#40=IFCOFFSETCURVE2D(#41,1.,.F.);#41=IFCPOLYLINE((#42,#43));"
+         "#42=IFCCARTESIANPOINT((0.,0.));#43=IFCCARTESIANPOINT((2.,0.));",
+         40, "IFCOFFSETCURVE2D cannot be read"},
         {"an index beyond the points",
          "#30=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#40);#40=IFCINDEXEDPOLYCURVE(#41,(IFCLINEINDEX((1,2,5))),$);"
          "#41=IFCCARTESIANPOINTLIST2D(((0.,0.),(100.,0.),(100.,30.)));",

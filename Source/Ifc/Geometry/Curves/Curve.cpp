@@ -76,6 +76,9 @@ bool append(GeometryReader& reader, Entity const& curve, bool forward, int depth
     if (type == "IFCTRIMMEDCURVE") {
         return appendTrimmedCurve(reader, curve, out);
     }
+    if (type == "IFCBSPLINECURVEWITHKNOTS" || type == "IFCRATIONALBSPLINECURVEWITHKNOTS") {
+        return appendBSplineCurve(reader, curve, out);
+    }
     if (type == "IFCCIRCLE" || type == "IFCELLIPSE") {
         return appendConic(reader, curve, out);
     }
