@@ -2,6 +2,7 @@
 
 #include "DemoScene.h"
 #include "GlbWriter.h"
+#include "Ifc/Memory/MemoryBudget.h"
 #include "Ifc/Model/TessellatedModelReader.h"
 #include "Ifc/Step/StepParser.h"
 #include "Ifc/Step/StepString.h"
@@ -24,8 +25,10 @@
 #include <map>
 #include <new>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -101,45 +104,32 @@ std::string entityOf(ifc::FaceSetGeometry const& geometry)
            " #" + std::to_string(geometry.entityId);
 }
 
-// Reads the whole file, telling `progress` of the bytes read; absent, with a message, when it cannot be.
-std::optional<std::vector<char>> readFile(std::filesystem::path const& path, std::string& error,
-                                          demo::ProgressCallback const& progress = {})
+// The budget in force: the cap the program set, or a lower one it was started under (ulimit -v).
+std::uint64_t effectiveBudget(ViewerOptions const& options)
+{
+    std::uint64_t const cap = ifc::addressSpaceCap();
+    return cap != 0 ? std::min(cap, memoryBudget(options)) : memoryBudget(options);
+}
+
+// Maps the file (no copy of it is made); absent, with a message, when it cannot be.
+std::optional<ifc::StepText> mapFile(std::filesystem::path const& path, std::string& error)
 {
     std::error_code code;
     if (!std::filesystem::is_regular_file(path, code)) {
         error = code ? code.message() : (std::filesystem::exists(path, code) ? "not a regular file" : "no such file");
         return std::nullopt;
     }
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
-        error = std::strerror(errno);
+    try {
+        return ifc::StepText::map(path);
+    } catch (std::runtime_error const& e) {
+        error = e.what();
         return std::nullopt;
     }
-    std::uintmax_t const size = std::filesystem::file_size(path, code);
-    if (code) {
-        error = code.message();
-        return std::nullopt;
-    }
-    std::vector<char> buffer(static_cast<std::size_t>(size));
-    constexpr std::size_t piece = std::size_t{16} << 20;
-    for (std::size_t done = 0; done < buffer.size();) {
-        std::size_t const n = std::min(piece, buffer.size() - done);
-        stream.read(buffer.data() + done, static_cast<std::streamsize>(n));
-        if (static_cast<std::size_t>(stream.gcount()) != n) {
-            error = "the file could not be read in full";
-            return std::nullopt;
-        }
-        done += n;
-        if (progress) {
-            progress(done, buffer.size());
-        }
-    }
-    return buffer;
 }
 
 // The type keyword of instance #id as the file spells it ("IFCWALL"), found by a plain scan; empty when the
 // instance or a keyword followed by its parameters is not there (as in a file cut off inside it).
-std::string entityType(std::vector<char> const& text, std::uint64_t id)
+std::string entityType(ifc::StepText const& text, std::uint64_t id)
 {
     std::string const name = "#" + std::to_string(id);
     std::string_view const all(text.data(), text.size());
@@ -183,7 +173,7 @@ std::string describe(ifc::StepError const& e, std::filesystem::path const& path)
     if (e.entityId) {
         text += ", entity #" + std::to_string(*e.entityId);
         std::string ignored;
-        if (auto const again = readFile(path, ignored)) {
+        if (auto const again = mapFile(path, ignored)) {
             if (std::string const type = entityType(*again, *e.entityId); !type.empty()) {
                 text += " (" + type + ")";
             }
@@ -374,12 +364,38 @@ struct ReadyFaceSet {
     bool printed = false; // its stages and notes went with the first element that shows it
 };
 
+// Why nothing was drawn, counted: "3 face sets gave no triangles (12 triangles of zero area ...); 1 item not placed".
+std::string nothingDrawnReasons(std::span<ReadyFaceSet const> ready, std::size_t unplaceable)
+{
+    std::size_t empty = 0;
+    demo::MeshStats all;
+    for (ReadyFaceSet const& r : ready) {
+        empty += r.triangles == 0 ? 1 : 0;
+        all.degenerateTriangles += r.stats.degenerateTriangles;
+        all.droppedTriangles += r.stats.droppedTriangles;
+        all.nonFiniteTriangles += r.stats.nonFiniteTriangles;
+    }
+    std::string text;
+    if (empty > 0) {
+        text = plural(empty, "face set", "face sets") + " gave no triangles";
+        if (std::string const left = leftOutBy(all); !left.empty()) {
+            text += " (left out: " + left + ")";
+        }
+    }
+    if (unplaceable > 0) {
+        text += (text.empty() ? "" : "; ") + plural(unplaceable, "item", "items") +
+                " not placed (singular or not finite placements)";
+    }
+    return text;
+}
+
 // What the run is doing, for the message should memory run out: "making face set 3 of 40 ready".
 struct RunStage {
     std::string what;
     std::size_t step = 0;  ///< 1-based; 0 when the stage has no steps
     std::size_t steps = 0; ///< of the stage
     char const* unit = "";
+    bool makingOutput = false; ///< from drawing on: running out then fails an output, not the input
 
     RunStage& operator=(std::string text)
     {
@@ -407,7 +423,7 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
 
     auto const readStart = Clock::now();
     std::string readError;
-    std::optional<std::vector<char>> buffer = readFile(options.input, readError, inMiB("reading"));
+    std::optional<ifc::StepText> buffer = mapFile(options.input, readError);
     progress.finish();
     if (!buffer) {
         err << "zetdraw-view: cannot read " << fileName << ": " << readError << "\n";
@@ -419,6 +435,7 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     stage = "parsing " + fileName;
     ifc::ParseOptions parseOptions;
     parseOptions.progress = inMiB("parsing");
+    parseOptions.threads = options.threads == 0 ? demo::defaultThreadCount() : options.threads;
     auto const parseStart = Clock::now();
     ifc::StepFile file;
     try {
@@ -434,6 +451,7 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     stage = "extracting the geometry of " + fileName;
     auto const extractStart = Clock::now();
     ifc::ExtractOptions extractOptions;
+    extractOptions.threads = parseOptions.threads;
     extractOptions.progress = [&progress](std::uint64_t done, std::uint64_t total) {
         progress.update("extracting", done, total, "instances");
     };
@@ -467,6 +485,15 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
         return exitNoGeometry;
     }
 
+    // The folders this run makes, so that a run that draws nothing leaves none behind.
+    std::vector<std::filesystem::path> madeFolders;
+    for (std::filesystem::path folder = options.outputDirectory; !folder.empty() && !std::filesystem::exists(folder);
+         folder = folder.parent_path()) {
+        madeFolders.push_back(folder);
+        if (folder == folder.parent_path()) {
+            break;
+        }
+    }
     std::error_code directoryError;
     std::filesystem::create_directories(options.outputDirectory, directoryError);
     if (directoryError) {
@@ -494,6 +521,9 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     settings.height = options.height;
     settings.threads = threads;
     settings.showBackFaces = options.showBackFaces;
+    settings.view = options.view;
+    settings.frameAll = options.frameAll;
+    settings.edges = options.edges;
     demo::OffscreenRenderer renderer(settings);
     std::vector<demo::DemoBackEnd*> backEnds;
     if (options.writeGlb) {
@@ -519,6 +549,7 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     // Each face set made ready once, on every thread; handed to the back ends in order, so that the files do
     // not depend on the number of threads.
     stage = "drawing " + fileName;
+    stage.makingOutput = true;
     std::vector<ReadyFaceSet> ready(shown.size());
     std::vector<generate::draw::Tesselator> tesselators(threads);
     demo::ReportCapture capture;
@@ -749,6 +780,19 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
         << plural(itemCount, "instance", "instances") << "; zero-area triangles not written: " << degenerate
         << "; draw stage " << milliseconds(drawMs) << " ms on " << plural(threads, "thread", "threads") << "\n";
 
+    if (allTriangles == 0) {
+        // Items there were, but every face dropped out: as for a file without drawable items, nothing is written.
+        err << "zetdraw-view: " << fileName << " holds no geometry that can be drawn: "
+            << nothingDrawnReasons(ready, static_cast<std::size_t>(std::count(placements.begin(), placements.end(),
+                                                                              Placement::notPlaceable)))
+            << ": nothing written\n";
+        for (std::filesystem::path const& folder : madeFolders) {
+            std::error_code ignored;
+            std::filesystem::remove(folder, ignored); // only when empty
+        }
+        return exitNoGeometry;
+    }
+
     bool ok = true;
     std::vector<std::string> written;
     if (options.writeGlb) {
@@ -798,7 +842,8 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
             ok = false;
         }
     }
-    out << '\n';
+    out << "  peak memory " << ifc::describeMemorySize(ifc::peakResidentMemory()) << " of a budget of "
+        << ifc::describeMemorySize(effectiveBudget(options)) << "\n\n";
     for (auto const& path : written) {
         out << "wrote " << path << '\n';
     }
@@ -814,8 +859,10 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         return run(options, out, err, stage);
     } catch (std::bad_alloc const&) {
         // Unwinding has freed what the run held (progress lines are ended); the stage says where memory ran out.
-        err << "zetdraw-view: out of memory while " << stage.text() << "\n";
-        return exitBadInput;
+        err << "zetdraw-view: out of memory while " << stage.text() << ": the run needs more than its budget of "
+            << ifc::describeMemorySize(effectiveBudget(options)) << " (--max-memory; peak resident so far "
+            << ifc::describeMemorySize(ifc::peakResidentMemory()) << ")\n";
+        return stage.makingOutput ? exitOutputFailed : exitBadInput;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Framing.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -19,6 +21,9 @@ struct ViewerOptions {
     bool writeGlb = true;                                  ///< write the binary glTF
     bool writePng = true;                                  ///< write the rendered picture
     bool showBackFaces = false;                            ///< draw back faces in sight in magenta (a checking aid)
+    demo::View view = demo::View::iso;                     ///< where the picture's camera looks from
+    bool frameAll = false;                                 ///< frame every part, also those far from all the rest
+    bool edges = false;                                    ///< draw the sharp edges in a darker shade
     bool help = false;                                     ///< print the usage and stop
     /// Threads for the independent work (face sets, placing expanded instances, the render); 0 for every core.
     unsigned threads = 0;
@@ -27,6 +32,8 @@ struct ViewerOptions {
     bool flatten = false;
     /// No progress lines on standard error.
     bool quiet = false;
+    /// The most memory the run may take, in bytes; 0 for the default, three quarters of the machine's memory.
+    std::uint64_t maxMemory = 0;
     /// Also draw the representation maps of type objects that no element maps, each type at its mapping origin (for
     /// looking at a type library); off, a type is drawn only through its occurrences.
     bool includeTypes = false;
@@ -44,11 +51,16 @@ struct ParsedViewerOptions {
     std::string error;                    ///< why they are not
 };
 
-/// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --flatten, --quiet,
-/// --include-types, --exclude CLASS[,CLASS...] (or none), --include CLASS[,CLASS...], --show-back-faces and --help
-/// (each value also as --name=value). IFC class names are checked in any case: an unknown one is an error that names
-/// the known classes closest to it.
+/// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --max-memory SIZE, --flatten,
+/// --quiet,
+/// --include-types, --exclude CLASS[,CLASS...] (or none), --include CLASS[,CLASS...], --show-back-faces,
+/// --view iso|top|front|back|left|right, --frame all, --edges and --help (each value also as --name=value). IFC class
+/// names are checked in any case: an unknown one is an error that names the known classes closest to it.
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments);
+
+/// The memory budget of a run: `options.maxMemory`, or three quarters of the machine's memory (16 GiB when the
+/// system does not say).
+std::uint64_t memoryBudget(ViewerOptions const& options);
 
 /// The usage text.
 std::string viewerUsage();

@@ -27,11 +27,20 @@ TEST(ViewerOptions, ReadsTheFileAndTheOptionsInAnyOrder)
     EXPECT_TRUE(parsed.options->writePng);
     EXPECT_EQ(parsed.options->threads, 0U); // every core
 
-    auto const large = parse({"model.ifc", "--threads=8", "--flatten", "--quiet"});
+    auto const large = parse({"model.ifc", "--threads=8", "--flatten", "--quiet", "--max-memory", "1.5G"});
     ASSERT_TRUE(large.options) << large.error;
     EXPECT_EQ(large.options->threads, 8U);
+    EXPECT_EQ(large.options->maxMemory, 3ULL << 29);
+    EXPECT_EQ(memoryBudget(*large.options), 3ULL << 29);
+    EXPECT_GT(memoryBudget(*parsed.options), 0U); // a share of the machine's
     EXPECT_TRUE(large.options->flatten);
     EXPECT_TRUE(large.options->quiet);
+
+    auto const picture = parse({"model.ifc", "--view", "top", "--frame=all", "--edges"});
+    ASSERT_TRUE(picture.options) << picture.error;
+    EXPECT_EQ(picture.options->view, demo::View::top);
+    EXPECT_TRUE(picture.options->frameAll);
+    EXPECT_TRUE(picture.options->edges);
 
     auto const defaults = parse({"model.ifc"});
     ASSERT_TRUE(defaults.options);
@@ -39,6 +48,8 @@ TEST(ViewerOptions, ReadsTheFileAndTheOptionsInAnyOrder)
     EXPECT_EQ(defaults.options->width, 1280);
     EXPECT_TRUE(defaults.options->writeGlb && defaults.options->writePng);
     EXPECT_FALSE(defaults.options->showBackFaces);
+    EXPECT_EQ(defaults.options->view, demo::View::iso);
+    EXPECT_FALSE(defaults.options->frameAll || defaults.options->edges);
     EXPECT_TRUE(parse({"--help"}).options->help);
 }
 
@@ -77,7 +88,13 @@ TEST(ViewerOptions, RefusesWhatItCannotUse)
         {{"a.ifc", "--threads", "1025"}, "--threads needs a number of threads from 1 to 1024"},
         {{"a.ifc", "--threads", "-2"}, "--threads needs a number of threads from 1 to 1024"},
         {{"a.ifc", "--threads"}, "--threads needs a number of threads from 1 to 1024"},
+        {{"a.ifc", "--max-memory", "10M"}, "--max-memory needs a size of at least 64M, such as 6G or 800M"},
+        {{"a.ifc", "--max-memory=lots"}, "--max-memory needs a size of at least 64M, such as 6G or 800M"},
         {{"a.ifc", "--flatten=yes"}, "unknown argument: --flatten=yes"},
+        {{"a.ifc", "--view", "below"}, "--view needs iso, top, front, back, left or right"},
+        {{"a.ifc", "--view"}, "--view needs iso, top, front, back, left or right"},
+        {{"a.ifc", "--frame", "some"}, "--frame needs all"},
+        {{"a.ifc", "--edges=no"}, "unknown argument: --edges=no"},
         {{""}, "the file name is empty"},
         {{"a.ifc", "--exclude", "IfcSpase"},
          "--exclude: IfcSpase is not an IFC product class of IFC2X3, IFC4 or IFC4X3; the closest are IfcSpace"},
