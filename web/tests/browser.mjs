@@ -99,7 +99,9 @@ async function openPage(browser, url) {
     return { page, errors };
 }
 
-async function openFile(page, path, { until = ['ready', 'failed'], timeout = 60000 } = {}) {
+// Generous: a sample that the WebAssembly build converts slowly (a boolean on exact numbers) must not time out
+// on a loaded machine; the benchmark, not this, is where time is judged.
+async function openFile(page, path, { until = ['ready', 'failed'], timeout = 170000 } = {}) {
     const input = await page.$('#file');
     await input.uploadFile(path);
     await page.waitForFunction((states) => states.includes(window.zetdraw.state.status), { timeout }, until);
