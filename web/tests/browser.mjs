@@ -67,8 +67,7 @@ export async function launch() {
     const userDataDir = mkdtempSync(join(tmpdir(), 'zetdraw-chromium-'));
     const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                   '--disable-component-update', '--disable-sync', `--user-data-dir=${userDataDir}`,
-                  // WebGL on the CPU (SwiftShader) when there is no GPU; Chromium asks for it by name.
-                  '--enable-unsafe-swiftshader', '--window-size=1000,700'];
+                  '--window-size=1000,700'];
     if (process.getuid?.() === 0) {
         args.push('--no-sandbox');
     }
