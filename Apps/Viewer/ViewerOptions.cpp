@@ -12,7 +12,8 @@ namespace zet::viewer {
 std::string viewerUsage()
 {
     return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--threads N] [--flatten]\n"
-           "                    [--max-memory SIZE] [--quiet] [--include-types] [--exclude CLASS[,CLASS...]]\n"
+           "                    [--max-memory SIZE] [--properties] [--quiet] [--include-types]\n"
+           "                    [--exclude CLASS[,CLASS...]]\n"
            "                    [--include CLASS[,CLASS...]] [--show-back-faces] [--view V] [--frame all]\n"
            "                    [--edges] [--help]\n"
            "\n"
@@ -25,7 +26,11 @@ std::string viewerUsage()
            "Surfaces the file does not declare closed show both sides, closed ones their outside.\n"
            "Each face set is made ready once, in its own coordinates, however many elements show it\n"
            "(through representation maps, say): every use is an instance, a node with its matrix in\n"
-           "the .glb. It prints per element the IFC entity, the triangles and vertices and, where a\n"
+           "the .glb. A product's node (its one item's, or one around its items) carries its\n"
+           "GlobalId, class, name and express id as extras and hangs under the spatial structure\n"
+           "(project, site, building, storey); the scene's extras hold the origin shift and the\n"
+           "georeference.\n"
+           "It prints per element the IFC entity, the triangles and vertices and, where a\n"
            "face set was made ready, the time of each stage:\n"
            "  map         IFC lists into the library's face sets (0-based, index maps)\n"
            "  convert     TriangulatedFaceSetOpenGL::createFromFaceSet (triangulated sets)\n"
@@ -44,6 +49,8 @@ std::string viewerUsage()
            "                  (default: three quarters of the machine's); a model that needs more ends\n"
            "                  with a message naming the stage, exit 1 while reading it, 4 while writing\n"
            "  --flatten       write every instance as a mesh of its own in world coordinates\n"
+           "  --properties    also write DIR/FILE.properties.json: each product's property sets and quantities,\n"
+           "                  keyed by GlobalId\n"
            "  --quiet         no progress lines (otherwise shown for any stage that takes over a second)\n"
            "  --include-types also draw the representation maps of type objects that no element maps,\n"
            "                  each at its mapping origin (to look at a type library); otherwise a type\n"
@@ -185,6 +192,8 @@ ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
             options.edges = true;
         } else if (name == "--flatten" && !cursor.inlineValue) {
             options.flatten = true;
+        } else if (name == "--properties" && !cursor.inlineValue) {
+            options.writeProperties = true;
         } else if (name == "--quiet" && !cursor.inlineValue) {
             options.quiet = true;
         } else if (name == "--include-types" && !cursor.inlineValue) {

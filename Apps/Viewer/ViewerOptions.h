@@ -20,6 +20,7 @@ struct ViewerOptions {
     int height = 800;                                      ///< image height in pixels
     bool writeGlb = true;                                  ///< write the binary glTF
     bool writePng = true;                                  ///< write the rendered picture
+    bool writeProperties = false; ///< write DIR/STEM.properties.json: each product's property sets and quantities
     bool showBackFaces = false;                            ///< draw back faces in sight in magenta (a checking aid)
     demo::View view = demo::View::iso;                     ///< where the picture's camera looks from
     bool frameAll = false;                                 ///< frame every part, also those far from all the rest
@@ -52,7 +53,7 @@ struct ParsedViewerOptions {
 };
 
 /// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --max-memory SIZE, --flatten,
-/// --quiet,
+/// --properties, --quiet,
 /// --include-types, --exclude CLASS[,CLASS...] (or none), --include CLASS[,CLASS...], --show-back-faces,
 /// --view iso|top|front|back|left|right, --frame all, --edges and --help (each value also as --name=value). IFC class
 /// names are checked in any case: an unknown one is an error that names the known classes closest to it.
