@@ -167,11 +167,11 @@ void checkModel(ifc::StepFile const& file, TessellatedModel const& model)
 
 // Maps a record as the viewer does, whole or the faces of one colour, and converts a triangulated one as the
 // library's default does; answers the faces mapped.
-std::size_t checkMapped(FaceSetGeometry const& g, viewer::FaceSelection const& selection, ReportLog& log)
+std::size_t checkMapped(FaceSetGeometry const& g, scene::FaceSelection const& selection, ReportLog& log)
 {
     std::vector<std::string> notes;
     if (g.kind == ifc::GeometryKind::triangulatedFaceSet) {
-        generate::draw::TriangulatedFaceSet set = viewer::toTriangulatedFaceSet(g, notes, selection);
+        generate::draw::TriangulatedFaceSet set = scene::toTriangulatedFaceSet(g, notes, selection);
         std::size_t const mapped = set.triangles.size();
         log.clear();
         auto const converted = generate::draw::TriangulatedFaceSetOpenGL::createFromFaceSet(std::move(set));
@@ -180,7 +180,7 @@ std::size_t checkMapped(FaceSetGeometry const& g, viewer::FaceSelection const& s
         ZET_FUZZ_CHECK(converted.triangles.size() == mapped);
         return mapped;
     }
-    generate::draw::PolygonalFaceSetOpenGL const set = viewer::toPolygonalFaceSet(g, notes, selection);
+    generate::draw::PolygonalFaceSetOpenGL const set = scene::toPolygonalFaceSet(g, notes, selection);
     checkPolygonal(set);
     return set.faces.size();
 }
@@ -193,7 +193,7 @@ void checkMapping(TessellatedModel const& model, ReportLog& log)
             g.kind == ifc::GeometryKind::triangulatedFaceSet ? g.triangles.size() : g.faces.faceCount();
         ZET_FUZZ_CHECK(checkMapped(g, {}, log) == faces);
         if (g.colourMap && !g.colourMap->faceColours.empty()) {
-            viewer::FaceSelection byColour;
+            scene::FaceSelection byColour;
             byColour.textured = false;
             byColour.groups = g.colourMap->faceColours;
             byColour.group = g.colourMap->faceColours.front();
@@ -204,14 +204,14 @@ void checkMapping(TessellatedModel const& model, ReportLog& log)
     }
     for (ifc::Product const& product : model.products) {
         for (ifc::GeometryItem const& item : product.items) {
-            math::_3d::Matrix const world = viewer::worldMatrix(item.transform, model.lengthUnitInMetres);
+            math::_3d::Matrix const world = scene::worldMatrix(item.transform, model.lengthUnitInMetres);
             for (std::size_t i = 0; i < 12; ++i) {
                 ZET_FUZZ_CHECK(std::isfinite(world[i]));
             }
         }
     }
     for (ifc::SurfaceStyle const& style : model.styles) {
-        generate::draw::Material const material = viewer::materialOf(&style);
+        generate::draw::Material const material = scene::materialOf(&style);
         auto const& [red, green, blue] = material.getSurfaceColor();
         ZET_FUZZ_CHECK(red >= 0 && red <= 1 && green >= 0 && green <= 1 && blue >= 0 && blue <= 1);
     }

@@ -1,7 +1,7 @@
-# The Debian packages the build needs (CGAL, with GMP and MPFR, for the mesh booleans of ZetIfc); sourced by the
+# The Debian packages the build needs (CGAL, with GMP and MPFR, for the mesh booleans of ZetIfc; stb for the scene's textures); sourced by the
 # other scripts.
 ZETDRAW_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libglu1-mesa-dev libgtest-dev libgmock-dev libbenchmark-dev
-    libcgal-dev libgmp-dev libmpfr-dev)
+    libcgal-dev libgmp-dev libmpfr-dev libstb-dev)
 # What scripts/fuzz.sh needs on top: clang and its libFuzzer and sanitizer runtimes.
 ZETDRAW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What the demo host (Apps/) needs besides: glTF writer, JSON and image headers, OSMesa, libpng.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Image.h"
-#include "Mesh.h"
+#include "SceneTypes.h"
 
 #include <Generate/Draw/ZetDraw.h>
 #include <array>
@@ -18,42 +18,17 @@
 
 namespace zet::demo {
 
-/// A decoded image that textured surfaces show, shared by every element that uses it. Texture coordinates address it
-/// as OpenGL and IFC do: (0, 0) is the lower left corner of the image, t runs up.
-struct TextureImage {
-    std::string name;                  ///< shown in viewers
-    Image image;                       ///< RGBA (4 channels), rows from the top
-    std::vector<std::uint8_t> encoded; ///< the PNG or JPEG file contents files embed; empty: encoded from `image`
-    std::string mimeType;              ///< "image/png" or "image/jpeg", the type of `encoded`
-    bool repeatS = true;               ///< repeat along s; false clamps to the edge
-    bool repeatT = true;               ///< repeat along t; false clamps to the edge
-};
+/// A decoded image that textured surfaces show, shared by every element that uses it (see scene::Texture).
+using TextureImage = scene::Texture;
 
-/// What a back end needs of an element's material, taken out when the element begins.
-struct Appearance {
-    std::array<float, 3> color{0.5f, 0.5f, 0.5f}; ///< base colour, each component in [0, 1]
-    float opacity = 1.0f;                         ///< 1 is opaque
-    float metallic = 0.0f;                        ///< glTF's metallic factor: 0 dielectric, 1 metal
-    float roughness = 0.85f;                      ///< glTF's roughness factor: 0 mirror-smooth, 1 fully rough
-    /// Both sides of each triangle are surface, as for open shells; false: only the front side, as for closed solids,
-    /// whose back faces never show from outside.
-    bool doubleSided = false;
-    /// The image on meshes with texture coordinates; it replaces the base colour (the opacity stays). Absent: such
-    /// meshes show the checker texture over the base colour.
-    std::shared_ptr<TextureImage const> texture;
-    std::string name; ///< shown in viewers and in the printout
-};
+/// What a back end needs of an element's material, taken out when the element begins (see scene::Material).
+using Appearance = scene::Material;
 
-/// The appearance of a material, its surface-style values mapped onto glTF's metallic-roughness model the way IFC
-/// viewers commonly do:
-/// - base colour: the diffuse colour when the material has one, else the surface colour; opacity as given (1 when
-///   absent, 0.5 for glass without one); both clamped to [0, 1], a NaN becoming the default, since the material
-///   checks nothing;
-/// - METAL: metallic 1; MIRROR: metallic 1, roughness 0.05; GLASS: roughness 0.05; MATT and FLAT: roughness 1;
-/// - otherwise metallic 0 and the roughness of the specular highlight, read as a Phong exponent n: sqrt(2 / (n + 2))
-///   (METAL takes it too), or without one 0.4 (PLASTIC), 0.5 (PHONG, BLINN, STRAUSS, PHYSICAL), 0.85 (not defined).
-/// The name is the material's; the element is single-sided with no texture.
-Appearance appearanceOf(generate::draw::Material const& material);
+/// The appearance of a material (see scene::metallicRoughness).
+inline Appearance appearanceOf(generate::draw::Material const& material)
+{
+    return scene::metallicRoughness(material);
+}
 
 /// What one element handed to a back end, counted as it arrived.
 struct ElementStats {

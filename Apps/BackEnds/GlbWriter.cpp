@@ -2,7 +2,7 @@
 
 #include "Image.h"
 #include "OutputFile.h"
-#include "Parallel.h"
+#include "SceneTypes.h"
 
 #include <algorithm>
 #include <charconv>

@@ -7,7 +7,6 @@
 #include <exception>
 #include <limits>
 #include <png.h>
-#include <stb_image.h>
 
 namespace zet::demo {
 
@@ -103,38 +102,6 @@ std::vector<png_bytep> rowsOf(Image const& image)
 constexpr char const* malformedImage = "the image to encode has no pixels or the wrong number of bytes";
 
 } // namespace
-
-std::optional<Image> decodeImage(std::span<std::uint8_t const> bytes, std::string& error, std::uint64_t maxPixels)
-{
-    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        error = "no image data, or more than stb_image reads";
-        return std::nullopt;
-    }
-    int const size = static_cast<int>(bytes.size());
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    // The size first, so that a hostile header cannot make the decoder take what it claims.
-    if (stbi_info_from_memory(bytes.data(), size, &width, &height, &channels) == 0) {
-        error = std::string("not a readable image: ") + stbi_failure_reason();
-        return std::nullopt;
-    }
-    if (width <= 0 || height <= 0 ||
-        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > maxPixels) {
-        error = "the image has " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than " +
-                std::to_string(maxPixels);
-        return std::nullopt;
-    }
-    stbi_uc* const pixels = stbi_load_from_memory(bytes.data(), size, &width, &height, &channels, 4);
-    if (pixels == nullptr) {
-        error = std::string("the image cannot be decoded: ") + stbi_failure_reason();
-        return std::nullopt;
-    }
-    Image image{width, height, 4, {}};
-    image.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    stbi_image_free(pixels);
-    return image;
-}
 
 std::optional<std::vector<std::uint8_t>> encodePng(Image const& image, std::string& error)
 {

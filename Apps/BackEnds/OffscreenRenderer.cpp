@@ -1,6 +1,6 @@
 #include "OffscreenRenderer.h"
 
-#include "Parallel.h"
+#include "SceneTypes.h"
 
 // Buffer objects (OpenGL 1.5) are called directly: OSMesa's library carries every entry point.
 #define GL_GLEXT_PROTOTYPES 1

@@ -2,6 +2,8 @@
 
 #include "DemoBackEnd.h"
 
+#include <Scene/ReportCapture.h>
+
 #include <Generate/Draw/ZetDraw.h>
 #include <memory>
 #include <string>
@@ -52,24 +54,7 @@ std::vector<DemoElement> buildDemoScene();
 /// (the entry points consume what they get); answers the name of that entry point.
 std::string_view drawElement(DemoElement const& element, DemoBackEnd& backEnd);
 
-/// Collects the library's assertion reports while it lives, instead of printing them; restores the
-/// previous handler after. Reports may come from any thread: each is kept with the thread that made it.
-class ReportCapture {
-public:
-    ReportCapture();
-    ~ReportCapture();
-    ReportCapture(ReportCapture const&) = delete;
-    ReportCapture& operator=(ReportCapture const&) = delete;
-
-    /// The reports since the last call, of every thread, as "message (function)".
-    std::vector<std::string> take();
-    /// The reports the calling thread made since they were last taken, as "message (function)".
-    std::vector<std::string> takeFromThisThread();
-
-private:
-    struct Reports;
-    std::shared_ptr<Reports> reports_;
-    assert::Assert::Handler previous_;
-};
+/// Collects the library's assertion reports (see scene::ReportCapture).
+using scene::ReportCapture;
 
 } // namespace zet::demo

@@ -88,11 +88,11 @@ double millisecondsSince(Clock::time_point start)
 /// Counters give each stage's share in milliseconds per run.
 void extrudedProductsToMeshes(benchmark::State& state)
 {
-    using zet::viewer::Stage;
+    using zet::scene::MeshStage;
     std::string const text = extrudedModel(state.range(0));
     double parseMs = 0;
     double extractMs = 0;
-    zet::viewer::StageTimes stages;
+    zet::scene::StageTimes stages;
     std::size_t drawn = 0;
     std::size_t triangles = 0;
     zet::generate::draw::Tesselator tesselator;
@@ -107,8 +107,8 @@ void extrudedProductsToMeshes(benchmark::State& state)
         triangles = 0;
         for (zet::ifc::Product const& product : model.products) {
             for (zet::ifc::GeometryItem const& item : product.items) {
-                zet::viewer::PreparedMesh const prepared =
-                    zet::viewer::prepareMesh(model.geometries[item.geometry], tesselator);
+                zet::scene::PreparedMesh const prepared =
+                    zet::scene::prepareMesh(model.geometries[item.geometry], tesselator);
                 stages += prepared.times;
                 triangles += prepared.mesh ? prepared.mesh->triangles.size() : 0;
             }
@@ -117,13 +117,13 @@ void extrudedProductsToMeshes(benchmark::State& state)
         benchmark::DoNotOptimize(triangles);
     }
     auto const perRun = [&](double ms) { return benchmark::Counter(ms, benchmark::Counter::kAvgIterations); };
-    auto const stage = [&](Stage s) { return perRun(stages.milliseconds[static_cast<std::size_t>(s)]); };
+    auto const stage = [&](MeshStage s) { return perRun(stages.milliseconds[static_cast<std::size_t>(s)]); };
     state.counters["parse_ms"] = perRun(parseMs);
     state.counters["extract_ms"] = perRun(extractMs);
-    state.counters["map_ms"] = stage(Stage::map);
-    state.counters["pack_ms"] = stage(Stage::pack);
-    state.counters["normals_ms"] = stage(Stage::normals);
-    state.counters["tessellate_ms"] = stage(Stage::tessellate);
+    state.counters["map_ms"] = stage(MeshStage::map);
+    state.counters["pack_ms"] = stage(MeshStage::pack);
+    state.counters["normals_ms"] = stage(MeshStage::normals);
+    state.counters["tessellate_ms"] = stage(MeshStage::tessellate);
     state.counters["products_drawn"] = static_cast<double>(drawn);
     state.counters["triangles"] = static_cast<double>(triangles);
     state.counters["MB"] = static_cast<double>(text.size()) / 1e6;

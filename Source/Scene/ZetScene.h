@@ -100,13 +100,38 @@ struct SceneOptions {
 // What a scene holds
 // ---------------------------------------------------------------------------------------------------------------
 
+/// An 8-bit colour.
+struct Rgb {
+    std::uint8_t r = 0; ///< red
+    std::uint8_t g = 0; ///< green
+    std::uint8_t b = 0; ///< blue
+
+    /// Exact equality.
+    constexpr bool operator==(Rgb const&) const = default;
+};
+
 /// An 8-bit image, rows from the top, `channels` bytes per pixel (3: RGB, 4: RGBA).
 struct Image {
     int width = 0;                    ///< pixels per row
     int height = 0;                   ///< rows
     int channels = 3;                 ///< bytes per pixel
     std::vector<std::uint8_t> pixels; ///< width * height * channels bytes
+
+    /// The colour at column x, row y (from the top); both must be inside the image.
+    [[nodiscard]] Rgb at(int x, int y) const
+    {
+        std::size_t const i =
+            (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) *
+            static_cast<std::size_t>(channels);
+        return {pixels[i], pixels[i + 1], pixels[i + 2]};
+    }
 };
+
+/// Decodes the contents of a PNG or JPEG file (stb_image) into an RGBA image, rows from the top; absent, with a
+/// message in `error`, when they are no such image or it has more than `maxPixels` pixels (the size is read first,
+/// so that a hostile header cannot make the decoder take what it claims).
+ZETSCENE_EXPORT std::optional<Image> decodeImage(std::span<std::uint8_t const> bytes, std::string& error,
+                                                 std::uint64_t maxPixels = std::uint64_t{1} << 26);
 
 /// A decoded texture image, shared by every material that shows it. Texture coordinates address it as OpenGL and
 /// IFC do: (0, 0) is the lower left corner of the image, t runs up.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Mesh.h"
+#include "SceneTypes.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Mesh.h"
+#include "SceneTypes.h"
 
 #include <gtest/gtest.h>
 

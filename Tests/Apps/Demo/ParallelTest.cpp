@@ -1,4 +1,4 @@
-#include "Parallel.h"
+#include "SceneTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Scene/ZetSceneExport.h"
+
 #include <Generate/Draw/ZetDraw.h>
 #include <array>
 #include <cstddef>
@@ -8,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace zet::demo {
+namespace zet::scene {
 
 /// A renderer-ready triangle set as the back ends take it: the library's own arrays, not yet checked.
 struct MeshView {
@@ -20,9 +22,12 @@ struct MeshView {
 };
 
 /// The view of a library set's lists (absent lists give empty spans).
-MeshView viewOf(generate::draw::TriangulatedFaceSetOpenGL const& faceSet);
+ZETSCENE_EXPORT MeshView viewOf(generate::draw::TriangulatedFaceSetOpenGL const& faceSet);
 
-/// A triangle mesh as both back ends keep, draw and write it: 32-bit floats in the mesh's own coordinates. Made by
+/// A triangle mesh as back ends keep, draw and write it: 32-bit floats in the mesh's own coordinates. Each list is
+/// one contiguous array of floats (or 32-bit indices): positions and normals 3 floats a vertex, texture coordinates
+/// 2, colours 4, triangles 3 indices, without padding, so that `reinterpret_cast<float const*>(positions.data())`
+/// views 3 * positions.size() floats (a NumPy or typed array can take it as it is). Made by
 /// `meshOf`, which guarantees: every index is below the vertex count, every vertex is used by a triangle, no
 /// triangle has zero area, normals (when present) are unit vectors, one per vertex, and so are texture coordinates
 /// and colours (each component in [0, 1]).
@@ -43,11 +48,11 @@ struct Mesh {
                triangles.size() * sizeof(triangles[0]);
     }
     /// True when a vertex colour is not opaque.
-    [[nodiscard]] bool translucentColors() const;
+    [[nodiscard]] ZETSCENE_EXPORT bool translucentColors() const;
 };
 
 /// The least and the greatest x, y, z of `points` (both 0 when there are none).
-std::pair<std::array<float, 3>, std::array<float, 3>> boundsOf(std::span<std::array<float, 3> const> points);
+ZETSCENE_EXPORT std::pair<std::array<float, 3>, std::array<float, 3>> boundsOf(std::span<std::array<float, 3> const> points);
 
 /// What `meshOf` left out of a set.
 struct MeshStats {
@@ -67,25 +72,32 @@ struct MeshStats {
 /// tell (the sine of its angle at the first corner below 1e-7, or not a number), or when a corner's normal is zero or
 /// not finite; vertices no triangle uses are left out, the others keep their order. Normals are made unit length.
 /// Everything left out is counted in `stats`: every number of the mesh is finite.
-Mesh meshOf(MeshView const& view, math::_3d::Point const& origin, MeshStats& stats);
+ZETSCENE_EXPORT Mesh meshOf(MeshView const& view, math::_3d::Point const& origin, MeshStats& stats);
 
 /// True when `m` mirrors: the determinant of its 3×3 part is negative.
-bool mirrors(math::_3d::Matrix const& m);
+ZETSCENE_EXPORT bool mirrors(math::_3d::Matrix const& m);
 
 /// True when `m` is finite and invertible: its 3×3 part's determinant is not zero relative to the lengths of its
 /// rows (an instance placed by a singular map would have no normals).
-bool isPlaceable(math::_3d::Matrix const& m);
+ZETSCENE_EXPORT bool isPlaceable(math::_3d::Matrix const& m);
 
 /// True when `m` is a translation, a rotation (or mirror) and a scale along its own axes: its rows are at right
 /// angles to within 1e-6. glTF node matrices must be such; a shear (a non-uniform scale applied across a rotation)
 /// is not.
-bool isTranslationRotationScale(math::_3d::Matrix const& m);
+ZETSCENE_EXPORT bool isTranslationRotationScale(math::_3d::Matrix const& m);
 
 /// `mesh` placed by `m` (a placeable matrix): positions mapped as points (in double precision, then rounded),
 /// normals by the inverse transpose of the 3×3 part and made unit again, triangles reversed when `m` mirrors so
 /// that they stay counter-clockwise seen from outside; texture coordinates and colours as they are. A strong squeeze
 /// can leave a triangle of zero area in float: such triangles are left out as `meshOf` leaves them out, and counted in
 /// `stats`.
-Mesh placed(Mesh const& mesh, math::_3d::Matrix const& m, MeshStats& stats);
+ZETSCENE_EXPORT Mesh placed(Mesh const& mesh, math::_3d::Matrix const& m, MeshStats& stats);
 
-} // namespace zet::demo
+} // namespace zet::scene
+
+namespace zet::scene {
+static_assert(sizeof(std::array<float, 3>) == 3 * sizeof(float) && sizeof(std::array<float, 4>) == 4 * sizeof(float) &&
+                  sizeof(generate::draw::TexCoord) == 2 * sizeof(float) &&
+                  sizeof(std::array<std::uint32_t, 3>) == 3 * sizeof(std::uint32_t),
+              "the mesh lists are flat arrays of floats and indices");
+} // namespace zet::scene

@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-namespace zet::viewer {
+namespace zet::scene {
 
 namespace {
 
@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 using math::_3d::Point;
 
 // Runs `step` and adds its time to `stage`.
-template <class Step> void timed(StageTimes& times, Stage stage, Step&& step)
+template <class Step> void timed(StageTimes& times, MeshStage stage, Step&& step)
 {
     auto const start = Clock::now();
     step();
@@ -47,11 +47,11 @@ Point middle(std::vector<Point> const& points)
 
 void pack(TriangulatedFaceSetOpenGL const& set, std::span<std::array<float, 4> const> colors, PreparedMesh& result)
 {
-    timed(result.times, Stage::pack, [&] {
+    timed(result.times, MeshStage::pack, [&] {
         result.origin = middle(set.vertexData.vertices);
-        demo::MeshView view = demo::viewOf(set);
+        MeshView view = viewOf(set);
         view.colors = colors;
-        result.mesh = std::make_shared<demo::Mesh const>(demo::meshOf(view, result.origin, result.stats));
+        result.mesh = std::make_shared<Mesh const>(meshOf(view, result.origin, result.stats));
     });
 }
 
@@ -62,26 +62,26 @@ std::optional<TriangulatedFaceSetOpenGL> libraryMesh(ifc::FaceSetGeometry const&
     std::optional<TriangulatedFaceSetOpenGL> mesh;
     if (geometry.kind == ifc::GeometryKind::triangulatedFaceSet) {
         TriangulatedFaceSet set;
-        timed(result.times, Stage::map, [&] { set = toTriangulatedFaceSet(geometry, result.notes, selection); });
+        timed(result.times, MeshStage::map, [&] { set = toTriangulatedFaceSet(geometry, result.notes, selection); });
         if (set.triangles.empty()) {
             return std::nullopt;
         }
         bool const withNormals = !set.normals.empty();
-        timed(result.times, Stage::convert,
+        timed(result.times, MeshStage::convert,
               [&] { mesh = TriangulatedFaceSetOpenGL::createFromFaceSet(std::move(set)); });
         if (!withNormals) {
             mesh->sharpEdges = true;
-            timed(result.times, Stage::normals, [&] { calculateNormals(*mesh); });
+            timed(result.times, MeshStage::normals, [&] { calculateNormals(*mesh); });
         }
         return mesh;
     }
     PolygonalFaceSetOpenGL set;
-    timed(result.times, Stage::map, [&] { set = toPolygonalFaceSet(geometry, result.notes, selection); });
+    timed(result.times, MeshStage::map, [&] { set = toPolygonalFaceSet(geometry, result.notes, selection); });
     if (set.faces.empty()) {
         return std::nullopt;
     }
-    timed(result.times, Stage::normals, [&] { calculateNormals(set); });
-    timed(result.times, Stage::tessellate, [&] { mesh = tesselator.tesselate(set); });
+    timed(result.times, MeshStage::normals, [&] { calculateNormals(set); });
+    timed(result.times, MeshStage::tessellate, [&] { mesh = tesselator.tesselate(set); });
     if (!mesh) {
         result.notes.push_back("Tesselator::tesselate failed on a face: the set is not drawn");
     }
@@ -147,26 +147,26 @@ void prepareColored(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator
 
 } // namespace
 
-char const* stageName(Stage stage)
+char const* meshStageName(MeshStage stage)
 {
     switch (stage) {
-    case Stage::map:
+    case MeshStage::map:
         return "map";
-    case Stage::convert:
+    case MeshStage::convert:
         return "convert";
-    case Stage::normals:
+    case MeshStage::normals:
         return "normals";
-    case Stage::tessellate:
+    case MeshStage::tessellate:
         return "tessellate";
-    case Stage::pack:
+    case MeshStage::pack:
         return "pack";
-    case Stage::draw:
+    case MeshStage::draw:
         return "draw";
     }
     return "?";
 }
 
-void StageTimes::add(Stage stage, double ms)
+void StageTimes::add(MeshStage stage, double ms)
 {
     auto const i = static_cast<std::size_t>(stage);
     milliseconds[i] += ms;
@@ -175,7 +175,7 @@ void StageTimes::add(Stage stage, double ms)
 
 StageTimes& StageTimes::operator+=(StageTimes const& other)
 {
-    for (std::size_t i = 0; i < stageCount; ++i) {
+    for (std::size_t i = 0; i < meshStageCount; ++i) {
         milliseconds[i] += other.milliseconds[i];
         ran[i] = ran[i] || other.ran[i];
     }
@@ -206,4 +206,4 @@ math::_3d::Matrix instanceMatrix(Point const& origin, math::_3d::Matrix const& w
     return move * world;
 }
 
-} // namespace zet::viewer
+} // namespace zet::scene

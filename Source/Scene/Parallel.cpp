@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-namespace zet::demo {
+namespace zet::scene {
 
 unsigned defaultThreadCount()
 {
@@ -73,4 +73,4 @@ void parallelFor(std::size_t count, unsigned threads, std::function<void(std::si
     }
 }
 
-} // namespace zet::demo
+} // namespace zet::scene

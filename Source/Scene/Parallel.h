@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Scene/ZetSceneExport.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -10,13 +12,13 @@
 #include <thread>
 #include <vector>
 
-namespace zet::demo {
+namespace zet::scene {
 
 /// The threads to use when none are asked for: the machine's hardware threads, at least 1.
-unsigned defaultThreadCount();
+ZETSCENE_EXPORT unsigned defaultThreadCount();
 
 /// Worker threads that join when it goes, also when an exception leaves the scope that owns them.
-class WorkerThreads {
+class ZETSCENE_EXPORT WorkerThreads {
 public:
     /// Starts up to `count` threads running `body(worker)`, worker = 0, 1, ...; fewer when the system refuses more
     /// (then `size()` tells how many run; 0 means the caller must do the work itself).
@@ -39,7 +41,7 @@ private:
 /// index once, in no particular order; `worker` (below `threads`) tells the thread, so that the caller can keep
 /// one state per thread (a Tesselator). The first exception a call throws stops the handing out of further indices
 /// and is rethrown here once all threads are done.
-void parallelFor(std::size_t count, unsigned threads, std::function<void(std::size_t i, unsigned worker)> const& work);
+ZETSCENE_EXPORT void parallelFor(std::size_t count, unsigned threads, std::function<void(std::size_t i, unsigned worker)> const& work);
 
 /// Runs `produce(i, worker)` for every i in [0, count) on up to `threads` worker threads and hands each result to
 /// `consume(i, result)` on the calling thread, in index order, so that what the consumer makes of the results does
@@ -134,4 +136,4 @@ void orderedParallel(std::size_t count, unsigned threads, std::size_t window,
     }
 }
 
-} // namespace zet::demo
+} // namespace zet::scene

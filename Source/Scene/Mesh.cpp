@@ -5,7 +5,7 @@
 #include <limits>
 #include <tuple>
 
-namespace zet::demo {
+namespace zet::scene {
 
 namespace {
 
@@ -263,4 +263,4 @@ Mesh placed(Mesh const& mesh, Matrix const& m, MeshStats& stats)
     return result;
 }
 
-} // namespace zet::demo
+} // namespace zet::scene

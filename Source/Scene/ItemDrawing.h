@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Ifc/Model/TessellatedModel.h"
-#include "Mesh.h"
+#include "Scene/ZetScene.h"
 
 #include <Generate/Draw/ZetDraw.h>
 #include <array>
@@ -10,46 +10,19 @@
 #include <string>
 #include <vector>
 
-namespace zet::viewer {
-
-/// The steps a face set goes through on its way to the back ends.
-enum class Stage : std::size_t {
-    map,        ///< IFC lists into the library's face set (toTriangulatedFaceSet, toPolygonalFaceSet)
-    convert,    ///< TriangulatedFaceSetOpenGL::createFromFaceSet, for triangulated sets
-    normals,    ///< calculateNormals, for sets without normals
-    tessellate, ///< Tesselator::tesselate, for polygonal sets
-    pack,       ///< demo::meshOf: checks, zero-area triangles left out, 32-bit floats
-    draw        ///< the mesh and its instances handed to the back ends
-};
-
-/// Number of stages.
-inline constexpr std::size_t stageCount = 6;
-
-/// The short name of a stage in the printout.
-char const* stageName(Stage stage);
-
-/// Wall-clock time per stage, summed over what was added.
-struct StageTimes {
-    std::array<double, stageCount> milliseconds{}; ///< per stage
-    std::array<bool, stageCount> ran{};            ///< whether the stage ran at all
-
-    /// Adds one run of `stage`.
-    void add(Stage stage, double ms);
-    /// Adds every stage of `other`.
-    StageTimes& operator+=(StageTimes const& other);
-};
+namespace zet::scene {
 
 /// A face set made ready for drawing once, in its own coordinates, for every item that shows it.
 struct PreparedMesh {
     /// What the back ends draw; null when the set gives nothing to draw.
-    std::shared_ptr<demo::Mesh const> mesh;
+    std::shared_ptr<Mesh const> mesh;
     /// The point of the set's coordinates (its file's length unit) that is the mesh's origin: the middle of its
     /// bounds, so that the 32-bit positions keep their detail however far the set lies from its own origin.
     math::_3d::Point origin;
     /// Per stage.
     StageTimes times;
     /// What the packing left out.
-    demo::MeshStats stats;
+    MeshStats stats;
     /// What was repaired or left out on the way.
     std::vector<std::string> notes;
 };
@@ -63,14 +36,14 @@ struct PreparedMesh {
 /// - a set with per-face colours (FaceSetGeometry::colourMap) goes through these steps once per colour, with the
 ///   faces of that colour, so that vertices are split exactly where faces of different colours meet, and comes
 ///   together again as one mesh with a colour per vertex (RGBA, alpha 1);
-/// - then demo::meshOf checks it, leaves out zero-area triangles and rounds it to floats around `origin`.
+/// - then meshOf checks it, leaves out zero-area triangles and rounds it to floats around `origin`.
 /// Texture coordinates are mapped from the set's first texture map unless `textured` is false. The normals are
 /// those of the set's own coordinates: placed by a matrix, they follow by its inverse transpose (which the back
 /// ends apply), and a mirroring matrix turns the winding along with them.
-PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, generate::draw::Tesselator& tesselator,
+ZETSCENE_EXPORT PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, generate::draw::Tesselator& tesselator,
                          bool textured = true);
 
 /// Mesh coordinates → world: the move from the mesh's origin back to `origin`, then `world` (the item's matrix).
-math::_3d::Matrix instanceMatrix(math::_3d::Point const& origin, math::_3d::Matrix const& world);
+ZETSCENE_EXPORT math::_3d::Matrix instanceMatrix(math::_3d::Point const& origin, math::_3d::Matrix const& world);
 
-} // namespace zet::viewer
+} // namespace zet::scene

@@ -4,9 +4,11 @@
 #include "Ifc/Step/StepString.h"
 
 #include <filesystem>
+#include <limits>
+#include <stb_image.h>
 #include <utility>
 
-namespace zet::viewer {
+namespace zet::scene {
 
 namespace {
 
@@ -22,9 +24,9 @@ std::string nameOf(ifc::Texture const& texture)
 }
 
 // Raw pixels, rows from the bottom, as RGBA rows from the top.
-demo::Image fromPixels(ifc::Texture const& texture)
+Image fromPixels(ifc::Texture const& texture)
 {
-    demo::Image image{static_cast<int>(texture.width), static_cast<int>(texture.height), 4, {}};
+    Image image{static_cast<int>(texture.width), static_cast<int>(texture.height), 4, {}};
     std::size_t const width = texture.width;
     std::size_t const height = texture.height;
     std::size_t const components = texture.components;
@@ -45,9 +47,41 @@ demo::Image fromPixels(ifc::Texture const& texture)
 
 } // namespace
 
-std::optional<demo::TextureImage> decodeTexture(ifc::Texture const& texture, std::string& error)
+std::optional<Image> decodeImage(std::span<std::uint8_t const> bytes, std::string& error, std::uint64_t maxPixels)
 {
-    demo::TextureImage result;
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        error = "no image data, or more than stb_image reads";
+        return std::nullopt;
+    }
+    int const size = static_cast<int>(bytes.size());
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    // The size first, so that a hostile header cannot make the decoder take what it claims.
+    if (stbi_info_from_memory(bytes.data(), size, &width, &height, &channels) == 0) {
+        error = std::string("not a readable image: ") + stbi_failure_reason();
+        return std::nullopt;
+    }
+    if (width <= 0 || height <= 0 ||
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > maxPixels) {
+        error = "the image has " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than " +
+                std::to_string(maxPixels);
+        return std::nullopt;
+    }
+    stbi_uc* const pixels = stbi_load_from_memory(bytes.data(), size, &width, &height, &channels, 4);
+    if (pixels == nullptr) {
+        error = std::string("the image cannot be decoded: ") + stbi_failure_reason();
+        return std::nullopt;
+    }
+    Image image{width, height, 4, {}};
+    image.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    stbi_image_free(pixels);
+    return image;
+}
+
+std::optional<Texture> decodeTexture(ifc::Texture const& texture, std::string& error)
+{
+    Texture result;
     result.name = nameOf(texture);
     result.repeatS = texture.repeatS;
     result.repeatT = texture.repeatT;
@@ -67,7 +101,7 @@ std::optional<demo::TextureImage> decodeTexture(ifc::Texture const& texture, std
     case ifc::ImageFormat::jpeg:
         break;
     }
-    std::optional<demo::Image> image = demo::decodeImage(texture.data, error);
+    std::optional<Image> image = decodeImage(texture.data, error);
     if (!image) {
         return std::nullopt;
     }
@@ -80,7 +114,7 @@ std::optional<demo::TextureImage> decodeTexture(ifc::Texture const& texture, std
 TextureImages::TextureImages(std::vector<ifc::Texture> const& textures) : textures_(textures), entries_(textures.size())
 {}
 
-std::shared_ptr<demo::TextureImage const> TextureImages::imageOf(ifc::TextureMap const& map, std::string& error)
+std::shared_ptr<Texture const> TextureImages::imageOf(ifc::TextureMap const& map, std::string& error)
 {
     error = map.textures.empty() ? "the texture map has no texture that can be read" : "";
     for (std::uint32_t const index : map.textures) {
@@ -91,7 +125,7 @@ std::shared_ptr<demo::TextureImage const> TextureImages::imageOf(ifc::TextureMap
         if (!entry.tried) {
             entry.tried = true;
             if (auto decoded = decodeTexture(textures_[index], entry.error)) {
-                entry.image = std::make_shared<demo::TextureImage const>(std::move(*decoded));
+                entry.image = std::make_shared<Texture const>(std::move(*decoded));
                 ++decoded_;
             } else {
                 ++failed_;
@@ -107,4 +141,4 @@ std::shared_ptr<demo::TextureImage const> TextureImages::imageOf(ifc::TextureMap
     return nullptr;
 }
 
-} // namespace zet::viewer
+} // namespace zet::scene

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ifc/Model/TessellatedModel.h"
+#include "Scene/ZetSceneExport.h"
 
 #include <Generate/Draw/ZetDraw.h>
 #include <cstddef>
@@ -9,12 +10,12 @@
 #include <string>
 #include <vector>
 
-namespace zet::viewer {
+namespace zet::scene {
 
 /// Representation coordinates in the file's length unit → world coordinates in metres: the item's `transform`
 /// (mapped items and placements), then the scale by `lengthUnitInMetres`, then the move by `shift` (metres).
 /// A mirroring transform stays one, so the library's mirror rule applies to it.
-math::_3d::Matrix worldMatrix(ifc::Transform const& transform, double lengthUnitInMetres,
+ZETSCENE_EXPORT math::_3d::Matrix worldMatrix(ifc::Transform const& transform, double lengthUnitInMetres,
                               math::_3d::Vector const& shift = {});
 
 /// Which faces of a set to map, and whether with its texture coordinates.
@@ -40,7 +41,7 @@ struct FaceSelection {
 /// Only the first texture map is used, and none when `selection` says so; only the selected triangles are mapped.
 /// Corners out of range of the lists are not trusted: their triangles are left out, and so are lists of the wrong
 /// length; each such repair is described in `notes`.
-generate::draw::TriangulatedFaceSet toTriangulatedFaceSet(ifc::FaceSetGeometry const& geometry,
+ZETSCENE_EXPORT generate::draw::TriangulatedFaceSet toTriangulatedFaceSet(ifc::FaceSetGeometry const& geometry,
                                                           std::vector<std::string>& notes,
                                                           FaceSelection const& selection = {});
 
@@ -52,7 +53,7 @@ generate::draw::TriangulatedFaceSet toTriangulatedFaceSet(ifc::FaceSetGeometry c
 /// corner that turns the way the whole loop does, since the normal of a face is taken from its first three
 /// corners; the loop itself is unchanged otherwise. Faces with indices out of range are left out and counted in
 /// `notes`.
-generate::draw::PolygonalFaceSetOpenGL toPolygonalFaceSet(ifc::FaceSetGeometry const& geometry,
+ZETSCENE_EXPORT generate::draw::PolygonalFaceSetOpenGL toPolygonalFaceSet(ifc::FaceSetGeometry const& geometry,
                                                           std::vector<std::string>& notes,
                                                           FaceSelection const& selection = {});
 
@@ -65,9 +66,9 @@ inline constexpr std::size_t shownNameBytes = 200;
 /// exponent (an IfcSpecularRoughness r as the exponent 2 / r² − 2 of the same spread, at most 1e6), reflectance
 /// method, and the style's name (cut to shownNameBytes); an item without style (or a style without colour) gets the
 /// light grey `unstyledColor`.
-generate::draw::Material materialOf(ifc::SurfaceStyle const* style);
+ZETSCENE_EXPORT generate::draw::Material materialOf(ifc::SurfaceStyle const* style);
 
 /// Surface colour of items whose style gives none.
 inline constexpr generate::draw::Color unstyledColor{0.80f, 0.80f, 0.78f};
 
-} // namespace zet::viewer
+} // namespace zet::scene

@@ -9,7 +9,7 @@
 #include <limits>
 #include <optional>
 
-namespace zet::viewer {
+namespace zet::scene {
 
 namespace {
 
@@ -413,4 +413,4 @@ Material materialOf(ifc::SurfaceStyle const* style)
     return material;
 }
 
-} // namespace zet::viewer
+} // namespace zet::scene
