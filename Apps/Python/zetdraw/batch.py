@@ -19,6 +19,7 @@ is 0 when every file is ok or no_geometry, 1 when some failed, 2 for wrong argum
 
 import argparse
 import csv
+import glob
 import os
 import sys
 import threading
@@ -210,6 +211,17 @@ def _failure_row(error):
     return dict(status="failed", message=f"{type(error).__name__}: {error}", worker="")
 
 
+def _remove_leftovers(output):
+    """The temporary files a dead worker left beside `output` (".NAME.PID.part", as the writers name them): what
+    ends in the file's own name is only ever complete."""
+    folder, name = os.path.split(output)
+    for leftover in glob.glob(os.path.join(glob.escape(folder or "."), f".{glob.escape(name)}.*.part")):
+        try:
+            os.remove(leftover)
+        except OSError:
+            pass
+
+
 def _write_csv(path, rows):
     temporary = f"{path}.{os.getpid()}.tmp"
     try:
@@ -239,7 +251,7 @@ def _local_cluster(workers):
     # A task whose worker dies is not run again by the scheduler: the batch retries it once itself, on another worker,
     # so that a file that kills its worker costs two attempts and no more.
     with dask.config.set({"distributed.scheduler.allowed-failures": 0}):
-        return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None,
+        return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=":0",
                             silence_logs=40)
 
 
@@ -267,58 +279,85 @@ def run(arguments, out, scheduler=None, workers=None, threads_per_file=None, mem
         n_workers = max(len(client.scheduler_info()["workers"]), 1)
         options = dict(threads=threads_per_file or max(1, (os.cpu_count() or 1) // n_workers),
                        memory_budget=_memory_budget(client, memory_budget_mb), flatten=flatten)
-        _convert_all(client, as_completed, files, outputs, sizes, rows, options, convert,
-                     _ProgressBar(len(files), progress_stream))
+        crashed = _convert_all(client, as_completed, files, outputs, sizes, rows, options, convert,
+                               _ProgressBar(len(files), progress_stream))
     finally:
         client.close()
         if cluster is not None:
             cluster.close()
+    for i in crashed:  # once more, now that the local workers are gone: a dying one may have written last
+        _remove_leftovers(outputs[i])
     _write_csv(os.path.join(out, "batch.csv"), rows)
     return rows
 
 
+def _live_workers(client):
+    """{address: threads} of the cluster's workers as the scheduler knows them now."""
+    return client.run_on_scheduler(
+        lambda dask_scheduler: {address: w.nthreads for address, w in dask_scheduler.workers.items()})
+
+
+def _free_worker(workers, busy, avoid):
+    """A worker with a thread that no task of this batch holds, other than `avoid` when there is another."""
+    free = [address for address, threads in workers.items() if busy.get(address, 0) < threads]
+    return next((address for address in free if address != avoid), free[0] if free and not avoid else None)
+
+
 def _convert_all(client, as_completed, files, outputs, sizes, rows, options, convert, bar):
-    order = sorted(range(len(files)), key=lambda i: (-sizes[i], files[i][0]))
+    """Runs every file's task, each on a worker thread that this batch knows to be free: a worker that dies then
+    takes only the file it was converting with it (the scheduler counts every task assigned to a dead worker
+    against that task, run or not, and would otherwise queue several on one worker). Larger files first; a failed
+    first attempt goes again, first in line, on another worker. Answers the files whose worker died."""
     token = uuid.uuid4().hex[:12]  # keys of this batch alone, on a cluster that may run others
-    futures = {}
-    submitted = []
-    for i in order:
-        future = client.submit(convert, files[i][0], outputs[i], options, 1, key=f"zetdraw-{token}-{i}-1",
-                               pure=False, priority=sizes[i])
-        futures[future.key] = (i, 1)
-        submitted.append(future)
-    pending = as_completed(submitted)
-    del submitted
+    waiting = sorted(range(len(files)), key=lambda i: (-sizes[i], files[i][0]))
+    waiting = [(i, 1, "") for i in reversed(waiting)]  # a stack: the next task at the end
+    running = {}  # key: (file, attempt, worker)
+    busy = {}
+    workers = _live_workers(client)
     first_failure = {}
+    crashed = set()
     done = failed = 0
+    pending = as_completed()
     bar.show(done, failed)
-    for future in pending:
-        i, attempt = futures.pop(future.key)
+    while waiting or running:
+        while waiting:
+            i, attempt, avoid = waiting[-1]
+            target = _free_worker(workers, busy, avoid)
+            if target is None:
+                break
+            waiting.pop()
+            busy[target] = busy.get(target, 0) + 1
+            # Loosely bound: should the worker be gone by now, any other takes it.
+            future = client.submit(convert, files[i][0], outputs[i], options, attempt, pure=False, priority=sizes[i],
+                                   key=f"zetdraw-{token}-{i}-{attempt}", workers=[target], allow_other_workers=True)
+            running[future.key] = (i, attempt, target)
+            pending.add(future)
+        if not running:  # every worker gone or none free yet (a dead one restarting): look again shortly
+            time.sleep(0.1)
+            workers = _live_workers(client)
+            continue
+        future = next(pending)
+        i, attempt, target = running.pop(future.key)
+        busy[target] -= 1
         try:
             answer = future.result()
         except Exception as error:  # noqa: BLE001 - a dead worker or a broken task is the file's row
             answer = _failure_row(error)
         future.release()
+        if answer["status"] == "crashed":
+            crashed.add(i)
+            _remove_leftovers(outputs[i])
+            workers = _live_workers(client)
         if answer["status"] not in STATUSES_DONE and attempt == 1:
             first_failure[i] = answer
-            retry = _submit_elsewhere(client, convert, files[i][0], outputs[i], options, sizes[i],
-                                      f"zetdraw-{token}-{i}-2", answer.get("worker", ""))
-            futures[retry.key] = (i, 2)
-            pending.add(retry)
+            waiting.append((i, 2, answer.get("worker") or target))
             continue
         _record(rows[i], answer, attempt, first_failure.get(i), outputs[i])
         done += 1
         failed += rows[i]["status"] not in STATUSES_DONE
         bar.show(done, failed)
     bar.end()
-
-
-def _submit_elsewhere(client, convert, path, output, options, size, key, worker):
-    """The second attempt, on a worker other than `worker` when the cluster has another."""
-    others = [address for address in client.scheduler_info()["workers"] if address != worker]
-    placement = dict(workers=others, allow_other_workers=False) if others else {}
-    return client.submit(convert, path, output, options, 2, key=key, pure=False, priority=size,
-                         **placement)
+    return crashed
 
 
 def _record(row, answer, attempt, first, output):
