@@ -50,21 +50,30 @@ add_test(NAME demo
         --test-command ${CMAKE_CTEST_COMMAND} --output-on-failure)
 set_tests_properties(demo PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage TIMEOUT 1200)
 
-# The smallest host, Examples/Host, built against the same staged install: the installed package
-# alone (headers, libraries, CMake files) must be enough for a consumer.
-add_test(NAME example-host
-    COMMAND ${CMAKE_CTEST_COMMAND}
-        --build-and-test ${PROJECT_SOURCE_DIR}/Examples/Host ${CMAKE_BINARY_DIR}/example-host
-        --build-noclean
-        --build-generator ${CMAKE_GENERATOR}
-        --build-makeprogram ${CMAKE_MAKE_PROGRAM}
-        --build-options
-            -DCMAKE_PREFIX_PATH=${_stage}
-            -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-            "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
-            "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
-        --test-command ${CMAKE_BINARY_DIR}/example-host/zetdraw-example)
-set_tests_properties(example-host PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage TIMEOUT 300)
+# An example host built against the same staged install: the installed package alone (headers, libraries, CMake
+# files) must be enough for a consumer. zetdraw_example_host(TEST FOLDER PROGRAM [PASS_REGULAR_EXPRESSION text]).
+function(zetdraw_example_host test folder program)
+    add_test(NAME ${test}
+        COMMAND ${CMAKE_CTEST_COMMAND}
+            --build-and-test ${PROJECT_SOURCE_DIR}/Examples/${folder} ${CMAKE_BINARY_DIR}/${test}
+            --build-noclean
+            --build-generator ${CMAKE_GENERATOR}
+            --build-makeprogram ${CMAKE_MAKE_PROGRAM}
+            --build-options
+                -DCMAKE_PREFIX_PATH=${_stage}
+                -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+                "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
+                "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
+            --test-command ${CMAKE_BINARY_DIR}/${test}/${program})
+    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage TIMEOUT 300 ${ARGN})
+endfunction()
+
+# The smallest host, Examples/Host, and the scene library's, Examples/SceneHost.
+zetdraw_example_host(example-host Host zetdraw-example)
+set(_scene_host_says "IFCWALL 2aWallGlobalId00000000 'Wall-01' in IFCPROJECT IFCBUILDINGSTOREY")
+if(ZETDRAW_BUILD_IFC)
+    zetdraw_example_host(example-scene-host SceneHost zetscene-example PASS_REGULAR_EXPRESSION "${_scene_host_says}")
+endif()
 
 # The same host without CMake: built from what `pkg-config --cflags --libs zetdraw` gives for the staged install,
 # and run without a library path.
@@ -77,6 +86,17 @@ if(ZETDRAW_PKG_CONFIG)
                 -DOUT=${CMAKE_BINARY_DIR}/example-host-pkg-config "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
                 "-DLINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}" -P ${PROJECT_SOURCE_DIR}/cmake/PkgConfigHost.cmake)
     set_tests_properties(example-host.pkg-config PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage TIMEOUT 300)
+    if(ZETDRAW_BUILD_IFC)
+        add_test(NAME example-scene-host.pkg-config
+            COMMAND ${CMAKE_COMMAND} -DPKG_CONFIG=${ZETDRAW_PKG_CONFIG}
+                    -DPC_DIR=${_stage}/${CMAKE_INSTALL_LIBDIR}/pkgconfig -DPACKAGE=zetscene
+                    "-DEXPECT=${_scene_host_says}"
+                    -DCXX=${CMAKE_CXX_COMPILER} -DSOURCE=${PROJECT_SOURCE_DIR}/Examples/SceneHost/main.cpp
+                    -DOUT=${CMAKE_BINARY_DIR}/example-scene-host-pkg-config "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
+                    "-DLINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}" -P ${PROJECT_SOURCE_DIR}/cmake/PkgConfigHost.cmake)
+        set_tests_properties(example-scene-host.pkg-config PROPERTIES FIXTURES_REQUIRED zetdraw-demo-stage
+                             TIMEOUT 300)
+    endif()
 else()
     message(WARNING "pkg-config is missing: the test of the pkg-config route is left out (apt-get install pkg-config).")
 endif()

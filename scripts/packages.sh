@@ -1,5 +1,5 @@
-# The Debian packages the build needs (CGAL, with GMP and MPFR, for the mesh booleans of ZetIfc; stb for the scene's textures); sourced by the
-# other scripts.
+# The Debian packages the build needs (CGAL, with GMP and MPFR, for the mesh booleans of ZetIfc; stb for the
+# textures of ZetScene); sourced by the other scripts.
 ZETDRAW_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libglu1-mesa-dev libgtest-dev libgmock-dev libbenchmark-dev
     libcgal-dev libgmp-dev libmpfr-dev libstb-dev)
 # What scripts/fuzz.sh needs on top: clang and its libFuzzer and sanitizer runtimes.

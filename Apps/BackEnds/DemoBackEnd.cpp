@@ -127,6 +127,7 @@ template <class Instances> std::size_t DemoBackEnd::drawAll(Instances& instances
         node.firstMesh = static_cast<std::uint32_t>(scene_.nodeMeshes.size());
         node.meshCount = 1;
         node.world = instance.world;
+        node.group = instance.group;
         scene_.nodeMeshes.push_back(instance.mesh);
         scene_.nodes.push_back(std::move(node));
         ++drawn;

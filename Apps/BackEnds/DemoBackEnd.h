@@ -63,12 +63,19 @@ using MeshId = std::uint32_t;
 /// Number of an appearance given to a back end (`DemoBackEnd::addAppearance`).
 using AppearanceId = std::uint32_t;
 
+/// Number of a group of nodes (see GlbWriter::setIdentity); `noGroup`: none.
+using GroupId = std::uint32_t;
+
+/// An instance or node in no group.
+inline constexpr GroupId noGroup = 0xFFFFFFFFu;
+
 /// One use of a mesh: where it goes, how it looks, what it is called.
 struct Instance {
     MeshId mesh = 0;             ///< from `DemoBackEnd::addMesh`
     AppearanceId appearance = 0; ///< from `DemoBackEnd::addAppearance`
     math::_3d::Matrix world;     ///< mesh coordinates → model coordinates
     std::string name;            ///< shown in viewers
+    GroupId group = noGroup;     ///< the group its node hangs under, in back ends that keep groups
 };
 
 /// Everything a back end was given, in drawing order: the meshes (shared, each once), the appearances they are
@@ -83,6 +90,7 @@ struct Scene {
         /// Mesh coordinates → model coordinates (rows and translation, as math::_3d::Matrix); absent for an
         /// element, whose meshes are in model coordinates already.
         std::optional<math::_3d::Matrix> world;
+        GroupId group = noGroup; ///< the group of the instance it draws
     };
     /// An outline drawn by an element: the points of one closed loop, in model coordinates.
     struct Loop {

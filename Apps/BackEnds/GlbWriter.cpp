@@ -63,6 +63,14 @@ public:
     void string(std::string const& value)
     {
         separate();
+        // Printable ASCII without quotes or backslashes stands as it is, as the encoder below would write it.
+        auto const plain = [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; };
+        if (std::all_of(value.begin(), value.end(), plain)) {
+            text_ += '"';
+            text_ += value;
+            text_ += '"';
+            return;
+        }
         // Names come from files: bytes that are not UTF-8 become U+FFFD rather than invalid JSON.
         text_ += nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
@@ -504,7 +512,91 @@ void writeBounds(Json& json, char const* name, std::array<float, 3> const& v)
     json.endArray();
 }
 
-std::string jsonOf(Scene const& scene, Layout const& layout)
+void writeExtras(Json& json, GlbExtras const& extras)
+{
+    json.beginObject();
+    for (GlbExtra const& extra : extras) {
+        json.key(extra.key);
+        std::visit(
+            [&json](auto const& value) {
+                using Value = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<Value, std::string>) {
+                    json.string(value);
+                } else if constexpr (std::is_same_v<Value, double>) {
+                    json.number(value);
+                } else if constexpr (std::is_same_v<Value, std::uint64_t>) {
+                    json.integer(value);
+                } else if constexpr (std::is_same_v<Value, std::vector<double>>) {
+                    json.beginArray();
+                    for (double const v : value) {
+                        json.number(v);
+                    }
+                    json.endArray();
+                } else {
+                    writeExtras(json, value);
+                }
+            },
+            extra.value);
+    }
+    json.endObject();
+}
+
+// The groups' nodes and children: groups with nodes of their own follow the instances' nodes, so that those keep
+// their numbers; a group whose chain of parents is broken or loops hangs under the root, and so does one on an
+// instance that a group hangs under (it has no node to hang under).
+struct GroupTree {
+    std::vector<std::vector<std::uint64_t>> children; // per group, node numbers
+    std::vector<std::uint64_t> top;                   // the root's children
+    std::vector<std::uint64_t> groupNode;             // per group, its node (0: none)
+    std::vector<GroupId> extrasOf;                    // per instance node, the group whose extras it carries
+};
+
+GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, std::size_t nodeCount)
+{
+    std::size_t const groups = identity.groups.size();
+    GroupTree tree;
+    tree.children.resize(groups);
+    tree.groupNode.assign(groups, 0);
+    tree.extrasOf.assign(nodeCount, noGroup);
+    std::vector<GroupId> parent(groups, noGroup);
+    for (std::size_t g = 0; g < groups; ++g) {
+        GroupId const up = identity.groups[g].parent;
+        if (up >= groups || up == g || identity.groups[up].onInstance) {
+            continue;
+        }
+        // A chain longer than the groups loops: followed at most that far.
+        GroupId at = up;
+        std::size_t steps = 0;
+        while (at != noGroup && at < groups && at != g && steps++ < groups) {
+            at = identity.groups[at].parent;
+        }
+        if (at != g && steps <= groups) {
+            parent[g] = up;
+        }
+    }
+    std::uint64_t next = 1 + nodeCount;
+    for (std::size_t g = 0; g < groups; ++g) {
+        if (!identity.groups[g].onInstance) {
+            tree.groupNode[g] = next++;
+            (parent[g] == noGroup ? tree.top : tree.children[parent[g]]).push_back(tree.groupNode[g]);
+        }
+    }
+    std::vector<bool> carried(groups, false);
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        GroupId group = scene.nodes[n].group;
+        if (group < groups && identity.groups[group].onInstance) {
+            if (!carried[group]) {
+                carried[group] = true;
+                tree.extrasOf[n] = group;
+            }
+            group = parent[group];
+        }
+        (group < groups ? tree.children[group] : tree.top).push_back(1 + n);
+    }
+    return tree;
+}
+
+std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& identity)
 {
     Json json;
     json.beginObject();
@@ -522,6 +614,10 @@ std::string jsonOf(Scene const& scene, Layout const& layout)
     json.beginArray();
     json.integer(0);
     json.endArray();
+    if (!identity.sceneExtras.empty()) {
+        json.key("extras");
+        writeExtras(json, identity.sceneExtras);
+    }
     json.endObject();
     json.endArray();
 
@@ -536,16 +632,21 @@ std::string jsonOf(Scene const& scene, Layout const& layout)
         json.number(q);
     }
     json.endArray();
-    if (!layout.nodes.empty()) {
-        json.key("children");
-        json.beginArray();
-        for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
-            json.integer(n + 1);
+    auto const children = [&json](std::vector<std::uint64_t> const& nodes) {
+        if (!nodes.empty()) {
+            json.key("children");
+            json.beginArray();
+            for (std::uint64_t const n : nodes) {
+                json.integer(n);
+            }
+            json.endArray();
         }
-        json.endArray();
-    }
+    };
+    GroupTree const tree = groupTree(scene, identity, layout.nodes.size());
+    children(tree.top);
     json.endObject();
-    for (GltfNode const& node : layout.nodes) {
+    for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
+        GltfNode const& node = layout.nodes[n];
         json.beginObject();
         json.field("name", node.name);
         if (node.mesh >= 0) {
@@ -553,6 +654,24 @@ std::string jsonOf(Scene const& scene, Layout const& layout)
         }
         if (node.matrix) {
             writeMatrix(json, *node.matrix);
+        }
+        if (GroupId const carried = tree.extrasOf[n]; carried != noGroup && !identity.groups[carried].extras.empty()) {
+            json.key("extras");
+            writeExtras(json, identity.groups[carried].extras);
+        }
+        json.endObject();
+    }
+    for (std::size_t g = 0; g < identity.groups.size(); ++g) {
+        GlbGroup const& group = identity.groups[g];
+        if (group.onInstance) {
+            continue;
+        }
+        json.beginObject();
+        json.field("name", group.name);
+        children(tree.children[g]);
+        if (!group.extras.empty()) {
+            json.key("extras");
+            writeExtras(json, group.extras);
         }
         json.endObject();
     }
@@ -781,11 +900,11 @@ template <class T> void putLittleEndian(std::vector<unsigned char>& out, T value
     }
 }
 
-bool writeGlb(Scene const& scene, std::filesystem::path const& path, GlbOptions const& options,
-              ProgressCallback const& progress, std::string& error)
+bool writeGlb(Scene const& scene, GlbIdentity const& identity, std::filesystem::path const& path,
+              GlbOptions const& options, ProgressCallback const& progress, std::string& error)
 {
     Layout const layout = layOut(scene, options);
-    std::string json = jsonOf(scene, layout);
+    std::string json = jsonOf(scene, layout, identity);
     json.resize(aligned(json.size()), ' '); // the JSON chunk is padded with spaces
     std::uint64_t const binary = aligned(layout.binarySize);
     std::uint64_t const total = 12 + 8 + json.size() + (binary > 0 ? 8 + binary : 0);
@@ -912,6 +1031,11 @@ GlbWriter::GlbWriter(GlbOptions options) : options_(options) {}
 
 GlbWriter::~GlbWriter() = default;
 
+void GlbWriter::setIdentity(GlbIdentity identity)
+{
+    identity_ = std::move(identity);
+}
+
 bool GlbWriter::write(std::filesystem::path const& path, std::string& error, ProgressCallback const& progress)
 {
     endElement();
@@ -920,14 +1044,7 @@ bool GlbWriter::write(std::filesystem::path const& path, std::string& error, Pro
                 " not written";
         return false;
     }
-    try {
-        return writeGlb(scene(), path, options_, progress, error);
-    } catch (std::bad_alloc const&) {
-        error = "out of memory while writing " + path.string();
-    } catch (std::exception const& e) {
-        error = "cannot write " + path.string() + ": " + e.what();
-    }
-    return false;
+    return guardedWrite(path, error, [&] { return writeGlb(scene(), identity_, path, options_, progress, error); });
 }
 
 } // namespace zet::demo

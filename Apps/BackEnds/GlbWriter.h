@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace zet::demo {
 
@@ -15,6 +17,36 @@ struct GlbOptions {
     bool expandInstances = false;
     /// Threads that place expanded instances; the file is the same for any number.
     unsigned threads = 1;
+};
+
+struct GlbExtra;
+
+/// The members of a glTF `extras` object, in order.
+using GlbExtras = std::vector<GlbExtra>;
+
+/// One member of an `extras` object: a plain identifier as its key (written unescaped) and a text, a number, an
+/// integer, a list of numbers or an object as its value. Texts that are not UTF-8 are written with U+FFFD.
+struct GlbExtra {
+    std::string key;                                                                           ///< the member's name
+    std::variant<std::string, double, std::uint64_t, std::vector<double>, GlbExtras> value; ///< its value
+};
+
+/// A node that holds others: an object of the model (a product, a storey) with its identity in `extras`.
+struct GlbGroup {
+    std::string name;         ///< shown in viewers
+    GroupId parent = noGroup; ///< the group it hangs under; noGroup: under the root
+    GlbExtras extras;         ///< written as the node's extras, when not empty
+    /// No node of its own: the first instance's node in it carries its extras (a product drawn by one item needs no
+    /// node around it). Only for a group that no group hangs under; its instances hang under its parent.
+    bool onInstance = false;
+};
+
+/// What a file says of the model beyond its meshes: groups that its instances hang under, and the scene's extras.
+struct GlbIdentity {
+    /// By GroupId. A parent that is not a group, or a chain of parents that loops, puts the group under the root.
+    std::vector<GlbGroup> groups;
+    /// Written as the extras of the file's scene, when not empty.
+    GlbExtras sceneExtras;
 };
 
 /// Back end that writes what it was given as one binary glTF 2.0 file (.glb), straight to the file.
@@ -48,8 +80,14 @@ public:
     /// bytes written.
     bool write(std::filesystem::path const& path, std::string& error, ProgressCallback const& progress = {});
 
+    /// Sets the groups and the scene's extras: each group becomes a node after the instances' nodes, with its
+    /// groups and the nodes of the instances in it (Instance::group; one not a group hangs under the root) as its
+    /// children, in order. Without groups the instances' nodes hang under the root, as before.
+    void setIdentity(GlbIdentity identity);
+
 private:
     GlbOptions options_;
+    GlbIdentity identity_;
 };
 
 } // namespace zet::demo

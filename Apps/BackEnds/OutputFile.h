@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,5 +53,19 @@ private:
     bool committed_ = false;
     std::string error_;
 };
+
+/// Runs `write` (answering false with `error` set when it fails) and turns what it throws into a message naming
+/// `path`: running out of memory, or any other std::exception. Answers whether it succeeded.
+template <class Write> bool guardedWrite(std::filesystem::path const& path, std::string& error, Write&& write)
+{
+    try {
+        return write();
+    } catch (std::bad_alloc const&) {
+        error = "out of memory while writing " + path.string();
+    } catch (std::exception const& e) {
+        error = "cannot write " + path.string() + ": " + e.what();
+    }
+    return false;
+}
 
 } // namespace zet::demo

@@ -3,7 +3,7 @@
 #include "ExitStatus.h"
 #include "ViewerOptions.h"
 
-#include <Generate/Draw/ZetDraw.h>
+#include <Scene/ZetScene.h>
 #include <iosfwd>
 
 namespace zet::viewer {
@@ -14,13 +14,14 @@ using enum demo::ExitStatus;
 
 /// Far from the origin, world coordinates lose precision in the back ends' 32-bit floats; a model whose placements
 /// centre farther than this (metres) is moved to the origin, by whole metres.
-inline constexpr double largestUnshiftedOffset = 1000.0;
+using scene::largestUnshiftedOffset;
 
-/// Reads the IFC file and draws it into the glTF writer and the offscreen renderer: every face set the reader gives
-/// (tessellated items, and solids, breps and surface models turned into face sets) that an item shows is mapped
-/// onto the library, given normals, tessellated and packed once, in its own coordinates, on `options.threads`
-/// threads, and every item becomes an instance of it (item transform, length unit, shift). Writes DIR/STEM.glb and
-/// DIR/STEM.png, each as it is produced, under a temporary name renamed when complete, the same bytes for any
+/// Reads the IFC file as a scene (scene::openScene: every face set an item shows made ready once, in its own
+/// coordinates, on `options.threads` threads, every item an instance of it) and draws it into the glTF writer and
+/// the offscreen renderer. The .glb also carries the file's identity: a node per product with something drawn
+/// (extras globalId, ifcClass, name, expressId, objectType) under nodes of the spatial structure above it, and the
+/// origin shift and georeference in the scene's extras. Writes DIR/STEM.glb and DIR/STEM.png (and with
+/// `options.writeProperties` DIR/STEM.properties.json), each as it is produced, under a temporary name renamed when complete, the same bytes for any
 /// number of threads; prints per element what it gave and how long each stage took, per type the items not
 /// drawn, and a progress line on `err` for any stage that runs longer than `options.progressAfter` (unless
 /// quiet). Malformed input, a file without geometry that can be drawn and a file that could not be written end

@@ -9,7 +9,7 @@ namespace zet::viewer {
 std::string viewerUsage()
 {
     return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--threads N] [--flatten]\n"
-           "                    [--quiet] [--show-back-faces] [--help]\n"
+           "                    [--properties] [--quiet] [--show-back-faces] [--help]\n"
            "\n"
            "Reads the geometry of an IFC2X3, IFC4 or IFC4X3 file (tessellated face sets, and the\n"
            "extruded and revolved solids, CSG, breps and surface models the reader turns into them,\n"
@@ -20,7 +20,11 @@ std::string viewerUsage()
            "Surfaces the file does not declare closed show both sides, closed ones their outside.\n"
            "Each face set is made ready once, in its own coordinates, however many elements show it\n"
            "(through representation maps, say): every use is an instance, a node with its matrix in\n"
-           "the .glb. It prints per element the IFC entity, the triangles and vertices and, where a\n"
+           "the .glb. A product's node (its one item's, or one around its items) carries its\n"
+           "GlobalId, class, name and express id as extras and hangs under the spatial structure\n"
+           "(project, site, building, storey); the scene's extras hold the origin shift and the\n"
+           "georeference.\n"
+           "It prints per element the IFC entity, the triangles and vertices and, where a\n"
            "face set was made ready, the time of each stage:\n"
            "  map         IFC lists into the library's face sets (0-based, index maps)\n"
            "  convert     TriangulatedFaceSetOpenGL::createFromFaceSet (triangulated sets)\n"
@@ -35,6 +39,8 @@ std::string viewerUsage()
            "  --threads N     threads for the face sets, the .glb and the render, 1 to 1024\n"
            "                  (default: every core); the files are the same for any number\n"
            "  --flatten       write every instance as a mesh of its own in world coordinates\n"
+           "  --properties    also write DIR/FILE.properties.json: each product's property sets and quantities,\n"
+           "                  keyed by GlobalId\n"
            "  --quiet         no progress lines (otherwise shown for any stage that takes over a second)\n"
            "  --show-back-faces\n"
            "                  draw every back face in sight in flat magenta in the picture, open surfaces\n"
@@ -95,6 +101,8 @@ ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
             options.threads = count;
         } else if (name == "--flatten" && !cursor.inlineValue) {
             options.flatten = true;
+        } else if (name == "--properties" && !cursor.inlineValue) {
+            options.writeProperties = true;
         } else if (name == "--quiet" && !cursor.inlineValue) {
             options.quiet = true;
         } else if (argument.starts_with("-") && argument.size() > 1) {

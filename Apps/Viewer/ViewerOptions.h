@@ -17,6 +17,7 @@ struct ViewerOptions {
     int height = 800;                                      ///< image height in pixels
     bool writeGlb = true;                                  ///< write the binary glTF
     bool writePng = true;                                  ///< write the rendered picture
+    bool writeProperties = false; ///< write DIR/STEM.properties.json: each product's property sets and quantities
     bool showBackFaces = false;                            ///< draw back faces in sight in magenta (a checking aid)
     bool help = false;                                     ///< print the usage and stop
     /// Threads for the independent work (face sets, placing expanded instances, the render); 0 for every core.
@@ -36,7 +37,7 @@ struct ParsedViewerOptions {
     std::string error;                    ///< why they are not
 };
 
-/// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --flatten, --quiet,
+/// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --flatten, --properties, --quiet,
 /// --show-back-faces and --help (each value also as --name=value).
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments);
 

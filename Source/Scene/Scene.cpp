@@ -208,7 +208,8 @@ public:
             return convert(std::move(buffer), std::move(extract), path.string(), [&path](std::uint64_t id) {
                 // The parser took the bytes over: read them again to name the entity, as far as they still show it.
                 try {
-                    Conversion again{SceneOptions{}};
+                    SceneOptions const plain; // no budget, no progress: only the text is wanted
+                    Conversion again(plain);
                     std::vector<char> const text = again.readFile(path);
                     return entityType(std::string_view(text.data(), text.size()), id);
                 } catch (...) {
@@ -329,6 +330,9 @@ private:
             done += n;
             tell(Stage::reading, done, buffer.size());
         }
+        if (buffer.empty()) {
+            tell(Stage::reading, 0, 0);
+        }
         return buffer;
     }
 
@@ -364,6 +368,7 @@ private:
         if (extract.threads == 0) {
             extract.threads = options_.threads;
         }
+        tell(Stage::extracting, 0, file.entities.size());
         ifc::TessellatedModel model = ifc::extractTessellatedModel(file, extract);
         std::uint64_t modelBytes = 0;
         for (ifc::FaceSetGeometry const& geometry : model.geometries) {
@@ -384,6 +389,7 @@ private:
         if (options_.properties) {
             scene.propertySets = readProperties(file, scene.products);
         }
+        tell(Stage::extracting, file.entities.size(), file.entities.size());
         file = {};
         release(fileBytes);
         scene.times.extract = millisecondsSince(extractStart);

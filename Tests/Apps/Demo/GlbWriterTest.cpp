@@ -527,3 +527,75 @@ TEST(GlbWriterInstances, FlattenedInstancesAreMeshesInModelCoordinatesTheSameFor
 
 } // namespace
 } // namespace zet::demo
+
+namespace zet::demo {
+namespace {
+
+TEST(GlbWriterGroups, BrokenChainsOfGroupsStillMakeATreeUnderTheRoot)
+{
+    // Groups 0 and 1 each other's parent, 2 on an instance and the parent of 3, 4 a parent out of range, 5 sound.
+    GlbIdentity identity;
+    identity.groups = {{"a", 1, {{"k", std::string("a")}}, false}, {"b", 0, {}, false},
+                       {"c", 5, {{"k", std::string("c")}}, true},  {"d", 2, {}, false},
+                       {"e", 99, {}, false},                        {"f", noGroup, {}, false}};
+    identity.sceneExtras = {{"originShift", std::vector<double>{1, 2, 3}}, {"nested", GlbExtras{{"n", 1.5}}}};
+    auto const cube = std::make_shared<Mesh const>(test::cube());
+    GlbWriter writer;
+    MeshId const mesh = writer.addMesh(cube, "cube");
+    std::vector<Instance> instances(4);
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        instances[i].mesh = mesh;
+        instances[i].name = "instance " + std::to_string(i);
+    }
+    instances[0].group = 2; // carries c's extras, hangs under f
+    instances[1].group = 2; // c's second instance: under f too, without extras
+    instances[2].group = 0;
+    instances[3].group = 77; // no such group: under the root
+    writer.addAppearance(Appearance{});
+    writer.drawInstances(std::span<Instance const>(instances));
+    writer.setIdentity(identity);
+    auto const path = scratchDirectory() / "groups.glb";
+    std::string error;
+    ASSERT_TRUE(writer.write(path, error)) << error;
+    tinygltf::TinyGLTF reader;
+    tinygltf::Model model;
+    std::string warning;
+    ASSERT_TRUE(reader.LoadBinaryFromFile(&model, &error, &warning, path.string())) << error;
+    std::filesystem::remove(path);
+
+    // Every node but the root has exactly one parent, and every node is reached from the root.
+    ASSERT_EQ(model.nodes.size(), 1u + 4u + 5u); // c has no node of its own
+    std::vector<int> parents(model.nodes.size(), 0);
+    for (auto const& node : model.nodes) {
+        for (int const child : node.children) {
+            ++parents.at(static_cast<std::size_t>(child));
+        }
+    }
+    EXPECT_EQ(parents[0], 0);
+    std::vector<bool> reached(model.nodes.size(), false);
+    std::vector<int> todo{0};
+    while (!todo.empty()) {
+        int const n = todo.back();
+        todo.pop_back();
+        ASSERT_FALSE(reached[static_cast<std::size_t>(n)]) << "node " << n << " reached twice";
+        reached[static_cast<std::size_t>(n)] = true;
+        for (int const child : model.nodes[static_cast<std::size_t>(n)].children) {
+            todo.push_back(child);
+        }
+    }
+    for (std::size_t n = 1; n < model.nodes.size(); ++n) {
+        EXPECT_EQ(parents[n], 1) << model.nodes[n].name;
+        EXPECT_TRUE(reached[n]) << model.nodes[n].name;
+    }
+    // The instances keep nodes 1 to 4; the first of c's carries c's extras and hangs under f.
+    EXPECT_EQ(model.nodes[1].name, "instance 0");
+    EXPECT_EQ(model.nodes[1].extras.Get("k").Get<std::string>(), "c");
+    EXPECT_FALSE(model.nodes[2].extras.IsObject());
+    auto const f = std::find_if(model.nodes.begin(), model.nodes.end(), [](auto const& n) { return n.name == "f"; });
+    ASSERT_NE(f, model.nodes.end());
+    EXPECT_EQ(f->children, (std::vector<int>{1, 2}));
+    EXPECT_EQ(model.scenes.at(0).extras.Get("nested").Get("n").GetNumberAsDouble(), 1.5);
+}
+
+} // namespace
+} // namespace zet::demo

@@ -162,14 +162,14 @@ TEST(ItemDrawing, GivenNormalsAreKeptAndMissingOnesAreSharp)
     std::string const placed = "#71=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#92,$,$);\n";
     auto const given = drawModel(modelOf(ifcText(project() + mapped(cubeWithNormals(11, 10), placed))));
     ASSERT_TRUE(given[0].placed);
-    EXPECT_FALSE(given[0].prepared.times.ran[static_cast<std::size_t>(Stage::normals)]);
+    EXPECT_FALSE(given[0].prepared.times.ran[static_cast<std::size_t>(MeshStage::normals)]);
     Mesh const& kept = *given[0].placed;
     EXPECT_EQ(kept.positions.size(), 24U); // one per point number
     expectNormalsOutward(kept);
 
     auto const computed = drawModel(modelOf(ifcText(project() + mapped(triangulatedCube(11, 10), placed))));
     ASSERT_TRUE(computed[0].placed);
-    EXPECT_TRUE(computed[0].prepared.times.ran[static_cast<std::size_t>(Stage::normals)]);
+    EXPECT_TRUE(computed[0].prepared.times.ran[static_cast<std::size_t>(MeshStage::normals)]);
     Mesh const& sharp = *computed[0].placed;
     EXPECT_TRUE(isConsistent(sharp));
     // Sharp edges: each corner carries its own triangle's face normal.

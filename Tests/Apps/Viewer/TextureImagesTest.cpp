@@ -1,11 +1,11 @@
-#include "TextureImages.h"
+#include "Scene/TextureImages.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace zet::viewer {
+namespace zet::scene {
 namespace {
 
 TEST(TextureImages, PixelsOfOneToFourComponentsBecomeRgbaRowsFromTheTop)
@@ -73,4 +73,4 @@ TEST(TextureImages, WhatCannotBeDecodedSaysWhyAndTheNextTextureIsTried)
 }
 
 } // namespace
-} // namespace zet::viewer
+} // namespace zet::scene

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -344,10 +345,13 @@ TEST(Viewer, LongNamesAreCutAndWrittenOnce)
         << run.out.substr(0, 2000);
     std::string const glb = readText(folder / "named.glb");
     EXPECT_LT(glb.size(), 10000U);
+    // Once as the first item's node name, once as the name in its product's extras.
     std::string const cut = std::string(shownNameBytes, 'N') + "... (1048576 bytes)";
     std::size_t const first = glb.find(cut);
     ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(glb.find(cut, first + 1), std::string::npos);
+    std::size_t const second = glb.find(cut, first + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(glb.find(cut, second + 1), std::string::npos);
 }
 
 TEST(Viewer, LongStagesShowProgressOnStandardError)
@@ -408,9 +412,13 @@ TEST(Viewer, MappedItemsBecomeInstancesAndTheFilesAreTheSameForAnyNumberOfThread
         positions.insert(mesh.primitives.at(0).attributes.at("POSITION"));
     }
     EXPECT_EQ(positions.size(), 2u);
-    ASSERT_EQ(gltf.nodes.size(), 7u);
+    // The root, the six items' nodes (each its product's, with its extras), then the project's, which holds no mesh.
+    ASSERT_EQ(gltf.nodes.size(), 8u);
+    for (std::size_t n = 0; n < gltf.nodes.size(); ++n) {
+        EXPECT_EQ(gltf.nodes[n].mesh >= 0, n >= 1 && n <= 6) << n;
+    }
     std::size_t mirrored = 0;
-    for (std::size_t n = 1; n < gltf.nodes.size(); ++n) {
+    for (std::size_t n = 1; n <= 6; ++n) {
         auto const& m = gltf.nodes[n].matrix;
         ASSERT_EQ(m.size(), 16u) << gltf.nodes[n].name;
         double const det = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[4] * (m[1] * m[10] - m[2] * m[9]) +
@@ -432,6 +440,105 @@ TEST(Viewer, ModelFarFromTheOriginIsMovedThere)
     ViewerRun const run = view(folder / "far.ifc", folder);
     EXPECT_EQ(run.status, exitWritten) << run.err;
     EXPECT_NE(run.out.find("moved by (-2600001, -1200001, -401) m to the origin"), std::string::npos) << run.out;
+}
+
+
+// The JSON chunk of a .glb.
+nlohmann::json glbJson(std::filesystem::path const& path)
+{
+    std::string const bytes = readText(path);
+    std::uint32_t length = 0;
+    std::memcpy(&length, bytes.data() + 12, 4);
+    return nlohmann::json::parse(bytes.substr(20, length));
+}
+
+TEST(Viewer, TheGlbTellsEachProductItsPlaceAndWhereTheModelStands)
+{
+    auto const folder = outputFolder();
+    // A proxy far out on a storey (with a property set), and one in no structure; a map conversion.
+    std::string const text =
+        ifcText(project("$") + cubeCorners(10, 2.0) + triangulatedCube(11, 10) +
+                "#93=IFCLOCALPLACEMENT(#90,#94);#94=IFCAXIS2PLACEMENT3D(#95,$,$);"
+                "#95=IFCCARTESIANPOINT((2600000.4,1200000.,400.));\n"
+                "#5=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#91,$);\n"
+                "#6=IFCPROJECTEDCRS('EPSG:2056',$,'CH1903+',$,$,$,$);\n"
+                "#7=IFCMAPCONVERSION(#5,#6,2600000.,1200000.,400.,$,$,$);\n"
+                "#30=IFCSITE('3sSiteGlobalId00000000',$,'Site',$,$,#90,$,$,.ELEMENT.,$,$,$,$,$);\n"
+                "#32=IFCBUILDINGSTOREY('3sStoreyGlobalId000000',$,'Level 1',$,'Floor',#90,$,$,.ELEMENT.,0.);\n"
+                "#33=IFCRELAGGREGATES('3sRel1',$,$,$,#1,(#30));#34=IFCRELAGGREGATES('3sRel2',$,$,$,#30,(#32));\n"
+                "#35=IFCRELCONTAINEDINSPATIALSTRUCTURE('3sRel3',$,$,$,(#100),#32);\n"
+                "#40=IFCPROPERTYSINGLEVALUE('IsExternal',$,IFCBOOLEAN(.T.),$);\n"
+                "#41=IFCPROPERTYENUMERATEDVALUE('Status',$,(IFCLABEL('NEW')),$);\n"
+                "#42=IFCPROPERTYSET('3sPset',$,'Pset_Common',$,(#40,#41));\n"
+                "#43=IFCQUANTITYVOLUME('NetVolume',$,$,8.,$);\n"
+                "#44=IFCELEMENTQUANTITY('3sQto',$,'Qto_Base',$,$,(#43));\n"
+                "#45=IFCRELDEFINESBYPROPERTIES('3sRel4',$,$,$,(#100),#42);\n"
+                "#46=IFCRELDEFINESBYPROPERTIES('3sRel5',$,$,$,(#100),#44);\n" +
+                proxy(100, "#11", "#93") + proxy(200, "#11", "#93"));
+    writeText(folder / "identity.ifc", text);
+    ViewerOptions options;
+    options.input = folder / "identity.ifc";
+    options.outputDirectory = folder;
+    options.writePng = false;
+    options.writeProperties = true;
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(runViewer(options, out, err), exitWritten) << err.str();
+
+    nlohmann::json const gltf = glbJson(folder / "identity.glb");
+    auto const& nodes = gltf["nodes"];
+    // Walks down from the root: each node's name and extras, with its children.
+    std::map<std::string, nlohmann::json> byClass;
+    std::map<std::string, std::string> parentClass;
+    std::vector<std::pair<std::size_t, std::string>> todo{{0, ""}};
+    std::size_t meshNodes = 0;
+    while (!todo.empty()) {
+        auto const [n, parent] = todo.back();
+        todo.pop_back();
+        nlohmann::json const& node = nodes[n];
+        std::string cls = parent;
+        if (node.contains("extras")) {
+            cls = node["extras"]["ifcClass"].get<std::string>() + " " +
+                  std::to_string(node["extras"]["expressId"].get<int>());
+            byClass[cls] = node["extras"];
+            parentClass[cls] = parent;
+        }
+        meshNodes += node.contains("mesh") ? 1 : 0;
+        if (node.contains("mesh")) {
+            EXPECT_FALSE(parent.empty()) << "an instance outside its product";
+        }
+        for (auto const& child : node.value("children", nlohmann::json::array())) {
+            todo.emplace_back(child.get<std::size_t>(), cls);
+        }
+    }
+    EXPECT_EQ(meshNodes, 2u);
+    EXPECT_EQ(parentClass["IFCBUILDINGELEMENTPROXY 100"], "IFCBUILDINGSTOREY 32");
+    EXPECT_EQ(parentClass["IFCBUILDINGSTOREY 32"], "IFCSITE 30");
+    EXPECT_EQ(parentClass["IFCSITE 30"], "IFCPROJECT 1");
+    EXPECT_EQ(parentClass["IFCBUILDINGELEMENTPROXY 200"], "IFCPROJECT 1");
+    EXPECT_EQ(parentClass["IFCPROJECT 1"], "");
+    nlohmann::json const& product = byClass["IFCBUILDINGELEMENTPROXY 100"];
+    EXPECT_EQ(product["globalId"], "1kTvXnbbzCWw8lcMd1dR4o");
+    EXPECT_EQ(product["name"], "proxy 100");
+    EXPECT_FALSE(product.contains("objectType"));
+    EXPECT_EQ(byClass["IFCBUILDINGSTOREY 32"]["objectType"], "Floor");
+
+    // Where it stands: the shift back and the map conversion, in the scene's extras.
+    nlohmann::json const& extras = gltf["scenes"][0]["extras"];
+    EXPECT_EQ(extras["originShift"], nlohmann::json::parse("[-2600001, -1200001, -401]"));
+    EXPECT_EQ(extras["georeference"]["eastings"], 2600000.0);
+    EXPECT_EQ(extras["georeference"]["crsName"], "EPSG:2056");
+    EXPECT_EQ(extras["georeference"]["scale"], 1.0);
+
+    nlohmann::json const properties = nlohmann::json::parse(readText(folder / "identity.properties.json"));
+    nlohmann::json const& sets = properties["products"]["1kTvXnbbzCWw8lcMd1dR4o"];
+    EXPECT_EQ(sets["propertySets"]["Pset_Common"]["IsExternal"], true);
+    EXPECT_EQ(sets["propertySets"]["Pset_Common"]["Status"], nlohmann::json::parse(R"(["NEW"])"));
+    EXPECT_EQ(sets["quantities"]["Qto_Base"]["NetVolume"], 8.0);
+    EXPECT_EQ(properties["products"].size(), 1u); // #200 has none
+    for (auto const& entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+    }
 }
 
 } // namespace

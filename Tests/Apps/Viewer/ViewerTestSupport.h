@@ -2,8 +2,9 @@
 
 #include "Ifc/Model/TessellatedModelReader.h"
 #include "Ifc/Step/StepParser.h"
-#include "IfcMapping.h"
-#include "ItemDrawing.h"
+#include "SceneTypes.h"
+#include "Scene/IfcMapping.h"
+#include "Scene/ItemDrawing.h"
 
 #include <Generate/Draw/ZetDraw.h>
 #include <array>
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace zet::viewer::test {
+
+// The mapping and preparation of face sets live in the scene library.
+using namespace zet::scene;
 
 // The texts below are appended piece by piece: GCC 12 takes a literal joined with + to a temporary string for
 // overlapping copies once it is inlined (-Wrestrict).

@@ -1,0 +1,341 @@
+#include "SceneFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace zet::scene {
+namespace {
+
+using namespace zet::scene::test;
+
+std::string readText(std::filesystem::path const& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+std::filesystem::path writeText(std::string const& name, std::string const& text)
+{
+    std::filesystem::path const dir = ZETSCENE_TEST_OUTPUT;
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / name, std::ios::binary) << text;
+    return dir / name;
+}
+
+std::string const& classOf(Scene const& scene, std::optional<std::uint32_t> index)
+{
+    static std::string const none = "(none)";
+    return index ? scene.products[*index].ifcClass : none;
+}
+
+TEST(Scene, ProductsHangUnderTheirWholeOrContainerElseTheProject)
+{
+    Scene const scene = sceneOf(building());
+    struct Case {
+        std::uint64_t id;
+        char const* cls;
+        std::optional<std::uint64_t> parent;
+    };
+    for (Case const c : {Case{20, "IFCWALL", 32}, Case{21, "IFCBUILDINGELEMENTPROXY", 1}, Case{22, "IFCMEMBER", 24},
+                         Case{23, "IFCMEMBER", 24}, Case{24, "IFCELEMENTASSEMBLY", 32},
+                         Case{32, "IFCBUILDINGSTOREY", 31}, Case{31, "IFCBUILDING", 30}, Case{30, "IFCSITE", 1},
+                         Case{1, "IFCPROJECT", std::nullopt}}) {
+        int const i = productIndex(scene, c.id);
+        ASSERT_GE(i, 0) << c.id;
+        Product const& p = scene.products[static_cast<std::size_t>(i)];
+        EXPECT_EQ(p.ifcClass, c.cls);
+        ASSERT_EQ(p.parent.has_value(), c.parent.has_value()) << c.id;
+        if (c.parent) {
+            EXPECT_EQ(scene.products[*p.parent].expressId, *c.parent) << c.id;
+        }
+    }
+    // The products with geometry come first, in file order, each with its one instance; the structure after them.
+    ASSERT_GE(scene.products.size(), 4u);
+    EXPECT_EQ(scene.products[0].expressId, 20u);
+    EXPECT_EQ(scene.products[0].instanceCount, 1u);
+    EXPECT_EQ(scene.instancesOf(0)[0].product, 0u);
+    EXPECT_EQ(scene.products[0].globalId, "3sWallGlobalId00000000");
+    EXPECT_EQ(scene.products[0].name, "Wall-01");
+    EXPECT_EQ(scene.products[0].objectType, "Type A");
+    Product const& storey = scene.products[static_cast<std::size_t>(productIndex(scene, 32))];
+    EXPECT_EQ(storey.globalId, "3sStoreyGlobalId000000");
+    EXPECT_EQ(storey.name, "Level 1");
+    EXPECT_EQ(storey.instanceCount, 0u);
+
+    std::vector<std::string> chain;
+    for (std::uint32_t const up : scene.containers(2)) { // member #22
+        chain.push_back(scene.products[up].ifcClass);
+    }
+    EXPECT_EQ(chain, (std::vector<std::string>{"IFCPROJECT", "IFCSITE", "IFCBUILDING", "IFCBUILDINGSTOREY",
+                                               "IFCELEMENTASSEMBLY"}));
+}
+
+TEST(Scene, ALoopOfAggregatesIsCutAndTheChainsEnd)
+{
+    // #20 and #21 each the whole of the other; #21 also in the storey that the project aggregates.
+    std::string data(ifc::test::projectInMillimetres);
+    data += "#32=IFCBUILDINGSTOREY('3sStoreyGlobalId000000',$,'Level 1',$,$,#90,$,$,.ELEMENT.,0.);\n"
+            "#33=IFCRELAGGREGATES('3sRel1',$,$,$,#1,(#32));\n"
+            "#34=IFCRELAGGREGATES('3sRel2',$,$,$,#20,(#21));\n"
+            "#35=IFCRELAGGREGATES('3sRel3',$,$,$,#21,(#20));\n"
+            "#36=IFCRELAGGREGATES('3sRel4',$,$,$,#20,(#1));\n";
+    data += drawnProduct(20, "IFCWALL", "3sA", "A", "");
+    data += drawnProduct(21, "IFCWALL", "3sB", "B", "");
+    Scene const scene = sceneOf(ifc::test::ifcText(data));
+    for (std::uint32_t i = 0; i < scene.products.size(); ++i) {
+        std::vector<std::uint32_t> const chain = scene.containers(i);
+        EXPECT_LT(chain.size(), scene.products.size());
+        if (scene.products[i].ifcClass != "IFCPROJECT") {
+            ASSERT_FALSE(chain.empty());
+            EXPECT_EQ(classOf(scene, chain.front()), "IFCPROJECT") << i;
+        } else {
+            EXPECT_FALSE(scene.products[i].parent); // even when the file makes the project a part
+        }
+    }
+}
+
+TEST(Scene, GeoreferenceIsTheMapConversionAndItsProjectedCrs)
+{
+    Scene const scene = sceneOf(building());
+    ASSERT_TRUE(scene.georeference);
+    Georeference const& g = *scene.georeference;
+    EXPECT_EQ(g.mapConversionId, 8u);
+    EXPECT_DOUBLE_EQ(g.eastings, 500000.5);
+    EXPECT_DOUBLE_EQ(g.northings, 5600000.25);
+    EXPECT_DOUBLE_EQ(g.orthogonalHeight, 102.0);
+    EXPECT_DOUBLE_EQ(g.xAxisAbscissa, 0.8);
+    EXPECT_DOUBLE_EQ(g.xAxisOrdinate, 0.6);
+    EXPECT_DOUBLE_EQ(g.scale, 0.5);
+    EXPECT_EQ(g.crsId, 6u);
+    EXPECT_EQ(g.crsName, "EPSG:25832");
+    EXPECT_EQ(g.crsDescription, "ETRS89 / UTM zone 32N");
+    EXPECT_EQ(g.geodeticDatum, "ETRS89");
+    EXPECT_EQ(g.verticalDatum, "DHHN2016");
+    EXPECT_EQ(g.mapProjection, "UTM");
+    EXPECT_EQ(g.mapZone, "32N");
+    EXPECT_EQ(g.mapUnit, "METRE");
+
+    // Absent values take IFC's defaults; a file without a conversion has no georeference.
+    std::string text = building();
+    text.replace(text.find("0.8,0.6,0.5"), 11, "$,$,$");
+    Georeference const defaults = *sceneOf(text).georeference;
+    EXPECT_EQ(defaults.xAxisAbscissa, 1.0);
+    EXPECT_EQ(defaults.xAxisOrdinate, 0.0);
+    EXPECT_EQ(defaults.scale, 1.0);
+    text.replace(text.find("IFCMAPCONVERSION"), 16, "IFCMAPCONVERSIOM");
+    EXPECT_FALSE(sceneOf(text).georeference);
+}
+
+TEST(Scene, PropertySetsAndQuantitiesAreReadOnceAndSharedByTheirProducts)
+{
+    SceneOptions options;
+    EXPECT_TRUE(sceneOf(building(), options).propertySets.empty()); // only when asked
+    options.properties = true;
+    Scene const scene = sceneOf(building(), options);
+    ASSERT_EQ(scene.propertySets.size(), 2u);
+    Product const& wall = scene.products[static_cast<std::size_t>(productIndex(scene, 20))];
+    Product const& proxy = scene.products[static_cast<std::size_t>(productIndex(scene, 21))];
+    ASSERT_EQ(wall.propertySets.size(), 2u);
+    ASSERT_EQ(proxy.propertySets, std::vector<std::uint32_t>{wall.propertySets[0]});
+
+    PropertySet const& pset = scene.propertySets[wall.propertySets[0]];
+    EXPECT_EQ(pset.name, "Pset_WallCommon");
+    EXPECT_EQ(pset.globalId, "3sPsetGlobalId00000000");
+    EXPECT_FALSE(pset.quantities);
+    using Kind = Property::Kind;
+    struct Expected {
+        char const* name;
+        Kind kind;
+        char const* type;
+        std::vector<PropertyValue> values;
+    };
+    std::vector<Expected> const expected{
+        {"IsExternal", Kind::single, "IFCBOOLEAN", {true}},
+        {"FireRating", Kind::single, "IFCLABEL", {std::string("F90")}},
+        {"Width", Kind::single, "IFCPOSITIVELENGTHMEASURE", {240.0}},
+        {"Status", Kind::enumerated, "IFCLABEL", {std::string("NEW"), std::string("TEMPORARY")}},
+        {"Layers", Kind::list, "IFCINTEGER", {std::int64_t{1}, std::int64_t{2}}},
+        {"Checked", Kind::single, "IFCLOGICAL", {std::monostate{}}},
+        {"Note", Kind::single, "", {std::monostate{}}}};
+    ASSERT_EQ(pset.properties.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        Property const& p = pset.properties[i];
+        EXPECT_EQ(p.name, expected[i].name);
+        EXPECT_EQ(p.kind, expected[i].kind) << p.name;
+        EXPECT_EQ(p.valueType, expected[i].type) << p.name;
+        EXPECT_EQ(p.values, expected[i].values) << p.name;
+    }
+
+    PropertySet const& qto = scene.propertySets[wall.propertySets[1]];
+    EXPECT_TRUE(qto.quantities);
+    EXPECT_EQ(qto.name, "Qto_WallBaseQuantities");
+    ASSERT_EQ(qto.properties.size(), 2u);
+    EXPECT_EQ(qto.properties[0].valueType, "IFCQUANTITYLENGTH");
+    EXPECT_EQ(qto.properties[0].values, std::vector<PropertyValue>{5000.0});
+    EXPECT_EQ(qto.properties[1].name, "NetSideArea");
+    EXPECT_EQ(qto.properties[1].values, std::vector<PropertyValue>{12.5});
+}
+
+TEST(Scene, FromBytesEqualsFromThePathAndAnyThreadCount)
+{
+    std::vector<std::filesystem::path> files{writeText("building.ifc", building())};
+    if (std::filesystem::exists(ZETDRAW_IFC_SAMPLES_DIR)) {
+        // Textures are read beside the file: the buffer is told the same folder.
+        files.push_back(std::filesystem::path(ZETDRAW_IFC_SAMPLES_DIR) / "tessellation-with-image-texture.ifc");
+        files.push_back(std::filesystem::path(ZETDRAW_IFC_SAMPLES_DIR) / "geometry" / "Sample_entities.ifc");
+    }
+    for (auto const& file : files) {
+        SceneOptions options;
+        options.properties = true;
+        SceneResult const fromPath = openScene(file, options);
+        ASSERT_TRUE(fromPath.scene) << fromPath.message;
+        std::string const text = readText(file);
+        options.threads = 1;
+        options.extract.textureDirectory = file.parent_path();
+        SceneResult const fromBytes = openSceneFromMemory(std::span<char const>(text.data(), text.size()), options);
+        ASSERT_TRUE(fromBytes.scene) << fromBytes.message;
+        Scene const& a = *fromPath.scene;
+        Scene const& b = *fromBytes.scene;
+        EXPECT_EQ(a.counts.bytes, b.counts.bytes);
+        EXPECT_EQ(a.counts.triangles, b.counts.triangles);
+        ASSERT_EQ(a.meshes.size(), b.meshes.size()) << file;
+        for (std::size_t m = 0; m < a.meshes.size(); ++m) {
+            ASSERT_EQ(bool(a.meshes[m].mesh), bool(b.meshes[m].mesh));
+            if (a.meshes[m].mesh) {
+                EXPECT_EQ(a.meshes[m].mesh->positions, b.meshes[m].mesh->positions);
+                EXPECT_EQ(a.meshes[m].mesh->triangles, b.meshes[m].mesh->triangles);
+                EXPECT_EQ(a.meshes[m].mesh->texCoords, b.meshes[m].mesh->texCoords);
+            }
+        }
+        ASSERT_EQ(a.instances.size(), b.instances.size());
+        for (std::size_t i = 0; i < a.instances.size(); ++i) {
+            EXPECT_EQ(a.instances[i].world, b.instances[i].world);
+            EXPECT_EQ(a.instances[i].material, b.instances[i].material);
+        }
+        ASSERT_EQ(a.materials.size(), b.materials.size());
+        EXPECT_EQ(a.textures.size(), b.textures.size());
+        ASSERT_EQ(a.products.size(), b.products.size());
+        for (std::size_t p = 0; p < a.products.size(); ++p) {
+            EXPECT_EQ(a.products[p].globalId, b.products[p].globalId);
+            EXPECT_EQ(a.products[p].parent, b.products[p].parent);
+            EXPECT_EQ(a.products[p].propertySets, b.products[p].propertySets);
+        }
+        EXPECT_EQ(a.propertySets.size(), b.propertySets.size());
+    }
+}
+
+TEST(Scene, TheProgressCallbackCancelsEveryStageCleanly)
+{
+    std::filesystem::path const file = writeText("cancel.ifc", building());
+    for (Stage const stage : {Stage::reading, Stage::parsing, Stage::extracting, Stage::preparing, Stage::placing}) {
+        std::size_t calls = 0;
+        SceneOptions options;
+        options.threads = 4;
+        options.progress = [&](Stage at, std::uint64_t done, std::uint64_t total) {
+            EXPECT_LE(done, total);
+            calls += at == stage ? 1 : 0;
+            return at != stage;
+        };
+        SceneResult const result = openScene(file, options);
+        EXPECT_EQ(result.status, SceneStatus::cancelled) << stageName(stage);
+        EXPECT_EQ(result.stage, stage);
+        EXPECT_FALSE(result.scene);
+        EXPECT_EQ(calls, 1u) << "asked again after answering false, in " << stageName(stage);
+        EXPECT_EQ(result.message, std::string("cancelled while ") + stageName(stage));
+    }
+}
+
+TEST(Scene, FailuresAreAnsweredWithWhatAndWhere)
+{
+    std::string text = building();
+    text.replace(text.find("#41=IFCPROPERTYSINGLEVALUE('FireRating',$,"), 43,
+                 "#41=IFCPROPERTYSINGLEVALUE('FireRating',$,(");
+    SceneResult const malformed = openSceneFromMemory(std::span<char const>(text.data(), text.size()));
+    EXPECT_EQ(malformed.status, SceneStatus::malformed);
+    ASSERT_TRUE(malformed.stepError);
+    EXPECT_EQ(malformed.stepError->entityId, std::optional<std::uint64_t>(41));
+    EXPECT_EQ(malformed.stepErrorEntityType, "IFCPROPERTYSINGLEVALUE");
+    EXPECT_NE(malformed.message.find("entity #41 (IFCPROPERTYSINGLEVALUE)"), std::string::npos) << malformed.message;
+
+    SceneResult const missing = openScene(std::filesystem::path(ZETSCENE_TEST_OUTPUT) / "no-such-file.ifc");
+    EXPECT_EQ(missing.status, SceneStatus::unreadable);
+    EXPECT_NE(missing.message.find("o such file"), std::string::npos) << missing.message;
+
+    SceneOptions budget;
+    budget.memoryBudgetBytes = 4096; // less than the file and its parsed instances
+    SceneResult const over = openScene(writeText("budget.ifc", building()), budget);
+    EXPECT_EQ(over.status, SceneStatus::overMemoryBudget);
+    EXPECT_FALSE(over.scene);
+    EXPECT_NE(over.message.find("over the memory budget of 1 MiB"), std::string::npos) << over.message;
+    budget.memoryBudgetBytes = std::uint64_t{64} << 20;
+    EXPECT_EQ(openScene(writeText("budget.ifc", building()), budget).status, SceneStatus::ok);
+}
+
+// The identity the file's text gives each instance: #id=TYPE('GlobalId',...
+std::map<std::uint64_t, std::pair<std::string, std::string>> identitiesInText(std::string const& text)
+{
+    std::map<std::uint64_t, std::pair<std::string, std::string>> found;
+    std::regex const entity(R"(#(\d+)\s*=\s*(IFC\w+)\s*\(\s*'([^']*)')");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), entity); it != std::sregex_iterator(); ++it) {
+        found[std::stoull((*it)[1])] = {(*it)[2], (*it)[3]};
+    }
+    return found;
+}
+
+TEST(Scene, ProductsOfASampleAreTheFilesWithTheirStoreys)
+{
+    std::filesystem::path const file =
+        std::filesystem::path(ZETDRAW_IFC_SAMPLES_DIR) / "geometry" / "Sample_entities.ifc";
+    if (!std::filesystem::exists(file)) {
+        GTEST_SKIP() << "the shared samples are not there: " << file;
+    }
+    std::string const text = readText(file);
+    auto const identities = identitiesInText(text);
+    // Which structure contains which elements, as the file's relations say.
+    std::map<std::uint64_t, std::uint64_t> containedIn;
+    std::regex const contains(R"(IFCRELCONTAINEDINSPATIALSTRUCTURE\s*\([^(]*\(([^)]*)\)\s*,\s*#(\d+))");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), contains); it != std::sregex_iterator(); ++it) {
+        std::string const list = (*it)[1];
+        std::regex const reference(R"(#(\d+))");
+        for (auto r = std::sregex_iterator(list.begin(), list.end(), reference); r != std::sregex_iterator(); ++r) {
+            containedIn[std::stoull((*r)[1])] = std::stoull((*it)[2]);
+        }
+    }
+    ASSERT_FALSE(containedIn.empty());
+
+    Scene const scene = sceneOf(text);
+    std::size_t withGeometry = 0;
+    std::size_t inStoreys = 0;
+    for (std::uint32_t p = 0; p < scene.products.size(); ++p) {
+        Product const& product = scene.products[p];
+        auto const known = identities.find(product.expressId);
+        ASSERT_NE(known, identities.end()) << product.expressId;
+        EXPECT_EQ(product.ifcClass, known->second.first);
+        EXPECT_EQ(product.globalId, known->second.second);
+        EXPECT_EQ(product.globalId.size(), 22u);
+        withGeometry += product.instanceCount > 0 ? 1 : 0;
+        if (product.instanceCount == 0) {
+            continue;
+        }
+        auto const container = containedIn.find(product.expressId);
+        ASSERT_NE(container, containedIn.end()) << product.expressId;
+        ASSERT_TRUE(product.parent);
+        EXPECT_EQ(scene.products[*product.parent].expressId, container->second);
+        std::vector<std::uint32_t> const chain = scene.containers(p);
+        ASSERT_FALSE(chain.empty());
+        EXPECT_EQ(classOf(scene, chain.front()), "IFCPROJECT");
+        inStoreys += classOf(scene, chain.back()) == "IFCBUILDINGSTOREY" ? 1 : 0;
+    }
+    EXPECT_EQ(withGeometry, 2u);
+    EXPECT_EQ(inStoreys, 2u);
+}
+
+} // namespace
+} // namespace zet::scene
