@@ -3,7 +3,6 @@
 #include "Bindings.h"
 
 #include "ExitStatus.h"
-#include "GlbWriter.h"
 #include "Viewer.h"
 #include "ViewerOptions.h"
 
@@ -54,47 +53,6 @@ int runViewer(std::vector<std::string> const& arguments)
     return status;
 }
 
-/// "IFCWALL #12 'name'", the first item's name, the others told by class, number and item.
-std::string instanceName(scene::Product const& product, std::size_t item)
-{
-    std::string const identity = product.ifcClass + " #" + std::to_string(product.expressId);
-    std::string const name = product.name.empty() ? identity : identity + " '" + product.name + "'";
-    if (product.instanceCount == 1) {
-        return name;
-    }
-    return item == 0 ? name + " item 1" : identity + " item " + std::to_string(item + 1);
-}
-
-/// The scene into the glTF writer and out to `path`; the error message, empty when written.
-std::string writeGlb(scene::Scene const& s, std::filesystem::path const& path, bool flatten, unsigned threads)
-{
-    demo::GlbWriter writer(demo::GlbOptions{flatten, threads == 0 ? scene::defaultThreadCount() : threads});
-    for (auto const& mesh : s.meshes) {
-        writer.addMesh(mesh.mesh, mesh.source);
-    }
-    std::vector<demo::AppearanceId> appearances; // equal materials become one appearance
-    appearances.reserve(s.materials.size());
-    for (auto const& material : s.materials) {
-        appearances.push_back(writer.addAppearance(material));
-    }
-    std::vector<demo::Instance> instances;
-    instances.reserve(s.counts.drawnInstances);
-    for (auto const& product : s.products) {
-        for (std::uint32_t i = 0; i < product.instanceCount; ++i) {
-            auto const& instance = s.instances[product.firstInstance + i];
-            if (instance.status == scene::InstanceStatus::drawn) {
-                instances.push_back({instance.mesh, appearances[instance.material], instance.world, instanceName(product, i)});
-            }
-        }
-    }
-    writer.drawInstances(std::move(instances));
-    std::string error;
-    if (!writer.write(path, error)) {
-        return error.empty() ? "cannot write " + path.string() : error;
-    }
-    return {};
-}
-
 } // namespace
 
 void bindOutput(py::module_& m)
@@ -110,8 +68,12 @@ void bindOutput(py::module_& m)
         "_write_glb",
         [](std::shared_ptr<scene::Scene> const& s, std::filesystem::path const& path, bool flatten,
            unsigned threads) {
+            std::string error;
             py::gil_scoped_release released;
-            return writeGlb(*s, path, flatten, threads);
+            if (!viewer::writeSceneGlb(*s, path, flatten, threads, error) && error.empty()) {
+                error = "cannot write " + path.string();
+            }
+            return error;
         },
         py::arg("scene"), py::arg("path"), py::arg("flatten") = false, py::arg("threads") = 0);
 }

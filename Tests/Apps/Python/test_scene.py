@@ -211,7 +211,12 @@ def test_module_runs_the_viewer(storey, broken, tmp_path):
     done = run(storey, "--out", tmp_path, "--size", "64x40", "--quiet")
     assert done.returncode == 0, done.stderr
     assert sorted(os.listdir(tmp_path)) == ["storey.glb", "storey.png"]
+    assert glb_json(tmp_path / "storey.glb")["scenes"][0]["extras"]["georeference"]["crsName"] == "EPSG:25832"
     assert glb_json(tmp_path / "storey.glb")["asset"]["version"] == "2.0"
+    # The module's scene writes the viewer's very bytes.
+    storey_scene = zetdraw.open(storey)
+    storey_scene.write_glb(tmp_path / "from-scene.glb")
+    assert (tmp_path / "from-scene.glb").read_bytes() == (tmp_path / "storey.glb").read_bytes()
     assert run("--size", "big", storey).returncode == 2
     failed = run(broken[0], "--out", tmp_path / "broken")
     assert failed.returncode == 1 and re.search(r"line \d+", failed.stderr)
