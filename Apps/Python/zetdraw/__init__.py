@@ -141,7 +141,7 @@ class Scene:
                 f"{counts.drawn_instances} instances drawn, {counts.triangles} triangles>")
 
 
-def _scene_of(answer):
+def _scene_of(answer, path=None):
     error = answer["callback_error"]
     if error is not None:
         raise error
@@ -152,7 +152,9 @@ def _scene_of(answer):
         raise StepError(message, stage, answer.get("line", 0), answer.get("entity"), answer.get("entity_type"),
                         answer.get("reason", ""))
     if status == "unreadable":
-        raise UnreadableError(message, stage)
+        error = UnreadableError(f"{path}: {message}" if path is not None else message, stage)
+        error.filename = path
+        raise error
     if status == "cancelled":
         raise Cancelled(message, stage)
     if status == "over_memory_budget":
@@ -188,8 +190,9 @@ def open(path, *, threads=0, exclude=None, progress=None, memory_budget=0, prope
         (the file's folder by default).
     Raises UnreadableError, StepError, Cancelled, MemoryBudgetExceeded or MemoryError.
     """
-    return _scene_of(_zetdraw._open(_os.fspath(path), **_options(threads, exclude, progress, memory_budget,
-                                                                    properties, cut_openings, texture_directory)))
+    path = _os.fspath(path)
+    return _scene_of(_zetdraw._open(path, **_options(threads, exclude, progress, memory_budget, properties,
+                                                     cut_openings, texture_directory)), path)
 
 
 def open_bytes(data, *, threads=0, exclude=None, progress=None, memory_budget=0, properties=False, cut_openings=True,

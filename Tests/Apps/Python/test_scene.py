@@ -139,7 +139,8 @@ def test_faults_raise_their_exceptions(storey, broken, tmp_path):
     assert e.value.line > 0
     with pytest.raises(zetdraw.UnreadableError) as e:
         zetdraw.open(tmp_path / "missing.ifc")
-    assert isinstance(e.value, OSError)
+    assert isinstance(e.value, OSError) and e.value.filename == str(tmp_path / "missing.ifc")
+    assert "missing.ifc" in str(e.value)
     with pytest.raises(zetdraw.Cancelled):
         zetdraw.open(storey, progress=lambda stage, done, total: False)
     with pytest.raises(zetdraw.MemoryBudgetExceeded):
