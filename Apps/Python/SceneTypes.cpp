@@ -89,55 +89,33 @@ template <class T> ListRef<T> listOf(std::shared_ptr<Scene> const& scene, std::v
 py::tuple tupleOf(math::_3d::Point const& p) { return py::make_tuple(p.x, p.y, p.z); }
 py::tuple tupleOf(math::_3d::Vector const& v) { return py::make_tuple(v.x, v.y, v.z); }
 
+/// One of the mesh's lists as a (rows, columns) view: for a mesh without the list (or with nothing to draw) an
+/// empty array, or None when the list is `optional`.
+template <class Scalar, auto list, std::size_t columns, bool optional> py::object arrayOf(MeshRef const& r)
+{
+    auto const* mesh = r.mesh();
+    if (!mesh || (mesh->*list).empty()) {
+        if (optional) {
+            return py::none();
+        }
+        return viewOf<Scalar>(nullptr, 0, columns, r.owner());
+    }
+    return viewOf<Scalar>((mesh->*list).data(), (mesh->*list).size(), columns, r.owner());
+}
+
 void bindMesh(py::module_& m)
 {
     py::class_<MeshRef>(m, "Mesh", "One face set of the file made ready once, in its own coordinates.")
-        .def_property_readonly(
-            "positions",
-            [](MeshRef const& r) {
-                auto const* mesh = r.mesh();
-                return viewOf<float>(mesh ? mesh->positions.data() : nullptr, mesh ? mesh->positions.size() : 0, 3,
-                                     r.owner());
-            },
-            "(n, 3) float32: vertex positions relative to `origin`, in the file's length unit")
-        .def_property_readonly(
-            "indices",
-            [](MeshRef const& r) {
-                auto const* mesh = r.mesh();
-                return viewOf<std::uint32_t>(mesh ? mesh->triangles.data() : nullptr,
-                                             mesh ? mesh->triangles.size() : 0, 3, r.owner());
-            },
-            "(t, 3) uint32: the triangles' vertices, counter-clockwise seen from the front")
-        .def_property_readonly(
-            "normals",
-            [](MeshRef const& r) -> py::object {
-                auto const* mesh = r.mesh();
-                if (!mesh || mesh->normals.empty()) {
-                    return py::none();
-                }
-                return viewOf<float>(mesh->normals.data(), mesh->normals.size(), 3, r.owner());
-            },
-            "(n, 3) float32 unit normals, or None")
-        .def_property_readonly(
-            "uvs",
-            [](MeshRef const& r) -> py::object {
-                auto const* mesh = r.mesh();
-                if (!mesh || mesh->texCoords.empty()) {
-                    return py::none();
-                }
-                return viewOf<float>(mesh->texCoords.data(), mesh->texCoords.size(), 2, r.owner());
-            },
-            "(n, 2) float32 texture coordinates (s, t) with t running up as in IFC and OpenGL, or None")
-        .def_property_readonly(
-            "colors",
-            [](MeshRef const& r) -> py::object {
-                auto const* mesh = r.mesh();
-                if (!mesh || mesh->colors.empty()) {
-                    return py::none();
-                }
-                return viewOf<float>(mesh->colors.data(), mesh->colors.size(), 4, r.owner());
-            },
-            "(n, 4) float32 RGBA per vertex in [0, 1], or None")
+        .def_property_readonly("positions", arrayOf<float, &Mesh::positions, 3, false>,
+                               "(n, 3) float32: vertex positions relative to `origin`, in the file's length unit")
+        .def_property_readonly("indices", arrayOf<std::uint32_t, &Mesh::triangles, 3, false>,
+                               "(t, 3) uint32: the triangles' vertices, counter-clockwise seen from the front")
+        .def_property_readonly("normals", arrayOf<float, &Mesh::normals, 3, true>,
+                               "(n, 3) float32 unit normals, or None")
+        .def_property_readonly("uvs", arrayOf<float, &Mesh::texCoords, 2, true>,
+                               "(n, 2) float32 texture coordinates (s, t), t running up as in IFC and OpenGL, or None")
+        .def_property_readonly("colors", arrayOf<float, &Mesh::colors, 4, true>,
+                               "(n, 4) float32 RGBA per vertex in [0, 1], or None")
         .def_property_readonly("source", [](MeshRef const& r) { return r.info().source; })
         .def_property_readonly(
             "origin", [](MeshRef const& r) { return tupleOf(r.info().origin); },
