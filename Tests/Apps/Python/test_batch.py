@@ -51,18 +51,21 @@ def test_samples_with_broken_files(tmp_path, broken, storey):
     assert_nothing_partial(out)
 
 
-def test_a_killed_worker_costs_its_file_one_retry(tmp_path, storey):
+def test_a_killed_worker_or_the_budget_costs_a_file_one_retry(tmp_path, storey, generated):
     folder = tmp_path / "in"
     folder.mkdir()
     for name in ("crash-once.ifc", "crash-always.ifc", "a.ifc", "b.ifc"):
         shutil.copy(storey, folder / name)
+    shutil.copy(generated, folder / "large.ifc")  # some MiB: over the budget, which the storey is not
     out = tmp_path / "out"
-    rows = batch.run([str(folder)], str(out), workers=2, convert=batch_hooks.kill_worker)
+    rows = batch.run([str(folder)], str(out), workers=2, memory_budget_mb=1, convert=batch_hooks.kill_worker)
     by_name = {os.path.basename(row["file"]): row for row in rows}
     assert by_name["crash-once.ifc"]["status"] == "ok" and by_name["crash-once.ifc"]["attempts"] == 2
     assert "died" in by_name["crash-once.ifc"]["message"]
     assert (by_name["crash-always.ifc"]["status"], by_name["crash-always.ifc"]["attempts"]) == ("crashed", 2)
     assert [by_name[n]["status"] for n in ("a.ifc", "b.ifc")] == ["ok", "ok"]
+    assert (by_name["large.ifc"]["status"], by_name["large.ifc"]["attempts"]) == ("over_memory_budget", 2)
+    assert "memory budget" in by_name["large.ifc"]["message"]
     assert sorted(os.listdir(out)) == ["a.glb", "b.glb", "batch.csv", "crash-once.glb"]
 
 
