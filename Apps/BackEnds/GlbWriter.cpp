@@ -4,6 +4,9 @@
 #include "OutputFile.h"
 #include "SceneTypes.h"
 
+#include <Ifc/Step/StepString.h>
+#include <Scene/IfcMapping.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -541,6 +544,40 @@ void writeExtras(Json& json, GlbExtras const& extras)
     json.endObject();
 }
 
+// A text from a file, cut as names are: a file may hold one of any length, real ones are far shorter.
+void cutText(Json& json, std::string const& text)
+{
+    if (text.size() <= scene::shownNameBytes) {
+        json.string(text);
+    } else {
+        json.string(ifc::shortenedText(text, scene::shownNameBytes));
+    }
+}
+
+// A group's extras: its product's identity, or what it was given.
+void writeGroupExtras(Json& json, GlbGroup const& group)
+{
+    if (scene::Product const* const product = group.product) {
+        json.key("extras");
+        json.beginObject();
+        json.key("globalId");
+        cutText(json, product->globalId);
+        json.key("ifcClass");
+        cutText(json, product->ifcClass);
+        json.key("name");
+        cutText(json, product->name);
+        json.field("expressId", product->expressId);
+        if (!product->objectType.empty()) {
+            json.key("objectType");
+            cutText(json, product->objectType);
+        }
+        json.endObject();
+    } else if (!group.extras.empty()) {
+        json.key("extras");
+        writeExtras(json, group.extras);
+    }
+}
+
 // The groups' nodes and children: groups with nodes of their own follow the instances' nodes, so that those keep
 // their numbers; a group whose chain of parents is broken or loops hangs under the root, and so does one on an
 // instance that a group hangs under (it has no node to hang under).
@@ -655,9 +692,8 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
         if (node.matrix) {
             writeMatrix(json, *node.matrix);
         }
-        if (GroupId const carried = tree.extrasOf[n]; carried != noGroup && !identity.groups[carried].extras.empty()) {
-            json.key("extras");
-            writeExtras(json, identity.groups[carried].extras);
+        if (GroupId const carried = tree.extrasOf[n]; carried != noGroup) {
+            writeGroupExtras(json, identity.groups[carried]);
         }
         json.endObject();
     }
@@ -669,10 +705,7 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
         json.beginObject();
         json.field("name", group.name);
         children(tree.children[g]);
-        if (!group.extras.empty()) {
-            json.key("extras");
-            writeExtras(json, group.extras);
-        }
+        writeGroupExtras(json, group);
         json.endObject();
     }
     json.endArray();

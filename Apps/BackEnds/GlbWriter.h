@@ -35,7 +35,10 @@ struct GlbExtra {
 struct GlbGroup {
     std::string name;         ///< shown in viewers
     GroupId parent = noGroup; ///< the group it hangs under; noGroup: under the root
-    GlbExtras extras;         ///< written as the node's extras, when not empty
+    GlbExtras extras;         ///< written as the node's extras, when not empty and no product is named
+    /// When set, its identity is the node's extras: globalId, ifcClass, name, expressId and objectType (when set),
+    /// texts cut as names are (scene::shownNameBytes). It must outlive the writing.
+    scene::Product const* product = nullptr;
     /// No node of its own: the first instance's node in it carries its extras (a product drawn by one item needs no
     /// node around it). Only for a group that no group hangs under; its instances hang under its parent.
     bool onInstance = false;

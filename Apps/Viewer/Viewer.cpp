@@ -220,12 +220,14 @@ struct Outputs {
     std::filesystem::path glbPath;
     std::filesystem::path pngPath;
     std::filesystem::path propertiesPath;
+    bool writesGlb = false;
 
     Outputs(ViewerOptions const& options, unsigned threads)
         : glb(demo::GlbOptions{options.flatten, threads}), renderer(renderSettings(options, threads))
     {
         if (options.writeGlb) {
             backEnds.push_back(&glb);
+            writesGlb = true;
         }
         if (options.writePng) {
             backEnds.push_back(&renderer);
@@ -246,20 +248,6 @@ struct Outputs {
         return settings;
     }
 };
-
-// The extras of a product's node: its identity as the file gives it, texts cut as names are (a file may hold a name
-// of any length; real ones are far shorter).
-demo::GlbExtras productExtras(scene::Product const& product)
-{
-    demo::GlbExtras extras{{"globalId", ifc::shortenedText(product.globalId, scene::shownNameBytes)},
-                           {"ifcClass", ifc::shortenedText(product.ifcClass)},
-                           {"name", ifc::shortenedText(product.name, scene::shownNameBytes)},
-                           {"expressId", std::uint64_t{product.expressId}}};
-    if (!product.objectType.empty()) {
-        extras.push_back({"objectType", ifc::shortenedText(product.objectType, scene::shownNameBytes)});
-    }
-    return extras;
-}
 
 // The scene's extras: where the model stands (origin shift, unit, georeference).
 demo::GlbExtras sceneExtras(Scene const& scene)
@@ -287,10 +275,9 @@ demo::GlbExtras sceneExtras(Scene const& scene)
     return extras;
 }
 
-// The groups of the .glb: a node for each product with something drawn (its item's node when it has one) and for
-// each object above one (the spatial structure, aggregates), and for the project; answers each product's group
-// (noGroup: none).
-std::vector<demo::GroupId> groupsOf(Scene const& scene, demo::GlbIdentity& glb, unsigned threads)
+// The groups of the .glb: one for each product with something drawn and for each object above one (the spatial
+// structure, aggregates), and for the project, numbered in product order; answers each product's (noGroup: none).
+std::vector<demo::GroupId> groupNumbers(Scene const& scene)
 {
     std::size_t const count = scene.products.size();
     std::vector<bool> needed(count, false);
@@ -311,39 +298,48 @@ std::vector<demo::GroupId> groupsOf(Scene const& scene, demo::GlbIdentity& glb, 
         }
     }
     std::vector<demo::GroupId> groupOf(count, demo::noGroup);
-    std::vector<std::size_t> productOf;
+    demo::GroupId next = 0;
     for (std::size_t p = 0; p < count; ++p) {
-        if (needed[p]) {
-            groupOf[p] = static_cast<demo::GroupId>(productOf.size());
-            productOf.push_back(p);
-        }
+        groupOf[p] = needed[p] ? next++ : demo::noGroup;
     }
-    glb.groups.resize(productOf.size());
-    demo::parallelFor(productOf.size(), threads, [&](std::size_t g, unsigned) {
-        // A product's items carry its name already: its own node is named by class and number only.
-        scene::Product const& product = scene.products[productOf[g]];
-        glb.groups[g] = {product.instanceCount > 0 ? identity(product) : label(product), demo::noGroup,
-                         productExtras(product)};
-    });
+    return groupOf;
+}
+
+// The groups of the products in `groupOf`, each hung under its parent's, with the product's identity as extras; a
+// product drawn by one item and holding no others becomes that item's node (its name is the item's), the others are
+// named by class and number when their items carry the name already, else with the name. And the scene's extras.
+demo::GlbIdentity linkedGroups(Scene const& scene, std::vector<demo::GroupId> const& groupOf)
+{
+    std::size_t const count = scene.products.size();
     std::vector<std::uint32_t> drawnItems(count, 0);
     std::vector<bool> holdsGroups(count, false);
     for (scene::Instance const& instance : scene.instances) {
         drawnItems[instance.product] += instance.status == scene::InstanceStatus::drawn ? 1 : 0;
     }
+    demo::GlbIdentity glb;
     for (std::size_t p = 0; p < count; ++p) {
-        if (needed[p] && scene.products[p].parent) {
-            glb.groups[groupOf[p]].parent = groupOf[*scene.products[p].parent];
-            holdsGroups[*scene.products[p].parent] = true;
+        if (groupOf[p] == demo::noGroup) {
+            continue;
+        }
+        glb.groups.emplace_back().product = &scene.products[p];
+        if (auto const parent = scene.products[p].parent) {
+            glb.groups.back().parent = groupOf[*parent];
+            holdsGroups[*parent] = true;
         }
     }
-    // A product drawn by one item and holding no others is that item's node, with the product's extras.
     for (std::size_t p = 0; p < count; ++p) {
-        if (needed[p] && drawnItems[p] == 1 && !holdsGroups[p]) {
-            glb.groups[groupOf[p]].onInstance = true;
+        if (groupOf[p] == demo::noGroup) {
+            continue;
+        }
+        demo::GlbGroup& group = glb.groups[groupOf[p]];
+        scene::Product const& product = scene.products[p];
+        group.onInstance = drawnItems[p] == 1 && !holdsGroups[p];
+        if (!group.onInstance) {
+            group.name = product.instanceCount > 0 ? identity(product) : label(product);
         }
     }
     glb.sceneExtras = sceneExtras(scene);
-    return groupOf;
+    return glb;
 }
 
 // What the back ends were handed for each mesh, for the printout.
@@ -379,8 +375,10 @@ Handed handToBackEnds(Scene const& scene, Outputs& outputs, unsigned threads)
     }
 
     auto const start = Clock::now();
-    demo::GlbIdentity glbIdentity;
-    std::vector<demo::GroupId> const groupOf = groupsOf(scene, glbIdentity, threads);
+    // The identity goes into the .glb only.
+    bool const identified = outputs.writesGlb;
+    std::vector<demo::GroupId> const groupOf =
+        identified ? groupNumbers(scene) : std::vector<demo::GroupId>(scene.products.size(), demo::noGroup);
     std::vector<demo::Instance> instances(scene.instances.size());
     // Each product's instances named on every thread, into their own slots.
     demo::parallelFor(scene.products.size(), threads, [&](std::size_t p, unsigned) {
@@ -415,7 +413,9 @@ Handed handToBackEnds(Scene const& scene, Outputs& outputs, unsigned threads)
             outputs.backEnds[b]->drawInstances(std::move(instances)); // the last one takes the names over
         }
     }
-    outputs.glb.setIdentity(std::move(glbIdentity));
+    if (identified) {
+        outputs.glb.setIdentity(linkedGroups(scene, groupOf));
+    }
     handed.placeMs = scene.times.place + millisecondsSince(start);
     return handed;
 }

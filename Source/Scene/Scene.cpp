@@ -225,6 +225,7 @@ public:
         return guarded([&] {
             charge(bytes.size());
             std::vector<char> buffer(bytes.begin(), bytes.end());
+            start_ = Clock::now(); // nothing was read
             return convert(std::move(buffer), options_.extract, "the buffer", [bytes](std::uint64_t id) {
                 return entityType(std::string_view(bytes.data(), bytes.size()), id);
             });
@@ -376,12 +377,12 @@ private:
         }
         charge(modelBytes);
         scene.products.reserve(model.products.size());
-        for (ifc::Product const& product : model.products) {
+        for (ifc::Product& product : model.products) { // only their items are needed further on
             Product& p = scene.products.emplace_back();
             p.expressId = product.entityId;
-            p.ifcClass = product.type;
-            p.globalId = product.globalId;
-            p.name = product.name;
+            p.ifcClass = std::move(product.type);
+            p.globalId = std::move(product.globalId);
+            p.name = std::move(product.name);
             p.isType = product.isType;
         }
         readStructure(file, scene.products);

@@ -1,7 +1,6 @@
 #include "Scene/SceneReadersPrivate.h"
 
 #include <cstdint>
-#include <unordered_map>
 
 namespace zet::scene {
 
@@ -40,71 +39,88 @@ template <class Visit> void forEachReference(ifc::StepFile const& file, ifc::Val
 
 void readStructure(ifc::StepFile const& file, std::vector<Product>& products)
 {
-    // Who hangs under whom, by id: a decomposition wins over a containment, the first relation over later ones.
-    std::unordered_map<std::uint64_t, std::uint64_t> aggregatedIn;
-    std::unordered_map<std::uint64_t, std::uint64_t> containedIn;
-    std::uint64_t project = 0;
+    // Who hangs under whom, by the position of the part's instance in the file: a decomposition wins over a
+    // containment, the first relation over later ones. Flat tables, one entry per instance: no lookup per product.
+    std::size_t const instances = file.entities.size();
+    std::vector<std::uint32_t> aggregatedIn(instances, none);
+    std::vector<std::uint32_t> containedIn(instances, none);
+    std::uint32_t project = none;
     auto const typeOf = [&file](char const* name) { return file.typeNumber(name).value_or(none); };
     std::uint32_t const aggregates = typeOf("IFCRELAGGREGATES");
     std::uint32_t const contains = typeOf("IFCRELCONTAINEDINSPATIALSTRUCTURE");
     std::uint32_t const projectType = typeOf("IFCPROJECT");
-    for (ifc::Entity const& entity : file.entities) {
+    for (std::uint32_t at = 0; at < instances; ++at) {
+        ifc::Entity const& entity = file.entities[at];
         if (entity.complex) {
             continue;
         }
-        if (entity.type == projectType && project == 0) {
-            project = entity.id;
+        if (entity.type == projectType && project == none) {
+            project = at;
         } else if ((entity.type == aggregates || entity.type == contains) && entity.parameterCount >= 6) {
             auto const parameters = file.parameters(entity);
             bool const aggregate = entity.type == aggregates;
             ifc::Value const& whole = file.unwrapped(parameters[aggregate ? 4 : 5]);
-            if (whole.kind != ifc::ValueKind::reference) {
+            std::optional<std::uint32_t> const wholeAt =
+                whole.kind == ifc::ValueKind::reference ? file.index.find(whole.reference()) : std::nullopt;
+            if (!wholeAt) {
                 continue;
             }
-            auto& map = aggregate ? aggregatedIn : containedIn;
-            forEachReference(file, parameters[aggregate ? 5 : 4],
-                             [&](std::uint64_t part) { map.try_emplace(part, whole.reference()); });
+            auto& table = aggregate ? aggregatedIn : containedIn;
+            forEachReference(file, parameters[aggregate ? 5 : 4], [&](std::uint64_t part) {
+                if (std::optional<std::uint32_t> const partAt = file.index.find(part); partAt && table[*partAt] == none) {
+                    table[*partAt] = *wholeAt;
+                }
+            });
         }
     }
 
-    std::unordered_map<std::uint64_t, std::uint32_t> indexOf;
+    // Product index by instance position.
+    std::vector<std::uint32_t> productAt(instances, none);
+    std::vector<std::uint32_t> positionOf(products.size(), none);
     for (std::uint32_t i = 0; i < products.size(); ++i) {
-        indexOf.try_emplace(products[i].expressId, i);
-    }
-    // The product of id `id`, appended with its identity when it is not there yet; none for a missing instance.
-    auto const productOf = [&](std::uint64_t id) -> std::uint32_t {
-        if (auto const found = indexOf.find(id); found != indexOf.end()) {
-            return found->second;
+        if (std::optional<std::uint32_t> const at = file.index.find(products[i].expressId)) {
+            positionOf[i] = *at;
+            if (productAt[*at] == none) {
+                productAt[*at] = i;
+            }
         }
-        ifc::Entity const* entity = file.find(id);
-        if (entity == nullptr || entity->complex) {
+    }
+    // The product of the instance at `at`, appended with its identity when it is not there yet.
+    auto const productOf = [&](std::uint32_t at) -> std::uint32_t {
+        if (productAt[at] != none) {
+            return productAt[at];
+        }
+        ifc::Entity const& entity = file.entities[at];
+        if (entity.complex) {
             return none;
         }
         Product p;
-        p.expressId = id;
-        p.ifcClass = std::string(file.typeName(*entity));
-        p.globalId = attributeText(file, *entity, 0);
-        p.name = attributeText(file, *entity, 2);
+        p.expressId = entity.id;
+        p.ifcClass = std::string(file.typeName(entity));
+        p.globalId = attributeText(file, entity, 0);
+        p.name = attributeText(file, entity, 2);
         auto const index = static_cast<std::uint32_t>(products.size());
         products.push_back(std::move(p));
-        indexOf.emplace(id, index);
+        positionOf.push_back(at);
+        productAt[at] = index;
         return index;
     };
-    std::uint32_t const projectIndex = project != 0 ? productOf(project) : none;
+    std::uint32_t const projectIndex = project != none ? productOf(project) : none;
 
     // Products appended while this runs are handled in turn, so that the whole chain above each is there.
     for (std::uint32_t i = 0; i < products.size(); ++i) {
-        std::uint64_t const id = products[i].expressId;
+        std::uint32_t const at = positionOf[i];
+        if (at == none) {
+            continue;
+        }
         if (!products[i].isType) {
-            if (ifc::Entity const* entity = file.find(id)) {
-                products[i].objectType = attributeText(file, *entity, 4);
-            }
+            products[i].objectType = attributeText(file, file.entities[at], 4);
         }
         std::uint32_t parent = none;
-        if (auto const up = aggregatedIn.find(id); up != aggregatedIn.end()) {
-            parent = productOf(up->second);
-        } else if (auto const in = containedIn.find(id); in != containedIn.end()) {
-            parent = productOf(in->second);
+        if (aggregatedIn[at] != none) {
+            parent = productOf(aggregatedIn[at]);
+        } else if (containedIn[at] != none) {
+            parent = productOf(containedIn[at]);
         }
         if (parent == none && i != projectIndex) {
             parent = projectIndex;

@@ -405,7 +405,10 @@ inline constexpr double largestUnshiftedOffset = 1000.0;
 
 /// Reads, parses and converts the IFC file at `path` (IFC2X3, IFC4, IFC4X3). Never throws for faults of the file
 /// or for running out of memory: see SceneResult. Image textures are read relative to the file's folder unless
-/// options.extract.textureDirectory names another.
+/// options.extract.textureDirectory names another. ZetDraw's assertion reports made while the meshes are prepared
+/// go into the meshes' notes: for that time the process-wide handler of zet::assert::Assert is replaced (and then
+/// restored), so two conversions running at once in one process may each miss reports of the other's time (never
+/// geometry); run them in processes of their own where every report counts.
 [[nodiscard]] ZETSCENE_EXPORT SceneResult openScene(std::filesystem::path const& path,
                                                     SceneOptions const& options = {});
 

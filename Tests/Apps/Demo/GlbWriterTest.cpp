@@ -535,9 +535,9 @@ TEST(GlbWriterGroups, BrokenChainsOfGroupsStillMakeATreeUnderTheRoot)
 {
     // Groups 0 and 1 each other's parent, 2 on an instance and the parent of 3, 4 a parent out of range, 5 sound.
     GlbIdentity identity;
-    identity.groups = {{"a", 1, {{"k", std::string("a")}}, false}, {"b", 0, {}, false},
-                       {"c", 5, {{"k", std::string("c")}}, true},  {"d", 2, {}, false},
-                       {"e", 99, {}, false},                        {"f", noGroup, {}, false}};
+    identity.groups = {{"a", 1, {{"k", std::string("a")}}}, {"b", 0, {}}, {"c", 5, {{"k", std::string("c")}}},
+                       {"d", 2, {}},                          {"e", 99, {}}, {"f", noGroup, {}}};
+    identity.groups[2].onInstance = true;
     identity.sceneExtras = {{"originShift", std::vector<double>{1, 2, 3}}, {"nested", GlbExtras{{"n", 1.5}}}};
     auto const cube = std::make_shared<Mesh const>(test::cube());
     GlbWriter writer;

@@ -539,6 +539,16 @@ TEST(Viewer, TheGlbTellsEachProductItsPlaceAndWhereTheModelStands)
     for (auto const& entry : std::filesystem::directory_iterator(folder)) {
         EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
     }
+
+    // A properties file that cannot be written is an output failure; the .glb is written all the same.
+    std::filesystem::remove(folder / "identity.properties.json");
+    std::filesystem::remove(folder / "identity.glb");
+    std::filesystem::create_directories(folder / "identity.properties.json" / "taken");
+    std::ostringstream again;
+    std::ostringstream failed;
+    EXPECT_EQ(runViewer(options, again, failed), exitOutputFailed);
+    EXPECT_NE(failed.str().find("identity.properties.json"), std::string::npos) << failed.str();
+    EXPECT_TRUE(std::filesystem::exists(folder / "identity.glb"));
 }
 
 } // namespace
