@@ -145,6 +145,9 @@ def test_faults_raise_their_exceptions(storey, broken, tmp_path):
         zetdraw.open(storey, progress=lambda stage, done, total: False)
     with pytest.raises(zetdraw.MemoryBudgetExceeded):
         zetdraw.open(storey, memory_budget=1000)
+    for not_bytes in ("ISO-10303-21;", np.zeros(4)):
+        with pytest.raises(TypeError):
+            zetdraw.open_bytes(not_bytes)
 
     def raising(stage, done, total):
         raise KeyError("from the callback")
