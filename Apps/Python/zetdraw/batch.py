@@ -10,7 +10,9 @@ first. Each file becomes DIR/<its path below the folder>/STEM.glb, written as ze
 temporary name, renamed when complete, so that a worker killed halfway leaves no partial file. A file that fails
 (malformed, over the memory budget, a crashed worker) is recorded and tried once more on another worker; it never
 stops the others. batch.csv has one row per file, in the order of the files' paths: file, status, products,
-triangles, seconds, peak_memory_mb, message, output, attempts.
+triangles, seconds, peak_memory_mb, message, output, attempts. seconds is the file's own time on its worker;
+peak_memory_mb the largest resident size of the worker process while it converted the file (the interpreter's own
+some 60 MiB included; on a worker of several threads its other tasks count as well).
 
 Statuses: ok, no_geometry (nothing to draw, nothing written, as zetdraw-view), malformed, unreadable,
 over_memory_budget, out_of_memory, write_failed, crashed (the worker died), failed (anything else). The exit status

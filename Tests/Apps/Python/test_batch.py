@@ -90,3 +90,15 @@ def test_arguments(tmp_path, capsys):
     # Names that would meet below the output folder are told apart.
     assert batch.plan_outputs([("/a/x.ifc", None), ("/b/x.ifc", None), ("/c/x.ifc", "sub/x.ifc")], "out") == [
         os.path.join("out", "x.glb"), os.path.join("out", "x-2.glb"), os.path.join("out", "sub", "x.glb")]
+
+
+def test_an_existing_scheduler(tmp_path, storey):
+    from distributed import LocalCluster
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=":0",
+                      silence_logs=40) as cluster:
+        out = tmp_path / "out"
+        assert batch.main([str(storey), "--out", str(out), "--scheduler", cluster.scheduler_address,
+                           "--no-progress"]) == 0
+        assert read_csv(out)["storey.ifc"]["status"] == "ok" and (out / "storey.glb").is_file()
+        with pytest.raises(SystemExit):  # the workers are the cluster's
+            batch.main([str(storey), "--out", str(out), "--scheduler", cluster.scheduler_address, "--workers", "2"])
