@@ -236,3 +236,23 @@ def test_shared_samples():
         drawn = scene.instances.status == zetdraw.Instances.DRAWN
         triangles = sum(len(scene.meshes[m].indices) for m in scene.instances.mesh[drawn])
         assert triangles == scene.counts.triangles, path.name
+
+
+def test_texture_coordinates_and_colours_of_the_samples():
+    """The samples with an image texture and with colours per face give uvs, colours and pixels as views."""
+    files = {path.name: path for path in sample_files()}
+    for name in ("tessellation-with-image-texture.ifc", "tessellation-with-individual-colors.ifc"):
+        if name not in files:
+            pytest.skip(f"{name} is not among the samples")
+    textured = zetdraw.open(files["tessellation-with-image-texture.ifc"])
+    i = next(i for i in range(len(textured.instances)) if textured.meshes[textured.instances.mesh[i]].uvs is not None)
+    mesh = textured.meshes[textured.instances.mesh[i]]
+    assert mesh.uvs.shape == (len(mesh.positions), 2) and mesh.uvs.base is textured._native
+    texture = textured.materials[textured.instances.material[i]].texture
+    pixels = texture.pixels
+    assert pixels.ndim == 3 and pixels.shape[2] == 4 and pixels.size > 0 and not pixels.flags.writeable
+    coloured = zetdraw.open(files["tessellation-with-individual-colors.ifc"])
+    colours = [coloured.meshes[m].colors for m in range(len(coloured.meshes))]
+    colours = [c for c in colours if c is not None]
+    assert colours and all(c.shape[1] == 4 and c.min() >= 0 and c.max() <= 1 for c in colours)
+    assert len({tuple(row) for c in colours for row in c}) > 1  # several colours, as the file gives per face
