@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace zet::viewer {
 
@@ -27,6 +28,13 @@ struct ViewerOptions {
     bool flatten = false;
     /// No progress lines on standard error.
     bool quiet = false;
+    /// Also draw the representation maps of type objects that no element maps, each type at its mapping origin (for
+    /// looking at a type library); off, a type is drawn only through its occurrences.
+    bool includeTypes = false;
+    /// Classes left out with their subtypes (--exclude); absent: the reader's defaults (openings, voids, spaces).
+    std::optional<std::vector<std::string>> excludedClasses;
+    /// When not empty, only these classes with their subtypes are drawn (--include).
+    std::vector<std::string> includedClasses;
     /// A stage shows a progress line once it has run this long (not settable from the command line).
     std::chrono::milliseconds progressAfter = std::chrono::seconds(1);
 };
@@ -38,7 +46,9 @@ struct ParsedViewerOptions {
 };
 
 /// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --flatten, --properties, --quiet,
-/// --show-back-faces and --help (each value also as --name=value).
+/// --include-types, --exclude CLASS[,CLASS...] (or none), --include CLASS[,CLASS...], --show-back-faces and --help
+/// (each value also as --name=value). IFC class names are checked in any case: an unknown one is an error that names
+/// the known classes closest to it.
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments);
 
 /// The usage text.
