@@ -7,10 +7,9 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <Ifc/Model/ClassFilter.h>
 #include <Scene/ZetScene.h>
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -25,13 +24,6 @@ using namespace zet::scene;
 namespace zet::python {
 namespace {
 
-std::string upperCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
 /// What a progress callback left behind: the exception it raised, kept to be raised again once the conversion ended.
 struct CallbackState {
     py::object callback; ///< touched only with the GIL held
@@ -44,11 +36,16 @@ SceneOptions sceneOptions(py::dict const& keywords, CallbackState& state)
     if (keywords.contains("threads")) {
         options.threads = keywords["threads"].cast<unsigned>();
     }
+    // As zetdraw-view's --exclude and --include: a list given replaces the default exclusions (openings, voids,
+    // spaces); the names were checked on the Python side.
     if (keywords.contains("exclude") && !keywords["exclude"].is_none()) {
-        // Added to the reader's own list (openings and voids), which cut other elements and are never surface.
-        for (auto const& name : keywords["exclude"].cast<std::vector<std::string>>()) {
-            options.extract.excludedProductTypes.push_back(upperCase(name));
-        }
+        options.extract.excludedClasses = keywords["exclude"].cast<std::vector<std::string>>();
+    }
+    if (keywords.contains("include") && !keywords["include"].is_none()) {
+        options.extract.includedClasses = keywords["include"].cast<std::vector<std::string>>();
+    }
+    if (keywords.contains("include_types")) {
+        options.extract.includeUnusedTypeMaps = keywords["include_types"].cast<bool>();
     }
     if (keywords.contains("memory_budget")) {
         options.memoryBudgetBytes = keywords["memory_budget"].cast<std::uint64_t>();
@@ -143,6 +140,9 @@ void bindOpen(py::module_& m)
 {
     m.def("_open", &openPath, py::arg("path"));
     m.def("_open_bytes", &openBuffer, py::arg("data"));
+    m.def("_is_known_class", [](std::string const& name) { return ifc::isKnownClass(name); });
+    m.def("_closest_classes", [](std::string const& name) { return ifc::closestClasses(name); });
+    m.attr("DEFAULT_EXCLUDE") = py::tuple(py::cast(ifc::ExtractOptions{}.excludedClasses));
 }
 
 } // namespace zet::python

@@ -346,6 +346,7 @@ void bindScene(py::module_& m)
                                    return textures;
                                })
         .def_readonly("skipped_item_types", &Scene::skippedItemTypes)
+        .def_readonly("left_out_by_class", &Scene::leftOutByClass)
         .def_readonly("counts", &Scene::counts)
         .def_readonly("times", &Scene::times)
         .def("instance_columns", &instanceColumns)

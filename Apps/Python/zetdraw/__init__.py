@@ -16,9 +16,10 @@ import functools as _functools
 import os as _os
 
 from . import _zetdraw
-from ._zetdraw import Diagnostic, Georeference, Material, Mesh, Product, Property, PropertySet, Texture
+from ._zetdraw import DEFAULT_EXCLUDE, Diagnostic, Georeference, Material, Mesh, Product, Property, PropertySet, \
+    Texture
 
-__all__ = ["open", "open_bytes", "Scene", "Instances", "Error", "StepError", "Cancelled", "UnreadableError",
+__all__ = ["open", "open_bytes", "DEFAULT_EXCLUDE", "Scene", "Instances", "Error", "StepError", "Cancelled", "UnreadableError",
            "MemoryBudgetExceeded", "Mesh", "Product", "Material", "Texture", "Georeference", "Diagnostic",
            "PropertySet", "Property"]
 
@@ -164,24 +165,41 @@ def _scene_of(answer, path=None):
     raise Error(f"{status}: {message}", stage)
 
 
-def _options(threads, exclude, progress, memory_budget, properties, cut_openings, texture_directory):
-    if isinstance(exclude, str):
-        exclude = [exclude]
+def _classes(names, keyword):
+    """`names` as a list of known IFC product classes (a single name too); None stays None."""
+    if names is None:
+        return None
+    names = [names] if isinstance(names, str) else list(names)
+    for name in names:
+        if not isinstance(name, str) or not _zetdraw._is_known_class(name):
+            closest = ", ".join(_zetdraw._closest_classes(str(name)))
+            raise ValueError(f"{keyword}: {name!r} is not an IFC product class of IFC2X3, IFC4 or IFC4X3; "
+                             f"the closest are {closest}")
+    return names
+
+
+def _options(threads, exclude, include, include_types, progress, memory_budget, properties, cut_openings,
+             texture_directory):
     if progress is not None and not callable(progress):
         raise TypeError("progress must be callable: progress(stage, done, total)")
     if threads < 0 or memory_budget < 0:
         raise ValueError("threads and memory_budget must not be negative")
-    return dict(threads=threads, exclude=list(exclude or ()), progress=progress, memory_budget=memory_budget,
+    return dict(threads=threads, exclude=_classes(exclude, "exclude"), include=_classes(include, "include"),
+                include_types=include_types, progress=progress, memory_budget=memory_budget,
                 properties=properties, cut_openings=cut_openings,
                 texture_directory=None if texture_directory is None else _os.fspath(texture_directory))
 
 
-def open(path, *, threads=0, exclude=None, progress=None, memory_budget=0, properties=False, cut_openings=True,
-         texture_directory=None):
+def open(path, *, threads=0, exclude=None, include=None, include_types=False, progress=None, memory_budget=0,
+         properties=False, cut_openings=True, texture_directory=None):
     """Reads and converts the IFC file at `path` (IFC2X3, IFC4, IFC4X3) into a Scene.
 
     threads: for the independent work, 0 for one per core; the scene is the same for any number.
-    exclude: IFC classes whose products are left out (["IfcSpace"]), besides openings and voids.
+    exclude: IFC classes left out with their subtypes by the file's release (any case), as zetdraw-view's
+        --exclude: a list replaces the default DEFAULT_EXCLUDE (openings, voids, spaces; openings still cut),
+        [] draws them all. include: only these classes with their subtypes (the exclusions apply within them, but
+        to a class named in both). A name that is no IFC product class raises ValueError naming the closest.
+    include_types: also the representation maps of type objects that no occurrence maps, at their origin.
     progress: progress(stage, done, total), called now and then from the converting thread with the GIL held;
         returning False cancels (Cancelled is raised), an exception it raises ends the conversion and is raised.
     memory_budget: most bytes the conversion may hold (0: none); beyond it MemoryBudgetExceeded is raised.
@@ -191,13 +209,15 @@ def open(path, *, threads=0, exclude=None, progress=None, memory_budget=0, prope
     Raises UnreadableError, StepError, Cancelled, MemoryBudgetExceeded or MemoryError.
     """
     path = _os.fspath(path)
-    return _scene_of(_zetdraw._open(path, **_options(threads, exclude, progress, memory_budget, properties,
-                                                     cut_openings, texture_directory)), path)
+    return _scene_of(_zetdraw._open(path, **_options(threads, exclude, include, include_types, progress,
+                                                     memory_budget, properties, cut_openings, texture_directory)),
+                     path)
 
 
-def open_bytes(data, *, threads=0, exclude=None, progress=None, memory_budget=0, properties=False, cut_openings=True,
-               texture_directory=None):
+def open_bytes(data, *, threads=0, exclude=None, include=None, include_types=False, progress=None, memory_budget=0,
+               properties=False, cut_openings=True, texture_directory=None):
     """As open, for the bytes of a file (bytes, bytearray or memoryview); image files are read only when
     texture_directory names a folder."""
-    return _scene_of(_zetdraw._open_bytes(data, **_options(threads, exclude, progress, memory_budget, properties,
-                                                           cut_openings, texture_directory)))
+    return _scene_of(_zetdraw._open_bytes(data, **_options(threads, exclude, include, include_types, progress,
+                                                           memory_budget, properties, cut_openings,
+                                                           texture_directory)))

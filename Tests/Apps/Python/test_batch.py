@@ -47,7 +47,7 @@ def test_samples_with_broken_files(tmp_path, broken, storey):
     for row in ok:
         assert int(row["triangles"]) > 0 and float(row["peak_memory_mb"]) > 0 and row["attempts"] == "1"
         assert glb_json(pytest.importorskip("pathlib").Path(row["output"]))["asset"]["version"] == "2.0"
-    assert rows["storey.ifc"]["products"] == "4" and rows["storey.ifc"]["triangles"] == "32"
+    assert rows["storey.ifc"]["products"] == "3" and rows["storey.ifc"]["triangles"] == "28"  # the space left out
     assert_nothing_partial(out)
 
 

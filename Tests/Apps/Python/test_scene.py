@@ -28,7 +28,7 @@ GLOBAL_IDS = {  # as the fixture's file gives them
 
 @pytest.fixture(scope="module")
 def scene(storey):
-    return zetdraw.open(storey, properties=True)
+    return zetdraw.open(storey, properties=True, exclude=[])  # the space too
 
 
 def world_triangles(scene, instance):
@@ -118,11 +118,23 @@ def test_property_sets(scene):
         ("IsExternal", "IFCBOOLEAN", True), ("FireRating", "IFCLABEL", "F90")]
 
 
-def test_exclude_and_bytes(storey, scene):
-    without = zetdraw.open(storey, exclude=["IfcSpace"], threads=1)
-    assert all(p.ifc_class != "IFCSPACE" for p in without.products)
-    assert len(without.instances) == len(scene.instances) - 1
-    from_bytes = zetdraw.open_bytes(storey.read_bytes())
+def test_class_filters(storey, scene):
+    default = zetdraw.open(storey, threads=1)
+    assert "IfcSpace" in zetdraw.DEFAULT_EXCLUDE
+    assert all(p.ifc_class != "IFCSPACE" for p in default.products)
+    assert len(default.instances) == len(scene.instances) - 1 and default.left_out_by_class == [("IFCSPACE", 1)]
+    walls = zetdraw.open(storey, include=["ifcwall"], exclude="IfcSlab")  # any case; one name alone
+    assert {walls.products[int(p)].ifc_class for p in walls.instances.product} == {"IFCWALL"}
+    # With their subtypes by the file's release: IfcBuildingElement holds walls and slabs in IFC4. A list given
+    # replaces the default, as zetdraw-view's --exclude: the space is drawn then.
+    rest = zetdraw.open(storey, exclude=["IfcBuildingElement"])
+    assert [rest.products[int(p)].ifc_class for p in rest.instances.product] == ["IFCSPACE"]
+    with pytest.raises(ValueError, match="IfcWall"):
+        zetdraw.open(storey, exclude=["IfcWal"])
+
+
+def test_bytes_give_the_scene_of_the_file(storey, scene):
+    from_bytes = zetdraw.open_bytes(storey.read_bytes(), exclude=[])
     assert [p.global_id for p in from_bytes.products] == [p.global_id for p in scene.products]
     assert all(np.array_equal(from_bytes.meshes[i].positions, scene.meshes[i].positions)
                for i in range(len(scene.meshes)))
@@ -244,7 +256,7 @@ def test_texture_coordinates_and_colours_of_the_samples():
     for name in ("tessellation-with-image-texture.ifc", "tessellation-with-individual-colors.ifc"):
         if name not in files:
             pytest.skip(f"{name} is not among the samples")
-    textured = zetdraw.open(files["tessellation-with-image-texture.ifc"])
+    textured = zetdraw.open(files["tessellation-with-image-texture.ifc"], include_types=True)  # a type's map
     i = next(i for i in range(len(textured.instances)) if textured.meshes[textured.instances.mesh[i]].uvs is not None)
     mesh = textured.meshes[textured.instances.mesh[i]]
     assert mesh.uvs.shape == (len(mesh.positions), 2) and mesh.uvs.base is textured._native
