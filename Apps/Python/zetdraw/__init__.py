@@ -1,7 +1,7 @@
 """ZetDraw for Python: an IFC file as a scene of meshes, instances, materials and products.
 
     import zetdraw
-    scene = zetdraw.open("model.ifc", threads=0, exclude=["IfcSpace"], progress=None)
+    scene = zetdraw.open("model.ifc", threads=0, exclude=[*zetdraw.DEFAULT_EXCLUDE, "IfcFurnishingElement"])
     for instance in range(len(scene.instances)):
         mesh = scene.meshes[scene.instances.mesh[instance]]
         world = scene.instances.matrices[instance]      # 4x4: world = M @ [x, y, z, 1], metres
