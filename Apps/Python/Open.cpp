@@ -61,19 +61,26 @@ SceneOptions sceneOptions(py::dict const& keywords, CallbackState& state)
     }
     if (keywords.contains("progress") && !keywords["progress"].is_none()) {
         state.callback = keywords["progress"];
-        // Called on the converting thread with the GIL released: take it, call, and let nothing Python-made escape
-        // into the library (an exception ends the conversion as a cancellation and is raised again afterwards).
-        options.progress = [&state](Stage stage, std::uint64_t done, std::uint64_t total) {
-            py::gil_scoped_acquire gil;
-            try {
-                py::object const answer = state.callback(stageName(stage), done, total);
-                return !(answer.ptr() == Py_False);
-            } catch (py::error_already_set& e) {
-                state.error = e.value();
-                return false;
-            }
-        };
     }
+    // Called on the converting thread with the GIL released: take it, look at the signals (Ctrl-C ends the conversion
+    // as KeyboardInterrupt, callback or not), call, and let nothing Python-made escape into the library (an exception
+    // ends the conversion as a cancellation and is raised again afterwards).
+    options.progress = [&state](Stage stage, std::uint64_t done, std::uint64_t total) {
+        py::gil_scoped_acquire gil;
+        try {
+            if (PyErr_CheckSignals() != 0) {
+                throw py::error_already_set();
+            }
+            if (!state.callback) {
+                return true;
+            }
+            py::object const answer = state.callback(stageName(stage), done, total);
+            return answer.ptr() != Py_False;
+        } catch (py::error_already_set& e) {
+            state.error = e.value();
+            return false;
+        }
+    };
     return options;
 }
 

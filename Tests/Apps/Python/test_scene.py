@@ -165,6 +165,9 @@ def test_faults_raise_their_exceptions(storey, broken, tmp_path):
         raise KeyError("from the callback")
     with pytest.raises(KeyError, match="from the callback"):
         zetdraw.open(storey, progress=raising)
+    import _thread  # Ctrl-C while converting ends it as KeyboardInterrupt
+    with pytest.raises(KeyboardInterrupt):
+        zetdraw.open(storey, progress=lambda stage, done, total: _thread.interrupt_main())
 
 
 def test_progress_comes_in_stage_order_on_the_calling_thread(storey):
