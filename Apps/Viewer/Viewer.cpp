@@ -257,6 +257,9 @@ struct Outputs {
         settings.height = options.height;
         settings.threads = threads;
         settings.showBackFaces = options.showBackFaces;
+        settings.view = options.view;
+        settings.frameAll = options.frameAll;
+        settings.edges = options.edges;
         return settings;
     }
 };

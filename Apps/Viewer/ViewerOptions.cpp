@@ -12,7 +12,8 @@ std::string viewerUsage()
 {
     return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--threads N] [--flatten]\n"
            "                    [--properties] [--quiet] [--include-types] [--exclude CLASS[,CLASS...]]\n"
-           "                    [--include CLASS[,CLASS...]] [--show-back-faces] [--help]\n"
+           "                    [--include CLASS[,CLASS...]] [--show-back-faces] [--view V] [--frame all]\n"
+           "                    [--edges] [--help]\n"
            "\n"
            "Reads the geometry of an IFC2X3, IFC4 or IFC4X3 file (tessellated face sets, and the\n"
            "extruded and revolved solids, CSG, breps and surface models the reader turns into them,\n"
@@ -58,6 +59,12 @@ std::string viewerUsage()
            "  --show-back-faces\n"
            "                  draw every back face in sight in flat magenta in the picture, open surfaces\n"
            "                  included (a checking aid: on a closed element it means a wrong winding)\n"
+           "  --view iso|top|front|back|left|right\n"
+           "                  where the picture looks from (default iso: from the front, the left and\n"
+           "                  above; a long model is seen from above, across its length)\n"
+           "  --frame all     frame every part; by default parts far from all the rest (a north arrow,\n"
+           "                  a type library at the origin) are left out of the framing\n"
+           "  --edges         draw the sharp edges of the picture's parts in a darker shade\n"
            "  --help          print this text\n"
            "\n"
            "Exit status: 0 files written; 1 the file cannot be read or is not well-formed (the message\n"
@@ -146,6 +153,21 @@ ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
                 return {std::nullopt, "--threads needs a number of threads from 1 to 1024"};
             }
             options.threads = count;
+        } else if (name == "--view") {
+            auto const view = cursor.value();
+            auto const chosen = view ? demo::viewNamed(*view) : std::nullopt;
+            if (!chosen) {
+                return {std::nullopt, "--view needs iso, top, front, back, left or right"};
+            }
+            options.view = *chosen;
+        } else if (name == "--frame") {
+            auto const what = cursor.value();
+            if (!what || *what != "all") {
+                return {std::nullopt, "--frame needs all"};
+            }
+            options.frameAll = true;
+        } else if (name == "--edges" && !cursor.inlineValue) {
+            options.edges = true;
         } else if (name == "--flatten" && !cursor.inlineValue) {
             options.flatten = true;
         } else if (name == "--properties" && !cursor.inlineValue) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Framing.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +22,9 @@ struct ViewerOptions {
     bool writePng = true;                                  ///< write the rendered picture
     bool writeProperties = false; ///< write DIR/STEM.properties.json: each product's property sets and quantities
     bool showBackFaces = false;                            ///< draw back faces in sight in magenta (a checking aid)
+    demo::View view = demo::View::iso;                     ///< where the picture's camera looks from
+    bool frameAll = false;                                 ///< frame every part, also those far from all the rest
+    bool edges = false;                                    ///< draw the sharp edges in a darker shade
     bool help = false;                                     ///< print the usage and stop
     /// Threads for the independent work (face sets, placing expanded instances, the render); 0 for every core.
     unsigned threads = 0;
@@ -46,9 +51,9 @@ struct ParsedViewerOptions {
 };
 
 /// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --flatten, --properties, --quiet,
-/// --include-types, --exclude CLASS[,CLASS...] (or none), --include CLASS[,CLASS...], --show-back-faces and --help
-/// (each value also as --name=value). IFC class names are checked in any case: an unknown one is an error that names
-/// the known classes closest to it.
+/// --include-types, --exclude CLASS[,CLASS...] (or none), --include CLASS[,CLASS...], --show-back-faces,
+/// --view iso|top|front|back|left|right, --frame all, --edges and --help (each value also as --name=value). IFC class
+/// names are checked in any case: an unknown one is an error that names the known classes closest to it.
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments);
 
 /// The usage text.
