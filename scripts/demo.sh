@@ -5,6 +5,7 @@
 # Arguments go to zetdraw-demo (for example --size 640x400 or --help). Run again, it reuses the builds.
 # With an IFC file first (scripts/demo.sh model.ifc [--out DIR] [--size WxH]) the viewer zetdraw-view
 # draws that file instead, from the calling directory: DIR (default zetdraw-out/) is relative to it.
+# The Python package zetdraw is installed into build/install/lib/python3/dist-packages (PYTHONPATH names it).
 #
 # Only what runs is built (no tests, no benchmarks), and quietly: a step's compiler output is shown
 # only when the step fails.
@@ -23,7 +24,8 @@ if [[ "${1:-}" == "--web" ]]; then
     bash scripts/install-deps.sh "${ZETDRAW_BUILD_PACKAGES[@]}" "${ZETDRAW_WASM_PACKAGES[@]}" \
         "${ZETDRAW_WEB_PACKAGES[@]}"
 else
-    bash scripts/install-deps.sh "${ZETDRAW_BUILD_PACKAGES[@]}" "${ZETDRAW_DEMO_PACKAGES[@]}"
+    bash scripts/install-deps.sh "${ZETDRAW_BUILD_PACKAGES[@]}" "${ZETDRAW_DEMO_PACKAGES[@]}" \
+        "${ZETDRAW_PYTHON_PACKAGES[@]}"
 fi
 
 mkdir -p build
@@ -72,10 +74,14 @@ quietly "building the libraries (Release, build/library)" \
 quietly "installing them into build/install" cmake --install build/library
 echo "demo.sh: installed into $PWD/build/install: libraries in lib/, headers in include/zet/," \
      "CMake package in lib/cmake/ZetDraw, pkg-config file lib/pkgconfig/zetdraw.pc"
-quietly "building zetdraw-demo and zetdraw-view against it (build/demo)" \
+quietly "building zetdraw-demo, zetdraw-view and the Python package zetdraw against it (build/demo)" \
     bash -c 'cmake -S Apps -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release \
                  -DCMAKE_PREFIX_PATH="$PWD/build/install" -DZETDRAW_DEMO_BUILD_TESTS=OFF &&
              cmake --build build/demo'
+quietly "installing the Python package into build/install" \
+    cmake --install build/demo --prefix "$PWD/build/install" --component python
+echo "demo.sh: Python package zetdraw in $PWD/build/install/lib/python3/dist-packages:" \
+     "PYTHONPATH=$PWD/build/install/lib/python3/dist-packages python3 -c 'import zetdraw'"
 
 if [[ $# -gt 0 && "${1,,}" == *.ifc ]]; then
     viewer="$PWD/build/demo/zetdraw-view"

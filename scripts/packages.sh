@@ -6,6 +6,9 @@ ZETDRAW_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libglu1-mesa-dev libgte
 ZETDRAW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # What the demo host (Apps/) needs besides: glTF writer, JSON and image headers, OSMesa, libpng.
 ZETDRAW_DEMO_PACKAGES=(libtinygltf-dev nlohmann-json3-dev libstb-dev libosmesa6-dev libpng-dev)
+# What the Python package zetdraw (Apps/Python) needs: the interpreter's headers, pybind11, NumPy; Dask's distributed
+# for `python3 -m zetdraw.batch`, pytest for its tests.
+ZETDRAW_PYTHON_PACKAGES=(python3-dev python3-pybind11 python3-numpy python3-distributed python3-pytest)
 # What scripts/bench-viewer.sh needs on top: /usr/bin/time for peak memory, Python for the generator.
 ZETDRAW_BENCH_PACKAGES=(time python3)
 # What the WebAssembly build (presets wasm and wasm-threads, scripts/wasm-deps.sh) needs on top: emscripten, dpkg-dev

@@ -17,7 +17,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 bash scripts/install-deps.sh "${ZETDRAW_BUILD_PACKAGES[@]}" "${ZETDRAW_DEMO_PACKAGES[@]}" \
-    "${ZETDRAW_FUZZ_PACKAGES[@]}" "${ZETDRAW_WASM_PACKAGES[@]}" "${ZETDRAW_WEB_PACKAGES[@]}"
+    "${ZETDRAW_PYTHON_PACKAGES[@]}" "${ZETDRAW_FUZZ_PACKAGES[@]}" "${ZETDRAW_WASM_PACKAGES[@]}" \
+    "${ZETDRAW_WEB_PACKAGES[@]}"
 
 cores="$(nproc)"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-${cores}}"

@@ -713,6 +713,18 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
 
 } // namespace
 
+bool writeSceneGlb(Scene const& scene, std::filesystem::path const& path, bool flatten, unsigned threads,
+                   std::string& error)
+{
+    ViewerOptions options;
+    options.writePng = false;
+    options.flatten = flatten;
+    threads = threads == 0 ? demo::defaultThreadCount() : threads;
+    Outputs outputs(options, threads);
+    handToBackEnds(scene, outputs, threads);
+    return outputs.glb.write(path, error);
+}
+
 int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err)
 {
     RunStage stage;

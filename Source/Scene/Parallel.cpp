@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 
 namespace zet::scene {
 
@@ -19,6 +20,8 @@ WorkerThreads::WorkerThreads(unsigned count, std::function<void(unsigned worker)
             threads_.emplace_back(body, worker);
         } catch (std::system_error const&) {
             break; // the system gives no more threads: the ones running do the work
+        } catch (std::bad_alloc const&) {
+            break; // no memory for another thread's state: likewise, rather than leave the running ones unjoined
         }
     }
 }
