@@ -202,6 +202,23 @@ struct GltfNode {
     std::string name;
     int mesh = -1;
     std::optional<Matrix> matrix;
+    bool shared = false;   // an instance drawing a mesh that others draw too
+    int batch = -1;        // the batch it draws (EXT_mesh_gpu_instancing), by number in Layout::batches
+    bool absorbed = false; // drawn by a batch whose node is another: no node of its own
+};
+
+// Instances of one mesh in one appearance under one parent, drawn by one node with EXT_mesh_gpu_instancing.
+struct Batch {
+    std::vector<std::array<float, 3>> translations;
+    std::vector<std::array<float, 4>> rotations; // empty when every one is none
+    std::vector<std::array<float, 3>> scales;    // empty when every one is 1
+    std::vector<float> features;                 // empty when no member is a product of its own
+    std::vector<GroupId> products;               // by feature id: the group whose identity a feature carries
+    bool unowned = false;                        // some member has no product of its own: the null feature id
+    int translation = -1;
+    int rotation = -1;
+    int scale = -1;
+    int feature = -1;
 };
 
 // An element's loops as one line primitive: each loop closed, each point to the next.
@@ -247,6 +264,7 @@ struct Layout {
     std::vector<std::uint32_t> lineNodes;
     std::vector<GltfMesh> meshes;
     std::vector<GltfNode> nodes;
+    std::vector<Batch> batches;
     std::vector<MaterialKey> materials;
     std::vector<EmbeddedTexture> textures; // the checker, when used, and the appearances' images, each once
     std::vector<TextureImage const*> unencodable;
@@ -366,7 +384,190 @@ Lines linesOf(Scene const& scene, std::uint32_t node)
     return lines;
 }
 
-Layout layOut(Scene const& scene, GlbOptions const& options)
+// Each group's parent as the tree has it: noGroup for one under the root, whose chain of parents is broken or
+// loops, or whose parent has no node (a group on an instance).
+std::vector<GroupId> resolvedParents(GlbIdentity const& identity)
+{
+    std::size_t const groups = identity.groups.size();
+    std::vector<GroupId> parent(groups, noGroup);
+    for (std::size_t g = 0; g < groups; ++g) {
+        GroupId const up = identity.groups[g].parent;
+        if (up >= groups || up == g || identity.groups[up].onInstance) {
+            continue;
+        }
+        // A chain longer than the groups loops: followed at most that far.
+        GroupId at = up;
+        std::size_t steps = 0;
+        while (at != noGroup && at < groups && at != g && steps++ < groups) {
+            at = identity.groups[at].parent;
+        }
+        if (at != g && steps <= groups) {
+            parent[g] = up;
+        }
+    }
+    return parent;
+}
+
+// The group whose node an instance's node hangs under (noGroup: the root), and the group on the instance itself
+// (noGroup: none).
+std::pair<GroupId, GroupId> placeOf(Scene::Node const& node, GlbIdentity const& identity,
+                                    std::vector<GroupId> const& parent)
+{
+    GroupId const group = node.group;
+    if (group >= identity.groups.size()) {
+        return {noGroup, noGroup};
+    }
+    if (identity.groups[group].onInstance) {
+        return {parent[group], group};
+    }
+    return {group, noGroup};
+}
+
+// Translation, rotation (a unit quaternion x, y, z, w) and scale of a matrix without shear that does not mirror.
+struct Trs {
+    std::array<float, 3> translation{};
+    std::array<float, 4> rotation{0, 0, 0, 1};
+    std::array<float, 3> scale{1, 1, 1};
+};
+
+Trs trsOf(Matrix const& m)
+{
+    Trs trs;
+    double s[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        s[i] = std::sqrt(m[i * 3] * m[i * 3] + m[i * 3 + 1] * m[i * 3 + 1] + m[i * 3 + 2] * m[i * 3 + 2]);
+        trs.scale[i] = static_cast<float>(s[i]);
+        trs.translation[i] = static_cast<float>(m[9 + i]);
+    }
+    // r(i, j): row i, column j of the rotation; column j is the image of axis j, which is our row j.
+    auto const r = [&](std::size_t i, std::size_t j) { return m[j * 3 + i] / s[j]; };
+    double const trace = r(0, 0) + r(1, 1) + r(2, 2);
+    double q[4]; // x, y, z, w
+    if (trace > 0) {
+        double const t = 2 * std::sqrt(1 + trace);
+        q[3] = t / 4;
+        q[0] = (r(2, 1) - r(1, 2)) / t;
+        q[1] = (r(0, 2) - r(2, 0)) / t;
+        q[2] = (r(1, 0) - r(0, 1)) / t;
+    } else if (r(0, 0) > r(1, 1) && r(0, 0) > r(2, 2)) {
+        double const t = 2 * std::sqrt(1 + r(0, 0) - r(1, 1) - r(2, 2));
+        q[3] = (r(2, 1) - r(1, 2)) / t;
+        q[0] = t / 4;
+        q[1] = (r(0, 1) + r(1, 0)) / t;
+        q[2] = (r(0, 2) + r(2, 0)) / t;
+    } else if (r(1, 1) > r(2, 2)) {
+        double const t = 2 * std::sqrt(1 + r(1, 1) - r(0, 0) - r(2, 2));
+        q[3] = (r(0, 2) - r(2, 0)) / t;
+        q[0] = (r(0, 1) + r(1, 0)) / t;
+        q[1] = t / 4;
+        q[2] = (r(1, 2) + r(2, 1)) / t;
+    } else {
+        double const t = 2 * std::sqrt(1 + r(2, 2) - r(0, 0) - r(1, 1));
+        q[3] = (r(1, 0) - r(0, 1)) / t;
+        q[0] = (r(0, 2) + r(2, 0)) / t;
+        q[1] = (r(1, 2) + r(2, 1)) / t;
+        q[2] = t / 4;
+    }
+    double const length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (std::size_t i = 0; i < 4; ++i) {
+        trs.rotation[i] = static_cast<float>(q[i] / length); // the validator wants unit quaternions
+    }
+    return trs;
+}
+
+// Gathers the nodes that share a glTF mesh and a parent into batches of at least `from` instances: the first
+// member's node draws them all, the others have none. Instances stay in node order within a batch.
+void batchInstances(Scene const& scene, GlbIdentity const& identity, std::uint32_t from, Layout& layout)
+{
+    if (from == 0) {
+        return;
+    }
+    std::vector<GroupId> const parent = resolvedParents(identity);
+    using Key = std::pair<int, GroupId>; // glTF mesh, parent group
+    std::map<Key, std::vector<std::uint32_t>> members;
+    for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
+        GltfNode const& node = layout.nodes[n];
+        // Mirrored instances keep their nodes: viewers turn the winding per node (three.js's InstancedMesh does it
+        // for the whole batch only), so that in a batch their faces would turn inward.
+        if (node.shared && scene.nodes[n].world->determinant() > 0) {
+            members[{node.mesh, placeOf(scene.nodes[n], identity, parent).first}].push_back(
+                static_cast<std::uint32_t>(n));
+        }
+    }
+    std::vector<std::vector<std::uint32_t> const*> chosen;
+    for (auto const& [key, list] : members) {
+        if (list.size() >= from) {
+            chosen.push_back(&list);
+        }
+    }
+    // In the order of their first members, so that the file follows the model.
+    std::sort(chosen.begin(), chosen.end(), [](auto const* a, auto const* b) { return a->front() < b->front(); });
+    for (auto const* list : chosen) {
+        Batch batch;
+        bool rotated = false;
+        bool scaled = false;
+        std::unordered_map<GroupId, std::uint32_t> featureOf; // a product's instances share its feature id
+        for (std::uint32_t const n : *list) {
+            Trs const trs = trsOf(*scene.nodes[n].world);
+            batch.translations.push_back(trs.translation);
+            batch.rotations.push_back(trs.rotation);
+            batch.scales.push_back(trs.scale);
+            rotated = rotated || trs.rotation != std::array<float, 4>{0, 0, 0, 1};
+            scaled = scaled || trs.scale != std::array<float, 3>{1, 1, 1};
+            GroupId const own = placeOf(scene.nodes[n], identity, parent).second;
+            if (own == noGroup) {
+                batch.unowned = true;
+                batch.features.push_back(-1.0f); // made the null feature id below
+            } else {
+                auto const [it, added] = featureOf.try_emplace(own, static_cast<std::uint32_t>(batch.products.size()));
+                if (added) {
+                    batch.products.push_back(own);
+                }
+                batch.features.push_back(static_cast<float>(it->second));
+            }
+        }
+        if (!rotated) {
+            batch.rotations = {};
+        }
+        if (!scaled) {
+            batch.scales = {};
+        }
+        if (batch.products.empty()) {
+            batch.features = {}; // the parent's identity is theirs
+        } else {
+            for (float& f : batch.features) {
+                f = f < 0 ? static_cast<float>(batch.products.size()) : f;
+            }
+        }
+        GltfNode& first = layout.nodes[list->front()];
+        std::string const& mesh = layout.meshes[first.mesh].name;
+        first.name = (mesh.empty() ? "instances" : mesh) + " (" + std::to_string(list->size()) + " instances)";
+        first.matrix = std::nullopt;
+        first.batch = static_cast<int>(layout.batches.size());
+        for (std::size_t i = 1; i < list->size(); ++i) {
+            layout.nodes[(*list)[i]].absorbed = true;
+        }
+        layout.batches.push_back(std::move(batch));
+    }
+    auto const add = [&layout](std::size_t count, std::size_t bytes, char const* type) {
+        return layout.addAccessor({layout.addView(count * bytes, 0), componentFloat, count, type});
+    };
+    for (Batch& batch : layout.batches) {
+        std::size_t const count = batch.translations.size();
+        batch.translation = add(count, 3 * sizeof(float), "VEC3");
+        if (!batch.rotations.empty()) {
+            batch.rotation = add(count, 4 * sizeof(float), "VEC4");
+        }
+        if (!batch.scales.empty()) {
+            batch.scale = add(count, 3 * sizeof(float), "VEC3");
+        }
+        if (!batch.features.empty()) {
+            batch.feature = add(count, sizeof(float), "SCALAR");
+        }
+    }
+}
+
+Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& identity)
 {
     Layout layout;
     std::size_t const nodeCount = scene.nodes.size();
@@ -450,9 +651,10 @@ Layout layOut(Scene const& scene, GlbOptions const& options)
                     it->second = static_cast<int>(layout.meshes.size() - 1);
                 }
                 out.mesh = it->second;
+                out.shared = true;
                 Matrix const& m = *node.world;
-                bool const identity = m == Matrix{};
-                if (!identity) {
+                bool const unmoved = m == Matrix{};
+                if (!unmoved) {
                     out.matrix = m;
                 }
             }
@@ -477,6 +679,7 @@ Layout layOut(Scene const& scene, GlbOptions const& options)
         }
         layout.nodes.push_back(std::move(out));
     }
+    batchInstances(scene, identity, options.gpuInstancesFrom, layout);
 
     // The images go last; an image's view has no target.
     layout.samplers.assign(4, -1);
@@ -554,24 +757,30 @@ void cutText(Json& json, std::string const& text)
     }
 }
 
+// A product's identity as an object: globalId, ifcClass, name, expressId and objectType (when set).
+void writeProduct(Json& json, scene::Product const& product)
+{
+    json.beginObject();
+    json.key("globalId");
+    cutText(json, product.globalId);
+    json.key("ifcClass");
+    cutText(json, product.ifcClass);
+    json.key("name");
+    cutText(json, product.name);
+    json.field("expressId", product.expressId);
+    if (!product.objectType.empty()) {
+        json.key("objectType");
+        cutText(json, product.objectType);
+    }
+    json.endObject();
+}
+
 // A group's extras: its product's identity, or what it was given.
 void writeGroupExtras(Json& json, GlbGroup const& group)
 {
     if (scene::Product const* const product = group.product) {
         json.key("extras");
-        json.beginObject();
-        json.key("globalId");
-        cutText(json, product->globalId);
-        json.key("ifcClass");
-        cutText(json, product->ifcClass);
-        json.key("name");
-        cutText(json, product->name);
-        json.field("expressId", product->expressId);
-        if (!product->objectType.empty()) {
-            json.key("objectType");
-            cutText(json, product->objectType);
-        }
-        json.endObject();
+        writeProduct(json, *product);
     } else if (!group.extras.empty()) {
         json.key("extras");
         writeExtras(json, group.extras);
@@ -586,32 +795,25 @@ struct GroupTree {
     std::vector<std::uint64_t> top;                   // the root's children
     std::vector<std::uint64_t> groupNode;             // per group, its node (0: none)
     std::vector<GroupId> extrasOf;                    // per instance node, the group whose extras it carries
+    std::vector<std::uint64_t> number;                // per instance node, its node number (0: absorbed)
 };
 
-GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, std::size_t nodeCount)
+GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, Layout const& layout)
 {
     std::size_t const groups = identity.groups.size();
+    std::size_t const nodeCount = layout.nodes.size();
     GroupTree tree;
     tree.children.resize(groups);
     tree.groupNode.assign(groups, 0);
     tree.extrasOf.assign(nodeCount, noGroup);
-    std::vector<GroupId> parent(groups, noGroup);
-    for (std::size_t g = 0; g < groups; ++g) {
-        GroupId const up = identity.groups[g].parent;
-        if (up >= groups || up == g || identity.groups[up].onInstance) {
-            continue;
-        }
-        // A chain longer than the groups loops: followed at most that far.
-        GroupId at = up;
-        std::size_t steps = 0;
-        while (at != noGroup && at < groups && at != g && steps++ < groups) {
-            at = identity.groups[at].parent;
-        }
-        if (at != g && steps <= groups) {
-            parent[g] = up;
+    tree.number.assign(nodeCount, 0);
+    std::uint64_t next = 1;
+    for (std::size_t n = 0; n < nodeCount; ++n) {
+        if (!layout.nodes[n].absorbed) {
+            tree.number[n] = next++;
         }
     }
-    std::uint64_t next = 1 + nodeCount;
+    std::vector<GroupId> const parent = resolvedParents(identity);
     for (std::size_t g = 0; g < groups; ++g) {
         if (!identity.groups[g].onInstance) {
             tree.groupNode[g] = next++;
@@ -620,17 +822,74 @@ GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, std::size_t
     }
     std::vector<bool> carried(groups, false);
     for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        if (layout.nodes[n].absorbed) {
+            continue; // its identity is in its batch's table
+        }
         GroupId group = scene.nodes[n].group;
         if (group < groups && identity.groups[group].onInstance) {
-            if (!carried[group]) {
+            if (!carried[group] && layout.nodes[n].batch < 0) {
                 carried[group] = true;
                 tree.extrasOf[n] = group;
             }
             group = parent[group];
         }
-        (group < groups ? tree.children[group] : tree.top).push_back(1 + n);
+        (group < groups ? tree.children[group] : tree.top).push_back(tree.number[n]);
     }
     return tree;
+}
+
+// A batch's instancing, its feature ids and, as extras, the products by feature id.
+void writeBatch(Json& json, Batch const& batch, GlbIdentity const& identity)
+{
+    json.key("extensions");
+    json.beginObject();
+    json.key("EXT_mesh_gpu_instancing");
+    json.beginObject();
+    json.key("attributes");
+    json.beginObject();
+    json.field("TRANSLATION", batch.translation);
+    if (batch.rotation >= 0) {
+        json.field("ROTATION", batch.rotation);
+    }
+    if (batch.scale >= 0) {
+        json.field("SCALE", batch.scale);
+    }
+    if (batch.feature >= 0) {
+        json.field("_FEATURE_ID_0", batch.feature);
+    }
+    json.endObject();
+    json.endObject();
+    if (batch.feature >= 0) {
+        json.key("EXT_instance_features");
+        json.beginObject();
+        json.key("featureIds");
+        json.beginArray();
+        json.beginObject();
+        json.field("featureCount", batch.products.size());
+        json.field("attribute", 0);
+        if (batch.unowned) {
+            json.field("nullFeatureId", batch.products.size());
+        }
+        json.endObject();
+        json.endArray();
+        json.endObject();
+    }
+    json.endObject();
+    if (batch.feature >= 0) {
+        json.key("extras");
+        json.beginObject();
+        json.key("products");
+        json.beginArray();
+        for (GroupId const g : batch.products) {
+            if (scene::Product const* const product = identity.groups[g].product) {
+                writeProduct(json, *product);
+            } else {
+                writeExtras(json, identity.groups[g].extras);
+            }
+        }
+        json.endArray();
+        json.endObject();
+    }
 }
 
 std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& identity)
@@ -642,6 +901,22 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
     json.field("version", "2.0");
     json.field("generator", "zetdraw-demo");
     json.endObject();
+    if (!layout.batches.empty()) {
+        bool const features = std::any_of(layout.batches.begin(), layout.batches.end(),
+                                          [](Batch const& b) { return b.feature >= 0; });
+        json.key("extensionsUsed");
+        json.beginArray();
+        json.string("EXT_mesh_gpu_instancing");
+        if (features) {
+            json.string("EXT_instance_features");
+        }
+        json.endArray();
+        // Without it a viewer would show one instance of each batch, which misleads more than no model.
+        json.key("extensionsRequired");
+        json.beginArray();
+        json.string("EXT_mesh_gpu_instancing");
+        json.endArray();
+    }
     json.field("scene", 0);
     json.key("scenes");
     json.beginArray();
@@ -679,11 +954,14 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
             json.endArray();
         }
     };
-    GroupTree const tree = groupTree(scene, identity, layout.nodes.size());
+    GroupTree const tree = groupTree(scene, identity, layout);
     children(tree.top);
     json.endObject();
     for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
         GltfNode const& node = layout.nodes[n];
+        if (node.absorbed) {
+            continue;
+        }
         json.beginObject();
         json.field("name", node.name);
         if (node.mesh >= 0) {
@@ -694,6 +972,9 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
         }
         if (GroupId const carried = tree.extrasOf[n]; carried != noGroup) {
             writeGroupExtras(json, identity.groups[carried]);
+        }
+        if (node.batch >= 0) {
+            writeBatch(json, layout.batches[node.batch], identity);
         }
         json.endObject();
     }
@@ -936,7 +1217,7 @@ template <class T> void putLittleEndian(std::vector<unsigned char>& out, T value
 bool writeGlb(Scene const& scene, GlbIdentity const& identity, std::filesystem::path const& path,
               GlbOptions const& options, ProgressCallback const& progress, std::string& error)
 {
-    Layout const layout = layOut(scene, options);
+    Layout const layout = layOut(scene, options, identity);
     std::string json = jsonOf(scene, layout, identity);
     json.resize(aligned(json.size()), ' '); // the JSON chunk is padded with spaces
     std::uint64_t const binary = aligned(layout.binarySize);
@@ -990,6 +1271,13 @@ bool writeGlb(Scene const& scene, GlbIdentity const& identity, std::filesystem::
         }
         for (Lines const& lines : layout.lines) {
             if (!out.view(lines.points) || !out.view(lines.indices)) {
+                break;
+            }
+        }
+        for (Batch const& batch : layout.batches) {
+            if (!out.view(batch.translations) || (!batch.rotations.empty() && !out.view(batch.rotations)) ||
+                (!batch.scales.empty() && !out.view(batch.scales)) ||
+                (!batch.features.empty() && !out.view(batch.features))) {
                 break;
             }
         }

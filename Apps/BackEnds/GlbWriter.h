@@ -17,6 +17,12 @@ struct GlbOptions {
     bool expandInstances = false;
     /// Threads that place expanded instances; the file is the same for any number.
     unsigned threads = 1;
+    /// Instances of one mesh in one appearance that hang under one node are drawn by one node with
+    /// EXT_mesh_gpu_instancing (translation, rotation and scale per instance) once there are at least this many;
+    /// 0: never (a node per instance). Products drawn by one instance each are then told apart by
+    /// EXT_instance_features: a feature id per instance and, in the node's extras, `products`, their identities
+    /// by feature id.
+    std::uint32_t gpuInstancesFrom = 0;
 };
 
 struct GlbExtra;

@@ -9,7 +9,7 @@ namespace zet::viewer {
 std::string viewerUsage()
 {
     return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--threads N] [--flatten]\n"
-           "                    [--properties] [--quiet] [--show-back-faces] [--help]\n"
+           "                    [--no-gpu-instancing] [--properties] [--quiet] [--show-back-faces] [--help]\n"
            "\n"
            "Reads the geometry of an IFC2X3, IFC4 or IFC4X3 file (tessellated face sets, and the\n"
            "extruded and revolved solids, CSG, breps and surface models the reader turns into them,\n"
@@ -39,6 +39,10 @@ std::string viewerUsage()
            "  --threads N     threads for the face sets, the .glb and the render, 1 to 1024\n"
            "                  (default: every core); the files are the same for any number\n"
            "  --flatten       write every instance as a mesh of its own in world coordinates\n"
+           "  --no-gpu-instancing\n"
+           "                  a node per instance in the .glb; otherwise a mesh used 16 times or more under\n"
+           "                  one node is drawn by one node with EXT_mesh_gpu_instancing, its products told\n"
+           "                  apart by EXT_instance_features ids and a table in the node's extras\n"
            "  --properties    also write DIR/FILE.properties.json: each product's property sets and quantities,\n"
            "                  keyed by GlobalId\n"
            "  --quiet         no progress lines (otherwise shown for any stage that takes over a second)\n"
@@ -101,6 +105,8 @@ ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
             options.threads = count;
         } else if (name == "--flatten" && !cursor.inlineValue) {
             options.flatten = true;
+        } else if (name == "--no-gpu-instancing" && !cursor.inlineValue) {
+            options.gpuInstancing = false;
         } else if (name == "--properties" && !cursor.inlineValue) {
             options.writeProperties = true;
         } else if (name == "--quiet" && !cursor.inlineValue) {
