@@ -1,5 +1,6 @@
 #include "GlbWriter.h"
 
+#include "GlbCompression.h"
 #include "Image.h"
 #include "OutputFile.h"
 #include "SceneTypes.h"
@@ -11,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -34,6 +36,9 @@ static_assert(sizeof(std::array<float, 3>) == 3 * sizeof(float));
 static_assert(sizeof(std::array<std::uint32_t, 3>) == 3 * sizeof(std::uint32_t));
 static_assert(sizeof(std::array<float, 4>) == 4 * sizeof(float));
 
+constexpr int componentByte = 5120;
+constexpr int componentUnsignedByte = 5121;
+constexpr int componentUnsignedShort = 5123;
 constexpr int componentFloat = 5126;
 constexpr int componentUnsignedInt = 5125;
 constexpr int targetArrayBuffer = 34962;
@@ -41,6 +46,7 @@ constexpr int targetElementArrayBuffer = 34963;
 constexpr int modeLines = 1;
 constexpr int modeTriangles = 4;
 constexpr std::uint64_t largestGlb = 0xFFFFFFFFu; // the header's length is 32 bits
+constexpr double positionTolerance = 1e-4;         // metres: what quantized positions may move
 
 std::uint64_t aligned(std::uint64_t n)
 {
@@ -162,9 +168,11 @@ struct MeshShape {
 };
 
 struct View {
-    std::uint64_t offset = 0;
+    std::uint64_t offset = 0; // in the binary chunk, or in the fallback buffer when encoded
     std::uint64_t length = 0;
     int target = 0; // 0: none (an image)
+    std::optional<EncodedView> encoded; // EXT_meshopt_compression
+    std::uint64_t encodedOffset = 0;    // in the binary chunk
 };
 
 struct Accessor {
@@ -175,6 +183,7 @@ struct Accessor {
     bool bounds = false;
     std::array<float, 3> low{};
     std::array<float, 3> high{};
+    bool normalized = false; // integers read as fractions (quantized normals, texture coordinates, colours)
 };
 
 // Accessor numbers of one mesh's lists; -1 for a list it lacks.
@@ -265,6 +274,11 @@ struct Layout {
     std::vector<GltfMesh> meshes;
     std::vector<GltfNode> nodes;
     std::vector<Batch> batches;
+    // With compression: the frames that the positions are quantized in (none: floats).
+    std::vector<std::optional<QuantizationFrame>> meshFrames; // by MeshId
+    std::vector<std::optional<QuantizationFrame>> expandedFrames;
+    std::vector<std::optional<QuantizationFrame>> lineFrames;
+    std::uint64_t fallbackSize = 0; // the uncompressed lists' bytes, which no file holds
     std::vector<MaterialKey> materials;
     std::vector<EmbeddedTexture> textures; // the checker, when used, and the appearances' images, each once
     std::vector<TextureImage const*> unencodable;
@@ -273,7 +287,7 @@ struct Layout {
     std::uint32_t addView(std::uint64_t length, int target)
     {
         std::uint64_t const offset = aligned(binarySize); // every component type used here wants 4-byte alignment
-        views.push_back({offset, length, target});
+        views.push_back({offset, length, target, std::nullopt, 0});
         binarySize = offset + length;
         return static_cast<std::uint32_t>(views.size() - 1);
     }
@@ -475,6 +489,96 @@ Trs trsOf(Matrix const& m)
     return trs;
 }
 
+// The matrix that places a mesh quantized in `frame` where `m` places the mesh: points go through the frame first.
+Matrix dequantized(QuantizationFrame const& frame, Matrix const& m)
+{
+    Matrix r = m;
+    for (std::size_t i = 0; i < 9; ++i) {
+        r.values[i] = m[i] * frame.step;
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+        r.values[9 + k] = m[9 + k] + frame.low[0] * m[k] + frame.low[1] * m[3 + k] + frame.low[2] * m[6 + k];
+    }
+    return r;
+}
+
+// With compression, the frame that each mesh's positions are quantized in, and each element's (by node; it is the
+// node's matrix). A mesh that only instances draw has its own box's frame; the meshes that one element alone
+// draws have the element's frame, whose box holds its loops too; a mesh drawn otherwise, and every mesh of an
+// element that draws one, keep floats.
+std::vector<std::optional<QuantizationFrame>> chooseFrames(Scene const& scene, std::vector<bool> const& expand,
+                                                           Layout& layout)
+{
+    constexpr std::int64_t none = -1;
+    constexpr std::int64_t instances = -2;
+    constexpr std::int64_t mixed = -3;
+    std::vector<std::int64_t> owner(scene.meshes.size(), none); // an element's node, or one of the above
+    std::vector<double> scale(scene.meshes.size(), 0.0);        // the largest that an instance stretches it by
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        if (expand[n]) {
+            continue;
+        }
+        Scene::Node const& node = scene.nodes[n];
+        std::int64_t const want = node.world ? instances : static_cast<std::int64_t>(n);
+        for (MeshId const id : scene.meshesOf(node)) {
+            owner[id] = owner[id] == none || owner[id] == want ? want : mixed;
+            for (std::size_t row = 0; row < 3 && node.world; ++row) {
+                Matrix const& m = *node.world;
+                scale[id] = std::max(scale[id], std::sqrt(m[row * 3] * m[row * 3] + m[row * 3 + 1] * m[row * 3 + 1] +
+                                                          m[row * 3 + 2] * m[row * 3 + 2]));
+            }
+        }
+    }
+    layout.meshFrames.assign(scene.meshes.size(), std::nullopt);
+    for (std::size_t id = 0; id < scene.meshes.size(); ++id) {
+        if (owner[id] == instances && scale[id] > 0) {
+            // The tolerance holds in the model: a mesh in millimetres placed at a thousandth has 0.1 of its units.
+            layout.meshFrames[id] =
+                quantizationFrame(scene.meshes[id]->low, scene.meshes[id]->high, positionTolerance / scale[id]);
+        }
+    }
+    std::vector<std::optional<QuantizationFrame>> elementFrames(scene.nodes.size());
+    std::size_t nextLines = 0;
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        if (scene.nodes[n].world) {
+            continue;
+        }
+        constexpr float inf = std::numeric_limits<float>::infinity();
+        std::array<float, 3> low{inf, inf, inf};
+        std::array<float, 3> high{-inf, -inf, -inf};
+        auto const grow = [&](std::array<float, 3> const& a, std::array<float, 3> const& b) {
+            for (std::size_t i = 0; i < 3; ++i) {
+                low[i] = std::min(low[i], a[i]);
+                high[i] = std::max(high[i], b[i]);
+            }
+        };
+        bool own = true;
+        for (MeshId const id : scene.meshesOf(scene.nodes[n])) {
+            own = own && owner[id] == static_cast<std::int64_t>(n);
+            if (!scene.meshes[id]->triangles.empty()) {
+                grow(scene.meshes[id]->low, scene.meshes[id]->high);
+            }
+        }
+        if (nextLines < layout.lineNodes.size() && layout.lineNodes[nextLines] == n) {
+            Accessor const& points = layout.accessors[static_cast<std::size_t>(layout.lines[nextLines++].position)];
+            grow(points.low, points.high);
+        }
+        elementFrames[n] = own ? quantizationFrame(low, high, positionTolerance) : std::nullopt;
+        for (MeshId const id : scene.meshesOf(scene.nodes[n])) {
+            if (owner[id] == static_cast<std::int64_t>(n)) {
+                layout.meshFrames[id] = elementFrames[n];
+            }
+        }
+    }
+    for (std::uint32_t const n : layout.lineNodes) {
+        layout.lineFrames.push_back(elementFrames[n]);
+    }
+    for (MeshShape const& shape : layout.expandedShapes) {
+        layout.expandedFrames.push_back(quantizationFrame(shape.low, shape.high, positionTolerance));
+    }
+    return elementFrames;
+}
+
 // Gathers the nodes that share a glTF mesh and a parent into batches of at least `from` instances: the first
 // member's node draws them all, the others have none. Instances stay in node order within a batch.
 void batchInstances(Scene const& scene, GlbIdentity const& identity, std::uint32_t from, Layout& layout)
@@ -508,7 +612,11 @@ void batchInstances(Scene const& scene, GlbIdentity const& identity, std::uint32
         bool scaled = false;
         std::unordered_map<GroupId, std::uint32_t> featureOf; // a product's instances share its feature id
         for (std::uint32_t const n : *list) {
-            Trs const trs = trsOf(*scene.nodes[n].world);
+            MeshId const id = scene.meshesOf(scene.nodes[n])[0];
+            Matrix const& world = *scene.nodes[n].world;
+            Trs const trs = trsOf(id < layout.meshFrames.size() && layout.meshFrames[id]
+                                      ? dequantized(*layout.meshFrames[id], world)
+                                      : world);
             batch.translations.push_back(trs.translation);
             batch.rotations.push_back(trs.rotation);
             batch.scales.push_back(trs.scale);
@@ -625,6 +733,9 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
         layout.lineNodes.push_back(static_cast<std::uint32_t>(n));
     }
 
+    std::vector<std::optional<QuantizationFrame>> const elementFrames =
+        options.compress ? chooseFrames(scene, expand, layout) : std::vector<std::optional<QuantizationFrame>>{};
+
     // glTF meshes and nodes, in node order; instances of one mesh in one appearance share a glTF mesh.
     std::map<std::pair<MeshId, std::uint32_t>, int> shared;
     std::size_t nextExpanded = 0;
@@ -636,10 +747,14 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
         Scene::Node const& node = scene.nodes[n];
         GltfNode out{node.name, -1, std::nullopt};
         if (expand[n]) {
-            MeshAccessors const& a = layout.expandedAccessors[nextExpanded++];
+            std::size_t const e = nextExpanded++;
+            MeshAccessors const& a = layout.expandedAccessors[e];
             if (a.indices >= 0) {
                 layout.meshes.push_back({{}, {primitive(a, node.appearance)}}); // named by its node only
                 out.mesh = static_cast<int>(layout.meshes.size() - 1);
+                if (options.compress && layout.expandedFrames[e]) {
+                    out.matrix = dequantized(*layout.expandedFrames[e], Matrix{});
+                }
             }
         } else if (node.world) {
             MeshId const id = scene.meshesOf(node)[0];
@@ -653,8 +768,9 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
                 out.mesh = it->second;
                 out.shared = true;
                 Matrix const& m = *node.world;
-                bool const unmoved = m == Matrix{};
-                if (!unmoved) {
+                if (options.compress && layout.meshFrames[id]) {
+                    out.matrix = dequantized(*layout.meshFrames[id], m);
+                } else if (m != Matrix{}) {
                     out.matrix = m;
                 }
             }
@@ -675,6 +791,9 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
             if (!mesh.primitives.empty()) {
                 layout.meshes.push_back(std::move(mesh));
                 out.mesh = static_cast<int>(layout.meshes.size() - 1);
+                if (options.compress && elementFrames[n]) {
+                    out.matrix = dequantized(*elementFrames[n], Matrix{});
+                }
             }
         }
         layout.nodes.push_back(std::move(out));
@@ -692,6 +811,132 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
         }
     }
     return layout;
+}
+
+// glTF's images start at the top row, texture space at the bottom (t up, as in OpenGL and IFC).
+void flipTexCoords(std::vector<TexCoord> const& texCoords, std::vector<std::array<float, 2>>& flipped)
+{
+    flipped.clear();
+    flipped.reserve(texCoords.size());
+    for (TexCoord const& uv : texCoords) {
+        flipped.push_back({uv.u, 1.0f - uv.v});
+    }
+}
+
+// One mesh's lists quantized and encoded into the views of its accessors, whose types it sets; each mesh has
+// accessors and views of its own, so that meshes can be encoded side by side.
+void encodeMesh(Mesh const& mesh, std::optional<QuantizationFrame> const& frame, MeshAccessors const& a,
+                Layout& layout)
+{
+    if (a.indices < 0) {
+        return;
+    }
+    auto const accessor = [&layout](int n) -> Accessor& { return layout.accessors[static_cast<std::size_t>(n)]; };
+    auto const store = [&](int n, EncodedView view) {
+        accessor(n).count = view.count; // vertices that no triangle uses are left out
+        layout.views[accessor(n).view].encoded = std::move(view);
+    };
+    VertexOrder const order = optimizedOrder(mesh.triangles, mesh.positions.size());
+    auto const positions = reordered(mesh.positions, order);
+    if (frame) {
+        auto const q = quantizedPositions(positions, *frame);
+        Accessor& position = accessor(a.position);
+        position.componentType = componentUnsignedShort;
+        position.low.fill(65535.0f);
+        position.high.fill(0.0f);
+        for (auto const& p : q) {
+            for (std::size_t i = 0; i < 3; ++i) {
+                position.low[i] = std::min(position.low[i], static_cast<float>(p[i]));
+                position.high[i] = std::max(position.high[i], static_cast<float>(p[i]));
+            }
+        }
+        store(a.position, encodeAttributes(q));
+    } else {
+        std::tie(accessor(a.position).low, accessor(a.position).high) = boundsOf(positions);
+        store(a.position, encodeAttributes(positions));
+    }
+    if (a.normal >= 0) {
+        accessor(a.normal).componentType = componentByte;
+        accessor(a.normal).normalized = true;
+        store(a.normal, encodeAttributes(quantizedNormals(reordered(mesh.normals, order))));
+    }
+    if (a.texCoord >= 0) {
+        std::vector<std::array<float, 2>> flipped;
+        flipTexCoords(reordered(mesh.texCoords, order), flipped);
+        if (auto const q = quantizedUnit(flipped)) {
+            accessor(a.texCoord).componentType = componentUnsignedShort;
+            accessor(a.texCoord).normalized = true;
+            store(a.texCoord, encodeAttributes(*q));
+        } else {
+            store(a.texCoord, encodeAttributes(flipped)); // repeating textures run past 1
+        }
+    }
+    if (a.color >= 0) {
+        accessor(a.color).componentType = componentUnsignedByte;
+        accessor(a.color).normalized = true;
+        store(a.color, encodeAttributes(quantizedColors(reordered(mesh.colors, order))));
+    }
+    store(a.indices, encodeTriangles(order.indices, order.vertices));
+}
+
+// Compression: every list quantized and encoded in memory (the JSON needs their lengths), then the views laid out
+// anew: encoded ones in the binary chunk and, uncompressed, in a fallback buffer that no file holds.
+void encodeLayout(Scene const& scene, Layout& layout, GlbOptions const& options)
+{
+    parallelFor(layout.written.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
+        std::uint32_t const id = layout.written[i];
+        encodeMesh(*scene.meshes[id], layout.meshFrames[id], layout.direct[id], layout);
+    });
+    parallelFor(layout.expanded.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
+        Scene::Node const& node = scene.nodes[layout.expanded[i]];
+        MeshStats ignored;
+        Mesh const mesh = placed(*scene.meshes[scene.meshesOf(node)[0]], *node.world, ignored);
+        encodeMesh(mesh, layout.expandedFrames[i], layout.expandedAccessors[i], layout);
+    });
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        Lines const& lines = layout.lines[i];
+        Accessor& position = layout.accessors[static_cast<std::size_t>(lines.position)];
+        if (auto const& frame = layout.lineFrames[i]) {
+            position.componentType = componentUnsignedShort;
+            auto const q = quantizedPositions(lines.points, *frame);
+            for (std::size_t k = 0; k < 3; ++k) {
+                position.low[k] = static_cast<float>(std::round((position.low[k] - frame->low[k]) / frame->step));
+                position.high[k] = static_cast<float>(std::round((position.high[k] - frame->low[k]) / frame->step));
+            }
+            layout.views[position.view].encoded = encodeAttributes(q);
+        } else {
+            layout.views[position.view].encoded = encodeAttributes(lines.points);
+        }
+        layout.views[layout.accessors[static_cast<std::size_t>(lines.index)].view].encoded =
+            encodeIndexSequence(lines.indices, lines.points.size());
+    }
+    for (Batch const& batch : layout.batches) {
+        auto const store = [&layout](int n, auto const& list) {
+            if (n >= 0) {
+                layout.views[layout.accessors[static_cast<std::size_t>(n)].view].encoded = encodeAttributes(list);
+            }
+        };
+        store(batch.translation, batch.translations);
+        store(batch.rotation, batch.rotations);
+        store(batch.scale, batch.scales);
+        store(batch.feature, batch.features);
+    }
+    std::uint64_t binary = 0;
+    std::uint64_t fallback = 0;
+    for (View& v : layout.views) {
+        if (v.encoded) {
+            v.encodedOffset = aligned(binary);
+            binary = v.encodedOffset + v.encoded->bytes.size();
+            v.offset = aligned(fallback);
+            v.length = std::uint64_t{v.encoded->count} * v.encoded->stride;
+            fallback = v.offset + v.length;
+        } else {
+            v.offset = aligned(binary); // an image, as it is
+            binary = v.offset + v.length;
+        }
+    }
+    layout.binarySize = binary;
+    layout.fallbackSize = fallback;
 }
 
 void writeMatrix(Json& json, Matrix const& m)
@@ -901,21 +1146,32 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
     json.field("version", "2.0");
     json.field("generator", "zetdraw-demo");
     json.endObject();
+    // Without instancing a viewer would show one instance of each batch, which misleads more than no model; the
+    // compressed lists are in no other form.
+    std::vector<char const*> used;
+    std::vector<char const*> required;
     if (!layout.batches.empty()) {
-        bool const features = std::any_of(layout.batches.begin(), layout.batches.end(),
-                                          [](Batch const& b) { return b.feature >= 0; });
-        json.key("extensionsUsed");
-        json.beginArray();
-        json.string("EXT_mesh_gpu_instancing");
-        if (features) {
-            json.string("EXT_instance_features");
+        used.push_back("EXT_mesh_gpu_instancing");
+        required.push_back("EXT_mesh_gpu_instancing");
+        if (std::any_of(layout.batches.begin(), layout.batches.end(), [](Batch const& b) { return b.feature >= 0; })) {
+            used.push_back("EXT_instance_features");
         }
-        json.endArray();
-        // Without it a viewer would show one instance of each batch, which misleads more than no model.
-        json.key("extensionsRequired");
-        json.beginArray();
-        json.string("EXT_mesh_gpu_instancing");
-        json.endArray();
+    }
+    if (std::any_of(layout.views.begin(), layout.views.end(), [](View const& v) { return v.encoded.has_value(); })) {
+        for (char const* name : {"EXT_meshopt_compression", "KHR_mesh_quantization"}) {
+            used.push_back(name);
+            required.push_back(name);
+        }
+    }
+    for (auto const& [key, names] : {std::pair{"extensionsUsed", &used}, std::pair{"extensionsRequired", &required}}) {
+        if (!names->empty()) {
+            json.key(key);
+            json.beginArray();
+            for (char const* name : *names) {
+                json.string(name);
+            }
+            json.endArray();
+        }
     }
     json.field("scene", 0);
     json.key("scenes");
@@ -1070,6 +1326,9 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
             json.beginObject();
             json.field("bufferView", a.view);
             json.field("componentType", a.componentType);
+            if (a.normalized) {
+                json.field("normalized", true);
+            }
             json.field("count", a.count);
             json.field("type", a.type);
             if (a.bounds) {
@@ -1083,13 +1342,32 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
     if (!layout.views.empty()) {
         json.key("bufferViews");
         json.beginArray();
+        bool compressed = false;
         for (View const& v : layout.views) {
             json.beginObject();
-            json.field("buffer", 0);
+            json.field("buffer", v.encoded ? 1 : 0);
             json.field("byteOffset", v.offset);
             json.field("byteLength", v.length);
+            if (v.encoded && v.target == targetArrayBuffer) {
+                json.field("byteStride", v.encoded->stride);
+            }
             if (v.target != 0) {
                 json.field("target", v.target);
+            }
+            if (v.encoded) {
+                compressed = true;
+                json.key("extensions");
+                json.beginObject();
+                json.key("EXT_meshopt_compression");
+                json.beginObject();
+                json.field("buffer", 0);
+                json.field("byteOffset", v.encodedOffset);
+                json.field("byteLength", v.encoded->bytes.size());
+                json.field("byteStride", v.encoded->stride);
+                json.field("count", v.encoded->count);
+                json.field("mode", v.encoded->mode);
+                json.endObject();
+                json.endObject();
             }
             json.endObject();
         }
@@ -1099,6 +1377,19 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
         json.beginObject();
         json.field("byteLength", aligned(layout.binarySize));
         json.endObject();
+        if (compressed) {
+            // The uncompressed lists: no file holds them, a reader decodes them from the binary chunk.
+            json.beginObject();
+            json.field("byteLength", aligned(layout.fallbackSize));
+            json.key("extensions");
+            json.beginObject();
+            json.key("EXT_meshopt_compression");
+            json.beginObject();
+            json.field("fallback", true);
+            json.endObject();
+            json.endObject();
+            json.endObject();
+        }
         json.endArray();
     }
     if (!layout.textures.empty()) {
@@ -1187,6 +1478,30 @@ public:
         return (mesh.colors.empty() || view(mesh.colors)) && view(mesh.triangles);
     }
 
+    // Every view as compression laid it out: the encoded lists, and the images as they are.
+    bool encodedViews()
+    {
+        std::size_t texture = 0;
+        for (View const& v : layout_.views) {
+            std::uint64_t const at = file_.size() - start_;
+            std::uint64_t const offset = v.encoded ? v.encodedOffset : v.offset;
+            if (offset < at || (!v.encoded && texture >= layout_.textures.size())) {
+                return mismatch();
+            }
+            file_.writeZeros(static_cast<std::size_t>(offset - at));
+            if (v.encoded) {
+                file_.write(v.encoded->bytes.data(), v.encoded->bytes.size());
+            } else {
+                auto const& bytes = layout_.textures[texture++].bytes;
+                file_.write(bytes.data(), bytes.size());
+            }
+            if (progress_) {
+                progress_(file_.size(), total_);
+            }
+        }
+        return file_.ok();
+    }
+
     // Records that what is written contradicts the layout (and so the JSON written before it).
     bool mismatch()
     {
@@ -1207,6 +1522,52 @@ private:
     std::vector<std::array<float, 2>> flipped_;
 };
 
+// The binary chunk without compression: the lists stream from the meshes, expanded instances placed on the way.
+void writeViews(Scene const& scene, Layout const& layout, GlbOptions const& options, OutputFile& file,
+                BinaryWriter& out)
+{
+    for (std::uint32_t const id : layout.written) {
+        if (!out.mesh(*scene.meshes[id])) {
+            break;
+        }
+    }
+    if (file.ok() && !out.failed()) {
+        std::size_t const window = 2 * static_cast<std::size_t>(std::max(1U, options.threads));
+        orderedParallel<Mesh>(
+            layout.expanded.size(), options.threads, window,
+            [&](std::size_t i, unsigned /*worker*/) {
+                Scene::Node const& node = scene.nodes[layout.expanded[i]];
+                MeshStats ignored;
+                return placed(*scene.meshes[scene.meshesOf(node)[0]], *node.world, ignored);
+            },
+            [&](std::size_t i, Mesh&& mesh) {
+                // Placed as when laid out: a different outcome would contradict the JSON already written.
+                if (file.ok() && !out.failed() && MeshShape::of(mesh) == layout.expandedShapes[i]) {
+                    out.mesh(mesh);
+                } else if (file.ok() && !out.failed()) {
+                    out.mismatch();
+                }
+            });
+    }
+    for (Lines const& lines : layout.lines) {
+        if (!out.view(lines.points) || !out.view(lines.indices)) {
+            break;
+        }
+    }
+    for (Batch const& batch : layout.batches) {
+        if (!out.view(batch.translations) || (!batch.rotations.empty() && !out.view(batch.rotations)) ||
+            (!batch.scales.empty() && !out.view(batch.scales)) ||
+            (!batch.features.empty() && !out.view(batch.features))) {
+            break;
+        }
+    }
+    for (EmbeddedTexture const& texture : layout.textures) {
+        if (!out.view(texture.bytes)) {
+            break;
+        }
+    }
+}
+
 template <class T> void putLittleEndian(std::vector<unsigned char>& out, T value)
 {
     for (std::size_t i = 0; i < sizeof(T); ++i) {
@@ -1217,7 +1578,10 @@ template <class T> void putLittleEndian(std::vector<unsigned char>& out, T value
 bool writeGlb(Scene const& scene, GlbIdentity const& identity, std::filesystem::path const& path,
               GlbOptions const& options, ProgressCallback const& progress, std::string& error)
 {
-    Layout const layout = layOut(scene, options, identity);
+    Layout layout = layOut(scene, options, identity);
+    if (options.compress) {
+        encodeLayout(scene, layout, options);
+    }
     std::string json = jsonOf(scene, layout, identity);
     json.resize(aligned(json.size()), ' '); // the JSON chunk is padded with spaces
     std::uint64_t const binary = aligned(layout.binarySize);
@@ -1246,45 +1610,10 @@ bool writeGlb(Scene const& scene, GlbIdentity const& identity, std::filesystem::
 
         std::uint64_t const start = file.size();
         BinaryWriter out(file, layout, start, total, progress);
-        for (std::uint32_t const id : layout.written) {
-            if (!out.mesh(*scene.meshes[id])) {
-                break;
-            }
-        }
-        if (file.ok() && !out.failed()) {
-            std::size_t const window = 2 * static_cast<std::size_t>(std::max(1U, options.threads));
-            orderedParallel<Mesh>(
-                layout.expanded.size(), options.threads, window,
-                [&](std::size_t i, unsigned /*worker*/) {
-                    Scene::Node const& node = scene.nodes[layout.expanded[i]];
-                    MeshStats ignored;
-                    return placed(*scene.meshes[scene.meshesOf(node)[0]], *node.world, ignored);
-                },
-                [&](std::size_t i, Mesh&& mesh) {
-                    // Placed as when laid out: a different outcome would contradict the JSON already written.
-                    if (file.ok() && !out.failed() && MeshShape::of(mesh) == layout.expandedShapes[i]) {
-                        out.mesh(mesh);
-                    } else if (file.ok() && !out.failed()) {
-                        out.mismatch();
-                    }
-                });
-        }
-        for (Lines const& lines : layout.lines) {
-            if (!out.view(lines.points) || !out.view(lines.indices)) {
-                break;
-            }
-        }
-        for (Batch const& batch : layout.batches) {
-            if (!out.view(batch.translations) || (!batch.rotations.empty() && !out.view(batch.rotations)) ||
-                (!batch.scales.empty() && !out.view(batch.scales)) ||
-                (!batch.features.empty() && !out.view(batch.features))) {
-                break;
-            }
-        }
-        for (EmbeddedTexture const& texture : layout.textures) {
-            if (!out.view(texture.bytes)) {
-                break;
-            }
+        if (options.compress) {
+            out.encodedViews();
+        } else {
+            writeViews(scene, layout, options, file, out);
         }
         if (!out.failed() && file.size() <= start + binary) {
             file.writeZeros(static_cast<std::size_t>(start + binary - file.size()));

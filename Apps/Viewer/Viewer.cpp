@@ -227,7 +227,8 @@ struct Outputs {
     bool writesGlb = false;
 
     Outputs(ViewerOptions const& options, unsigned threads)
-        : glb(demo::GlbOptions{options.flatten, threads, options.gpuInstancing ? gpuInstancesFrom : 0U}), renderer(renderSettings(options, threads))
+        : glb(demo::GlbOptions{options.flatten, threads, options.gpuInstancing ? gpuInstancesFrom : 0U,
+                               options.compress}), renderer(renderSettings(options, threads))
     {
         if (options.writeGlb) {
             backEnds.push_back(&glb);

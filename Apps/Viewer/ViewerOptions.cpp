@@ -9,7 +9,7 @@ namespace zet::viewer {
 std::string viewerUsage()
 {
     return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--threads N] [--flatten]\n"
-           "                    [--no-gpu-instancing] [--properties] [--quiet] [--show-back-faces] [--help]\n"
+           "                    [--no-gpu-instancing] [--compress] [--properties] [--quiet] [--show-back-faces] [--help]\n"
            "\n"
            "Reads the geometry of an IFC2X3, IFC4 or IFC4X3 file (tessellated face sets, and the\n"
            "extruded and revolved solids, CSG, breps and surface models the reader turns into them,\n"
@@ -43,6 +43,9 @@ std::string viewerUsage()
            "                  a node per instance in the .glb; otherwise a mesh used 16 times or more under\n"
            "                  one node is drawn by one node with EXT_mesh_gpu_instancing, its products told\n"
            "                  apart by EXT_instance_features ids and a table in the node's extras\n"
+           "  --compress      compress the .glb: EXT_meshopt_compression with KHR_mesh_quantization\n"
+           "                  (positions within 0.1 mm as 16-bit integers, normals, texture coordinates\n"
+           "                  and colours as small integers; meshes larger than 13 m keep float positions)\n"
            "  --properties    also write DIR/FILE.properties.json: each product's property sets and quantities,\n"
            "                  keyed by GlobalId\n"
            "  --quiet         no progress lines (otherwise shown for any stage that takes over a second)\n"
@@ -107,6 +110,8 @@ ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
             options.flatten = true;
         } else if (name == "--no-gpu-instancing" && !cursor.inlineValue) {
             options.gpuInstancing = false;
+        } else if (name == "--compress" && !cursor.inlineValue) {
+            options.compress = true;
         } else if (name == "--properties" && !cursor.inlineValue) {
             options.writeProperties = true;
         } else if (name == "--quiet" && !cursor.inlineValue) {

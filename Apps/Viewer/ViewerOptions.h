@@ -27,6 +27,8 @@ struct ViewerOptions {
     bool flatten = false;
     /// Draw the many instances of a mesh under one node through EXT_mesh_gpu_instancing (off: a node per instance).
     bool gpuInstancing = true;
+    /// Compress the .glb's lists (EXT_meshopt_compression with KHR_mesh_quantization).
+    bool compress = false;
     /// No progress lines on standard error.
     bool quiet = false;
     /// A stage shows a progress line once it has run this long (not settable from the command line).
@@ -39,7 +41,7 @@ struct ParsedViewerOptions {
     std::string error;                    ///< why they are not
 };
 
-/// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --flatten, --no-gpu-instancing, --properties, --quiet,
+/// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --flatten, --no-gpu-instancing, --compress, --properties, --quiet,
 /// --show-back-faces and --help (each value also as --name=value).
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments);
 

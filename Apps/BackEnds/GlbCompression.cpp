@@ -1,0 +1,150 @@
+#include "GlbCompression.h"
+
+#include <algorithm>
+#include <cmath>
+#include <meshoptimizer.h>
+
+namespace zet::demo {
+
+namespace {
+
+constexpr double largestCoordinate = 65535.0;
+
+} // namespace
+
+std::optional<QuantizationFrame> quantizationFrame(std::array<float, 3> const& low, std::array<float, 3> const& high,
+                                                   double tolerance)
+{
+    double extent = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (!std::isfinite(low[i]) || !std::isfinite(high[i]) || high[i] < low[i]) {
+            return std::nullopt;
+        }
+        extent = std::max(extent, static_cast<double>(high[i]) - static_cast<double>(low[i]));
+    }
+    double const step = extent > 0 ? extent / largestCoordinate : 1.0;
+    if (step / 2 > tolerance) {
+        return std::nullopt;
+    }
+    return QuantizationFrame{{low[0], low[1], low[2]}, step};
+}
+
+std::vector<std::array<std::uint16_t, 4>> quantizedPositions(std::vector<std::array<float, 3>> const& positions,
+                                                             QuantizationFrame const& frame)
+{
+    std::vector<std::array<std::uint16_t, 4>> out;
+    out.reserve(positions.size());
+    for (auto const& p : positions) {
+        std::array<std::uint16_t, 4> q{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            double const v = std::round((p[i] - frame.low[i]) / frame.step);
+            q[i] = static_cast<std::uint16_t>(std::clamp(v, 0.0, largestCoordinate));
+        }
+        out.push_back(q);
+    }
+    return out;
+}
+
+std::vector<std::array<std::int8_t, 4>> quantizedNormals(std::vector<std::array<float, 3>> const& normals)
+{
+    std::vector<std::array<std::int8_t, 4>> out;
+    out.reserve(normals.size());
+    for (auto const& n : normals) {
+        std::array<std::int8_t, 4> q{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            q[i] = static_cast<std::int8_t>(std::lround(std::clamp(n[i], -1.0f, 1.0f) * 127.0f));
+        }
+        out.push_back(q);
+    }
+    return out;
+}
+
+std::optional<std::vector<std::array<std::uint16_t, 2>>> quantizedUnit(std::vector<std::array<float, 2>> const& values)
+{
+    std::vector<std::array<std::uint16_t, 2>> out;
+    out.reserve(values.size());
+    for (auto const& v : values) {
+        if (!(v[0] >= 0 && v[0] <= 1 && v[1] >= 0 && v[1] <= 1)) {
+            return std::nullopt;
+        }
+        out.push_back({static_cast<std::uint16_t>(std::lround(v[0] * 65535.0f)),
+                       static_cast<std::uint16_t>(std::lround(v[1] * 65535.0f))});
+    }
+    return out;
+}
+
+std::vector<std::array<std::uint8_t, 4>> quantizedColors(std::vector<std::array<float, 4>> const& colors)
+{
+    std::vector<std::array<std::uint8_t, 4>> out;
+    out.reserve(colors.size());
+    for (auto const& c : colors) {
+        std::array<std::uint8_t, 4> q{};
+        for (std::size_t i = 0; i < 4; ++i) {
+            q[i] = static_cast<std::uint8_t>(std::lround(std::clamp(c[i], 0.0f, 1.0f) * 255.0f));
+        }
+        out.push_back(q);
+    }
+    return out;
+}
+
+EncodedView encodeAttributes(void const* data, std::size_t count, std::size_t stride)
+{
+    EncodedView view;
+    view.bytes.resize(meshopt_encodeVertexBufferBound(count, stride));
+    view.bytes.resize(meshopt_encodeVertexBuffer(view.bytes.data(), view.bytes.size(), data, count, stride));
+    view.count = static_cast<std::uint32_t>(count);
+    view.stride = static_cast<std::uint32_t>(stride);
+    return view;
+}
+
+namespace {
+
+EncodedView encodedTriangles(std::uint32_t const* indices, std::size_t count, std::size_t vertexCount)
+{
+    EncodedView view;
+    view.bytes.resize(meshopt_encodeIndexBufferBound(count, vertexCount));
+    view.bytes.resize(meshopt_encodeIndexBuffer(view.bytes.data(), view.bytes.size(), indices, count));
+    view.count = static_cast<std::uint32_t>(count);
+    view.stride = sizeof(std::uint32_t);
+    view.mode = "TRIANGLES";
+    return view;
+}
+
+} // namespace
+
+EncodedView encodeTriangles(std::vector<std::array<std::uint32_t, 3>> const& triangles, std::size_t vertexCount)
+{
+    return encodedTriangles(triangles.empty() ? nullptr : triangles.data()->data(), triangles.size() * 3, vertexCount);
+}
+
+EncodedView encodeTriangles(std::vector<std::uint32_t> const& indices, std::size_t vertexCount)
+{
+    return encodedTriangles(indices.data(), indices.size(), vertexCount);
+}
+
+VertexOrder optimizedOrder(std::vector<std::array<std::uint32_t, 3>> const& triangles, std::size_t vertexCount)
+{
+    VertexOrder order;
+    std::size_t const count = triangles.size() * 3;
+    order.indices.resize(count);
+    if (count > 0) {
+        meshopt_optimizeVertexCache(order.indices.data(), triangles.data()->data(), count, vertexCount);
+    }
+    order.remap.resize(vertexCount);
+    order.vertices = meshopt_optimizeVertexFetchRemap(order.remap.data(), order.indices.data(), count, vertexCount);
+    meshopt_remapIndexBuffer(order.indices.data(), order.indices.data(), count, order.remap.data());
+    return order;
+}
+
+EncodedView encodeIndexSequence(std::vector<std::uint32_t> const& indices, std::size_t vertexCount)
+{
+    EncodedView view;
+    view.bytes.resize(meshopt_encodeIndexSequenceBound(indices.size(), vertexCount));
+    view.bytes.resize(meshopt_encodeIndexSequence(view.bytes.data(), view.bytes.size(), indices.data(), indices.size()));
+    view.count = static_cast<std::uint32_t>(indices.size());
+    view.stride = sizeof(std::uint32_t);
+    view.mode = "INDICES";
+    return view;
+}
+
+} // namespace zet::demo
