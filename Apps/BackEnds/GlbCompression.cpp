@@ -22,7 +22,7 @@ std::optional<QuantizationFrame> quantizationFrame(std::array<float, 3> const& l
         }
         extent = std::max(extent, static_cast<double>(high[i]) - static_cast<double>(low[i]));
     }
-    double const step = extent > 0 ? extent / largestCoordinate : 1.0;
+    double const step = extent > 0 ? extent / largestCoordinate : tolerance; // a point: any step holds it
     if (step / 2 > tolerance) {
         return std::nullopt;
     }

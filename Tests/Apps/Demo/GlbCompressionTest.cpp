@@ -25,7 +25,7 @@ TEST(GlbCompression, AFrameExistsOnlyWhere16BitsHoldTheTolerance)
                          Case{{-5, 0, 0}, {5, 0, 0}, 1e-4, true, 10.0 / 65535},
                          Case{{0, 0, 0}, {float(wide * 0.999), 0, 0}, 1e-4, true, wide * 0.999 / 65535},
                          Case{{0, 0, 0}, {float(wide * 1.001), 0, 0}, 1e-4, false, 0},
-                         Case{{2, 2, 2}, {2, 2, 2}, 1e-4, true, 1.0}, // one point
+                         Case{{2, 2, 2}, {2, 2, 2}, 1e-4, true, 1e-4}, // one point
                          Case{{0, 0, 0}, {1, nan, 0}, 1e-4, false, 0},
                          Case{{0, 0, 0}, {-1, 0, 0}, 1e-4, false, 0}}) {
         auto const frame = quantizationFrame(c.low, c.high, c.tolerance);
