@@ -118,7 +118,9 @@ template <class Instances> std::size_t DemoBackEnd::drawAll(Instances& instances
             continue;
         }
         Scene::Node node;
-        if constexpr (std::is_const_v<std::remove_reference_t<decltype(instance)>>) {
+        if (!keepsInstanceNames_) {
+            // left empty
+        } else if constexpr (std::is_const_v<std::remove_reference_t<decltype(instance)>>) {
             node.name = instance.name;
         } else {
             node.name = std::move(instance.name);

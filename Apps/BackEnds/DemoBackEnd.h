@@ -160,7 +160,9 @@ public:
     [[nodiscard]] Scene const& scene() const { return scene_; }
 
 protected:
-    DemoBackEnd() = default;
+    /// With `keepsInstanceNames` false, the nodes of instances get no name (a back end that shows none need not
+    /// hold a string per instance).
+    explicit DemoBackEnd(bool keepsInstanceNames = true) : keepsInstanceNames_(keepsInstanceNames) {}
 
 private:
     void draw(generate::draw::TriangulatedFaceSetOpenGL const& faceSet, std::span<std::array<float, 4> const> colors);
@@ -172,6 +174,7 @@ private:
     ElementStats stats_;
     bool open_ = false;
     std::size_t unnamed_ = 0;
+    bool keepsInstanceNames_ = true;
 };
 
 } // namespace zet::demo

@@ -1,5 +1,6 @@
 #include "OffscreenRenderer.h"
 
+#include "FeatureEdges.h"
 #include "SceneTypes.h"
 
 // Buffer objects (OpenGL 1.5) are called directly: OSMesa's library carries every entry point.
@@ -17,6 +18,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -38,10 +40,6 @@ static_assert(sizeof(TexCoord) == 2 * sizeof(float) && std::is_standard_layout_v
 static_assert(sizeof(std::array<std::uint32_t, 3>) == 3 * sizeof(GLuint));
 static_assert(sizeof(Point) == 3 * sizeof(double) && std::is_standard_layout_v<Point>);
 
-// Towards the eye from the scene centre: in front (-y) and above.
-constexpr Vector viewFromScene{0.0, -1.0, 0.8};
-// Towards the light: in front and above, with no x part so that mirror images in x light alike.
-constexpr Vector towardsLight{0.0, -0.55, 0.84};
 constexpr double halfVerticalFieldOfView = 0.31; // radians, about 36 degrees in all
 constexpr double frameMargin = 0.92;             // the scene fills this much of the image
 constexpr int largestRenderSide = 8192;
@@ -150,7 +148,7 @@ void setUpCamera(Camera const& camera, int bottom, int top, int rows)
     glLoadMatrixd(view);
 }
 
-void setUpLight()
+void setUpLight(Vector const& towardsLight)
 {
     // Set while the model-view matrix holds the view alone, so the direction is in model space.
     Vector const l = unit(towardsLight);
@@ -407,14 +405,51 @@ constexpr std::size_t trianglesPerFlush = 65536;
 struct RowRange {
     int low = 0;
     int high = INT_MAX;
+    bool thin = false; // thinner than about an output pixel: its triangles' outlines are drawn too
 
     [[nodiscard]] bool overlaps(int bottom, int top) const { return low < top && high >= bottom; }
 };
 
+// A node that is not drawn at all: outside the view.
+constexpr RowRange outOfView{INT_MAX, INT_MIN, false};
+
+// The least width in the picture, in pixels, of a placed box given by its eight corners as addPlacedCorners gives
+// them (all in front of the eye): the box's image is the sum of the images of its three edges from corner 0, and
+// the width of such a sum is least across one of them.
+double pictureWidth(Camera const& camera, std::span<Point const> corners)
+{
+    auto const origin = camera.pixelOf(corners[0]);
+    std::array<std::array<double, 2>, 3> edges{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        auto const end = camera.pixelOf(corners[std::size_t{1} << k]);
+        if (!origin || !end) {
+            return std::numeric_limits<double>::max();
+        }
+        edges[k] = {(*end)[0] - (*origin)[0], (*end)[1] - (*origin)[1]};
+    }
+    double least = std::numeric_limits<double>::max();
+    bool any = false;
+    for (auto const& across : edges) {
+        double const length = std::hypot(across[0], across[1]);
+        if (!(length > 1e-9)) {
+            continue;
+        }
+        any = true;
+        double width = 0.0;
+        for (auto const& e : edges) {
+            width += std::abs(across[0] * e[1] - across[1] * e[0]) / length;
+        }
+        least = std::min(least, width);
+    }
+    return any ? least : 0.0;
+}
+
 // Per node, the rows its placed bounds' corners fall on, with a margin; every row when a corner lies behind the
-// eye, where the projection tells nothing.
+// eye, where the projection tells nothing; outOfView when all corners lie beyond one side of the picture. A node
+// is thin when the image of one of its meshes' placed bounds is less than `thinPixels` output pixels wide.
 std::vector<RowRange> reachOf(Scene const& scene, Camera const& camera, int scale, int rows)
 {
+    constexpr double thinPixels = 1.5;
     std::vector<RowRange> reach(scene.nodes.size());
     std::vector<Point> corners;
     for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
@@ -425,20 +460,33 @@ std::vector<RowRange> reachOf(Scene const& scene, Camera const& camera, int scal
         }
         double lowest = std::numeric_limits<double>::max();
         double highest = -lowest;
+        double left = lowest;
+        double right = -lowest;
         bool known = true;
         for (Point const& p : corners) {
             auto const pixel = camera.pixelOf(p);
-            if (!pixel || !(std::abs((*pixel)[1]) < 1e7)) {
+            if (!pixel || !(std::abs((*pixel)[1]) < 1e7) || !(std::abs((*pixel)[0]) < 1e7)) {
                 known = false;
                 break;
             }
             lowest = std::min(lowest, (*pixel)[1]);
             highest = std::max(highest, (*pixel)[1]);
+            left = std::min(left, (*pixel)[0]);
+            right = std::max(right, (*pixel)[0]);
         }
         if (known && !corners.empty()) {
             constexpr double margin = 2.0; // camera pixels
+            if (highest < -margin || lowest > camera.height + margin || right < -margin ||
+                left > camera.width + margin) {
+                reach[n] = outOfView;
+                continue;
+            }
             reach[n].low = std::max(0, static_cast<int>(std::floor(rows - (highest + margin) * scale)));
             reach[n].high = static_cast<int>(std::ceil(rows - (lowest - margin) * scale));
+            reach[n].thin = false;
+            for (std::size_t first = 0; first + 8 <= corners.size() && !reach[n].thin; first += 8) {
+                reach[n].thin = pictureWidth(camera, std::span(corners).subspan(first, 8)) < thinPixels;
+            }
         } else if (corners.empty() && !node.world) {
             reach[n] = {0, INT_MAX}; // outlines only: drawn everywhere
         }
@@ -456,6 +504,9 @@ std::vector<int> bandBounds(Scene const& scene, std::vector<RowRange> const& rea
     std::vector<double> weight(static_cast<std::size_t>(rows) + 1, 0.0); // differences: row r adds up 0..r
     double total = 0.0;
     for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        if (reach[n].low > reach[n].high) {
+            continue; // out of view
+        }
         double triangles = 0.0;
         for (MeshId const id : scene.meshesOf(scene.nodes[n])) {
             triangles += static_cast<double>(scene.meshes[id]->triangles.size());
@@ -497,6 +548,173 @@ struct BandInput {
     int height;                                       // of the supersampled picture
     int rowsPerBand;                                  // the most rows of a band, a multiple of `scale`
     bool showBackFaces;                               // RenderSettings::showBackFaces
+    Vector towardsLight;                              // in model space
+    // Per mesh, its sharp edges into its welded positions, for RenderSettings::edges (else empty).
+    std::vector<std::vector<std::array<std::uint32_t, 2>>> const& edges;
+};
+
+// A mesh of at most this many vertices is drawn in batches when several nodes place it.
+constexpr std::size_t batchedVertices = 64;
+// The most vertices of a batch.
+constexpr std::size_t batchCapacity = 65536;
+// Lines and outlines are drawn this much nearer than the faces they lie on (of the depth range), so that they show
+// on them without showing through what lies in front.
+constexpr double lineDepthShift = 1e-4;
+
+// The darker shade of a colour that sharp edges are drawn in.
+std::array<float, 3> edgeShade(std::array<float, 3> const& c)
+{
+    return {c[0] * 0.3f, c[1] * 0.3f, c[2] * 0.3f};
+}
+
+// Instances of one mesh in one appearance, their vertices placed on the CPU into lists that one draw call takes.
+class Batch {
+public:
+    [[nodiscard]] bool empty() const { return count_ == 0; }
+    [[nodiscard]] MeshId mesh() const { return mesh_; }
+    [[nodiscard]] std::uint32_t appearance() const { return appearance_; }
+    // True when an instance of `mesh` (of `vertices` vertices) in `appearance` can join.
+    [[nodiscard]] bool takes(MeshId mesh, std::uint32_t appearance, std::size_t vertices) const
+    {
+        return empty() || (mesh == mesh_ && appearance == appearance_ && positions_.size() + vertices <= batchCapacity);
+    }
+
+    // Adds `mesh` (number `id`) placed by `m`, with its outlines when `thin`, and with `edges` (into `welded`)
+    // when not null.
+    void add(MeshId id, std::uint32_t appearance, Mesh const& mesh, Matrix const& m, bool thin,
+             std::vector<std::array<std::uint32_t, 2>> const* edges, std::vector<std::array<float, 3>> const* welded)
+    {
+        mesh_ = id;
+        appearance_ = appearance;
+        ++count_;
+        auto const first = static_cast<std::uint32_t>(positions_.size());
+        for (auto const& p : mesh.positions) {
+            Point const q = Point{p[0], p[1], p[2]} * m;
+            positions_.push_back({static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z)});
+        }
+        // Normals by the inverse transpose up to a positive factor: the cofactors, turned for a mirror; GL_NORMALIZE
+        // makes them unit.
+        bool const mirrored = mirrors(m);
+        if (!mesh.normals.empty()) {
+            Vector const a{m[0], m[1], m[2]};
+            Vector const b{m[3], m[4], m[5]};
+            Vector const c{m[6], m[7], m[8]};
+            double const sign = mirrored ? -1.0 : 1.0;
+            Vector const bc = b.cross(c) * sign;
+            Vector const ca = c.cross(a) * sign;
+            Vector const ab = a.cross(b) * sign;
+            for (auto const& n : mesh.normals) {
+                Vector const v = bc * n[0] + ca * n[1] + ab * n[2];
+                normals_.push_back({static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)});
+            }
+        }
+        texCoords_.insert(texCoords_.end(), mesh.texCoords.begin(), mesh.texCoords.end());
+        colors_.insert(colors_.end(), mesh.colors.begin(), mesh.colors.end());
+        // A mirror turns the winding: the triangles are turned back, so that their front stays outside.
+        for (auto const& t : mesh.triangles) {
+            std::array<std::uint32_t, 3> const placed =
+                mirrored ? std::array<std::uint32_t, 3>{first + t[0], first + t[2], first + t[1]}
+                         : std::array<std::uint32_t, 3>{first + t[0], first + t[1], first + t[2]};
+            triangles_.push_back(placed);
+            if (thin) {
+                outlined_.push_back(placed);
+            }
+        }
+        if (edges != nullptr) {
+            for (auto const& e : *edges) {
+                for (std::uint32_t const v : e) {
+                    auto const& p = (*welded)[v];
+                    Point const q = Point{p[0], p[1], p[2]} * m;
+                    edgePoints_.push_back({static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z)});
+                }
+            }
+        }
+    }
+
+    // Draws the batch's faces (normals, texture coordinates and colours as asked and present), then the outlines
+    // of its thin instances `lineWidth` wide, and empties it. The caller has set up colour, light and texture.
+    void drawFaces(bool normals, bool texCoords, float lineWidth)
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, positions_.data());
+        if (normals && !normals_.empty()) {
+            glEnableClientState(GL_NORMAL_ARRAY);
+            glNormalPointer(GL_FLOAT, 0, normals_.data());
+        } else {
+            glDisableClientState(GL_NORMAL_ARRAY);
+        }
+        if (texCoords && !texCoords_.empty()) {
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(2, GL_FLOAT, 0, texCoords_.data());
+        } else {
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        if (!colors_.empty()) {
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(4, GL_FLOAT, 0, colors_.data());
+        }
+        drawTriangles(triangles_, false);
+        if (!outlined_.empty()) {
+            drawOutlines(outlined_, lineWidth);
+        }
+        glDisableClientState(GL_COLOR_ARRAY);
+    }
+
+    // Draws the sharp edges of the batch's instances in `color`, `lineWidth` wide, unlit and untextured.
+    void drawEdges(std::array<float, 3> const& color, float lineWidth) const
+    {
+        if (edgePoints_.empty()) {
+            return;
+        }
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, edgePoints_.data());
+        glColor4f(color[0], color[1], color[2], 1.0f);
+        glLineWidth(lineWidth);
+        glDepthRange(0.0, 1.0 - lineDepthShift);
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(edgePoints_.size()));
+        glDepthRange(0.0, 1.0);
+    }
+
+    // Triangles drawn a second time as their outlines (as the face pass lights and colours them), nearer by
+    // lineDepthShift.
+    static void drawOutlines(std::vector<std::array<std::uint32_t, 3>> const& triangles, float lineWidth)
+    {
+        glLineWidth(lineWidth);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        glDepthRange(0.0, 1.0 - lineDepthShift);
+        drawTriangles(triangles, false);
+        glDepthRange(0.0, 1.0);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+
+    void clear()
+    {
+        count_ = 0;
+        positions_.clear();
+        normals_.clear();
+        texCoords_.clear();
+        colors_.clear();
+        triangles_.clear();
+        outlined_.clear();
+        edgePoints_.clear();
+    }
+
+private:
+    MeshId mesh_ = 0;
+    std::uint32_t appearance_ = 0;
+    std::size_t count_ = 0;
+    std::vector<std::array<float, 3>> positions_;
+    std::vector<std::array<float, 3>> normals_;
+    std::vector<TexCoord> texCoords_;
+    std::vector<std::array<float, 4>> colors_;
+    std::vector<std::array<std::uint32_t, 3>> triangles_;
+    std::vector<std::array<std::uint32_t, 3>> outlined_; // of the thin instances
+    std::vector<std::array<float, 3>> edgePoints_;       // two per sharp edge
 };
 
 // Draws bands on one thread, through one context that keeps its state, shaders and buffer objects from band to
@@ -533,7 +751,7 @@ public:
         glViewport(0, 0, in_.width, top - bottom);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         setUpCamera(in_.camera, bottom, top, in_.height);
-        setUpLight();
+        setUpLight(in_.towardsLight);
         draw(bottom, top, step);
         glFinish();
         averageInto(image, bottom, top);
@@ -597,45 +815,138 @@ private:
     }
 
     // Front faces (and back faces of open shells, lit from their side), lit and textured. A texture image of the
-    // file replaces the base colour; the checker shades it.
-    void drawFronts(Scene::Node const& node)
+    // file replaces the base colour; the checker shades it. With `outlines`, the triangles are drawn as their
+    // outlines instead, one output pixel wide and a little nearer.
+    void drawFronts(Scene::Node const& node, bool outlines = false)
     {
         Appearance const& look = in_.scene.appearances[node.appearance];
-        bool const bothSides = look.doubleSided && !in_.showBackFaces;
         Placement const placement(node.world);
+        for (MeshId const id : in_.scene.meshesOf(node)) {
+            GlMesh const& m = mesh(id);
+            withLook(look, id, [&](bool lit, bool textured, std::vector<std::array<float, 4>> const* faded) {
+                if (!outlines) {
+                    m.drawFaces(lit, textured, faded);
+                    return;
+                }
+                glLineWidth(lineWidth());
+                glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+                glDepthRange(0.0, 1.0 - lineDepthShift);
+                m.drawFaces(lit, textured, faded);
+                glDepthRange(0.0, 1.0);
+                glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            });
+        }
+        counted(node);
+    }
+
+    // Sets up the light, texture, colour and sides of `look` for mesh `id`, calls draw(lit, textured, faded colours
+    // or null) and puts the state back.
+    template <class Draw> void withLook(Appearance const& look, MeshId id, Draw const& draw)
+    {
+        Mesh const& m = *in_.scene.meshes[id];
+        bool const bothSides = look.doubleSided && !in_.showBackFaces;
         if (bothSides) {
             glDisable(GL_CULL_FACE);
             glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
         }
-        for (MeshId const id : in_.scene.meshesOf(node)) {
-            GlMesh const& m = mesh(id);
-            bool const lit = !m.mesh().normals.empty();
-            bool const textured = !m.mesh().texCoords.empty();
-            bool const colored = !m.mesh().colors.empty();
-            bool const image = textured && look.texture != nullptr;
-            if (lit) {
-                glEnable(GL_LIGHTING);
-            }
-            if (textured) {
-                glEnable(GL_TEXTURE_2D);
-                glBindTexture(GL_TEXTURE_2D, image ? texture(*look.texture) : checker_);
-            }
-            if (!colored) {
-                if (image) {
-                    glColor4f(1.0f, 1.0f, 1.0f, look.opacity);
-                } else {
-                    glColor4f(look.color[0], look.color[1], look.color[2], look.opacity);
-                }
-            }
-            m.drawFaces(lit, textured, colored && look.opacity < 1.0f ? &fadedColors(id, look.opacity) : nullptr);
-            glDisable(GL_LIGHTING);
-            glDisable(GL_TEXTURE_2D);
+        bool const lit = !m.normals.empty();
+        bool const textured = !m.texCoords.empty();
+        bool const colored = !m.colors.empty();
+        bool const image = textured && look.texture != nullptr;
+        if (lit) {
+            glEnable(GL_LIGHTING);
         }
+        if (textured) {
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, image ? texture(*look.texture) : checker_);
+        }
+        if (!colored) {
+            if (image) {
+                glColor4f(1.0f, 1.0f, 1.0f, look.opacity);
+            } else {
+                glColor4f(look.color[0], look.color[1], look.color[2], look.opacity);
+            }
+        }
+        draw(lit, textured, colored && look.opacity < 1.0f ? &fadedColors(id, look.opacity) : nullptr);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_TEXTURE_2D);
         if (bothSides) {
             glEnable(GL_CULL_FACE);
             glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
         }
-        counted(node);
+    }
+
+    // One output pixel, in the supersampled picture.
+    [[nodiscard]] float lineWidth() const { return static_cast<float>(in_.scale); }
+
+    // The sharp edges of a node's meshes in the darker shade of its colour.
+    void drawEdges(Scene::Node const& node)
+    {
+        Placement const placement(node.world);
+        auto const shade = edgeShade(in_.scene.appearances[node.appearance].color);
+        glColor4f(shade[0], shade[1], shade[2], 1.0f);
+        glLineWidth(lineWidth());
+        glDepthRange(0.0, 1.0 - lineDepthShift);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        for (MeshId const id : in_.scene.meshesOf(node)) {
+            auto const& edges = in_.edges[id];
+            if (edges.empty() || !in_.welded[id]) {
+                continue;
+            }
+            glVertexPointer(3, GL_FLOAT, 0, in_.welded[id]->positions.data());
+            constexpr std::size_t piece = static_cast<std::size_t>(INT_MAX / 2);
+            for (std::size_t first = 0; first < edges.size(); first += piece) {
+                std::size_t const count = std::min(piece, edges.size() - first);
+                glDrawElements(GL_LINES, static_cast<GLsizei>(count * 2), GL_UNSIGNED_INT, edges[first].data());
+            }
+        }
+        glDepthRange(0.0, 1.0);
+    }
+
+    // True when the node is drawn in a batch: one small mesh that several nodes place.
+    [[nodiscard]] bool batched(Scene::Node const& node) const
+    {
+        if (!node.world || node.meshCount != 1) {
+            return false;
+        }
+        MeshId const id = in_.scene.nodeMeshes[node.firstMesh];
+        return in_.welded[id].has_value() && in_.scene.meshes[id]->positions.size() <= batchedVertices;
+    }
+
+    // Adds the node to the batch, drawing the batch first when the node cannot join it.
+    void addToBatch(Scene::Node const& node, bool thin)
+    {
+        MeshId const id = in_.scene.nodeMeshes[node.firstMesh];
+        Mesh const& m = *in_.scene.meshes[id];
+        if (!batch_.takes(id, node.appearance, m.positions.size())) {
+            drawBatch();
+        }
+        bool const edges = !in_.edges.empty() && !in_.edges[id].empty();
+        batch_.add(id, node.appearance, m, *node.world, thin, edges ? &in_.edges[id] : nullptr,
+                   edges ? &in_.welded[id]->positions : nullptr);
+        sinceFlush_ += m.triangles.size();
+    }
+
+    void drawBatch()
+    {
+        if (batch_.empty()) {
+            return;
+        }
+        Appearance const& look = in_.scene.appearances[batch_.appearance()];
+        withLook(look, batch_.mesh(), [&](bool lit, bool textured, std::vector<std::array<float, 4>> const*) {
+            batch_.drawFaces(lit, textured, lineWidth());
+        });
+        batch_.drawEdges(edgeShade(look.color), lineWidth());
+        batch_.clear();
+        if (sinceFlush_ >= trianglesPerFlush) {
+            glFlush();
+            sinceFlush_ = 0;
+        }
     }
 
     // The triangles from their positions alone, for the depth pass and the back faces. Back faces are pushed back a
@@ -681,11 +992,25 @@ private:
         auto const inBand = [&](std::uint32_t n) { return in_.reach[n].overlaps(bottom, top); };
         glCullFace(GL_BACK);
         for (std::uint32_t const n : in_.opaque) {
-            if (inBand(n)) {
-                drawFronts(scene.nodes[n]);
-                step();
+            if (!inBand(n)) {
+                continue;
             }
+            Scene::Node const& node = scene.nodes[n];
+            if (batched(node)) {
+                addToBatch(node, in_.reach[n].thin);
+            } else {
+                drawBatch();
+                drawFronts(node);
+                if (in_.reach[n].thin) {
+                    drawFronts(node, true);
+                }
+                if (!in_.edges.empty()) {
+                    drawEdges(node);
+                }
+            }
+            step();
         }
+        drawBatch();
         if (in_.showBackFaces) {
             for (std::uint32_t const n : in_.opaque) {
                 if (inBand(n)) {
@@ -789,11 +1114,16 @@ private:
     std::map<TextureImage const*, GLuint> textures_;
     std::map<std::pair<MeshId, float>, std::vector<std::array<float, 4>>> faded_;
     std::size_t sinceFlush_ = 0;
+    Batch batch_;
 };
 
 } // namespace
 
-Camera Camera::framing(std::vector<Point> const& points, int width, int height)
+namespace {
+
+// The tightest camera along `direction` around the points that `forEach(sink)` hands to `sink`, twice over (for
+// their bounds, then for the fit); points that are not finite are passed over.
+template <class ForEach> Camera frame(ForEach const& forEach, int width, int height, ViewDirection const& direction)
 {
     Camera camera;
     camera.width = std::max(width, 1);
@@ -803,23 +1133,23 @@ Camera Camera::framing(std::vector<Point> const& points, int width, int height)
               std::numeric_limits<double>::max()};
     Point high{-low.x, -low.y, -low.z};
     bool any = false;
-    for (auto const& p : points) {
+    forEach([&](Point const& p) {
         if (isFinite(p)) {
             any = true;
             low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
             high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
         }
-    }
+    });
     if (!any) {
         low = {-1, -1, -1};
         high = {1, 1, 1};
     }
     Point const centre{(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
 
-    Vector const back = unit(viewFromScene);
+    Vector const back = unit(direction.back);
     camera.forward = -back;
-    camera.right = unit(camera.forward.cross({0, 0, 1}));
-    camera.up = camera.right.cross(camera.forward);
+    camera.up = unit(direction.up);
+    camera.right = unit(camera.forward.cross(camera.up));
     camera.tanHalfHeight = std::tan(halfVerticalFieldOfView);
     camera.tanHalfWidth = camera.tanHalfHeight * camera.width / camera.height;
 
@@ -834,6 +1164,9 @@ Camera Camera::framing(std::vector<Point> const& points, int width, int height)
     double nearest = lowest;
     double farthest = std::numeric_limits<double>::max();
     auto const fit = [&](Point const& p) {
+        if (!isFinite(p)) {
+            return;
+        }
         Vector const d = p - centre;
         double const depth = d.dot(back);
         double const x = d.dot(camera.right);
@@ -846,11 +1179,7 @@ Camera Camera::framing(std::vector<Point> const& points, int width, int height)
         farthest = std::min(farthest, depth);
     };
     if (any) {
-        for (auto const& p : points) {
-            if (isFinite(p)) {
-                fit(p);
-            }
-        }
+        forEach(fit);
     } else {
         fit(low);
         fit(high);
@@ -862,6 +1191,202 @@ Camera Camera::framing(std::vector<Point> const& points, int width, int height)
     camera.nearDistance = std::max((distance - nearest) * 0.5, (distance - farthest) * 1e-4);
     camera.farDistance = (distance - farthest) * 1.5 + camera.nearDistance;
     return camera;
+}
+
+} // namespace
+
+namespace {
+
+// The camera of the settings' view and size for the parts it frames (see framedParts), with its direction. It frames
+// every point of meshes drawn a few times and the placed bounds of those drawn more often: exact for ordinary models,
+// and a cost bounded by the instances for models of many.
+Camera cameraFor(Scene const& scene, std::vector<std::uint32_t> const& uses, RenderSettings const& settings,
+                 ViewDirection& direction)
+{
+    std::vector<PartBounds> parts(scene.nodes.size());
+    std::vector<Point> corners;
+    std::vector<bool> hasBounds(scene.nodes.size(), false);
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        Scene::Node const& node = scene.nodes[n];
+        corners.clear();
+        for (MeshId const id : scene.meshesOf(node)) {
+            addPlacedCorners(*scene.meshes[id], node.world, corners);
+        }
+        PartBounds& b = parts[n];
+        b.low = {INFINITY, INFINITY, INFINITY};
+        b.high = {-INFINITY, -INFINITY, -INFINITY};
+        for (Point const& p : corners) {
+            b.low = {std::min(b.low.x, p.x), std::min(b.low.y, p.y), std::min(b.low.z, p.z)};
+            b.high = {std::max(b.high.x, p.x), std::max(b.high.y, p.y), std::max(b.high.z, p.z)};
+        }
+        hasBounds[n] = !corners.empty();
+    }
+    for (Scene::Loop const& loop : scene.loops) {
+        PartBounds& b = parts[loop.node];
+        for (Point const& p : loop.points) {
+            b.low = {std::min(b.low.x, p.x), std::min(b.low.y, p.y), std::min(b.low.z, p.z)};
+            b.high = {std::max(b.high.x, p.x), std::max(b.high.y, p.y), std::max(b.high.z, p.z)};
+        }
+        hasBounds[loop.node] = true;
+    }
+    for (std::size_t n = 0; n < parts.size(); ++n) {
+        if (!hasBounds[n]) {
+            parts[n].low = parts[n].high = {NAN, NAN, NAN}; // nothing to frame
+        }
+    }
+    std::vector<bool> framed = framedParts(parts);
+    if (settings.frameAll) {
+        framed.assign(parts.size(), true);
+    }
+    std::optional<Vector> const longAxis = settings.view == View::iso ? longAxisOf(parts, framed) : std::nullopt;
+    direction = viewDirection(settings.view, longAxis);
+    parts = {};
+    return frame(
+        [&](auto const& sink) {
+            for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+                if (!framed[n]) {
+                    continue;
+                }
+                Scene::Node const& node = scene.nodes[n];
+                for (MeshId const id : scene.meshesOf(node)) {
+                    Mesh const& mesh = *scene.meshes[id];
+                    if (uses[id] > framedUses) {
+                        corners.clear();
+                        addPlacedCorners(mesh, node.world, corners);
+                        for (Point const& p : corners) {
+                            sink(p);
+                        }
+                        continue;
+                    }
+                    for (auto const& p : mesh.positions) {
+                        Point const q{p[0], p[1], p[2]};
+                        sink(node.world ? q * *node.world : q);
+                    }
+                }
+            }
+            for (Scene::Loop const& loop : scene.loops) {
+                if (framed[loop.node]) {
+                    for (Point const& p : loop.points) {
+                        sink(p);
+                    }
+                }
+            }
+        },
+        settings.width, settings.height, direction);
+}
+
+// The nodes in view in the order they are drawn: opaque ones grouped by appearance and mesh (so that instances of
+// one mesh come together into batches), without an instance placed exactly as a later one of the same mesh and
+// appearance, which would paint the same pixels over; translucent ones farthest first (by the middle of their
+// placed bounds), each showing only its nearest surface.
+void drawingOrder(Scene const& scene, Camera const& camera, std::vector<RowRange> const& reach,
+                  std::vector<std::uint32_t>& opaque, std::vector<std::uint32_t>& translucent)
+{
+    std::vector<std::pair<double, std::uint32_t>> order;
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        if (reach[n].low > reach[n].high) {
+            continue; // out of view
+        }
+        Scene::Node const& node = scene.nodes[n];
+        auto const ids = scene.meshesOf(node);
+        bool const translucentColors =
+            std::any_of(ids.begin(), ids.end(), [&](MeshId id) { return scene.meshes[id]->translucentColors(); });
+        if (scene.appearances[node.appearance].opacity >= 1.0f && !translucentColors) {
+            opaque.push_back(static_cast<std::uint32_t>(n));
+            continue;
+        }
+        std::vector<Point> corners;
+        for (MeshId const id : ids) {
+            addPlacedCorners(*scene.meshes[id], node.world, corners);
+        }
+        Vector sum;
+        for (Point const& p : corners) {
+            sum += p - camera.eye;
+        }
+        double const distance = corners.empty() ? 0.0 : (sum * (1.0 / static_cast<double>(corners.size()))).length();
+        order.emplace_back(distance, static_cast<std::uint32_t>(n));
+    }
+    std::stable_sort(order.begin(), order.end(), [](auto const& a, auto const& b) { return a.first > b.first; });
+    for (auto const& entry : order) {
+        translucent.push_back(entry.second);
+    }
+
+    // Nodes are alike when they are instances (one mesh, a matrix) of the same mesh, appearance and matrix.
+    auto const isInstance = [&](Scene::Node const& node) { return node.world.has_value() && node.meshCount == 1; };
+    auto const firstMesh = [&](Scene::Node const& node) {
+        return node.meshCount > 0 ? scene.nodeMeshes[node.firstMesh] : std::numeric_limits<MeshId>::max();
+    };
+    auto const alike = [&](std::uint32_t a, std::uint32_t b) {
+        Scene::Node const& p = scene.nodes[a];
+        Scene::Node const& q = scene.nodes[b];
+        return isInstance(p) && isInstance(q) && p.appearance == q.appearance && firstMesh(p) == firstMesh(q) &&
+               p.world->values == q.world->values;
+    };
+    // Sorted by appearance, mesh and a hash of the matrix (or the node's number), as plain numbers: cheap for millions.
+    struct Key {
+        std::uint64_t group;
+        std::uint64_t within;
+        std::uint32_t node;
+        bool operator<(Key const& o) const
+        {
+            return std::tie(group, within, node) < std::tie(o.group, o.within, o.node);
+        }
+    };
+    std::vector<Key> keys;
+    keys.reserve(opaque.size());
+    for (std::uint32_t const n : opaque) {
+        Scene::Node const& node = scene.nodes[n];
+        std::uint64_t within = n;
+        if (isInstance(node)) {
+            within = 14695981039346656037ull; // FNV-1a over the matrix's bytes
+            std::uint64_t bits[12];
+            std::memcpy(bits, node.world->values.data(), sizeof bits);
+            for (std::uint64_t const b : bits) {
+                within = (within ^ b) * 1099511628211ull;
+            }
+            within |= std::uint64_t{1} << 63; // after the other nodes of the group
+        } else {
+            within &= ~(std::uint64_t{1} << 63);
+        }
+        keys.push_back({(std::uint64_t{node.appearance} << 32) | firstMesh(node), within, n});
+    }
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        opaque[i] = keys[i].node;
+    }
+    keys.clear();
+    // Of instances alike in all (side by side unless two matrices' hashes meet), the last drawn is kept: it is the one
+    // whose pixels win.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < opaque.size(); ++i) {
+        if (i + 1 < opaque.size() && alike(opaque[i], opaque[i + 1])) {
+            continue;
+        }
+        opaque[kept++] = opaque[i];
+    }
+    opaque.resize(kept);
+    // Back in drawing order within each group, so that each band reads the nodes' data front to back.
+    for (std::uint32_t const n : opaque) {
+        Scene::Node const& node = scene.nodes[n];
+        keys.push_back({(std::uint64_t{node.appearance} << 32) | firstMesh(node), n, n});
+    }
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        opaque[i] = keys[i].node;
+    }
+}
+
+} // namespace
+
+Camera Camera::framing(std::vector<Point> const& points, int width, int height, ViewDirection const& direction)
+{
+    return frame(
+        [&](auto const& sink) {
+            for (Point const& p : points) {
+                sink(p);
+            }
+        },
+        width, height, direction);
 }
 
 std::optional<std::array<double, 2>> Camera::pixelOf(Point const& point) const
@@ -876,7 +1401,7 @@ std::optional<std::array<double, 2>> Camera::pixelOf(Point const& point) const
     return std::array<double, 2>{(x + 1.0) / 2.0 * width, (1.0 - y) / 2.0 * height};
 }
 
-OffscreenRenderer::OffscreenRenderer(RenderSettings settings) : settings_(settings)
+OffscreenRenderer::OffscreenRenderer(RenderSettings settings) : DemoBackEnd(false), settings_(settings)
 {
     settings_.width = std::clamp(settings_.width, 1, largestRenderSide);
     settings_.height = std::clamp(settings_.height, 1, largestRenderSide);
@@ -895,29 +1420,8 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
     for (MeshId const id : scene.nodeMeshes) {
         ++uses[id];
     }
-    // The camera frames every point of meshes drawn a few times and the placed bounds of those drawn more often:
-    // exact for ordinary models, and a cost bounded by the instances for models of many.
-    std::vector<Point> points;
-    points.reserve(scene.nodes.size() * 8);
-    for (Scene::Node const& node : scene.nodes) {
-        for (MeshId const id : scene.meshesOf(node)) {
-            Mesh const& mesh = *scene.meshes[id];
-            if (uses[id] > framedUses) {
-                addPlacedCorners(mesh, node.world, points);
-                continue;
-            }
-            for (auto const& p : mesh.positions) {
-                Point const q{p[0], p[1], p[2]};
-                points.push_back(node.world ? q * *node.world : q);
-            }
-        }
-    }
-    for (Scene::Loop const& loop : scene.loops) {
-        points.insert(points.end(), loop.points.begin(), loop.points.end());
-    }
-    camera_ = Camera::framing(points, settings_.width, settings_.height);
-    points = {};
-
+    ViewDirection direction;
+    camera_ = cameraFor(scene, uses, settings_, direction);
     int const s = settings_.supersampling;
     int const width = settings_.width * s;
     int const height = settings_.height * s;
@@ -933,39 +1437,18 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
         rowsPerBand = std::max(rowsPerBand, bounds[b + 1] - bounds[b]);
     }
 
-    // Opaque nodes in order, translucent ones farthest first (by the middle of their placed bounds).
     std::vector<std::uint32_t> opaque;
-    std::vector<std::pair<double, std::uint32_t>> order;
-    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
-        Scene::Node const& node = scene.nodes[n];
-        auto const ids = scene.meshesOf(node);
-        bool const translucentColors =
-            std::any_of(ids.begin(), ids.end(), [&](MeshId id) { return scene.meshes[id]->translucentColors(); });
-        if (scene.appearances[node.appearance].opacity >= 1.0f && !translucentColors) {
-            opaque.push_back(static_cast<std::uint32_t>(n));
-            continue;
-        }
-        std::vector<Point> corners;
-        for (MeshId const id : scene.meshesOf(node)) {
-            addPlacedCorners(*scene.meshes[id], node.world, corners);
-        }
-        Vector sum;
-        for (Point const& p : corners) {
-            sum += p - camera_.eye;
-        }
-        double const distance = corners.empty() ? 0.0 : (sum * (1.0 / static_cast<double>(corners.size()))).length();
-        order.emplace_back(distance, static_cast<std::uint32_t>(n));
-    }
-    std::stable_sort(order.begin(), order.end(), [](auto const& a, auto const& b) { return a.first > b.first; });
     std::vector<std::uint32_t> translucent;
-    for (auto const& entry : order) {
-        translucent.push_back(entry.second);
-    }
+    drawingOrder(scene, camera_, reach, opaque, translucent);
 
     std::vector<std::optional<Welded>> weldedMeshes(scene.meshes.size());
+    std::vector<std::vector<std::array<std::uint32_t, 2>>> edges(settings_.edges ? scene.meshes.size() : 0);
     for (std::size_t id = 0; id < scene.meshes.size(); ++id) {
-        if (uses[id] > 1) {
+        if (uses[id] > 1 || (settings_.edges && uses[id] > 0)) {
             weldedMeshes[id] = welded(*scene.meshes[id]);
+        }
+        if (settings_.edges && weldedMeshes[id]) {
+            edges[id] = featureEdges(weldedMeshes[id]->positions, weldedMeshes[id]->triangles);
         }
     }
     std::uint64_t steps = 0;
@@ -996,7 +1479,9 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
                           width,
                           height,
                           rowsPerBand,
-                          settings_.showBackFaces};
+                          settings_.showBackFaces,
+                          direction.towardsLight,
+                          edges};
     std::atomic<int> nextBand{0};
     std::atomic<std::uint64_t> drawn{0};
     std::atomic<bool> failed{false};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DemoBackEnd.h"
+#include "Framing.h"
 #include "Image.h"
 
 #include <array>
@@ -22,10 +23,16 @@ struct RenderSettings {
     /// Draws every back face in sight in the flat backFaceColor and takes every surface as single-sided, so that a
     /// wrong winding or an open shell shows at once: a checking aid, off by default.
     bool showBackFaces = false;
+    View view = View::iso; ///< where the camera looks from
+    /// Frame every part; false leaves parts far from all the rest out of the framing (see framedParts), which may
+    /// then lie outside the picture.
+    bool frameAll = false;
+    /// Draws the sharp edges (where the faces meet at more than 30 degrees, and open borders) as lines in a darker
+    /// shade of each part's colour, one output pixel wide.
+    bool edges = false;
 };
 
-/// A perspective camera looking at the scene from the front and above, square to the x axis, so that
-/// mirror images in x show as such.
+/// A perspective camera; by default looking at the scene from the front and above, square to the x axis.
 struct Camera {
     math::_3d::Point eye;               ///< position
     math::_3d::Vector right{1, 0, 0};   ///< image x in the model
@@ -38,15 +45,24 @@ struct Camera {
     int width = 1;                      ///< pixels of the image
     int height = 1;                     ///< rows of the image
 
-    /// The camera that frames every given point, for an image of the given size.
-    static Camera framing(std::vector<math::_3d::Point> const& points, int width, int height);
+    /// The camera looking along `direction` that frames every given point, for an image of the given size.
+    static Camera framing(std::vector<math::_3d::Point> const& points, int width, int height,
+                          ViewDirection const& direction = {});
     /// Where a model point lands in the image (x to the right, y down, in pixels); absent behind the camera.
     [[nodiscard]] std::optional<std::array<double, 2>> pixelOf(math::_3d::Point const& point) const;
 };
 
 /// Back end that renders offscreen with OSMesa (OpenGL compatibility profile in software).
 ///
-/// Every node is drawn with its meshes' arrays (glVertexPointer, glNormalPointer, glTexCoordPointer,
+/// Instances of a small mesh (up to 64 vertices) in one appearance are drawn together: their vertices placed on the
+/// CPU into a batch of up to 65,536 vertices, one glDrawElements per batch, since a draw call per bolt or tile costs
+/// far more than its triangles. Opaque nodes are drawn grouped by appearance and mesh, and an opaque instance placed
+/// exactly as a later one of the same mesh and appearance is left out (it would be painted over pixel for pixel).
+/// Nodes whose placed bounds lie outside the view, or outside a band of the threaded render, are not drawn there.
+/// An opaque part whose image is less than about a pixel and a half wide is drawn a second time as the outlines of
+/// its triangles, one output pixel wide, so that rails, cables and rows of signals show at any scale; with
+/// RenderSettings::edges, the sharp edges of opaque parts (see featureEdges) are drawn over them in a darker shade.
+/// Every other node is drawn with its meshes' arrays (glVertexPointer, glNormalPointer, glTexCoordPointer,
 /// glColorPointer, glDrawElements) under its matrix (glMultMatrixd), lit by one directional light, in their
 /// vertex colours where they have them, and textured where they carry texture coordinates: with the
 /// appearance's image (which replaces the base colour), else with the checker texture over the base colour.
@@ -58,7 +74,9 @@ struct Camera {
 /// culled draws every visible back face in one flat warning colour instead, so that a wrong winding shows at
 /// once. Polygons are drawn as outlines of their loops. Translucent nodes are drawn last, farthest first, each
 /// showing only its nearest surface. The camera frames the placed bounding boxes of the meshes and the
-/// outlines' points. Drawing uses OSMesa, whose buffers are the process's: one render at a time.
+/// outlines' points of the parts RenderSettings::frameAll and framedParts choose, from RenderSettings::view (a long
+/// model seen across, see viewDirection), lit from that side. Drawing uses OSMesa, whose buffers are the process's: one
+/// render at a time.
 class OffscreenRenderer final : public DemoBackEnd {
 public:
     /// The clear colour.
@@ -66,7 +84,7 @@ public:
     /// The flat colour of visible back faces; no lit surface of the demo comes out in it.
     static constexpr Rgb backFaceColor{255, 0, 255};
 
-    /// Nothing drawn yet.
+    /// Nothing drawn yet. Instances keep no name here: a picture shows none.
     explicit OffscreenRenderer(RenderSettings settings = {});
     ~OffscreenRenderer() override;
 

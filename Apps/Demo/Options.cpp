@@ -8,7 +8,8 @@ namespace zet::demo {
 
 std::string usage()
 {
-    return "Usage: zetdraw-demo [--out DIR] [--size WxH] [--only glb|png] [--show-back-faces] [--help]\n"
+    return "Usage: zetdraw-demo [--out DIR] [--size WxH] [--only glb|png] [--show-back-faces] [--view V]\n"
+           "                    [--edges] [--help]\n"
            "\n"
            "Builds a small building fragment through ZetDraw and hands it to two back ends:\n"
            "a binary glTF file (zetdraw-demo.glb) and an offscreen OpenGL render (zetdraw-demo.png).\n"
@@ -19,6 +20,9 @@ std::string usage()
            "  --show-back-faces\n"
            "                  draw back faces in sight in flat magenta in the picture, open surfaces\n"
            "                  included (a checking aid: on a closed element it means a wrong winding)\n"
+           "  --view iso|top|front|back|left|right\n"
+           "                  where the picture looks from (default iso: from the front, the left and above)\n"
+           "  --edges         draw the sharp edges in a darker shade\n"
            "  --help          print this text\n"
            "\n"
            "Exit status (the same as zetdraw-view's): 0 files written; 2 bad arguments; 4 an output could not\n"
@@ -38,6 +42,15 @@ ParsedOptions parseOptions(std::span<char const* const> arguments)
             options.help = true;
         } else if (argument == "--show-back-faces") {
             options.showBackFaces = true;
+        } else if (name == "--view") {
+            auto const view = cursor.value();
+            auto const chosen = view ? viewNamed(*view) : std::nullopt;
+            if (!chosen) {
+                return {std::nullopt, "--view needs iso, top, front, back, left or right"};
+            }
+            options.view = *chosen;
+        } else if (name == "--edges" && !cursor.inlineValue) {
+            options.edges = true;
         } else if (name == "--out") {
             auto const directory = parseOutputDirectory(cursor.value());
             if (!directory) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Framing.h"
+
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -15,6 +17,8 @@ struct Options {
     bool writeGlb = true;                                  ///< write the binary glTF
     bool writePng = true;                                  ///< write the rendered picture
     bool showBackFaces = false;                            ///< draw back faces in sight in magenta (a checking aid)
+    View view = View::iso;                                 ///< where the picture's camera looks from
+    bool edges = false;                                    ///< draw the sharp edges in a darker shade
     bool help = false;                                     ///< print the usage and stop
 };
 
@@ -24,7 +28,8 @@ struct ParsedOptions {
     std::string error;              ///< why they are not
 };
 
-/// Reads --out DIR, --size WxH, --only glb|png, --show-back-faces and --help (each value also as --name=value).
+/// Reads --out DIR, --size WxH, --only glb|png, --show-back-faces, --view iso|top|front|back|left|right, --edges and
+/// --help (each value also as --name=value).
 ParsedOptions parseOptions(std::span<char const* const> arguments);
 
 /// The usage text.

@@ -102,6 +102,8 @@ int run(Options const& options, std::ostream& out, std::ostream& err)
     settings.width = options.width;
     settings.height = options.height;
     settings.showBackFaces = options.showBackFaces;
+    settings.view = options.view;
+    settings.edges = options.edges;
     OffscreenRenderer renderer(settings);
     struct Target {
         char const* name;

@@ -130,6 +130,11 @@ scene::SceneOptions sceneOptions(ViewerOptions const& options, ProgressLine& pro
     scene::SceneOptions result;
     result.threads = options.threads;
     result.properties = options.writeProperties;
+    result.extract.includeUnusedTypeMaps = options.includeTypes;
+    result.extract.includedClasses = options.includedClasses;
+    if (options.excludedClasses) {
+        result.extract.excludedClasses = *options.excludedClasses;
+    }
     result.progress = [&progress, last = scene::Stage::reading](scene::Stage stage, std::uint64_t done,
                                                                std::uint64_t total) mutable {
         if (stage != last) {
@@ -192,6 +197,13 @@ void printHeader(std::ostream& out, ViewerOptions const& options, Scene const& s
     }
     out << "; " << plural(counts.colourMaps, "face set", "face sets") << " with colours per face, "
         << plural(counts.textures, "texture", "textures") << '\n';
+    if (!scene.leftOutByClass.empty()) {
+        out << "  left out by class:";
+        for (auto const& [type, count] : scene.leftOutByClass) {
+            out << ' ' << ifc::shortenedText(type) << " (" << count << ")";
+        }
+        out << '\n';
+    }
     if (!scene.skippedItemTypes.empty()) {
         out << "  not drawn:";
         for (auto const& [type, count] : scene.skippedItemTypes) {
@@ -250,6 +262,9 @@ struct Outputs {
         settings.height = options.height;
         settings.threads = threads;
         settings.showBackFaces = options.showBackFaces;
+        settings.view = options.view;
+        settings.frameAll = options.frameAll;
+        settings.edges = options.edges;
         return settings;
     }
 };

@@ -1,7 +1,9 @@
 #include "ViewerOptions.h"
 
 #include "CommandLine.h"
+#include "Ifc/Model/ClassFilter.h"
 
+#include <optional>
 #include <string_view>
 
 namespace zet::viewer {
@@ -9,7 +11,9 @@ namespace zet::viewer {
 std::string viewerUsage()
 {
     return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--threads N] [--flatten]\n"
-           "                    [--no-gpu-instancing] [--compress] [--properties] [--quiet] [--show-back-faces] [--help]\n"
+           "                    [--no-gpu-instancing] [--compress] [--properties] [--quiet] [--include-types]\n"
+           "                    [--exclude CLASS[,CLASS...]] [--include CLASS[,CLASS...]] [--show-back-faces]\n"
+           "                    [--view V] [--frame all] [--edges] [--help]\n"
            "\n"
            "Reads the geometry of an IFC2X3, IFC4 or IFC4X3 file (tessellated face sets, and the\n"
            "extruded and revolved solids, CSG, breps and surface models the reader turns into them,\n"
@@ -49,9 +53,25 @@ std::string viewerUsage()
            "  --properties    also write DIR/FILE.properties.json: each product's property sets and quantities,\n"
            "                  keyed by GlobalId\n"
            "  --quiet         no progress lines (otherwise shown for any stage that takes over a second)\n"
+           "  --include-types also draw the representation maps of type objects that no element maps,\n"
+           "                  each at its mapping origin (to look at a type library); otherwise a type\n"
+           "                  is drawn only where its elements map it\n"
+           "  --exclude CLASS[,CLASS...]\n"
+           "                  leave out these IFC classes with their subtypes by the file's schema\n"
+           "                  (IfcWall covers IfcWallStandardCase; any case); default IfcOpeningElement,\n"
+           "                  IfcVoidingFeature, IfcSpace (openings still cut); 'none' draws them all\n"
+           "  --include CLASS[,CLASS...]\n"
+           "                  draw only these classes with their subtypes (the exclusions still apply\n"
+           "                  within them, except to a class named here)\n"
            "  --show-back-faces\n"
            "                  draw every back face in sight in flat magenta in the picture, open surfaces\n"
            "                  included (a checking aid: on a closed element it means a wrong winding)\n"
+           "  --view iso|top|front|back|left|right\n"
+           "                  where the picture looks from (default iso: from the front, the left and\n"
+           "                  above; a long model is seen from above, across its length)\n"
+           "  --frame all     frame every part; by default parts far from all the rest (a north arrow,\n"
+           "                  a type library at the origin) are left out of the framing\n"
+           "  --edges         draw the sharp edges of the picture's parts in a darker shade\n"
            "  --help          print this text\n"
            "\n"
            "Exit status: 0 files written; 1 the file cannot be read or is not well-formed (the message\n"
@@ -59,6 +79,40 @@ std::string viewerUsage()
            "drawn (nothing written); 4 an output could not be written (nothing of it is left behind).\n"
            "Items not drawn are listed per type, and every fault of the file with its entity.\n";
 }
+
+namespace {
+
+// The classes of a comma-separated list, each checked; an error names the closest known classes.
+std::optional<std::string> readClasses(std::string_view option, std::optional<std::string_view> value,
+                                       std::vector<std::string>& classes)
+{
+    if (!value || value->empty()) {
+        return std::string(option) + " needs IFC class names, separated by commas, such as IfcSpace,IfcWall";
+    }
+    std::string_view rest = *value;
+    while (true) {
+        std::size_t const comma = rest.find(',');
+        std::string_view const name = rest.substr(0, comma);
+        if (name.empty()) {
+            return std::string(option) + " has an empty class name in " + std::string(*value);
+        }
+        if (!ifc::isKnownClass(name)) {
+            std::string closest;
+            for (std::string const& candidate : ifc::closestClasses(name)) {
+                closest += (closest.empty() ? "" : ", ") + candidate;
+            }
+            return std::string(option) + ": " + std::string(name) +
+                   " is not an IFC product class of IFC2X3, IFC4 or IFC4X3; the closest are " + closest;
+        }
+        classes.emplace_back(name);
+        if (comma == std::string_view::npos) {
+            return std::nullopt;
+        }
+        rest = rest.substr(comma + 1);
+    }
+}
+
+} // namespace
 
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
 {
@@ -106,6 +160,21 @@ ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
                 return {std::nullopt, "--threads needs a number of threads from 1 to 1024"};
             }
             options.threads = count;
+        } else if (name == "--view") {
+            auto const view = cursor.value();
+            auto const chosen = view ? demo::viewNamed(*view) : std::nullopt;
+            if (!chosen) {
+                return {std::nullopt, "--view needs iso, top, front, back, left or right"};
+            }
+            options.view = *chosen;
+        } else if (name == "--frame") {
+            auto const what = cursor.value();
+            if (!what || *what != "all") {
+                return {std::nullopt, "--frame needs all"};
+            }
+            options.frameAll = true;
+        } else if (name == "--edges" && !cursor.inlineValue) {
+            options.edges = true;
         } else if (name == "--flatten" && !cursor.inlineValue) {
             options.flatten = true;
         } else if (name == "--no-gpu-instancing" && !cursor.inlineValue) {
@@ -116,6 +185,21 @@ ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
             options.writeProperties = true;
         } else if (name == "--quiet" && !cursor.inlineValue) {
             options.quiet = true;
+        } else if (name == "--include-types" && !cursor.inlineValue) {
+            options.includeTypes = true;
+        } else if (name == "--exclude") {
+            auto const value = cursor.value();
+            std::vector<std::string>& excluded =
+                options.excludedClasses ? *options.excludedClasses : options.excludedClasses.emplace();
+            if (value && *value == "none") {
+                excluded.clear();
+            } else if (auto const error = readClasses("--exclude", value, excluded)) {
+                return {std::nullopt, *error};
+            }
+        } else if (name == "--include") {
+            if (auto const error = readClasses("--include", cursor.value(), options.includedClasses)) {
+                return {std::nullopt, *error};
+            }
         } else if (argument.starts_with("-") && argument.size() > 1) {
             return {std::nullopt, "unknown argument: " + std::string(argument)};
         } else if (haveInput) {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Framing.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace zet::viewer {
 
@@ -19,6 +22,9 @@ struct ViewerOptions {
     bool writePng = true;                                  ///< write the rendered picture
     bool writeProperties = false; ///< write DIR/STEM.properties.json: each product's property sets and quantities
     bool showBackFaces = false;                            ///< draw back faces in sight in magenta (a checking aid)
+    demo::View view = demo::View::iso;                     ///< where the picture's camera looks from
+    bool frameAll = false;                                 ///< frame every part, also those far from all the rest
+    bool edges = false;                                    ///< draw the sharp edges in a darker shade
     bool help = false;                                     ///< print the usage and stop
     /// Threads for the independent work (face sets, placing expanded instances, the render); 0 for every core.
     unsigned threads = 0;
@@ -31,6 +37,13 @@ struct ViewerOptions {
     bool compress = false;
     /// No progress lines on standard error.
     bool quiet = false;
+    /// Also draw the representation maps of type objects that no element maps, each type at its mapping origin (for
+    /// looking at a type library); off, a type is drawn only through its occurrences.
+    bool includeTypes = false;
+    /// Classes left out with their subtypes (--exclude); absent: the reader's defaults (openings, voids, spaces).
+    std::optional<std::vector<std::string>> excludedClasses;
+    /// When not empty, only these classes with their subtypes are drawn (--include).
+    std::vector<std::string> includedClasses;
     /// A stage shows a progress line once it has run this long (not settable from the command line).
     std::chrono::milliseconds progressAfter = std::chrono::seconds(1);
 };
@@ -41,8 +54,11 @@ struct ParsedViewerOptions {
     std::string error;                    ///< why they are not
 };
 
-/// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --flatten, --no-gpu-instancing, --compress, --properties, --quiet,
-/// --show-back-faces and --help (each value also as --name=value).
+/// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --flatten, --no-gpu-instancing,
+/// --compress, --properties, --quiet, --include-types, --exclude CLASS[,CLASS...] (or none), --include
+/// CLASS[,CLASS...], --show-back-faces, --view iso|top|front|back|left|right, --frame all, --edges and --help (each
+/// value also as --name=value). IFC class names are checked in any case: an unknown one is an error that names the
+/// known classes closest to it.
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments);
 
 /// The usage text.

@@ -400,6 +400,7 @@ private:
         scene.lengthUnitName = model.lengthUnitName;
         scene.diagnostics = std::move(model.diagnostics);
         scene.skippedItemTypes = std::move(model.skippedItemTypes);
+        scene.leftOutByClass = std::move(model.leftOutByClass);
         scene.originShift = originShiftOf(model);
         countModel(model, scene.counts);
 

@@ -360,6 +360,9 @@ struct Scene {
     std::vector<ifc::Diagnostic> diagnostics; ///< what the file holds that could not be used as it stands
     /// Items not drawn, as (upper-case type, count), sorted by type.
     std::vector<std::pair<std::string, std::uint64_t>> skippedItemTypes;
+    /// Products with a representation that the class filters (SceneOptions::extract's excludedClasses,
+    /// includedClasses) left out, as (upper-case type, count), sorted by type.
+    std::vector<std::pair<std::string, std::uint64_t>> leftOutByClass;
     SceneCounts counts; ///< how many of what
     SceneTimes times;   ///< how long
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <sstream>
+#include <string_view>
 
 namespace zet::scene {
 namespace {
@@ -278,15 +278,52 @@ TEST(Scene, FailuresAreAnsweredWithWhatAndWhere)
     EXPECT_EQ(openScene(writeText("budget.ifc", building()), budget).status, SceneStatus::ok);
 }
 
-// The identity the file's text gives each instance: #id=TYPE('GlobalId',...
-std::map<std::uint64_t, std::pair<std::string, std::string>> identitiesInText(std::string const& text)
+// The instances of a file's text, by a plain scan: id → (keyword, parameters' text). std::regex would do, but GCC 12
+// under the sanitizers warns inside it.
+std::map<std::uint64_t, std::pair<std::string, std::string>> instancesInText(std::string const& text)
 {
     std::map<std::uint64_t, std::pair<std::string, std::string>> found;
-    std::regex const entity(R"(#(\d+)\s*=\s*(IFC\w+)\s*\(\s*'([^']*)')");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), entity); it != std::sregex_iterator(); ++it) {
-        found[std::stoull((*it)[1])] = {(*it)[2], (*it)[3]};
+    for (std::size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1)) {
+        std::size_t i = at + 1;
+        std::uint64_t id = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            id = id * 10 + static_cast<std::uint64_t>(text[i++] - '0');
+        }
+        std::size_t const equals = text.find_first_not_of(' ', i);
+        if (i == at + 1 || equals == std::string::npos || text[equals] != '=') {
+            continue; // a reference
+        }
+        std::size_t const start = text.find_first_not_of(' ', equals + 1);
+        std::size_t const open = text.find('(', start);
+        if (open == std::string::npos) {
+            continue;
+        }
+        // The samples end each instance on its line.
+        std::size_t end = text.find(';', open);
+        while (end != std::string::npos && end + 1 < text.size() && text[end + 1] != '\n' && text[end + 1] != '\r') {
+            end = text.find(';', end + 1);
+        }
+        if (end == std::string::npos) {
+            continue;
+        }
+        found[id] = {text.substr(start, open - start), text.substr(open + 1, end - open - 2)};
+        at = end;
     }
     return found;
+}
+
+// The references in `text`, in order.
+std::vector<std::uint64_t> referencesIn(std::string_view text)
+{
+    std::vector<std::uint64_t> ids;
+    for (std::size_t at = text.find('#'); at != std::string_view::npos; at = text.find('#', at + 1)) {
+        std::uint64_t id = 0;
+        for (std::size_t i = at + 1; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            id = id * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        }
+        ids.push_back(id);
+    }
+    return ids;
 }
 
 TEST(Scene, ProductsOfASampleAreTheFilesWithTheirStoreys)
@@ -297,15 +334,20 @@ TEST(Scene, ProductsOfASampleAreTheFilesWithTheirStoreys)
         GTEST_SKIP() << "the shared samples are not there: " << file;
     }
     std::string const text = readText(file);
-    auto const identities = identitiesInText(text);
-    // Which structure contains which elements, as the file's relations say.
+    auto const instances = instancesInText(text);
+    // Which structure contains which elements, as the file's relations say: the last reference is the structure.
     std::map<std::uint64_t, std::uint64_t> containedIn;
-    std::regex const contains(R"(IFCRELCONTAINEDINSPATIALSTRUCTURE\s*\([^(]*\(([^)]*)\)\s*,\s*#(\d+))");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), contains); it != std::sregex_iterator(); ++it) {
-        std::string const list = (*it)[1];
-        std::regex const reference(R"(#(\d+))");
-        for (auto r = std::sregex_iterator(list.begin(), list.end(), reference); r != std::sregex_iterator(); ++r) {
-            containedIn[std::stoull((*r)[1])] = std::stoull((*it)[2]);
+    for (auto const& [id, instance] : instances) {
+        if (instance.first == "IFCRELCONTAINEDINSPATIALSTRUCTURE") {
+            // (..., (elements), structure): the one list, then the structure after it.
+            std::string_view const all = instance.second;
+            std::size_t const close = all.rfind(')');
+            std::size_t const open = all.rfind('(', close);
+            std::vector<std::uint64_t> const structure = referencesIn(all.substr(close));
+            ASSERT_EQ(structure.size(), 1u) << all;
+            for (std::uint64_t const element : referencesIn(all.substr(open, close - open))) {
+                containedIn[element] = structure[0];
+            }
         }
     }
     ASSERT_FALSE(containedIn.empty());
@@ -315,10 +357,11 @@ TEST(Scene, ProductsOfASampleAreTheFilesWithTheirStoreys)
     std::size_t inStoreys = 0;
     for (std::uint32_t p = 0; p < scene.products.size(); ++p) {
         Product const& product = scene.products[p];
-        auto const known = identities.find(product.expressId);
-        ASSERT_NE(known, identities.end()) << product.expressId;
+        auto const known = instances.find(product.expressId);
+        ASSERT_NE(known, instances.end()) << product.expressId;
         EXPECT_EQ(product.ifcClass, known->second.first);
-        EXPECT_EQ(product.globalId, known->second.second);
+        std::string const& parameters = known->second.second; // 'GlobalId',...
+        EXPECT_EQ(product.globalId, parameters.substr(1, parameters.find('\'', 1) - 1));
         EXPECT_EQ(product.globalId.size(), 22u);
         withGeometry += product.instanceCount > 0 ? 1 : 0;
         if (product.instanceCount == 0) {

@@ -21,11 +21,18 @@ constexpr auto itemKinds = std::to_array<std::pair<std::string_view, ItemReader>
     {"IFCFACETEDBREP", readFacetedBrep},
     {"IFCFACETEDBREPWITHVOIDS", readFacetedBrepWithVoids},
     {"IFCSHELLBASEDSURFACEMODEL", readShellBasedSurfaceModel},
+    {"IFCFACE", readFaceItem},
+    {"IFCFACESURFACE", readFaceItem},
+    {"IFCADVANCEDFACE", readFaceItem},
+    {"IFCCONNECTEDFACESET", readConnectedFaceSetItem},
+    {"IFCCLOSEDSHELL", readConnectedFaceSetItem},
+    {"IFCOPENSHELL", readConnectedFaceSetItem},
     {"IFCBOOLEANCLIPPINGRESULT", readBooleanResult},
     {"IFCBOOLEANRESULT", readBooleanResult},
     {"IFCEXTRUDEDAREASOLID", readExtrudedAreaSolid},
     {"IFCEXTRUDEDAREASOLIDTAPERED", readExtrudedAreaSolidTapered},
     {"IFCREVOLVEDAREASOLID", readRevolvedAreaSolid},
+    {"IFCREVOLVEDAREASOLIDTAPERED", readRevolvedAreaSolidTapered},
     {"IFCCSGSOLID", readCsgSolid},
     {"IFCBLOCK", readBlock},
     {"IFCRECTANGULARPYRAMID", readRectangularPyramid},
@@ -87,8 +94,8 @@ GeometryReader::GeometryReader(ExtractContext const& context, PlacementResolver&
 void GeometryReader::setLengthUnit(double metres)
 {
     if (!options_.discretization && metres > 0 && std::isfinite(metres)) {
-        discretization_ =
-            math::CurveDiscretization(options_.maxChordDeviationMetres / metres, options_.minSegments, options_.maxSegments);
+        discretization_ = math::CurveDiscretization(options_.maxChordDeviationMetres / metres, options_.minSegments,
+                                                    options_.maxSegments);
     }
 }
 

@@ -50,6 +50,12 @@ std::optional<Mesh> readFaceBasedSurfaceModel(GeometryReader& reader, Entity con
 /// IfcShellBasedSurfaceModel(SbsmBoundary): open surfaces (Breps/SurfaceModel.cpp).
 std::optional<Mesh> readShellBasedSurfaceModel(GeometryReader& reader, Entity const& item);
 
+/// IfcFace, IfcFaceSurface or IfcAdvancedFace as an item of its own (structural analysis surfaces): an open surface,
+/// double-sided (Breps/TopologyItems.cpp).
+std::optional<Mesh> readFaceItem(GeometryReader& reader, Entity const& item);
+/// IfcConnectedFaceSet (IfcClosedShell, IfcOpenShell) as an item of its own: an open surface of its faces.
+std::optional<Mesh> readConnectedFaceSetItem(GeometryReader& reader, Entity const& item);
+
 /// IfcBooleanResult / IfcBooleanClippingResult(Operator, FirstOperand, SecondOperand): the difference with, or the
 /// intersection with, a half space (Clipping/BooleanResult.cpp); with any other second operand, combineWithSolid.
 std::optional<Mesh> readBooleanResult(GeometryReader& reader, Entity const& item);
@@ -65,6 +71,9 @@ std::optional<Mesh> readExtrudedAreaSolid(GeometryReader& reader, Entity const& 
 std::optional<Mesh> readExtrudedAreaSolidTapered(GeometryReader& reader, Entity const& item);
 /// IfcRevolvedAreaSolid(SweptArea, Position, Axis, Angle): a full turn closes, a partial one has two caps.
 std::optional<Mesh> readRevolvedAreaSolid(GeometryReader& reader, Entity const& item);
+/// IfcRevolvedAreaSolidTapered(SweptArea, Position, Axis, Angle, EndSweptArea): the profile's corners move linearly
+/// in the revolution's cylindrical coordinates from SweptArea's to EndSweptArea's; profiles alike in shape.
+std::optional<Mesh> readRevolvedAreaSolidTapered(GeometryReader& reader, Entity const& item);
 
 /// IfcCsgSolid(TreeRootExpression): the mesh of its root, a primitive or a boolean result.
 std::optional<Mesh> readCsgSolid(GeometryReader& reader, Entity const& item);

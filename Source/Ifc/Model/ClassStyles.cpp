@@ -10,7 +10,7 @@ namespace {
 
 // Light warm walls, grey slabs, tiled roofs, blue translucent glass, wooden doors, steel-grey frames: the colours
 // readers of plans expect. Keep README.md (Source/Ifc) in step with this table.
-constexpr std::array<ClassColour, 59> table{{
+constexpr std::array<ClassColour, 61> table{{
     {"IfcWall", {0.86, 0.84, 0.80}, 0},
     {"IfcWallStandardCase", {0.86, 0.84, 0.80}, 0},
     {"IfcWallElementedCase", {0.86, 0.84, 0.80}, 0},
@@ -69,6 +69,9 @@ constexpr std::array<ClassColour, 59> table{{
     {"IfcTransportElement", {0.60, 0.60, 0.65}, 0},
     {"IfcSign", {0.85, 0.75, 0.20}, 0},
     {"IfcBuildingElementProxy", {0.80, 0.80, 0.78}, 0},
+    // Analysis surfaces, green-grey so that they stand apart from the concrete they stand for.
+    {"IfcStructuralSurfaceMember", {0.56, 0.70, 0.62}, 0},
+    {"IfcStructuralSurfaceMemberVarying", {0.56, 0.70, 0.62}, 0},
     // Every other class.
     {"IfcProduct", {0.80, 0.80, 0.78}, 0},
 }};

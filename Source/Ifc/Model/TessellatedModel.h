@@ -247,8 +247,9 @@ struct Product {
     std::string globalId;
     /// Name, decoded; empty when absent.
     std::string name;
-    /// True for a type object (IfcTypeProduct) whose representation maps no placed product uses: its items are
-    /// given at their mapping origin, since nothing places them in the world.
+    /// True for a type object (IfcTypeProduct) whose representation maps no placed product uses, given only when
+    /// ExtractOptions::includeUnusedTypeMaps asks for them: its items are at their mapping origin, since nothing places
+    /// them in the world.
     bool isType = false;
     /// The face sets it shows.
     std::vector<GeometryItem> items;
@@ -285,6 +286,9 @@ struct TessellatedModel {
     std::vector<Texture> textures;
     /// What was skipped or repaired.
     std::vector<Diagnostic> diagnostics;
+    /// Products with a representation that the class filters (ExtractOptions::excludedClasses, includedClasses) left
+    /// out, as (upper-case type, count), sorted by type. Openings among them still cut what they void.
+    std::vector<std::pair<std::string, std::uint64_t>> leftOutByClass;
     /// Representation items that products use and that are not drawn, as (upper-case type, count): kinds not read,
     /// and items of kinds read that failed (their diagnostics name them). Counted per use, sorted by type.
     std::vector<std::pair<std::string, std::uint64_t>> skippedItemTypes;

@@ -1,6 +1,7 @@
 #include "Ifc/Model/TessellatedModelReader.h"
 
 #include "Ifc/Geometry/GeometryReaderPrivate.h"
+#include "Ifc/Model/ClassFilterPrivate.h"
 #include "Ifc/Model/ClassStylesPrivate.h"
 #include "Ifc/Model/ExtractContextPrivate.h"
 #include "Ifc/Model/FaceSetReaderPrivate.h"
@@ -69,14 +70,11 @@ public:
           styles_(context_, model.styles), materials_(context_, styles_),
           textures_(context_, model.textures, options.textureDirectory, options.maxImageBytes),
           faceSets_(context_, model.geometries, textures_),
-          geometry_(context_, placements_, model.geometries, options.geometry), voids_(context_)
+          geometry_(context_, placements_, model.geometries, options.geometry), voids_(context_),
+          classes_(context_, options.includedClasses, options.excludedClasses),
+          topologyRepresentation_(file.typeNumber("IFCTOPOLOGYREPRESENTATION").value_or(absentType))
     {
         placements_.setOtherPlacements([this](Entity const& placement) { return geometry_.placementOf(placement); });
-        for (std::string const& name : options.excludedProductTypes) {
-            if (auto const type = file.typeNumber(name)) {
-                excludedTypes_.insert(*type);
-            }
-        }
     }
 
     void run()
@@ -101,9 +99,13 @@ public:
                     continue;
                 }
                 Entity const* const shape = file.resolve(*context_.attribute(entity, 6));
-                if (shape != nullptr && shape->type == t.productDefinitionShape &&
-                    !excludedTypes_.contains(entity.type)) {
+                if (shape == nullptr || shape->type != t.productDefinitionShape) {
+                    continue;
+                }
+                if (classes_.passes(entity.type)) {
                     readProduct(entity, *shape);
+                } else {
+                    ++leftOut_[entity.type];
                 }
             }
         }
@@ -111,10 +113,20 @@ public:
         if (options_.includeUnusedTypeMaps && t.representationMap != absentType) {
             readUnusedTypeMaps();
         }
+        if (curveMembers_ != 0) {
+            context_.report(*firstCurveMember_, std::to_string(curveMembers_) +
+                                                    (curveMembers_ == 1 ? " structural curve member is a line"
+                                                                        : " structural curve members are lines") +
+                                                    ", and lines are not drawn");
+        }
         for (auto const& [type, count] : skipped_) {
             model_.skippedItemTypes.emplace_back(file.typeNames[type], count);
         }
         std::sort(model_.skippedItemTypes.begin(), model_.skippedItemTypes.end());
+        for (auto const& [type, count] : leftOut_) {
+            model_.leftOutByClass.emplace_back(file.typeNames[type], count);
+        }
+        std::sort(model_.leftOutByClass.begin(), model_.leftOutByClass.end());
     }
 
 private:
@@ -153,7 +165,11 @@ private:
     std::vector<CutJob> cutJobs_;
     // While set, addItem gathers the items it reaches here instead of giving them to the product.
     std::vector<Leaf>* leaves_ = nullptr;
-    std::unordered_set<std::uint32_t> excludedTypes_;
+    ClassFilter classes_;
+    std::uint32_t topologyRepresentation_;
+    std::unordered_map<std::uint32_t, std::uint64_t> leftOut_;
+    std::uint64_t curveMembers_ = 0;
+    Entity const* firstCurveMember_ = nullptr;
     std::unordered_map<std::uint32_t, std::uint64_t> skipped_;
     std::unordered_map<std::uint32_t, Mapping> mappings_;
     std::unordered_map<std::size_t, std::uint32_t> classStyles_;
@@ -231,14 +247,19 @@ private:
     }
 
     /// Gives `product` (or leaves_, while set) the items of the representations of the IfcProductDefinitionShape(Name,
-    /// Description, Representations) `shape` that are to be shown.
-    void addShapeItems(Entity const& shape, Product& product)
+    /// Description, Representations) `shape` that are to be shown. With `topology` (structural members, whose
+    /// analysis model is faces and edges), IfcTopologyRepresentations stand in when no shape representation shows
+    /// anything.
+    void addShapeItems(Entity const& shape, Product& product, bool topology = false)
     {
         std::vector<Entity const*> candidates;
+        std::vector<Entity const*> topologies;
         for (Value const& value : context_.list(shape, 2)) {
             Entity const* const representation = context_.file.resolve(value);
             if (representation != nullptr && representation->type == context_.types.shapeRepresentation) {
                 candidates.push_back(representation);
+            } else if (topology && representation != nullptr && representation->type == topologyRepresentation_) {
+                topologies.push_back(representation);
             }
         }
         RepresentationChoice const choice = chooseRepresentations(candidates);
@@ -255,6 +276,9 @@ private:
         if (nothing() && !choice.body.empty()) {
             show(choice.facetation);
         }
+        if (nothing()) {
+            show(topologies);
+        }
     }
 
     void readProduct(Entity const& entity, Entity const& shape)
@@ -268,8 +292,11 @@ private:
         Product product;
         product.entityId = entity.id;
         product.type = context_.typeName(entity);
-        addShapeItems(shape, product);
+        addShapeItems(shape, product, classes_.isA(entity.type, "IFCSTRUCTURALMEMBER"));
         if (product.items.empty()) {
+            if (classes_.isA(entity.type, "IFCSTRUCTURALCURVEMEMBER")) {
+                firstCurveMember_ = curveMembers_++ == 0 ? &entity : firstCurveMember_;
+            }
             return;
         }
         // Placements are resolved only for products that show something, so others cause no reports.
@@ -748,7 +775,7 @@ private:
         for (Entity const& entity : file.entities) {
             // IfcTypeProduct(GlobalId, OwnerHistory, Name, Description, ApplicableOccurrence, HasPropertySets,
             // RepresentationMaps, Tag)
-            if (!isRooted(entity)) {
+            if (!isRooted(entity) || !classes_.passes(entity.type)) {
                 continue;
             }
             auto const maps = context_.list(entity, 6);

@@ -17,10 +17,20 @@ namespace zet::ifc {
 
 /// What to extract.
 struct ExtractOptions {
-    /// Product types (upper case) whose geometry is not surface to show: openings and voids cut other elements.
-    std::vector<std::string> excludedProductTypes{"IFCOPENINGELEMENT", "IFCOPENINGSTANDARDCASE", "IFCVOIDINGFEATURE"};
-    /// Also give the representation maps of type objects that no mapped item uses (see Product::isType).
-    bool includeUnusedTypeMaps = true;
+    /// Classes whose products are left out, each with its subtypes by the hierarchy of the file's release (IFC2X3,
+    /// IFC4 or IFC4X3; "IfcWall" covers IfcWallStandardCase, "IfcBuiltElement" walls, slabs and the rest), names in any
+    /// case (see isKnownClass in Ifc/Model/ClassFilter.h). By default openings and voids, which cut other elements
+    /// and are no surface to show (excluded ones still cut), and spaces, which are rooms, not things. Type objects
+    /// follow their occurrences' class. Names no release knows are reported in the diagnostics and ignored. What is
+    /// left out is counted in TessellatedModel::leftOutByClass.
+    std::vector<std::string> excludedClasses{"IfcOpeningElement", "IfcVoidingFeature", "IfcSpace"};
+    /// When not empty, only products of these classes (with their subtypes, same rules) are given; excludedClasses
+    /// still applies within them, except a class named in both, which is given.
+    std::vector<std::string> includedClasses;
+    /// Also give the representation maps of type objects that no mapped item uses, each type as a product at its
+    /// mapping origin (see Product::isType): for looking at a type library. Off, a type's maps are drawn only through
+    /// the mapped items of its occurrences, and a type is never a product of the output.
+    bool includeUnusedTypeMaps = false;
     /// Deepest nesting of mapped items followed; deeper ones are reported and skipped.
     std::uint32_t maxMappingDepth = 32;
     /// Most geometry items given in all; guards against mapped items that multiply without end.
@@ -64,7 +74,9 @@ struct ExtractOptions {
 };
 
 /// The geometry of every product of `file` as polygonal and triangulated face sets: for each IfcProduct (an instance
-/// whose attribute 6, Representation, is an IfcProductDefinitionShape) the items of its shape representations
+/// whose attribute 6, Representation, is an IfcProductDefinitionShape) that the class filters of `options` let
+/// through, the items of its shape representations (of its topology representation for a structural member that has
+/// nothing else)
 /// (tessellated face sets, and the solids, breps and surface models of Geometry/ turned into face sets), directly or
 /// through (nested) mapped items, with their world transforms and surface styles, and the project's length unit.
 /// Attributes are read in the order of the file's schema (IFC2X3, IFC4 or IFC4X3, from FILE_SCHEMA).

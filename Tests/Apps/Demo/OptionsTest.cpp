@@ -44,6 +44,11 @@ TEST(Options, EachOptionWithItsValueApartOrJoined)
     EXPECT_FALSE(joined.options->writePng);
     EXPECT_TRUE(joined.options->help);
     EXPECT_TRUE(joined.options->showBackFaces);
+
+    auto const picture = parse({"--view=left", "--edges"});
+    ASSERT_TRUE(picture.options.has_value()) << picture.error;
+    EXPECT_EQ(picture.options->view, View::left);
+    EXPECT_TRUE(picture.options->edges);
 }
 
 TEST(Options, BadArgumentsSayWhatIsWrong)
@@ -52,6 +57,7 @@ TEST(Options, BadArgumentsSayWhatIsWrong)
         {"--size", "0x100"}, {"--size", "100"}, {"--size", "8193x10"}, {"--size", "10x-1"},
         {"--size", "1e3x5"}, {"--size"},        {"--only", "obj"},     {"--only", "glb", "--only", "png"},
         {"--out"},           {"--out="},        {"--colour"},          {"picture.png"},
+        {"--view", "up"},    {"--view"},        {"--edges=1"},
     };
     for (auto const& arguments : cases) {
         auto const parsed = parse(arguments);

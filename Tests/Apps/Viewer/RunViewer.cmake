@@ -107,13 +107,21 @@ if(PYTHON AND GENERATOR)
     endforeach()
 endif()
 
-# Each sample file in full: written, nothing on standard error, nothing the library had to report.
+# Each sample file in full: written, nothing on standard error, nothing the library had to report (what the class
+# filters leave out by default is no repair). The textured sample is a type library: its geometry is a type's only,
+# drawn when asked for, and not otherwise.
 file(GLOB samples "${SAMPLES}/*.ifc")
 foreach(sample IN LISTS samples)
     get_filename_component(stem "${sample}" NAME_WE)
-    run_view(0 "" "${sample}" --out "${OUT}/samples" --size 320x200)
+    set(types "")
+    if(stem STREQUAL "tessellation-with-image-texture")
+        set(types --include-types)
+        run_view(3 "holds no geometry that can be drawn" "${sample}" --out "${OUT}/no-types")
+    endif()
+    run_view(0 "" "${sample}" --out "${OUT}/samples" --size 320x200 ${types})
     expect_file("${OUT}/samples/${stem}.glb" "676c5446")
     expect_file("${OUT}/samples/${stem}.png" "89504e47")
+    string(REGEX REPLACE "left out by class:[^\n]*" "" output "${output}")
     if(output MATCHES "report:|left out|diagnostic")
         message(FATAL_ERROR "zetdraw-view ${sample} repaired or left something out:\n${output}")
     endif()

@@ -50,7 +50,10 @@ TEST(SampleFiles, TriangleCountsIndicesInRangeClosedSetsOutward)
     for (auto const& path : files) {
         std::string const name = path.filename().string();
         SCOPED_TRACE(name);
-        ifc::TessellatedModel const model = ifc::readTessellatedModel(path);
+        // The textured sample is a type library: only its boiler type holds geometry, drawn when asked for.
+        ifc::ExtractOptions options;
+        options.includeUnusedTypeMaps = name == "tessellation-with-image-texture.ifc";
+        ifc::TessellatedModel const model = ifc::readTessellatedModel(path, {}, options);
         auto const drawn = drawModel(model);
         ASSERT_FALSE(drawn.empty());
         std::size_t triangles = 0;

@@ -96,7 +96,7 @@ struct Drawn {
 };
 
 // zetdraw-view on `input`, as a user runs it, into a folder of this test's own.
-Drawn view(std::filesystem::path const& input)
+Drawn view(std::filesystem::path const& input, bool includeTypes = false)
 {
     std::filesystem::path const folder = std::filesystem::path(ZETDRAW_VIEW_TEST_OUTPUT) /
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -106,6 +106,7 @@ Drawn view(std::filesystem::path const& input)
     options.outputDirectory = folder;
     options.width = 160;
     options.height = 100;
+    options.includeTypes = includeTypes;
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(runViewer(options, out, err), exitWritten) << err.str();
@@ -187,7 +188,7 @@ TEST(StyleSamples, TheImageTextureIsEmbeddedAsTheFileGivesIt)
     if (!std::filesystem::exists(samples / "tessellation-with-image-texture.ifc")) {
         GTEST_SKIP() << "no sample files in " << samples;
     }
-    Drawn const drawn = view(samples / "tessellation-with-image-texture.ifc");
+    Drawn const drawn = view(samples / "tessellation-with-image-texture.ifc", true); // a type library
     auto const& images = drawn.glb.json.at("images");
     ASSERT_EQ(images.size(), 1U);
     EXPECT_EQ(images[0].at("mimeType"), "image/png");

@@ -33,13 +33,38 @@ TEST(ViewerOptions, ReadsTheFileAndTheOptionsInAnyOrder)
     EXPECT_TRUE(large.options->flatten);
     EXPECT_TRUE(large.options->quiet);
 
+    auto const picture = parse({"model.ifc", "--view", "top", "--frame=all", "--edges"});
+    ASSERT_TRUE(picture.options) << picture.error;
+    EXPECT_EQ(picture.options->view, demo::View::top);
+    EXPECT_TRUE(picture.options->frameAll);
+    EXPECT_TRUE(picture.options->edges);
+
     auto const defaults = parse({"model.ifc"});
     ASSERT_TRUE(defaults.options);
     EXPECT_EQ(defaults.options->outputDirectory, "zetdraw-out");
     EXPECT_EQ(defaults.options->width, 1280);
     EXPECT_TRUE(defaults.options->writeGlb && defaults.options->writePng);
     EXPECT_FALSE(defaults.options->showBackFaces);
+    EXPECT_EQ(defaults.options->view, demo::View::iso);
+    EXPECT_FALSE(defaults.options->frameAll || defaults.options->edges);
     EXPECT_TRUE(parse({"--help"}).options->help);
+}
+
+TEST(ViewerOptions, ReadsClassFiltersAndTypes)
+{
+    auto const parsed = parse(
+        {"model.ifc", "--include=IfcWall,ifcslab", "--exclude", "IfcSpace", "--exclude=IfcRailing", "--include-types"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->includedClasses, (std::vector<std::string>{"IfcWall", "ifcslab"}));
+    EXPECT_EQ(parsed.options->excludedClasses, (std::vector<std::string>{"IfcSpace", "IfcRailing"}));
+    EXPECT_TRUE(parsed.options->includeTypes);
+
+    auto const none = parse({"model.ifc", "--exclude", "none"});
+    ASSERT_TRUE(none.options) << none.error;
+    EXPECT_EQ(none.options->excludedClasses, std::vector<std::string>{});
+    auto const defaults = parse({"model.ifc"});
+    EXPECT_FALSE(defaults.options->excludedClasses); // the reader's own
+    EXPECT_FALSE(defaults.options->includeTypes);
 }
 
 TEST(ViewerOptions, RefusesWhatItCannotUse)
@@ -61,7 +86,19 @@ TEST(ViewerOptions, RefusesWhatItCannotUse)
         {{"a.ifc", "--threads", "-2"}, "--threads needs a number of threads from 1 to 1024"},
         {{"a.ifc", "--threads"}, "--threads needs a number of threads from 1 to 1024"},
         {{"a.ifc", "--flatten=yes"}, "unknown argument: --flatten=yes"},
+        {{"a.ifc", "--view", "below"}, "--view needs iso, top, front, back, left or right"},
+        {{"a.ifc", "--view"}, "--view needs iso, top, front, back, left or right"},
+        {{"a.ifc", "--frame", "some"}, "--frame needs all"},
+        {{"a.ifc", "--edges=no"}, "unknown argument: --edges=no"},
         {{""}, "the file name is empty"},
+        {{"a.ifc", "--exclude", "IfcSpase"},
+         "--exclude: IfcSpase is not an IFC product class of IFC2X3, IFC4 or IFC4X3; the closest are IfcSpace"},
+        {{"a.ifc", "--include=IfcWall,IfcWal"},
+         "--include: IfcWal is not an IFC product class of IFC2X3, IFC4 or IFC4X3; the closest are IfcWall, IfcFan, "
+         "IfcRail"},
+        {{"a.ifc", "--include"}, "--include needs IFC class names, separated by commas, such as IfcSpace,IfcWall"},
+        {{"a.ifc", "--exclude=IfcWall,"}, "--exclude has an empty class name in IfcWall,"},
+        {{"a.ifc", "--include-types=yes"}, "unknown argument: --include-types=yes"},
     };
     for (Case const& c : cases) {
         auto const parsed = parse(c.arguments);

@@ -56,9 +56,9 @@ struct ViewerRun {
 };
 
 ViewerRun view(std::filesystem::path const& input, std::filesystem::path const& output,
-               std::chrono::milliseconds progressAfter = std::chrono::hours(1), unsigned threads = 0)
+               std::chrono::milliseconds progressAfter = std::chrono::hours(1), unsigned threads = 0,
+               ViewerOptions options = {})
 {
-    ViewerOptions options;
     options.input = input;
     options.outputDirectory = output;
     options.width = 160;
@@ -209,6 +209,54 @@ TEST(Viewer, NamesTheSolidsDrawnAndListsWhatIsNot)
     }
 }
 
+TEST(Viewer, LeavesOutSpacesAndTypesUnlessAskedAndSaysWhatTheFiltersLeftOut)
+{
+    struct Case {
+        char const* what;
+        bool includeTypes;
+        std::optional<std::vector<std::string>> excluded;
+        std::vector<std::string> included;
+        std::vector<char const*> expected;
+        std::vector<char const*> absent;
+    };
+    std::vector<Case> const cases{
+        {"defaults",
+         false,
+         std::nullopt,
+         {},
+         {"1 element with geometry", "left out by class: IFCSPACE (1)", "IFCWALLSTANDARDCASE #100 'wall'"},
+         {"IFCSPACE #200", "IFCWALLTYPE"}},
+        {"everything",
+         true,
+         std::vector<std::string>{},
+         {},
+         {"3 elements with geometry", "IFCSPACE #200 'room'", "(type object: at its mapping origin)"},
+         {"left out by class"}},
+        {"only the space",
+         false,
+         std::nullopt,
+         {"IfcSpace"},
+         {"1 element with geometry", "left out by class: IFCWALLSTANDARDCASE (1)", "IFCSPACE #200 'room'"},
+         {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewerOptions options;
+        options.includeTypes = c.includeTypes;
+        options.excludedClasses = c.excluded;
+        options.includedClasses = c.included;
+        ViewerRun const run =
+            view(fixtures / "classes-and-types.ifc", outputFolder(), std::chrono::hours(1), 0, options);
+        EXPECT_EQ(run.status, exitWritten) << run.err;
+        for (char const* expected : c.expected) {
+            EXPECT_NE(run.out.find(expected), std::string::npos) << "missing \"" << expected << "\" in\n" << run.out;
+        }
+        for (char const* absent : c.absent) {
+            EXPECT_EQ(run.out.find(absent), std::string::npos) << "\"" << absent << "\" in\n" << run.out;
+        }
+    }
+}
+
 TEST(Viewer, MalformedFileNamesLineAndEntity)
 {
     auto const folder = outputFolder();
@@ -316,8 +364,7 @@ TEST(Viewer, HostileFilesEndWithADiagnosticAndWriteOnlyFiniteNumbers)
         {"fan-out-exponential.ifc", "entity #190: the mapped item expands to 2690150177415976277 instances, more than "
                                     "the 10000000 left of the budget of 10000000 instances visited: left out with all "
                                     "it maps"},
-        {"huge-coordinates.ifc",
-         "IfcTriangulatedFaceSet #11: left out: 1 triangle beyond the range of 32-bit floats"},
+        {"huge-coordinates.ifc", "IfcTriangulatedFaceSet #11: left out: 1 triangle beyond the range of 32-bit floats"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.fixture);

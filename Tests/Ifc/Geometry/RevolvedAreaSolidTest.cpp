@@ -151,6 +151,71 @@ TEST(RevolvedAreaSolid, RingsFollowTheChordRuleForTheLargestRadius)
     }
 }
 
+// `revolved` made tapered: its end profile #26, a rectangle of xDim × yDim centred on (x, y).
+std::string tapered(std::string data, double x, double y, double xDim, double yDim)
+{
+    std::string_view const solid = "#20=IFCREVOLVEDAREASOLID(";
+    std::size_t const at = data.find(solid);
+    data.replace(at, solid.size(), "#20=IFCREVOLVEDAREASOLIDTAPERED(");
+    data.insert(data.find(");", at), ",#26");
+    return data + "#26=IFCRECTANGLEPROFILEDEF(.AREA.,$,#27," + std::to_string(xDim) + "," + std::to_string(yDim) +
+           ");\n#27=IFCAXIS2PLACEMENT2D(#28,$);\n#28=IFCCARTESIANPOINT((" + std::to_string(x) + "," +
+           std::to_string(y) + "));\n";
+}
+
+TEST(RevolvedAreaSolid, TaperedTheProfileBlendsLinearlyFromStartToEnd)
+{
+    // Corners move linearly with the angle in the revolution's cylindrical coordinates: at a share τ of the turn the
+    // rectangle spans w(τ) across the axis and h(τ) along it, centred ρ(τ) from it, each linear in τ. Pappus over the
+    // slices gives V = angle · ∫ w·h·ρ dτ, a cubic in τ that Simpson's rule integrates exactly.
+    struct Case {
+        char const* what;
+        double rho0, w0, h0, rho1, w1, h1; // start and end: centre's distance from the axis, width, height
+        char const* angle;
+    };
+    for (Case const& c : {
+             Case{"a quarter turn, narrowing and growing", 500, 200, 100, 400, 100, 200, "1.5707963267948966"},
+             Case{"backwards, moving along the axis too", 500, 200, 100, 700, 300, 50, "-1.5707963267948966"},
+             Case{"a full turn keeps both caps", 500, 200, 100, 300, 200, 100, "6.283185307179586"},
+         }) {
+        SCOPED_TRACE(c.what);
+        std::string const data =
+            tapered(revolved(rectangleAt(c.rho0, 0, c.w0), "(0.,1.,0.)", c.angle), c.rho1, 80, c.w1, c.h1);
+        std::string const withHeight = [&] {
+            std::string d = data;
+            std::string_view const start = ",100.);\n#22=";
+            d.replace(d.find(start), start.size(), "," + std::to_string(c.h0) + ");\n#22=");
+            return d;
+        }();
+        TessellatedModel const model = extract(withHeight, segments(4096));
+        ASSERT_EQ(model.products.size(), 1U);
+        geometry::Mesh const mesh = placedMesh(model);
+        EXPECT_TRUE(mesh.closed);
+        EXPECT_TRUE(edgesPairUp(mesh));
+        EXPECT_EQ(flatFaceCount(model), 2U);
+        auto const moment = [&](double t) {
+            return (c.w0 + (c.w1 - c.w0) * t) * (c.h0 + (c.h1 - c.h0) * t) * (c.rho0 + (c.rho1 - c.rho0) * t);
+        };
+        double const expected = std::abs(std::stod(c.angle)) * (moment(0) + 4 * moment(0.5) + moment(1)) / 6;
+        // The side quads twist as the corners move, and split along one diagonal they miss the ruled surface by
+        // an amount of the first order in the step: some 1e-4 of the volume at 4096 steps per turn, against the
+        // percents that a profile blended wrongly (or not at all) would be off.
+        EXPECT_NEAR(geometry::signedVolume(mesh), expected, expected * 1.5e-4);
+    }
+}
+
+TEST(RevolvedAreaSolid, TaperedProfilesMustCorrespond)
+{
+    std::string data = tapered(revolved(rectangleAt(500, 0), "(0.,1.,0.)", "1."), 500, 0, 100, 100);
+    data.replace(data.find("#26=IFCRECTANGLEPROFILEDEF(.AREA.,$,#27,100.000000,100.000000)"),
+                 std::string("#26=IFCRECTANGLEPROFILEDEF(.AREA.,$,#27,100.000000,100.000000)").size(),
+                 "#26=IFCCIRCLEPROFILEDEF(.AREA.,$,#27,50.)");
+    TessellatedModel const model = extract(data);
+    EXPECT_TRUE(model.products.empty());
+    EXPECT_TRUE(hasDiagnostic(model, 20, "do not match the start profile's"));
+    EXPECT_TRUE(model.skippedItemTypes.empty() || model.skippedItemTypes[0].first == "IFCREVOLVEDAREASOLIDTAPERED");
+}
+
 TEST(RevolvedAreaSolid, LeavesOutWhatCannotBeRevolvedAndSaysWhy)
 {
     struct Case {

@@ -147,6 +147,30 @@ TEST_F(Openings, WallVolumeLosesWhatItsOpeningsTakeAndStaysAClosedFlatSolid)
     }
 }
 
+TEST_F(Openings, TheClassFiltersChooseWhatIsDrawnNeverWhatIsCut)
+{
+    // Whether openings are left out (the default), drawn, or everything but walls is, the wall loses the window.
+    std::string const data = wall + opening(100, 110) + box(110, local({1000, -100, 900, 2000, 300, 2100}));
+    double const cut = wallVolume - 1000. * 200. * 1200.;
+    struct Case {
+        char const* what;
+        std::vector<std::string> included;
+        std::vector<std::string> excluded;
+        std::size_t products;
+    };
+    for (Case const& c : {Case{"only walls", {"IfcWall"}, {}, 1}, Case{"openings drawn too", {}, {}, 2}}) {
+        SCOPED_TRACE(c.what);
+        ExtractOptions options;
+        options.includedClasses = c.included;
+        options.excludedClasses = c.excluded;
+        TessellatedModel const model = extract(data, options);
+        ASSERT_EQ(model.products.size(), c.products);
+        Product const* const cutWall = productOf(model, 10);
+        ASSERT_NE(cutWall, nullptr);
+        EXPECT_NEAR(geometry::signedVolume(placedMesh(model, cutWall->items)), cut, wallVolume * 1e-9);
+    }
+}
+
 TEST_F(Openings, ARefusedOpeningIsReportedWithItsElementAndTheOthersAreStillCut)
 {
     // #100: a good window. #120: a box whose face set leaves out its top, so it bounds no solid.

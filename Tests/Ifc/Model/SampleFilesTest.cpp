@@ -118,8 +118,11 @@ TEST(SampleFiles, EachParsesAndYieldsGeometryWithIndicesInRange)
     for (auto const& path : files) {
         std::string const name = path.filename().string();
         SCOPED_TRACE(name);
+        // The textured sample is a type library: only its boiler type holds geometry, drawn when asked for.
+        ExtractOptions options;
+        options.includeUnusedTypeMaps = name == "tessellation-with-image-texture.ifc";
         TessellatedModel model;
-        ASSERT_NO_THROW(model = readTessellatedModel(path));
+        ASSERT_NO_THROW(model = readTessellatedModel(path, {}, options));
         EXPECT_TRUE(model.diagnostics.empty()) << model.diagnostics[0].toString();
         ASSERT_FALSE(model.products.empty());
         std::size_t triangles = 0;
@@ -161,7 +164,9 @@ TEST(SampleFiles, PlacesAndStylesAsTheFilesSay)
     EXPECT_EQ((Vector3{at[9], at[10], at[11]}), (Vector3{432, 288, 48}));
     EXPECT_EQ(column.geometries[0].normals.size(), 24U);
 
-    TessellatedModel const textured = readTessellatedModel(samples / "tessellation-with-image-texture.ifc");
+    ExtractOptions types;
+    types.includeUnusedTypeMaps = true;
+    TessellatedModel const textured = readTessellatedModel(samples / "tessellation-with-image-texture.ifc", {}, types);
     ASSERT_EQ(textured.products.size(), 1U);
     EXPECT_TRUE(textured.products[0].isType); // only the boiler type holds the geometry
     ASSERT_TRUE(textured.products[0].items[0].style);

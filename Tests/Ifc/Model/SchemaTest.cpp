@@ -37,7 +37,9 @@ constexpr std::string_view ifc2x3Model =
 
 TEST(Schema, ReadsAnIfc2x3FileInItsOwnAttributeOrder)
 {
-    TessellatedModel const model = extractAs("IFC2X3", ifc2x3Model);
+    ExtractOptions types;
+    types.includeUnusedTypeMaps = true; // the chair type's map that no chair uses
+    TessellatedModel const model = extractAs("IFC2X3", ifc2x3Model, types);
     EXPECT_EQ(model.schema, "IFC2X3");
     EXPECT_DOUBLE_EQ(model.lengthUnitInMetres, 0.001);
     EXPECT_TRUE(model.diagnostics.empty()) << model.diagnostics[0].toString();

@@ -47,11 +47,12 @@ TEST(TessellatedModelReader, GivesEachProductWithTessellatedGeometry)
     EXPECT_TRUE(slab.name.empty());
     ASSERT_EQ(slab.items.size(), 1U); // no 'Body': 'Facetation' is used, 'Axis' is not
     EXPECT_EQ(model.geometries[slab.items[0].geometry].entityId, 12U);
-    EXPECT_EQ(model.skippedItemTypes,
-              (std::vector<std::pair<std::string, std::uint64_t>>{{"IFCSECTIONEDSPINE", 2}}));
+    EXPECT_EQ(model.skippedItemTypes, (std::vector<std::pair<std::string, std::uint64_t>>{{"IFCSECTIONEDSPINE", 2}}));
+
+    EXPECT_EQ(model.leftOutByClass, (std::vector<std::pair<std::string, std::uint64_t>>{{"IFCOPENINGELEMENT", 1}}));
 
     ExtractOptions everything;
-    everything.excludedProductTypes.clear();
+    everything.excludedClasses.clear();
     EXPECT_EQ(extract(triangles + "#400=IFCOPENINGELEMENT('2aB2YO$MX4xv5uCqZZG05x',$,$,$,$,#90,#401,$,$);\n"
                                   "#401=IFCPRODUCTDEFINITIONSHAPE($,$,(#402));"
                                   "#402=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#11));\n",
@@ -66,9 +67,14 @@ std::string const typeWithMap =
                 "#63=IFCCARTESIANPOINT((0.,0.,7.));\n"
                 "#62=IFCSHAPEREPRESENTATION($,'Body','Tessellation',(#11));\n";
 
-TEST(TessellatedModelReader, GivesTypeMapsThatNoProductUsesAtTheirOrigin)
+TEST(TessellatedModelReader, GivesTypeMapsThatNoProductUsesAtTheirOriginOnlyWhenAsked)
 {
-    TessellatedModel const model = extract(typeWithMap);
+    // A type is no product: by default its maps are drawn only where occurrences map them.
+    EXPECT_TRUE(extract(typeWithMap).products.empty());
+
+    ExtractOptions types;
+    types.includeUnusedTypeMaps = true;
+    TessellatedModel const model = extract(typeWithMap, types);
     ASSERT_EQ(model.products.size(), 1U);
     Product const& type = model.products[0];
     EXPECT_TRUE(type.isType);
@@ -77,16 +83,13 @@ TEST(TessellatedModelReader, GivesTypeMapsThatNoProductUsesAtTheirOrigin)
     ASSERT_EQ(type.items.size(), 1U);
     EXPECT_EQ(type.items[0].transform[11], 7.0);
 
-    ExtractOptions noTypes;
-    noTypes.includeUnusedTypeMaps = false;
-    EXPECT_TRUE(extract(typeWithMap, noTypes).products.empty());
-
     // Once a placed product maps it, the type is not given again.
     TessellatedModel const used =
         extract(typeWithMap + "#70=IFCMAPPEDITEM(#60,#71);#71=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#92,$,$);\n"
                               "#100=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'p',$,$,#90,#101,$,$);\n"
                               "#101=IFCPRODUCTDEFINITIONSHAPE($,$,(#102));"
-                              "#102=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#70));\n");
+                              "#102=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#70));\n",
+                types);
     ASSERT_EQ(used.products.size(), 1U);
     EXPECT_FALSE(used.products[0].isType);
 }

@@ -50,13 +50,22 @@ std::optional<Mesh> ShellReader::read(Entity const& shell, ShellUse use)
         context_.report(shell, "a shell of type " + context_.shownTypeName(shell) + " cannot be read here: left out");
         return std::nullopt;
     }
+    return readFaces(shell, context_.list(shell, 0), use == ShellUse::solid && shell.type == types_.closedShell);
+}
+
+std::optional<Mesh> ShellReader::readSurface(Entity const& owner, std::span<Value const> faces)
+{
+    return readFaces(owner, faces, false);
+}
+
+std::optional<Mesh> ShellReader::readFaces(Entity const& shell, std::span<Value const> faces, bool solid)
+{
     corners_.clear();
     loopStarts_.assign(1, 0);
     loops_.clear();
     faceStarts_.assign(1, 0);
     degenerate_ = {};
     curved_ = {};
-    std::span<Value const> const faces = context_.list(shell, 0);
     loops_.reserve(faces.size());
     faceStarts_.reserve(faces.size() + 1);
     corners_.reserve(faces.size() * 4);
@@ -65,7 +74,6 @@ std::optional<Mesh> ShellReader::read(Entity const& shell, ShellUse use)
     }
     Mesh mesh;
     mergePoints(mesh);
-    bool const solid = use == ShellUse::solid && shell.type == types_.closedShell;
     // Instances of equal coordinates are merged where it matters: always for surfaces, for a solid when its edges
     // do not pair up without (writers that share points mostly share the instances), so that most solids cost no
     // look-up of coordinates. Euler's formula tells ahead when they cannot: a closed surface of F faces with H
@@ -95,7 +103,8 @@ std::optional<Mesh> ShellReader::read(Entity const& shell, ShellUse use)
                                             inShell(curved_.count, shell));
     }
     if (mesh.faceCount() == 0) {
-        context_.report(shell, "the shell has no face that can be drawn: left out");
+        context_.report(shell,
+                        std::string(isShell(shell) ? "the shell" : "it") + " has no face that can be drawn: left out");
         return std::nullopt;
     }
     mesh.closed = closed;
@@ -118,6 +127,12 @@ bool ShellReader::mergeCoordinates(Mesh& mesh)
         corner = corner == unusable ? unusable : remap[corner];
     }
     return true;
+}
+
+bool ShellReader::isShell(Entity const& entity) const
+{
+    return !entity.complex && (entity.type == types_.closedShell || entity.type == types_.openShell ||
+                               entity.type == types_.connectedFaceSet);
 }
 
 void ShellReader::gatherFace(Entity const& shell, Value const& value)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace zet::ifc::geometry {
@@ -31,6 +32,10 @@ public:
     /// curved edges and faces on curved surfaces are left out and reported; nothing, reported, when no face is left
     /// or `shell` is of another type.
     [[nodiscard]] std::optional<Mesh> read(Entity const& shell, ShellUse use);
+    /// The faces that `faces` refer to (IfcFace, IfcFaceSurface, IfcAdvancedFace), listed by `owner` (a face itself,
+    /// a face set, a representation), read as a piece of a surface model: never closed, faces as the file winds them,
+    /// the same faults left out and reported; nothing, reported, when no face is left.
+    [[nodiscard]] std::optional<Mesh> readSurface(Entity const& owner, std::span<Value const> faces);
 
 private:
     // The numbers of the types read, looked up once.
@@ -52,6 +57,8 @@ private:
         void add(Entity const& entity) { first = count++ == 0 ? &entity : first; }
     };
 
+    std::optional<Mesh> readFaces(Entity const& shell, std::span<Value const> faces, bool solid);
+    bool isShell(Entity const& entity) const;
     void gatherFace(Entity const& shell, Value const& value);
     bool gatherPolyLoop(Entity const& loop);
     bool gatherEdge(Entity const& loop, Value const& value);

@@ -81,6 +81,14 @@ public:
         }
     }
 
+    /// Where a corner that moves from `start` at the first ring to `end` at the last lies at `ring` (tapered
+    /// revolutions: linear in the cylindrical coordinates).
+    [[nodiscard]] Vector3 at(AxisPoint const& start, AxisPoint const& end, std::uint32_t ring) const
+    {
+        double const f = static_cast<double>(ring) / static_cast<double>(segments_);
+        return at({start.t + (end.t - start.t) * f, start.s + (end.s - start.s) * f}, ring);
+    }
+
     [[nodiscard]] Vector3 at(AxisPoint const& p, std::uint32_t ring) const
     {
         double const c = p.s * cosines_[ring];
@@ -105,21 +113,38 @@ private:
     std::vector<double> sines_;
 };
 
-// Every loop of the profile, outer ones counter-clockwise, holes clockwise.
-template <class Visit> void forEachLoop(Profile const& profile, Visit&& visit)
+// Every loop of the start profile with the loop of the end profile that it turns into (the same one when the
+// revolution is not tapered): outer ones counter-clockwise, holes clockwise.
+template <class Visit> void forEachLoop(Profile const& start, Profile const& end, Visit&& visit)
 {
-    for (ProfileArea const& area : profile.areas) {
-        visit(area.outer);
-        for (Loop2 const& hole : area.holes) {
-            visit(hole);
+    for (std::size_t a = 0; a < start.areas.size(); ++a) {
+        visit(start.areas[a].outer, end.areas[a].outer);
+        for (std::size_t h = 0; h < start.areas[a].holes.size(); ++h) {
+            visit(start.areas[a].holes[h], end.areas[a].holes[h]);
         }
     }
 }
 
+// True when both profiles have the same areas, holes and corners, so that corners correspond one to one.
+bool sameShape(Profile const& a, Profile const& b)
+{
+    if (a.areas.size() != b.areas.size()) {
+        return false;
+    }
+    bool same = true;
+    for (std::size_t i = 0; i < a.areas.size() && same; ++i) {
+        same = a.areas[i].holes.size() == b.areas[i].holes.size();
+    }
+    forEachLoop(a, same ? b : a,
+                [&](Loop2 const& x, Loop2 const& y) { same = same && x.points.size() == y.points.size(); });
+    return same;
+}
+
 // The round sides of one loop: per run of edges (forEachEdgeRun) a column of points, one per ring and corner, a
-// corner on the axis one point for all rings, so that the faces there are triangles and none is degenerate.
-void revolveLoop(Loop2 const& loop, Revolution const& revolution, double onAxis, bool flipped, Mesh& mesh,
-                 std::vector<std::uint32_t>& column)
+// corner on the axis that stays there one point for all rings, so that the faces there are triangles and none is
+// degenerate.
+void revolveLoop(Loop2 const& loop, Loop2 const& endLoop, Revolution const& revolution, double onAxis, bool flipped,
+                 Mesh& mesh, std::vector<std::uint32_t>& column)
 {
     std::size_t const count = loop.points.size();
     std::uint32_t const rings = revolution.rings();
@@ -128,7 +153,8 @@ void revolveLoop(Loop2 const& loop, Revolution const& revolution, double onAxis,
         column.assign(rings * own, 0);
         for (std::size_t c = 0; c < own; ++c) {
             AxisPoint p = revolution.local(loop.points[(first + c) % count]);
-            if (std::abs(p.s) <= onAxis) {
+            AxisPoint q = revolution.local(endLoop.points[(first + c) % count]);
+            if (std::abs(p.s) <= onAxis && std::abs(q.s) <= onAxis && std::abs(p.t - q.t) <= onAxis) {
                 p.s = 0;
                 std::uint32_t const single = mesh.addPoint(revolution.at(p, 0));
                 for (std::uint32_t r = 0; r < rings; ++r) {
@@ -136,8 +162,10 @@ void revolveLoop(Loop2 const& loop, Revolution const& revolution, double onAxis,
                 }
                 continue;
             }
+            p.s = std::abs(p.s) <= onAxis ? 0 : p.s;
+            q.s = std::abs(q.s) <= onAxis ? 0 : q.s;
             for (std::uint32_t r = 0; r < rings; ++r) {
-                column[r * own + c] = mesh.addPoint(revolution.at(p, r));
+                column[r * own + c] = mesh.addPoint(revolution.at(p, q, r));
             }
         }
         auto const at = [&](std::uint32_t r, std::size_t c) { return column[r * own + c % own]; };
@@ -171,9 +199,12 @@ void revolveLoop(Loop2 const& loop, Revolution const& revolution, double onAxis,
 
 } // namespace
 
-std::optional<Mesh> readRevolvedAreaSolid(GeometryReader& reader, Entity const& item)
+namespace {
+
+// The common reading of IfcRevolvedAreaSolid(SweptArea, Position, Axis, Angle) and its tapered form, whose
+// EndSweptArea (attribute 4) `endArea` names when given.
+std::optional<Mesh> revolve(GeometryReader& reader, Entity const& item, Entity const* endArea)
 {
-    // IfcRevolvedAreaSolid(SweptArea, Position, Axis, Angle)
     ExtractContext const& context = reader.context();
     Entity const* const sweptArea = context.referenced(item, 0, {}, "SweptArea", false);
     Entity const* const axisPlacement = context.referenced(item, 2, {}, "Axis", false);
@@ -195,17 +226,29 @@ std::optional<Mesh> readRevolvedAreaSolid(GeometryReader& reader, Entity const& 
     if (!profile || profile->areas.empty()) {
         return std::nullopt;
     }
+    std::optional<Profile> const endProfile = endArea != nullptr ? reader.profile(*endArea) : std::nullopt;
+    if (endArea != nullptr && !endProfile) {
+        return std::nullopt;
+    }
+    if (endProfile && !sameShape(*profile, *endProfile)) {
+        context.report(item, "the end profile's loops and corners do not match the start profile's: the solid is "
+                             "left out");
+        return std::nullopt;
+    }
+    Profile const& end = endProfile ? *endProfile : *profile;
 
-    // The side of the axis the profile lies on, and its largest radius, which sets the number of rings.
+    // The side of the axis the profiles lie on, and their largest radius, which sets the number of rings.
     double lowest = 0;
     double highest = 0;
     double extent = 0;
-    forEachLoop(*profile, [&](Loop2 const& loop) {
-        for (Point2 const& p : loop.points) {
-            double const s = axisPoint(*axis, p).s;
-            lowest = std::min(lowest, s);
-            highest = std::max(highest, s);
-            extent = std::max({extent, std::abs(p[0] - axis->origin[0]), std::abs(p[1] - axis->origin[1])});
+    forEachLoop(*profile, end, [&](Loop2 const& loop, Loop2 const& endLoop) {
+        for (Loop2 const* l : {&loop, &endLoop}) {
+            for (Point2 const& p : l->points) {
+                double const s = axisPoint(*axis, p).s;
+                lowest = std::min(lowest, s);
+                highest = std::max(highest, s);
+                extent = std::max({extent, std::abs(p[0] - axis->origin[0]), std::abs(p[1] - axis->origin[1])});
+            }
         }
     });
     // Corners this close to the axis are on it: their rings would be points.
@@ -226,12 +269,14 @@ std::optional<Mesh> readRevolvedAreaSolid(GeometryReader& reader, Entity const& 
         context.report(item, "Angle exceeds a full turn: one turn is drawn");
         sweep = std::copysign(turn, sweep);
     }
-    bool const full = std::abs(sweep) >= turn * (1 - 1e-9);
+    // A tapered full turn ends on another profile than it starts with: it keeps both caps.
+    bool const full = !endProfile && std::abs(sweep) >= turn * (1 - 1e-9);
     std::uint32_t const perTurn = circleSegments(reader, radius);
     std::uint32_t const segments =
-        full ? perTurn
-             : std::max<std::uint32_t>(1,
-                                       static_cast<std::uint32_t>(std::ceil(perTurn * std::abs(sweep) / turn - 1e-9)));
+        std::abs(sweep) >= turn * (1 - 1e-9)
+            ? perTurn
+            : std::max<std::uint32_t>(1,
+                                      static_cast<std::uint32_t>(std::ceil(perTurn * std::abs(sweep) / turn - 1e-9)));
     Revolution const revolution(*axis, sweep, segments, full);
     // Revolving the profile's +z side forward (a positive angle on the profile's side of the axis) sweeps towards +z:
     // the sides wind as the loops do and the start cap against them. Either sign flips that.
@@ -239,15 +284,15 @@ std::optional<Mesh> readRevolvedAreaSolid(GeometryReader& reader, Entity const& 
 
     Mesh mesh;
     std::size_t corners = 0;
-    forEachLoop(*profile, [&](Loop2 const& loop) { corners += loop.points.size(); });
+    forEachLoop(*profile, end, [&](Loop2 const& loop, Loop2 const&) { corners += loop.points.size(); });
     mesh.points.reserve(corners * (revolution.rings() + 2));
     std::vector<std::uint32_t> scratch;
     if (!full) {
         // Caps: the start one against the sweep, the end one along it, each with the profile's holes.
-        for (bool const end : {false, true}) {
-            std::uint32_t const ring = end ? revolution.rings() - 1 : 0;
-            bool const reversed = end == flipped;
-            for (ProfileArea const& area : profile->areas) {
+        for (bool const atEnd : {false, true}) {
+            std::uint32_t const ring = atEnd ? revolution.rings() - 1 : 0;
+            bool const reversed = atEnd == flipped;
+            for (ProfileArea const& area : (atEnd ? end : *profile).areas) {
                 mesh.beginFace();
                 auto const addCapLoop = [&](Loop2 const& loop) {
                     std::size_t const n = loop.points.size();
@@ -268,9 +313,29 @@ std::optional<Mesh> readRevolvedAreaSolid(GeometryReader& reader, Entity const& 
             }
         }
     }
-    forEachLoop(*profile, [&](Loop2 const& loop) { revolveLoop(loop, revolution, onAxis, flipped, mesh, scratch); });
+    forEachLoop(*profile, end, [&](Loop2 const& loop, Loop2 const& endLoop) {
+        revolveLoop(loop, endLoop, revolution, onAxis, flipped, mesh, scratch);
+    });
     mesh.transform(readPosition3D(reader, item, 1));
     return mesh;
+}
+
+} // namespace
+
+std::optional<Mesh> readRevolvedAreaSolid(GeometryReader& reader, Entity const& item)
+{
+    // IfcRevolvedAreaSolid(SweptArea, Position, Axis, Angle)
+    return revolve(reader, item, nullptr);
+}
+
+std::optional<Mesh> readRevolvedAreaSolidTapered(GeometryReader& reader, Entity const& item)
+{
+    // IfcRevolvedAreaSolidTapered(SweptArea, Position, Axis, Angle, EndSweptArea)
+    Entity const* const endArea = reader.context().referenced(item, 4, {}, "EndSweptArea", false);
+    if (endArea == nullptr) {
+        return std::nullopt;
+    }
+    return revolve(reader, item, endArea);
 }
 
 } // namespace zet::ifc::geometry
