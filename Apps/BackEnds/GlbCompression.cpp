@@ -147,4 +147,34 @@ EncodedView encodeIndexSequence(std::vector<std::uint32_t> const& indices, std::
     return view;
 }
 
+std::vector<std::uint32_t> simplified(std::vector<std::array<std::uint32_t, 3>> const& triangles,
+                                      std::vector<std::array<float, 3>> const& positions, double share, float error)
+{
+    std::size_t const count = triangles.size() * 3;
+    std::vector<std::uint32_t> out(count);
+    if (count == 0) {
+        return {};
+    }
+    auto const target = static_cast<std::size_t>(static_cast<double>(triangles.size()) * share) * 3;
+    // Over the positions alone: vertices split for their normals or texture coordinates would otherwise be seams
+    // that the simplifier keeps. Each corner then takes one of the vertices at its position.
+    std::vector<std::uint32_t> welded(count);
+    meshopt_generateShadowIndexBuffer(welded.data(), triangles.data()->data(), count, positions.data()->data(),
+                                      positions.size(), sizeof(positions[0]), sizeof(positions[0]));
+    float reached = 0;
+    out.resize(meshopt_simplify(out.data(), welded.data(), count, positions.data()->data(), positions.size(),
+                                sizeof(positions[0]), target, error, 0, &reached));
+    if (out.size() * 4 > count * 3) {
+        // Borders (pieces that only touch, T-junctions) hold the simplifier back; the sloppy one merges vertices
+        // on a grid regardless of the topology, within the same error.
+        out.resize(count);
+        out.resize(meshopt_simplifySloppy(out.data(), welded.data(), count, positions.data()->data(),
+                                          positions.size(), sizeof(positions[0]), target, error, &reached));
+        if (out.size() * 4 > count * 3 || reached > error || out.empty()) {
+            return {};
+        }
+    }
+    return out;
+}
+
 } // namespace zet::demo

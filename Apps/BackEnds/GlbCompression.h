@@ -80,6 +80,12 @@ template <class T> std::vector<T> reordered(std::vector<T> const& list, VertexOr
 /// Triangles given as a flat list of indices through the index codec.
 EncodedView encodeTriangles(std::vector<std::uint32_t> const& indices, std::size_t vertexCount);
 
+/// Fewer triangles over the same vertices: meshoptimizer's simplifier (over the welded positions, its sloppy one
+/// where borders hold that back) aiming at `share` of the triangles while the surface moves by at most `error` of
+/// the mesh's size. Empty when it keeps more than three quarters of them (a lower level of detail would not pay).
+std::vector<std::uint32_t> simplified(std::vector<std::array<std::uint32_t, 3>> const& triangles,
+                                      std::vector<std::array<float, 3>> const& positions, double share, float error);
+
 template <class T> EncodedView encodeAttributes(std::vector<T> const& list)
 {
     return encodeAttributes(list.data(), list.size(), sizeof(T));

@@ -213,6 +213,7 @@ struct GltfNode {
     std::optional<Matrix> matrix;
     bool shared = false;   // an instance drawing a mesh that others draw too
     int batch = -1;        // the batch it draws (EXT_mesh_gpu_instancing), by number in Layout::batches
+    int lod = -1;          // the glTF mesh of its lower level of detail (MSFT_lod)
     bool absorbed = false; // drawn by a batch whose node is another: no node of its own
 };
 
@@ -274,6 +275,9 @@ struct Layout {
     std::vector<GltfMesh> meshes;
     std::vector<GltfNode> nodes;
     std::vector<Batch> batches;
+    std::vector<std::vector<std::uint32_t>> lodIndices; // by MeshId: the simplified triangles (empty: none)
+    std::vector<int> lodAccessor;                       // by MeshId: their accessor, or -1
+    std::vector<std::uint32_t> lodNodes;                // the nodes (by number in `nodes`) with a lower level
     // With compression: the frames that the positions are quantized in (none: floats).
     std::vector<std::optional<QuantizationFrame>> meshFrames; // by MeshId
     std::vector<std::optional<QuantizationFrame>> expandedFrames;
@@ -675,6 +679,45 @@ void batchInstances(Scene const& scene, GlbIdentity const& identity, std::uint32
     }
 }
 
+// A glTF mesh with the simplified triangles for each mesh that draws some, and the nodes that draw them.
+void addLevelsOfDetail(Layout& layout)
+{
+    std::unordered_map<int, int> lodOf; // full indices' accessor to simplified ones'
+    for (std::size_t id = 0; id < layout.lodAccessor.size(); ++id) {
+        if (layout.lodAccessor[id] >= 0) {
+            lodOf[layout.direct[id].indices] = layout.lodAccessor[id];
+        }
+    }
+    if (lodOf.empty()) {
+        return;
+    }
+    std::vector<int> lodMesh(layout.meshes.size(), -1);
+    std::size_t const meshCount = layout.meshes.size();
+    for (std::size_t m = 0; m < meshCount; ++m) {
+        GltfMesh lower = layout.meshes[m];
+        bool changed = false;
+        for (Primitive& p : lower.primitives) {
+            if (auto const it = lodOf.find(p.accessors.indices); it != lodOf.end() && p.mode == modeTriangles) {
+                p.accessors.indices = it->second;
+                changed = true;
+            }
+        }
+        if (changed) {
+            lower.name += lower.name.empty() ? "" : " (simplified)";
+            layout.meshes.push_back(std::move(lower));
+            lodMesh[m] = static_cast<int>(layout.meshes.size() - 1);
+        }
+    }
+    for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
+        GltfNode& node = layout.nodes[n];
+        if (!node.absorbed && node.mesh >= 0 && static_cast<std::size_t>(node.mesh) < meshCount &&
+            lodMesh[static_cast<std::size_t>(node.mesh)] >= 0) {
+            node.lod = lodMesh[static_cast<std::size_t>(node.mesh)];
+            layout.lodNodes.push_back(static_cast<std::uint32_t>(n));
+        }
+    }
+}
+
 Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& identity)
 {
     Layout layout;
@@ -700,6 +743,26 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
         if (used[id]) {
             layout.written.push_back(static_cast<std::uint32_t>(id));
             layout.direct[id] = layout.addMesh(MeshShape::of(*scene.meshes[id]));
+        }
+    }
+
+    // Lower levels of detail of the large meshes: the same vertices, fewer triangles.
+    layout.lodIndices.resize(scene.meshes.size());
+    layout.lodAccessor.assign(scene.meshes.size(), -1);
+    if (options.lodFrom > 0) {
+        parallelFor(layout.written.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
+            Mesh const& mesh = *scene.meshes[layout.written[i]];
+            if (mesh.triangles.size() >= options.lodFrom) {
+                layout.lodIndices[layout.written[i]] = simplified(mesh.triangles, mesh.positions, 0.25, 0.01f);
+            }
+        });
+        for (std::uint32_t const id : layout.written) {
+            if (!layout.lodIndices[id].empty()) {
+                std::uint64_t const count = layout.lodIndices[id].size();
+                layout.lodAccessor[id] = layout.addAccessor(
+                    {layout.addView(count * sizeof(std::uint32_t), targetElementArrayBuffer), componentUnsignedInt,
+                     count, "SCALAR"});
+            }
         }
     }
 
@@ -799,6 +862,7 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
         layout.nodes.push_back(std::move(out));
     }
     batchInstances(scene, identity, options.gpuInstancesFrom, layout);
+    addLevelsOfDetail(layout);
 
     // The images go last; an image's view has no target.
     layout.samplers.assign(4, -1);
@@ -826,7 +890,7 @@ void flipTexCoords(std::vector<TexCoord> const& texCoords, std::vector<std::arra
 // One mesh's lists quantized and encoded into the views of its accessors, whose types it sets; each mesh has
 // accessors and views of its own, so that meshes can be encoded side by side.
 void encodeMesh(Mesh const& mesh, std::optional<QuantizationFrame> const& frame, MeshAccessors const& a,
-                Layout& layout)
+                Layout& layout, std::vector<std::uint32_t> const& lod = {}, int lodAccessor = -1)
 {
     if (a.indices < 0) {
         return;
@@ -877,6 +941,13 @@ void encodeMesh(Mesh const& mesh, std::optional<QuantizationFrame> const& frame,
         store(a.color, encodeAttributes(quantizedColors(reordered(mesh.colors, order))));
     }
     store(a.indices, encodeTriangles(order.indices, order.vertices));
+    if (lodAccessor >= 0) {
+        std::vector<std::uint32_t> lower(lod.size());
+        for (std::size_t i = 0; i < lod.size(); ++i) {
+            lower[i] = order.remap[lod[i]]; // the full mesh uses every vertex the simplified one does
+        }
+        store(lodAccessor, encodeTriangles(lower, order.vertices));
+    }
 }
 
 // Compression: every list quantized and encoded in memory (the JSON needs their lengths), then the views laid out
@@ -885,7 +956,8 @@ void encodeLayout(Scene const& scene, Layout& layout, GlbOptions const& options)
 {
     parallelFor(layout.written.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
         std::uint32_t const id = layout.written[i];
-        encodeMesh(*scene.meshes[id], layout.meshFrames[id], layout.direct[id], layout);
+        encodeMesh(*scene.meshes[id], layout.meshFrames[id], layout.direct[id], layout, layout.lodIndices[id],
+                   layout.lodAccessor[id]);
     });
     parallelFor(layout.expanded.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
         Scene::Node const& node = scene.nodes[layout.expanded[i]];
@@ -1041,6 +1113,7 @@ struct GroupTree {
     std::vector<std::uint64_t> groupNode;             // per group, its node (0: none)
     std::vector<GroupId> extrasOf;                    // per instance node, the group whose extras it carries
     std::vector<std::uint64_t> number;                // per instance node, its node number (0: absorbed)
+    std::vector<std::uint64_t> lodNode;               // per instance node, its lower level's node (0: none)
 };
 
 GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, Layout const& layout)
@@ -1065,6 +1138,10 @@ GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, Layout cons
             (parent[g] == noGroup ? tree.top : tree.children[parent[g]]).push_back(tree.groupNode[g]);
         }
     }
+    tree.lodNode.assign(nodeCount, 0);
+    for (std::uint32_t const n : layout.lodNodes) {
+        tree.lodNode[n] = next++;
+    }
     std::vector<bool> carried(groups, false);
     for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
         if (layout.nodes[n].absorbed) {
@@ -1083,11 +1160,9 @@ GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, Layout cons
     return tree;
 }
 
-// A batch's instancing, its feature ids and, as extras, the products by feature id.
-void writeBatch(Json& json, Batch const& batch, GlbIdentity const& identity)
+// A batch's instancing and its feature ids, as members of the node's extensions.
+void writeInstancing(Json& json, Batch const& batch)
 {
-    json.key("extensions");
-    json.beginObject();
     json.key("EXT_mesh_gpu_instancing");
     json.beginObject();
     json.key("attributes");
@@ -1119,7 +1194,11 @@ void writeBatch(Json& json, Batch const& batch, GlbIdentity const& identity)
         json.endArray();
         json.endObject();
     }
-    json.endObject();
+}
+
+// A batch's products by feature id, as the node's extras.
+void writeFeatureTable(Json& json, Batch const& batch, GlbIdentity const& identity)
+{
     if (batch.feature >= 0) {
         json.key("extras");
         json.beginObject();
@@ -1135,6 +1214,29 @@ void writeBatch(Json& json, Batch const& batch, GlbIdentity const& identity)
         json.endArray();
         json.endObject();
     }
+}
+
+// A node's instancing and its lower level of detail (`lod`: that node's number, or 0).
+void writeNodeExtensions(Json& json, GltfNode const& node, Layout const& layout, std::uint64_t lod)
+{
+    if (node.batch < 0 && lod == 0) {
+        return;
+    }
+    json.key("extensions");
+    json.beginObject();
+    if (node.batch >= 0) {
+        writeInstancing(json, layout.batches[static_cast<std::size_t>(node.batch)]);
+    }
+    if (lod != 0) {
+        json.key("MSFT_lod");
+        json.beginObject();
+        json.key("ids");
+        json.beginArray();
+        json.integer(lod);
+        json.endArray();
+        json.endObject();
+    }
+    json.endObject();
 }
 
 std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& identity)
@@ -1156,6 +1258,9 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
         if (std::any_of(layout.batches.begin(), layout.batches.end(), [](Batch const& b) { return b.feature >= 0; })) {
             used.push_back("EXT_instance_features");
         }
+    }
+    if (!layout.lodNodes.empty()) {
+        used.push_back("MSFT_lod"); // a viewer without it draws the full meshes
     }
     if (std::any_of(layout.views.begin(), layout.views.end(), [](View const& v) { return v.encoded.has_value(); })) {
         for (char const* name : {"EXT_meshopt_compression", "KHR_mesh_quantization"}) {
@@ -1229,8 +1334,9 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
         if (GroupId const carried = tree.extrasOf[n]; carried != noGroup) {
             writeGroupExtras(json, identity.groups[carried]);
         }
+        writeNodeExtensions(json, node, layout, tree.lodNode[n]);
         if (node.batch >= 0) {
-            writeBatch(json, layout.batches[node.batch], identity);
+            writeFeatureTable(json, layout.batches[static_cast<std::size_t>(node.batch)], identity);
         }
         json.endObject();
     }
@@ -1243,6 +1349,19 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
         json.field("name", group.name);
         children(tree.children[g]);
         writeGroupExtras(json, group);
+        json.endObject();
+    }
+    // The lower levels of detail: in no tree, reached through MSFT_lod only; placed as the nodes they stand for.
+    for (std::uint32_t const n : layout.lodNodes) {
+        GltfNode lower = layout.nodes[n];
+        json.beginObject();
+        json.field("name", lower.name + " (simplified)");
+        json.field("mesh", lower.lod);
+        if (lower.matrix) {
+            writeMatrix(json, *lower.matrix);
+        }
+        lower.lod = -1;
+        writeNodeExtensions(json, lower, layout, 0);
         json.endObject();
     }
     json.endArray();
@@ -1528,6 +1647,11 @@ void writeViews(Scene const& scene, Layout const& layout, GlbOptions const& opti
 {
     for (std::uint32_t const id : layout.written) {
         if (!out.mesh(*scene.meshes[id])) {
+            break;
+        }
+    }
+    for (std::uint32_t const id : layout.written) {
+        if (!layout.lodIndices[id].empty() && !out.view(layout.lodIndices[id])) {
             break;
         }
     }

@@ -28,6 +28,11 @@ struct GlbOptions {
     /// 0.1 mm (a mesh too large for that keeps 32-bit floats), normals as 8-bit, texture coordinates from 0 to 1
     /// as 16-bit and colours as 8-bit normalized integers; indices and instances' lists encoded as they are.
     bool compress = false;
+    /// A mesh of at least this many triangles also gets a simplified version (meshoptimizer's simplifier, a
+    /// quarter of the triangles where it can keep within 1 % of the mesh's size) as MSFT_lod: a node drawing it
+    /// names a node drawing the simplified mesh (the same vertices, fewer triangles) as its lower level of detail.
+    /// 0: none.
+    std::uint64_t lodFrom = 0;
 };
 
 struct GlbExtra;

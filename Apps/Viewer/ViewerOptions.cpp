@@ -11,7 +11,7 @@ namespace zet::viewer {
 std::string viewerUsage()
 {
     return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--threads N] [--flatten]\n"
-           "                    [--no-gpu-instancing] [--compress] [--properties] [--quiet] [--include-types]\n"
+           "                    [--no-gpu-instancing] [--compress] [--lod] [--properties] [--quiet] [--include-types]\n"
            "                    [--exclude CLASS[,CLASS...]] [--include CLASS[,CLASS...]] [--show-back-faces]\n"
            "                    [--view V] [--frame all] [--edges] [--help]\n"
            "\n"
@@ -50,6 +50,8 @@ std::string viewerUsage()
            "  --compress      compress the .glb: EXT_meshopt_compression with KHR_mesh_quantization\n"
            "                  (positions within 0.1 mm as 16-bit integers, normals, texture coordinates\n"
            "                  and colours as small integers; meshes larger than 13 m keep float positions)\n"
+           "  --lod           also a simplified version (a quarter of the triangles, within 1 % of its size)\n"
+           "                  of each mesh of 1024 triangles or more, as MSFT_lod\n"
            "  --properties    also write DIR/FILE.properties.json: each product's property sets and quantities,\n"
            "                  keyed by GlobalId\n"
            "  --quiet         no progress lines (otherwise shown for any stage that takes over a second)\n"
@@ -181,6 +183,8 @@ ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
             options.gpuInstancing = false;
         } else if (name == "--compress" && !cursor.inlineValue) {
             options.compress = true;
+        } else if (name == "--lod" && !cursor.inlineValue) {
+            options.lod = true;
         } else if (name == "--properties" && !cursor.inlineValue) {
             options.writeProperties = true;
         } else if (name == "--quiet" && !cursor.inlineValue) {

@@ -35,6 +35,8 @@ struct ViewerOptions {
     bool gpuInstancing = true;
     /// Compress the .glb's lists (EXT_meshopt_compression with KHR_mesh_quantization).
     bool compress = false;
+    /// Add simplified versions of the large meshes to the .glb as MSFT_lod.
+    bool lod = false;
     /// No progress lines on standard error.
     bool quiet = false;
     /// Also draw the representation maps of type objects that no element maps, each type at its mapping origin (for
@@ -55,7 +57,7 @@ struct ParsedViewerOptions {
 };
 
 /// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --flatten, --no-gpu-instancing,
-/// --compress, --properties, --quiet, --include-types, --exclude CLASS[,CLASS...] (or none), --include
+/// --compress, --lod, --properties, --quiet, --include-types, --exclude CLASS[,CLASS...] (or none), --include
 /// CLASS[,CLASS...], --show-back-faces, --view iso|top|front|back|left|right, --frame all, --edges and --help (each
 /// value also as --name=value). IFC class names are checked in any case: an unknown one is an error that names the
 /// known classes closest to it.

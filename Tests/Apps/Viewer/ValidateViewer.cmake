@@ -1,5 +1,5 @@
 # Runs zetdraw-view on the fixtures, the sample files and generated models of instances (as they are, flattened and
-# with a node per instance), each also with --compress, and checks every .glb with the Khronos glTF validator
+# with a node per instance), each also with --compress --lod, and checks every .glb with the Khronos glTF validator
 # through scripts/validate-glb.js; then loads each with three.js (scripts/node/load-three.mjs) and checks that the
 # compressed file draws the same triangles as the plain one. Skipped (a line starting with SKIP) when node or the
 # validator is not there.
@@ -27,7 +27,7 @@ function(view input)
     foreach(out "${OUT}" "${OUT}/compressed")
         set(extra "")
         if(out STREQUAL "${OUT}/compressed")
-            set(extra --compress)
+            set(extra --compress --lod) # three.js draws no MSFT_lod: the same triangles
         endif()
         execute_process(COMMAND "${VIEW}" "${input}" --out "${out}" --only glb --quiet ${ARGN} ${extra}
                         RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
