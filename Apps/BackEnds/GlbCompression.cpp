@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <meshoptimizer.h>
+#include <unordered_map>
 
 namespace zet::demo {
 
@@ -147,6 +148,54 @@ EncodedView encodeIndexSequence(std::vector<std::uint32_t> const& indices, std::
     return view;
 }
 
+namespace {
+
+// The triangles' corners with every vertex replaced by the first one at its position, positions a millionth of the
+// mesh's size apart counting as one (the same point, computed for two faces, may differ in its last bits).
+std::vector<std::uint32_t> weldedCorners(std::vector<std::array<std::uint32_t, 3>> const& triangles,
+                                         std::vector<std::array<float, 3>> const& positions)
+{
+    std::array<float, 3> low = positions.empty() ? std::array<float, 3>{} : positions[0];
+    float extent = 0;
+    for (auto const& p : positions) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            low[i] = std::min(low[i], p[i]);
+        }
+    }
+    for (auto const& p : positions) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            extent = std::max(extent, p[i] - low[i]);
+        }
+    }
+    double const cell = extent > 0 ? extent * 1e-6 : 1.0;
+    struct Hash {
+        std::size_t operator()(std::array<std::int64_t, 3> const& k) const
+        {
+            return std::hash<std::int64_t>()(k[0] * 73856093 ^ k[1] * 19349663 ^ k[2] * 83492791);
+        }
+    };
+    std::unordered_map<std::array<std::int64_t, 3>, std::uint32_t, Hash> first;
+    first.reserve(positions.size());
+    std::vector<std::uint32_t> same(positions.size());
+    for (std::size_t v = 0; v < positions.size(); ++v) {
+        std::array<std::int64_t, 3> key{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            key[i] = std::llround((positions[v][i] - low[i]) / cell);
+        }
+        same[v] = first.try_emplace(key, static_cast<std::uint32_t>(v)).first->second;
+    }
+    std::vector<std::uint32_t> corners;
+    corners.reserve(triangles.size() * 3);
+    for (auto const& t : triangles) {
+        for (std::uint32_t const v : t) {
+            corners.push_back(same[v]);
+        }
+    }
+    return corners;
+}
+
+} // namespace
+
 std::vector<std::uint32_t> simplified(std::vector<std::array<std::uint32_t, 3>> const& triangles,
                                       std::vector<std::array<float, 3>> const& positions, double share, float error)
 {
@@ -158,21 +207,35 @@ std::vector<std::uint32_t> simplified(std::vector<std::array<std::uint32_t, 3>> 
     auto const target = static_cast<std::size_t>(static_cast<double>(triangles.size()) * share) * 3;
     // Over the positions alone: vertices split for their normals or texture coordinates would otherwise be seams
     // that the simplifier keeps. Each corner then takes one of the vertices at its position.
-    std::vector<std::uint32_t> welded(count);
-    meshopt_generateShadowIndexBuffer(welded.data(), triangles.data()->data(), count, positions.data()->data(),
-                                      positions.size(), sizeof(positions[0]), sizeof(positions[0]));
+    std::vector<std::uint32_t> welded = weldedCorners(triangles, positions);
+    // Only the welded vertices, numbered anew: the simplifier takes vertices at one position for a seam even where
+    // no triangle uses one of them.
+    std::vector<std::uint32_t> remap(positions.size());
+    std::size_t const kept = meshopt_optimizeVertexFetchRemap(remap.data(), welded.data(), count, positions.size());
+    std::vector<std::array<float, 3>> compact(kept);
+    std::vector<std::uint32_t> original(kept);
+    for (std::size_t v = 0; v < positions.size(); ++v) {
+        if (remap[v] != ~0u) {
+            compact[remap[v]] = positions[v];
+            original[remap[v]] = static_cast<std::uint32_t>(v);
+        }
+    }
+    meshopt_remapIndexBuffer(welded.data(), welded.data(), count, remap.data());
     float reached = 0;
-    out.resize(meshopt_simplify(out.data(), welded.data(), count, positions.data()->data(), positions.size(),
-                                sizeof(positions[0]), target, error, 0, &reached));
+    out.resize(meshopt_simplify(out.data(), welded.data(), count, compact.data()->data(), kept, sizeof(compact[0]),
+                                target, error, 0, &reached));
     if (out.size() * 4 > count * 3) {
         // Borders (pieces that only touch, T-junctions) hold the simplifier back; the sloppy one merges vertices
         // on a grid regardless of the topology, within the same error.
         out.resize(count);
-        out.resize(meshopt_simplifySloppy(out.data(), welded.data(), count, positions.data()->data(),
-                                          positions.size(), sizeof(positions[0]), target, error, &reached));
+        out.resize(meshopt_simplifySloppy(out.data(), welded.data(), count, compact.data()->data(), kept,
+                                          sizeof(compact[0]), target, error, &reached));
         if (out.size() * 4 > count * 3 || reached > error || out.empty()) {
             return {};
         }
+    }
+    for (std::uint32_t& v : out) {
+        v = original[v];
     }
     return out;
 }
