@@ -109,35 +109,50 @@ TEST(GlbCompression, TheReorderedTrianglesAreTheSameTrianglesAndDecodeAsEncoded)
     EXPECT_EQ(before, after);
 }
 
+// A flat grid, its vertices shared or (as flat shading leaves them) each triangle's own.
 TEST(GlbCompression, AFineFlatGridSimplifiesToAQuarterOverItsOwnVertices)
 {
     constexpr std::uint32_t side = 40;
-    std::vector<std::array<float, 3>> positions;
-    std::vector<std::array<std::uint32_t, 3>> triangles;
-    for (std::uint32_t y = 0; y <= side; ++y) {
-        for (std::uint32_t x = 0; x <= side; ++x) {
-            positions.push_back({float(x), float(y), 0});
+    for (bool const split : {false, true}) {
+        std::vector<std::array<float, 3>> grid;
+        std::vector<std::array<std::uint32_t, 3>> triangles;
+        for (std::uint32_t y = 0; y <= side; ++y) {
+            for (std::uint32_t x = 0; x <= side; ++x) {
+                grid.push_back({float(x) * 0.1f, float(y) * 0.1f, 0}); // tenths: not exact in binary
+            }
         }
-    }
-    for (std::uint32_t y = 0; y < side; ++y) {
-        for (std::uint32_t x = 0; x < side; ++x) {
-            std::uint32_t const a = y * (side + 1) + x;
-            triangles.push_back({a, a + 1, a + side + 2});
-            triangles.push_back({a, a + side + 2, a + side + 1});
+        for (std::uint32_t y = 0; y < side; ++y) {
+            for (std::uint32_t x = 0; x < side; ++x) {
+                std::uint32_t const a = y * (side + 1) + x;
+                triangles.push_back({a, a + 1, a + side + 2});
+                triangles.push_back({a, a + side + 2, a + side + 1});
+            }
         }
+        std::vector<std::array<float, 3>> positions = grid;
+        if (split) {
+            positions.clear();
+            for (auto& t : triangles) {
+                for (std::uint32_t& v : t) {
+                    auto p = grid[v];
+                    p[0] = p[0] * 1.0000001f; // the same point computed for another face
+                    positions.push_back(p);
+                    v = static_cast<std::uint32_t>(positions.size() - 1);
+                }
+            }
+        }
+        auto const lower = simplified(triangles, positions, 0.25, 0.01f);
+        ASSERT_FALSE(lower.empty()) << "split " << split;
+        EXPECT_LE(lower.size(), triangles.size() * 3 / 4) << "split " << split;
+        double area = 0;
+        for (std::size_t i = 0; i + 2 < lower.size(); i += 3) {
+            ASSERT_LT(lower[i + 2], positions.size());
+            auto const& p = positions[lower[i]];
+            auto const& q = positions[lower[i + 1]];
+            auto const& r = positions[lower[i + 2]];
+            area += ((q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0])) / 2; // upward: positive
+        }
+        EXPECT_NEAR(area, side * side * 0.01, 1e-3) << "split " << split; // the same square, facing the same way
     }
-    auto const lower = simplified(triangles, positions, 0.25, 0.01f);
-    ASSERT_FALSE(lower.empty());
-    EXPECT_LE(lower.size(), triangles.size() * 3 / 4);
-    double area = 0;
-    for (std::size_t i = 0; i + 2 < lower.size(); i += 3) {
-        ASSERT_LT(lower[i + 2], positions.size());
-        auto const& p = positions[lower[i]];
-        auto const& q = positions[lower[i + 1]];
-        auto const& r = positions[lower[i + 2]];
-        area += ((q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0])) / 2; // upward: positive
-    }
-    EXPECT_NEAR(area, side * side, 1e-3); // the same square, facing the same way
     // Two triangles cannot lose a quarter.
     EXPECT_TRUE(simplified({{0, 1, 2}, {0, 2, 3}}, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 0.25, 0.01f).empty());
 }
