@@ -511,13 +511,14 @@ Matrix dequantized(QuantizationFrame const& frame, Matrix const& m)
 // draws have the element's frame, whose box holds its loops too; a mesh drawn otherwise, and every mesh of an
 // element that draws one, keep floats.
 std::vector<std::optional<QuantizationFrame>> chooseFrames(Scene const& scene, std::vector<bool> const& expand,
-                                                           Layout& layout)
+                                                           GlbOptions const& options, Layout& layout)
 {
     constexpr std::int64_t none = -1;
     constexpr std::int64_t instances = -2;
     constexpr std::int64_t mixed = -3;
     std::vector<std::int64_t> owner(scene.meshes.size(), none); // an element's node, or one of the above
     std::vector<double> scale(scene.meshes.size(), 0.0);        // the largest that an instance stretches it by
+    std::vector<std::size_t> uses(scene.meshes.size(), 0);
     for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
         if (expand[n]) {
             continue;
@@ -526,6 +527,7 @@ std::vector<std::optional<QuantizationFrame>> chooseFrames(Scene const& scene, s
         std::int64_t const want = node.world ? instances : static_cast<std::int64_t>(n);
         for (MeshId const id : scene.meshesOf(node)) {
             owner[id] = owner[id] == none || owner[id] == want ? want : mixed;
+            ++uses[id];
             for (std::size_t row = 0; row < 3 && node.world; ++row) {
                 Matrix const& m = *node.world;
                 scale[id] = std::max(scale[id], std::sqrt(m[row * 3] * m[row * 3] + m[row * 3 + 1] * m[row * 3 + 1] +
@@ -535,7 +537,10 @@ std::vector<std::optional<QuantizationFrame>> chooseFrames(Scene const& scene, s
     }
     layout.meshFrames.assign(scene.meshes.size(), std::nullopt);
     for (std::size_t id = 0; id < scene.meshes.size(); ++id) {
-        if (owner[id] == instances && scale[id] > 0) {
+        // A node per instance with the frame in its matrix writes that matrix in full (no identity left out, long
+        // numbers): without batches, a mesh drawn by many nodes keeps floats, which cost less than those matrices.
+        bool const fewNodes = options.gpuInstancesFrom > 0 || uses[id] <= 16;
+        if (owner[id] == instances && scale[id] > 0 && fewNodes) {
             // The tolerance holds in the model: a mesh in millimetres placed at a thousandth has 0.1 of its units.
             layout.meshFrames[id] =
                 quantizationFrame(scene.meshes[id]->low, scene.meshes[id]->high, positionTolerance / scale[id]);
@@ -797,7 +802,7 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
     }
 
     std::vector<std::optional<QuantizationFrame>> const elementFrames =
-        options.compress ? chooseFrames(scene, expand, layout) : std::vector<std::optional<QuantizationFrame>>{};
+        options.compress ? chooseFrames(scene, expand, options, layout) : std::vector<std::optional<QuantizationFrame>>{};
 
     // glTF meshes and nodes, in node order; instances of one mesh in one appearance share a glTF mesh.
     std::map<std::pair<MeshId, std::uint32_t>, int> shared;

@@ -25,7 +25,8 @@ struct GlbOptions {
     std::uint32_t gpuInstancesFrom = 0;
     /// Compresses the lists with EXT_meshopt_compression and stores them with KHR_mesh_quantization: positions
     /// as 16-bit integers in a frame of each mesh that the node's matrix (or instance's scale) undoes, within
-    /// 0.1 mm (a mesh too large for that keeps 32-bit floats), normals as 8-bit, texture coordinates from 0 to 1
+    /// 0.1 mm (a mesh too large for that, and one that more than 16 nodes draw when gpuInstancesFrom is 0, whose
+    /// matrices would then outgrow what it saves, keep 32-bit floats), normals as 8-bit, texture coordinates from 0 to 1
     /// as 16-bit and colours as 8-bit normalized integers; indices and instances' lists encoded as they are.
     bool compress = false;
     /// A mesh of at least this many triangles also gets a simplified version (meshoptimizer's simplifier, a
