@@ -19,6 +19,8 @@
 #include "IfcMapping.h"
 #include "Support/RichIfcModel.h"
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,6 +47,21 @@ bool unitInterval(double v)
 bool finiteInMetres(Vector3 const& v, double metres)
 {
     return finite({v[0] * metres, v[1] * metres, v[2] * metres});
+}
+
+// True when `loop` (in range) names three distinct positions at least.
+bool spansThreePoints(FaceSetGeometry const& g, std::span<std::uint64_t const> loop)
+{
+    auto const at = [&](std::uint64_t p) -> Vector3 const& {
+        return g.coordinates[(g.pnIndex.empty() ? p : g.pnIndex[p - 1]) - 1];
+    };
+    if (loop.empty()) {
+        return false;
+    }
+    Vector3 const& a = at(loop[0]);
+    auto const b = std::find_if(loop.begin(), loop.end(), [&](std::uint64_t p) { return at(p) != a; });
+    return b != loop.end() &&
+           std::any_of(b, loop.end(), [&](std::uint64_t p) { return at(p) != a && at(p) != at(*b); });
 }
 
 void checkRecord(FaceSetGeometry const& g, double metres, std::size_t textureCount)
@@ -82,6 +99,12 @@ void checkRecord(FaceSetGeometry const& g, double metres, std::size_t textureCou
             ZET_FUZZ_CHECK(f.loop(i, 0).size() >= 3);
         }
         ZET_FUZZ_CHECK(std::all_of(f.indices.begin(), f.indices.end(), pointNumber));
+        if (!g.sourceType.empty()) {
+            // The geometry readers give no face of fewer than three distinct points, whatever the numbers.
+            for (std::size_t i = 0; i < f.faceCount(); ++i) {
+                ZET_FUZZ_CHECK(spansThreePoints(g, f.loop(i, 0)));
+            }
+        }
     }
     for (ifc::TextureMap const& map : g.textureMaps) {
         for (std::uint32_t const texture : map.textures) {

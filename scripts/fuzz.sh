@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses of Fuzz/ (preset `fuzz`: clang, ASan + UBSan) and runs each for a
-# bounded time, starting from its seed corpus in Fuzz/corpus/<name>.
+# bounded time, starting from its seed corpus in Fuzz/corpus/<name> and its regression inputs in
+# Fuzz/regressions/<name>.
 #
-#   FUZZ_SECONDS    seconds per harness (default 20)
+#   FUZZ_SECONDS    seconds per harness (default 20; 3600 for an hour's run by hand)
 #   FUZZ_JOBS       harnesses running at the same time (default: the machine's cores; they are independent)
 #   FUZZ_WORKERS    libFuzzer fork workers per harness (default 0: one process)
 #   FUZZ_HARNESSES  names to run, separated by blanks (default: every harness)
@@ -52,7 +53,12 @@ run_one() {
         args+=(-fork="$workers")
     fi
     local status=0
-    "$out/Fuzz/fuzz-$name" "${args[@]}" "$corpus" "Fuzz/corpus/$name" >"$log" 2>&1 || status=$?
+    # The inputs that once broke something seed the run too: their neighbourhoods are where faults were.
+    local seeds=("Fuzz/corpus/$name")
+    if [ -d "Fuzz/regressions/$name" ]; then
+        seeds+=("Fuzz/regressions/$name")
+    fi
+    "$out/Fuzz/fuzz-$name" "${args[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
     # The last status line carries the number of executions, in plain and in fork mode alike.
     local executions
     executions="$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')"

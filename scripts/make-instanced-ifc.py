@@ -19,6 +19,8 @@ import argparse
 import math
 import sys
 
+from ifc_text import Writer, global_id, number
+
 
 def torus(triangles, major, minor):
     """(points, quads): a closed torus of about `triangles` triangles, outward, counter-clockwise from outside. Its
@@ -45,36 +47,8 @@ def torus(triangles, major, minor):
     return points, quads
 
 
-class Writer:
-    def __init__(self, out):
-        self.out = out
-        self.next_id = 1
-
-    def add(self, text):
-        """Writes instance `text` (without its id) and answers its id."""
-        n = self.next_id
-        self.next_id += 1
-        self.out.write(f"#{n}={text};\n")
-        return n
-
-
-def number(x):
-    text = f"{x:.6f}".rstrip("0")
-    return text + "0" if text.endswith(".") else text
-
-
 def point(p):
     return "(" + ",".join(number(c) for c in p) + ")"
-
-
-def global_id(n):
-    """A 22-character IFC GlobalId made from a number."""
-    alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$"
-    text = ""
-    for _ in range(22):
-        text = alphabet[n % 64] + text
-        n //= 64
-    return text
 
 
 def main():

@@ -11,6 +11,23 @@ constexpr int barWidth = 24;
 
 } // namespace
 
+std::string timeLeft(std::chrono::steady_clock::duration elapsed, std::uint64_t done, std::uint64_t total)
+{
+    if (done == 0 || done >= total) {
+        return {};
+    }
+    double const seconds =
+        std::chrono::duration<double>(elapsed).count() * static_cast<double>(total - done) / static_cast<double>(done);
+    if (seconds < 1.0) {
+        return ", under 1 s left";
+    }
+    auto const whole = static_cast<std::uint64_t>(seconds + 0.5);
+    if (whole < 60) {
+        return ", about " + std::to_string(whole) + " s left";
+    }
+    return ", about " + std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s left";
+}
+
 ProgressLine::ProgressLine(std::ostream& err, bool enabled, bool terminal, std::chrono::milliseconds showAfter)
     : err_(err), enabled_(enabled), terminal_(terminal), showAfter_(showAfter)
 {}
@@ -47,8 +64,8 @@ void ProgressLine::update(std::string_view stage, std::uint64_t done, std::uint6
     std::uint64_t const size = unitSize == 0 ? 1 : unitSize;
     std::uint64_t const shownDone = (done + size / 2) / size;
     std::uint64_t const shownTotal = (total + size / 2) / size;
-    std::string const counts =
-        " (" + std::to_string(shownDone) + " of " + std::to_string(shownTotal) + " " + std::string(unit) + ")";
+    std::string const counts = " (" + std::to_string(shownDone) + " of " + std::to_string(shownTotal) + " " +
+                               std::string(unit) + timeLeft(now - start_, done, total) + ")";
     if (terminal_) {
         int const filled = percent * barWidth / 100;
         std::string const bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +

@@ -9,8 +9,9 @@
 namespace zet::viewer {
 
 /// A progress line on standard error for stages that take long. A stage shows nothing until it has run for
-/// `showAfter`; from then on, on a terminal, one line with a bar, the percentage and what is being done is
-/// rewritten in place, and into a file or a pipe a plain line is written at every tenth, so that logs stay short.
+/// `showAfter`; from then on, on a terminal, one line with a bar, the percentage, what is being done and the time
+/// left at the pace so far is rewritten in place, and into a file or a pipe a plain line is written at every tenth,
+/// so that logs stay short.
 class ProgressLine {
 public:
     /// Writes to `err`; `terminal` chooses rewriting in place; a disabled line writes nothing at all.
@@ -38,6 +39,10 @@ private:
     std::string stage_;
     int shown_ = -1; // the last percentage (terminal) or tenth (otherwise) written
 };
+
+/// ", about 12 s left" (or ", about 2 min 5 s left", ", under 1 s left"): what remains of `total` after `done` at
+/// the pace `elapsed` has shown; empty before anything is done and once everything is.
+std::string timeLeft(std::chrono::steady_clock::duration elapsed, std::uint64_t done, std::uint64_t total);
 
 /// True when stderr is a terminal.
 bool standardErrorIsTerminal();

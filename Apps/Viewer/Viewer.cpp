@@ -1,6 +1,7 @@
 #include "Viewer.h"
 
 #include "GlbWriter.h"
+#include "Ifc/Memory/MemoryBudget.h"
 #include "Ifc/Step/StepString.h"
 #include "OffscreenRenderer.h"
 #include "ProgressLine.h"
@@ -15,6 +16,7 @@
 #include <limits>
 #include <new>
 #include <ostream>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -114,9 +116,53 @@ std::string sizeOf(std::filesystem::path const& path)
     return error ? std::string("?") : kibibytes(bytes);
 }
 
+// The budget in force: the cap the program set, or a lower one it was started under (ulimit -v).
+std::uint64_t effectiveBudget(ViewerOptions const& options)
+{
+    std::uint64_t const cap = ifc::addressSpaceCap();
+    return cap != 0 ? std::min(cap, memoryBudget(options)) : memoryBudget(options);
+}
+
+// ": the run needs more than its budget of 4 GiB (--max-memory; peak resident so far 1 GiB)".
+std::string overBudget(ViewerOptions const& options)
+{
+    return ": the run needs more than its budget of " + ifc::describeMemorySize(effectiveBudget(options)) +
+           " (--max-memory; peak resident so far " + ifc::describeMemorySize(ifc::peakResidentMemory()) + ")";
+}
+
+// Why nothing was drawn, counted: "3 face sets gave no triangles (12 triangles of zero area ...); 1 item not placed".
+std::string nothingDrawnReasons(Scene const& scene)
+{
+    std::size_t empty = 0;
+    scene::MeshStats all;
+    for (scene::MeshInfo const& info : scene.meshes) {
+        empty += info.mesh ? 0 : 1;
+        all.degenerateTriangles += info.stats.degenerateTriangles;
+        all.droppedTriangles += info.stats.droppedTriangles;
+        all.nonFiniteTriangles += info.stats.nonFiniteTriangles;
+    }
+    auto const unplaceable = static_cast<std::size_t>(
+        std::count_if(scene.instances.begin(), scene.instances.end(), [](scene::Instance const& instance) {
+            return instance.status == scene::InstanceStatus::notPlaceable;
+        }));
+    std::string text;
+    if (empty > 0) {
+        text = plural(empty, "face set", "face sets") + " gave no triangles";
+        if (std::string const left = leftOutBy(all); !left.empty()) {
+            text += " (left out: " + left + ")";
+        }
+    }
+    if (unplaceable > 0) {
+        text += (text.empty() ? "" : "; ") + plural(unplaceable, "item", "items") +
+                " not placed (singular or not finite placements)";
+    }
+    return text;
+}
+
 // What the run is doing, for the message should memory run out.
 struct RunStage {
     std::string what;
+    bool makingOutput = false; ///< from drawing on: running out then fails an output, not the input
     RunStage& operator=(std::string text)
     {
         what = std::move(text);
@@ -162,8 +208,9 @@ scene::SceneOptions sceneOptions(ViewerOptions const& options, ProgressLine& pro
 }
 
 // Says why the file gave no scene; answers the exit status.
-int reportFailure(scene::SceneResult const& result, std::string const& fileName, std::ostream& err)
+int reportFailure(scene::SceneResult const& result, ViewerOptions const& options, std::ostream& err)
 {
+    std::string const fileName = options.input.string();
     switch (result.status) {
     case scene::SceneStatus::unreadable:
         err << "zetdraw-view: cannot read " << fileName << ": " << result.message << "\n";
@@ -171,6 +218,10 @@ int reportFailure(scene::SceneResult const& result, std::string const& fileName,
     case scene::SceneStatus::malformed:
         err << "zetdraw-view: " << fileName << " is not a well-formed IFC file: " << result.message << "\n";
         break;
+    case scene::SceneStatus::outOfMemory:
+        err << "zetdraw-view: " << result.message << overBudget(options) << "\n";
+        // From preparing the meshes on, the input has been read: running out fails the outputs.
+        return result.stage >= scene::Stage::preparing ? exitOutputFailed : exitBadInput;
     default:
         err << "zetdraw-view: " << result.message << "\n";
         break;
@@ -599,7 +650,7 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     scene::SceneResult result = scene::openScene(options.input, sceneOptions(options, progress));
     progress.finish();
     if (!result.scene) {
-        return reportFailure(result, fileName, err);
+        return reportFailure(result, options, err);
     }
     Scene const& scene = *result.scene;
 
@@ -614,6 +665,15 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
         }
         err << ": nothing written\n";
         return exitNoGeometry;
+    }
+    // The folders this run makes, so that a run that draws nothing leaves none behind.
+    std::vector<std::filesystem::path> madeFolders;
+    for (std::filesystem::path folder = options.outputDirectory; !folder.empty() && !std::filesystem::exists(folder);
+         folder = folder.parent_path()) {
+        madeFolders.push_back(folder);
+        if (folder == folder.parent_path()) {
+            break;
+        }
     }
     std::error_code directoryError;
     std::filesystem::create_directories(options.outputDirectory, directoryError);
@@ -632,14 +692,26 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     out << '\n';
 
     stage = "drawing " + fileName;
+    stage.makingOutput = true;
     unsigned const threads = options.threads == 0 ? demo::defaultThreadCount() : options.threads;
     Outputs outputs(options, threads);
     Handed const handed = handToBackEnds(scene, outputs, threads);
     printElements(out, scene, handed, threads);
+    if (scene.counts.triangles == 0) {
+        // Items there were, but every face dropped out: as for a file without drawable items, nothing is written.
+        err << "zetdraw-view: " << fileName << " holds no geometry that can be drawn: " << nothingDrawnReasons(scene)
+            << ": nothing written\n";
+        for (std::filesystem::path const& folder : madeFolders) {
+            std::error_code ignored;
+            std::filesystem::remove(folder, ignored); // only when empty
+        }
+        return exitNoGeometry;
+    }
 
     std::vector<std::string> written;
     bool const ok = writeOutputs(options, scene, outputs, progress, stage, out, err, written);
-    out << '\n';
+    out << "  peak memory " << ifc::describeMemorySize(ifc::peakResidentMemory()) << " of a budget of "
+        << ifc::describeMemorySize(effectiveBudget(options)) << "\n\n";
     for (auto const& path : written) {
         out << "wrote " << path << '\n';
     }
@@ -655,8 +727,8 @@ int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err
         return run(options, out, err, stage);
     } catch (std::bad_alloc const&) {
         // Unwinding has freed what the run held (progress lines are ended); the stage says where memory ran out.
-        err << "zetdraw-view: out of memory while " << stage.what << "\n";
-        return exitBadInput;
+        err << "zetdraw-view: out of memory while " << stage.what << overBudget(options) << "\n";
+        return stage.makingOutput ? exitOutputFailed : exitBadInput;
     }
 }
 

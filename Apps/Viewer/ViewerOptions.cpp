@@ -1,6 +1,7 @@
 #include "ViewerOptions.h"
 
 #include "CommandLine.h"
+#include "Ifc/Memory/MemoryBudget.h"
 #include "Ifc/Model/ClassFilter.h"
 
 #include <optional>
@@ -11,9 +12,10 @@ namespace zet::viewer {
 std::string viewerUsage()
 {
     return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--threads N] [--flatten]\n"
-           "                    [--no-gpu-instancing] [--compress] [--lod] [--properties] [--quiet] [--include-types]\n"
-           "                    [--exclude CLASS[,CLASS...]] [--include CLASS[,CLASS...]] [--show-back-faces]\n"
-           "                    [--view V] [--frame all] [--edges] [--help]\n"
+           "                    [--max-memory SIZE] [--no-gpu-instancing] [--compress] [--lod] [--properties]\n"
+           "                    [--quiet] [--include-types] [--exclude CLASS[,CLASS...]]\n"
+           "                    [--include CLASS[,CLASS...]] [--show-back-faces] [--view V] [--frame all]\n"
+           "                    [--edges] [--help]\n"
            "\n"
            "Reads the geometry of an IFC2X3, IFC4 or IFC4X3 file (tessellated face sets, and the\n"
            "extruded and revolved solids, CSG, breps and surface models the reader turns into them,\n"
@@ -40,8 +42,12 @@ std::string viewerUsage()
            "  --out DIR       directory for the files (default zetdraw-out/)\n"
            "  --size WxH      size of the picture in pixels, each side 1 to 8192 (default 1280x800)\n"
            "  --only glb|png  write only the glTF file or only the picture\n"
-           "  --threads N     threads for the face sets, the .glb and the render, 1 to 1024\n"
-           "                  (default: every core); the files are the same for any number\n"
+           "  --threads N     threads for parsing, extracting, the face sets, the .glb and the render,\n"
+           "                  1 to 1024 (default: every core); the files are the same for any number\n"
+           "  --max-memory SIZE\n"
+           "                  the most memory (address space) the run may take, such as 6G or 800M\n"
+           "                  (default: three quarters of the machine's); a model that needs more ends\n"
+           "                  with a message naming the stage, exit 1 while reading it, 4 while writing\n"
            "  --flatten       write every instance as a mesh of its own in world coordinates\n"
            "  --no-gpu-instancing\n"
            "                  a node per instance in the .glb; otherwise a mesh used 16 times or more under\n"
@@ -80,6 +86,15 @@ std::string viewerUsage()
            "names the line and the entity); 2 bad arguments; 3 the file holds no geometry that can be\n"
            "drawn (nothing written); 4 an output could not be written (nothing of it is left behind).\n"
            "Items not drawn are listed per type, and every fault of the file with its entity.\n";
+}
+
+std::uint64_t memoryBudget(ViewerOptions const& options)
+{
+    if (options.maxMemory != 0) {
+        return options.maxMemory;
+    }
+    std::uint64_t const machine = ifc::physicalMemory();
+    return machine != 0 ? machine / 4 * 3 : std::uint64_t{16} << 30;
 }
 
 namespace {
@@ -162,6 +177,13 @@ ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
                 return {std::nullopt, "--threads needs a number of threads from 1 to 1024"};
             }
             options.threads = count;
+        } else if (name == "--max-memory") {
+            auto const value = cursor.value();
+            auto const bytes = value ? ifc::parseMemorySize(*value) : std::nullopt;
+            if (!bytes || *bytes < (std::uint64_t{64} << 20)) {
+                return {std::nullopt, "--max-memory needs a size of at least 64M, such as 6G or 800M"};
+            }
+            options.maxMemory = *bytes;
         } else if (name == "--view") {
             auto const view = cursor.value();
             auto const chosen = view ? demo::viewNamed(*view) : std::nullopt;

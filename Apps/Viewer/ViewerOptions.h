@@ -39,6 +39,8 @@ struct ViewerOptions {
     bool lod = false;
     /// No progress lines on standard error.
     bool quiet = false;
+    /// The most memory the run may take, in bytes; 0 for the default, three quarters of the machine's memory.
+    std::uint64_t maxMemory = 0;
     /// Also draw the representation maps of type objects that no element maps, each type at its mapping origin (for
     /// looking at a type library); off, a type is drawn only through its occurrences.
     bool includeTypes = false;
@@ -56,12 +58,16 @@ struct ParsedViewerOptions {
     std::string error;                    ///< why they are not
 };
 
-/// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --flatten, --no-gpu-instancing,
-/// --compress, --lod, --properties, --quiet, --include-types, --exclude CLASS[,CLASS...] (or none), --include
-/// CLASS[,CLASS...], --show-back-faces, --view iso|top|front|back|left|right, --frame all, --edges and --help (each
-/// value also as --name=value). IFC class names are checked in any case: an unknown one is an error that names the
-/// known classes closest to it.
+/// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --max-memory SIZE, --flatten,
+/// --no-gpu-instancing, --compress, --lod, --properties, --quiet, --include-types, --exclude CLASS[,CLASS...] (or
+/// none), --include CLASS[,CLASS...], --show-back-faces, --view iso|top|front|back|left|right, --frame all, --edges
+/// and --help (each value also as --name=value). IFC class names are checked in any case: an unknown one is an error
+/// that names the known classes closest to it.
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments);
+
+/// The memory budget of a run: `options.maxMemory`, or three quarters of the machine's memory (16 GiB when the
+/// system does not say).
+std::uint64_t memoryBudget(ViewerOptions const& options);
 
 /// The usage text.
 std::string viewerUsage();

@@ -2,7 +2,8 @@
 
 #include "Scene/ZetSceneExport.h"
 
-#include <condition_variable>
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -62,48 +63,47 @@ void orderedParallel(std::size_t count, unsigned threads, std::size_t window,
         }
         return;
     }
+    // Handing out, publishing and taking a result cost an atomic operation each, and a wake-up only when someone
+    // waits: results of a few microseconds (the face sets of small extrusions) must not queue on one lock.
     struct Slot {
         std::optional<Result> result;
         std::exception_ptr error;
-        bool ready = false;
+        std::atomic<bool> ready{false};
     };
     std::vector<Slot> slots(window);
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t next = 0;     // the next index to hand out
-    std::size_t consumed = 0; // indices below this are consumed
-    bool stop = false;
+    std::atomic<std::size_t> next{0};     // the next index to hand out
+    std::atomic<std::size_t> consumed{0}; // indices below this are consumed; `count` once stopped
+    std::atomic<bool> stop{false};
+    std::size_t const wakeStep = std::max<std::size_t>(1, window / 4);
 
     auto const body = [&](unsigned worker) {
         for (;;) {
-            std::size_t i = 0;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || next >= count || next < consumed + window; });
-                if (stop || next >= count) {
-                    return;
-                }
-                i = next++;
+            std::size_t const i = next.fetch_add(1);
+            if (i >= count || stop.load()) {
+                return;
             }
-            std::optional<Result> result;
-            std::exception_ptr error;
-            try {
-                result.emplace(produce(i, worker));
-            } catch (...) {
-                error = std::current_exception();
+            // Room for result i once i - window is consumed.
+            for (std::size_t c = consumed.load(std::memory_order_acquire); i >= c + window;
+                 c = consumed.load(std::memory_order_acquire)) {
+                consumed.wait(c, std::memory_order_acquire);
             }
-            std::lock_guard lock(mutex);
+            if (stop.load()) {
+                return;
+            }
             Slot& slot = slots[i % window];
-            slot.result = std::move(result);
-            slot.error = error;
-            slot.ready = true;
-            changed.notify_all();
+            try {
+                slot.result.emplace(produce(i, worker));
+            } catch (...) {
+                slot.error = std::current_exception();
+            }
+            slot.ready.store(true, std::memory_order_release);
+            slot.ready.notify_one();
         }
     };
     auto const halt = [&] {
-        std::lock_guard lock(mutex);
         stop = true;
-        changed.notify_all();
+        consumed.store(count, std::memory_order_release);
+        consumed.notify_all();
     };
     WorkerThreads workers(threads, body);
     if (workers.size() == 0) {
@@ -114,18 +114,21 @@ void orderedParallel(std::size_t count, unsigned threads, std::size_t window,
     }
     try {
         for (std::size_t i = 0; i < count; ++i) {
-            std::optional<Result> result;
-            {
-                std::unique_lock lock(mutex);
-                Slot& slot = slots[i % window];
-                changed.wait(lock, [&] { return slot.ready; });
-                if (slot.error) {
-                    std::rethrow_exception(slot.error);
-                }
-                result = std::move(slot.result);
-                slot = Slot{};
-                consumed = i + 1;
-                changed.notify_all();
+            Slot& slot = slots[i % window];
+            while (!slot.ready.load(std::memory_order_acquire)) {
+                slot.ready.wait(false, std::memory_order_acquire);
+            }
+            if (slot.error) {
+                std::rethrow_exception(slot.error);
+            }
+            std::optional<Result> result = std::move(slot.result);
+            slot.result.reset();
+            slot.ready.store(false, std::memory_order_relaxed);
+            consumed.store(i + 1, std::memory_order_release);
+            // Waiting producers are woken a quarter of the window at a time, not once per result: each then finds
+            // room for several. Every wait ends, since a producer waits for less than a window behind the results.
+            if ((i + 1) % wakeStep == 0) {
+                consumed.notify_all();
             }
             consume(i, std::move(*result));
         }

@@ -199,7 +199,7 @@ public:
     {
         stageText_ = "reading " + path.string();
         return guarded([&] {
-            std::vector<char> buffer = readFile(path);
+            ifc::StepText buffer = readFile(path);
             ifc::ExtractOptions extract = options_.extract;
             // Image textures are named relative to the IFC file.
             if (!extract.textureDirectory) {
@@ -210,7 +210,7 @@ public:
                 try {
                     SceneOptions const plain; // no budget, no progress: only the text is wanted
                     Conversion again(plain);
-                    std::vector<char> const text = again.readFile(path);
+                    ifc::StepText const text = again.readFile(path);
                     return entityType(std::string_view(text.data(), text.size()), id);
                 } catch (...) {
                     return std::string();
@@ -224,7 +224,7 @@ public:
         stageText_ = "copying the bytes";
         return guarded([&] {
             charge(bytes.size());
-            std::vector<char> buffer(bytes.begin(), bytes.end());
+            ifc::StepText buffer(std::vector<char>(bytes.begin(), bytes.end()));
             start_ = Clock::now(); // nothing was read
             return convert(std::move(buffer), options_.extract, "the buffer", [bytes](std::uint64_t id) {
                 return entityType(std::string_view(bytes.data(), bytes.size()), id);
@@ -303,42 +303,27 @@ private:
         step_ = 0;
     }
 
-    // Reads the whole file, telling the progress of the bytes read.
-    std::vector<char> readFile(std::filesystem::path const& path)
+    // Maps the file: no copy of it is made, its pages come in as they are parsed.
+    ifc::StepText readFile(std::filesystem::path const& path)
     {
         std::error_code code;
         if (!std::filesystem::is_regular_file(path, code)) {
             throw Unreadable{code ? code.message()
                                   : (std::filesystem::exists(path, code) ? "not a regular file" : "no such file")};
         }
-        std::ifstream stream(path, std::ios::binary);
-        if (!stream) {
-            throw Unreadable{std::strerror(errno)};
+        ifc::StepText text;
+        try {
+            text = ifc::StepText::map(path);
+        } catch (std::runtime_error const& e) {
+            throw Unreadable{e.what()};
         }
-        std::uintmax_t const size = std::filesystem::file_size(path, code);
-        if (code) {
-            throw Unreadable{code.message()};
-        }
-        charge(size);
-        std::vector<char> buffer(static_cast<std::size_t>(size));
-        constexpr std::size_t piece = std::size_t{16} << 20;
-        for (std::size_t done = 0; done < buffer.size();) {
-            std::size_t const n = std::min(piece, buffer.size() - done);
-            stream.read(buffer.data() + done, static_cast<std::streamsize>(n));
-            if (static_cast<std::size_t>(stream.gcount()) != n) {
-                throw Unreadable{"the file could not be read in full"};
-            }
-            done += n;
-            tell(Stage::reading, done, buffer.size());
-        }
-        if (buffer.empty()) {
-            tell(Stage::reading, 0, 0);
-        }
-        return buffer;
+        charge(text.size());
+        tell(Stage::reading, text.size(), text.size());
+        return text;
     }
 
     template <class TypeOf>
-    Scene convert(std::vector<char> buffer, ifc::ExtractOptions extract, std::string const& name, TypeOf&& typeOf)
+    Scene convert(ifc::StepText buffer, ifc::ExtractOptions extract, std::string const& name, TypeOf&& typeOf)
     {
         Scene scene;
         scene.times.read = millisecondsSince(start_);
@@ -348,6 +333,9 @@ private:
         auto const parseStart = Clock::now();
         ifc::ParseOptions parse = options_.parse;
         parse.progress = [this](std::uint64_t done, std::uint64_t total) { tell(Stage::parsing, done, total); };
+        if (parse.threads == 1) {
+            parse.threads = options_.threads == 0 ? defaultThreadCount() : options_.threads;
+        }
         ifc::StepFile file;
         try {
             file = ifc::parseStep(std::move(buffer), parse);

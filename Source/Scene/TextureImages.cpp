@@ -1,7 +1,7 @@
 #include "TextureImages.h"
 
-#include "IfcMapping.h"
 #include "Ifc/Step/StepString.h"
+#include "IfcMapping.h"
 
 #include <filesystem>
 #include <limits>
@@ -136,7 +136,8 @@ std::shared_ptr<Texture const> TextureImages::imageOf(ifc::TextureMap const& map
         }
         ifc::Texture const& texture = textures_[index];
         error += (error.empty() ? "" : "; ") + std::string("texture #") + std::to_string(texture.entityId) +
-                 (texture.url.empty() ? "" : " ('" + ifc::shortenedText(texture.url, shownNameBytes) + "')") + ": " + entry.error;
+                 (texture.url.empty() ? "" : " ('" + ifc::shortenedText(texture.url, shownNameBytes) + "')") + ": " +
+                 entry.error;
     }
     return nullptr;
 }

@@ -52,7 +52,7 @@ namespace zet::scene {
 
 /// The stages of a conversion, in the order they run.
 enum class Stage : std::uint8_t {
-    reading,    ///< the file's bytes into memory (not for a buffer)
+    reading,    ///< the file mapped into memory (told once; not for a buffer)
     parsing,    ///< STEP text into instances
     extracting, ///< instances into face sets, placements, styles; spatial structure, georeference, properties
     preparing,  ///< each face set made ready once: mapped, normals, tessellated, packed
@@ -82,7 +82,8 @@ struct SceneOptions {
     /// `progress`). For a path, `textureDirectory` defaults to the file's folder; for a buffer, absent means that
     /// image files are not read.
     ifc::ExtractOptions extract;
-    /// How STEP text is parsed (nesting limit); its `progress` is replaced likewise.
+    /// How STEP text is parsed (nesting limit, stretch size, handing back parsed pages); its `progress` is replaced
+    /// likewise, and its `threads`, when left at 1, by `threads`.
     ifc::ParseOptions parse;
     /// Told of each stage's progress, and may cancel; may be empty.
     SceneProgress progress;

@@ -24,6 +24,13 @@ public:
 
     /// Segments for a full circle of the given radius (its sign is ignored).
     [[nodiscard]] std::uint64_t numberOfCircleSegments(double radius) const;
+    /// The greatest distance of a chord from its curve (unused when fixed).
+    [[nodiscard]] double maxChordDeviation() const { return maxChordDeviation_; }
+    /// Fewest and most segments per full circle (both the fixed count when fixed).
+    [[nodiscard]] std::uint64_t minSegments() const { return minSegments_; }
+    [[nodiscard]] std::uint64_t maxSegments() const { return maxSegments_; }
+    /// True for a policy made by fixed().
+    [[nodiscard]] bool isFixed() const { return fixed_; }
 
 private:
     double maxChordDeviation_ = 0.005;

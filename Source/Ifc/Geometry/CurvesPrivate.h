@@ -28,7 +28,8 @@ struct CurvePoints {
 };
 
 /// The points of a bounded curve: IfcPolyline, IfcIndexedPolyCurve (2D or 3D points, line and arc segments),
-/// IfcCompositeCurve (and IfcCompositeCurveOnSurface) of IfcCompositeCurveSegment of these, IfcTrimmedCurve of an
+/// IfcBSplineCurveWithKnots and IfcRationalBSplineCurveWithKnots, IfcCompositeCurve (and
+/// IfcCompositeCurveOnSurface) of IfcCompositeCurveSegment of these, IfcTrimmedCurve of an
 /// IfcCircle, IfcEllipse or IfcLine (of other curves: the chord between trimming points, reported), or a whole
 /// IfcCircle or IfcEllipse (from parameter 0 round once). Nothing, reported with the id of the faulty instance, for
 /// other kinds, faults, or fewer than two distinct points.
@@ -55,8 +56,10 @@ bool append(GeometryReader& reader, Entity const& curve, bool forward, int depth
 /// Appends the arc p(t) = centre + a·cos t + b·sin t for t from `start` over `sweep` (radians, negative: clockwise)
 /// in max(1, segments per full turn of `radius` · |sweep| / 2π) pieces (3 at least for a whole turn), all curved; the
 /// first point is appended too, the end point is `end` when given (so that an arc ends exactly where the file says).
-void appendArc(GeometryReader const& reader, Vector3 const& centre, Vector3 const& a, Vector3 const& b, double radius,
-               double start, double sweep, std::optional<Vector3> const& end, CurvePoints& out);
+/// False, with nothing appended, when the start, the sweep or the frame is not finite (huge file values).
+[[nodiscard]] bool appendArc(GeometryReader const& reader, Vector3 const& centre, Vector3 const& a, Vector3 const& b,
+                             double radius, double start, double sweep, std::optional<Vector3> const& end,
+                             CurvePoints& out);
 
 /// The frame of a conic's Position (IfcAxis2Placement2D or IfcAxis2Placement3D): origin, x and y axes.
 struct Frame {
@@ -67,6 +70,11 @@ struct Frame {
 /// The Frame of the placement at attribute i of `owner`; the identity when it cannot be read (reported).
 [[nodiscard]] Frame readFrame(GeometryReader& reader, Entity const& owner, std::size_t i);
 
+/// IfcBSplineCurveWithKnots / IfcRationalBSplineCurveWithKnots, from its first parameter to its last, each knot span
+/// cut as finely as the chord rule asks for the turn of its control polygon.
+bool appendBSplineCurve(GeometryReader& reader, Entity const& curve, CurvePoints& out);
+/// Pieces of the chord rule for an arc of `radius` turning through `angle` radians (1 at least).
+[[nodiscard]] std::size_t piecesForTurn(GeometryReader const& reader, double radius, double angle);
 /// IfcPolyline(Points).
 bool appendPolyline(GeometryReader& reader, Entity const& polyline, CurvePoints& out);
 /// IfcIndexedPolyCurve(Points, Segments, SelfIntersect).
@@ -88,9 +96,9 @@ struct Conic {
 /// another kind.
 [[nodiscard]] std::optional<Conic> readConic(GeometryReader& reader, Entity const& conic);
 /// Appends the piece of `conic` from parameter `start` over `sweep` (radians), as appendArc does, ending at `end` when
-/// given.
-void appendConicArc(GeometryReader const& reader, Conic const& conic, double start, double sweep,
-                    std::optional<Vector3> const& end, CurvePoints& out);
+/// given. False, with nothing appended, as appendArc.
+[[nodiscard]] bool appendConicArc(GeometryReader const& reader, Conic const& conic, double start, double sweep,
+                                  std::optional<Vector3> const& end, CurvePoints& out);
 
 } // namespace curves
 

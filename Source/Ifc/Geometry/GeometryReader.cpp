@@ -1,5 +1,6 @@
 #include "Ifc/Geometry/GeometryReaderPrivate.h"
 #include "Ifc/Geometry/ReadersPrivate.h"
+#include "Ifc/Geometry/MeshTopologyPrivate.h"
 #include "Ifc/Model/LengthUnitPrivate.h"
 
 #include <algorithm>
@@ -99,6 +100,28 @@ void GeometryReader::setLengthUnit(double metres)
     }
 }
 
+double GeometryReader::precision()
+{
+    if (!precision_) {
+        // IfcGeometricRepresentationContext(ContextIdentifier, ContextType, CoordinateSpaceDimension, Precision, ...)
+        double found = 1e-5;
+        if (auto const type = context_.file.typeNumber("IFCGEOMETRICREPRESENTATIONCONTEXT")) {
+            for (Entity const& entity : context_.file.entities) {
+                Value const* const value = entity.type == *type && !entity.complex ? context_.attribute(entity, 3)
+                                                                                   : nullptr;
+                std::optional<double> const precision = value != nullptr ? context_.number(*value) : std::nullopt;
+                if (precision && *precision > 0 && std::isfinite(*precision)) {
+                    found = *precision;
+                    break;
+                }
+            }
+        }
+        double const centimetre = context_.metres > 0 ? 0.01 / context_.metres : 0.01;
+        precision_ = std::min(found, centimetre);
+    }
+    return *precision_;
+}
+
 bool GeometryReader::handles(Entity const& item) const
 {
     return !item.complex && itemReaders_.contains(item.type);
@@ -131,6 +154,16 @@ std::span<std::uint32_t const> GeometryReader::geometriesOf(Entity const& item)
 std::optional<Mesh> GeometryReader::mesh(Entity const& item)
 {
     auto const it = item.complex ? itemReaders_.end() : itemReaders_.find(item.type);
+    if (it == itemReaders_.end() && faceSets_ && !item.complex &&
+        (item.type == context_.types.triangulatedFaceSet || item.type == context_.types.polygonalFaceSet)) {
+        std::optional<Mesh> set = faceSets_(item);
+        if (set) {
+            // Closed as its edges say: a set the file calls closed may not be, and the booleans need it to be.
+            mergeEqualPoints(*set);
+            set->closed = edgesPairUp(*set);
+        }
+        return set;
+    }
     if (it == itemReaders_.end()) {
         context_.report(item, "a representation item of type " + context_.shownTypeName(item) +
                                   " cannot be read here: left out");
@@ -160,6 +193,13 @@ std::optional<Profile> GeometryReader::profile(Entity const& profileDef)
     ++depth_;
     std::optional<Profile> result = it->second(*this, profileDef);
     --depth_;
+    if (result && !holdsItsShape(*result)) {
+        // Dimensions far apart (a wall thickness of 1 in a length of 1E10) merge corners within the coordinates'
+        // precision, leaving a loop of fewer than three points or of no area.
+        context_.report(profileDef, "its dimensions are too far apart to be told apart at the coordinates' "
+                                    "precision: a loop collapses; the profile is left out");
+        return std::nullopt;
+    }
     return result;
 }
 

@@ -9,6 +9,7 @@
 
 #include <Core/Math/CurveDiscretization.h>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -43,12 +44,17 @@ public:
     /// whose coordinates overflow to non-finite values (the reasons are reported, and a diagnostic on the item
     /// itself says it is not drawn).
     [[nodiscard]] std::span<std::uint32_t const> geometriesOf(Entity const& item);
-    /// The mesh of any item this reader handles, in its own coordinates (for the operands of booleans and CSG trees);
-    /// nothing, reported, for other kinds, faults, or nesting deeper than GeometryOptions::maxDepth.
+    /// The mesh of any item this reader handles, in its own coordinates (for the operands of booleans and CSG trees),
+    /// or of a tessellated face set through the source given to setFaceSets (its equal points merged, closed when
+    /// its edges then pair up, whatever its Closed says); nothing, reported, for other kinds, faults, or nesting
+    /// deeper than GeometryOptions::maxDepth.
     [[nodiscard]] std::optional<Mesh> mesh(Entity const& item);
     /// The profile of an IfcProfileDef; nothing, reported, for a kind not read or a fault.
     [[nodiscard]] std::optional<Profile> profile(Entity const& profileDef);
 
+    /// Gives the reader the face sets the caller reads (IfcTriangulatedFaceSet, IfcPolygonalFaceSet), as meshes in
+    /// their own coordinates, so that they can be operands of booleans.
+    void setFaceSets(std::function<std::optional<Mesh>(Entity const&)> faceSets) { faceSets_ = std::move(faceSets); }
     /// Alignment curves (and other curves measured along), each read once.
     [[nodiscard]] AlignmentCurves& curves() { return curves_; }
     /// The world transform of an IfcLinearPlacement or IfcGridPlacement; nothing for other kinds. Faults are
@@ -67,6 +73,10 @@ public:
     /// Segments per full circle of a radius in the file's length unit: GeometryOptions::discretization when set,
     /// else the chord rule of GeometryOptions in the file's unit.
     [[nodiscard]] math::CurveDiscretization const& discretization() const { return discretization_; }
+    /// The model's precision in the file's length unit: the Precision of its first IfcGeometricRepresentationContext
+    /// that gives one (1e-5 when none does, as IFC says), at most a centimetre; read on first use. Points of a brep
+    /// closer than this are one when it is mended.
+    [[nodiscard]] double precision();
     /// Radians per unit of plane angle of the file (1 for radians, pi / 180 for degrees).
     [[nodiscard]] double planeAngleUnit() const { return planeAngleUnit_; }
     /// True when `entity` is of the upper-case type `name`.
@@ -82,6 +92,8 @@ private:
     GeometryOptions options_;
     math::CurveDiscretization discretization_;
     double planeAngleUnit_ = 1.0;
+    std::optional<double> precision_;
+    std::function<std::optional<Mesh>(Entity const&)> faceSets_;
     std::unordered_map<std::uint32_t, ItemReader> itemReaders_;
     std::unordered_map<std::uint32_t, ProfileReader> profileReaders_;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> records_;

@@ -1,9 +1,33 @@
 #include "Ifc/Geometry/MeshPrivate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
+#include <utility>
 
 namespace zet::ifc::geometry {
+
+Vector3 transformNormal(Vector3 const& n, Transform const& m)
+{
+    // The cofactors of the linear part map normals (its inverse transposed, times the determinant, whose sign
+    // is taken out so that a normal keeps facing out of a mirrored solid).
+    Vector3 const x{m[0], m[1], m[2]};
+    Vector3 const y{m[3], m[4], m[5]};
+    Vector3 const z{m[6], m[7], m[8]};
+    auto const crossOf = [](Vector3 const& a, Vector3 const& b) {
+        return Vector3{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    };
+    Vector3 const yz = crossOf(y, z);
+    Vector3 const zx = crossOf(z, x);
+    Vector3 const xy = crossOf(x, y);
+    Vector3 r{yz[0] * n[0] + zx[0] * n[1] + xy[0] * n[2], yz[1] * n[0] + zx[1] * n[1] + xy[1] * n[2],
+              yz[2] * n[0] + zx[2] * n[1] + xy[2] * n[2]};
+    double const length = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]) * (determinant(m) < 0 ? -1.0 : 1.0);
+    return length != 0 && std::isfinite(length) ? Vector3{r[0] / length, r[1] / length, r[2] / length}
+                                                : Vector3{0, 0, 0};
+}
 
 void Mesh::append(Mesh const& other, Transform const& m)
 {
@@ -15,8 +39,21 @@ void Mesh::append(Mesh const& other, Transform const& m)
         points.push_back(transformPoint(p, m));
     }
     std::size_t const firstNewLoop = loopStarts.size() - 1;
+    bool const withNormals = !other.normals.empty() || !normals.empty();
+    if (withNormals) {
+        normals.resize(indices.size(), Vector3{0, 0, 0});
+    }
     for (std::uint32_t i : other.indices) {
         indices.push_back(i + base);
+    }
+    if (withNormals) {
+        if (other.normals.size() == other.indices.size()) {
+            for (Vector3 const& n : other.normals) {
+                normals.push_back(transformNormal(n, m));
+            }
+        } else {
+            normals.resize(indices.size(), Vector3{0, 0, 0});
+        }
     }
     for (std::size_t k = 1; k < other.loopStarts.size(); ++k) {
         loopStarts.push_back(other.loopStarts[k] + indexBase);
@@ -29,6 +66,9 @@ void Mesh::append(Mesh const& other, Transform const& m)
     if (determinant(m) < 0) {
         for (std::size_t k = firstNewLoop; k + 1 < loopStarts.size(); ++k) {
             std::reverse(indices.begin() + loopStarts[k], indices.begin() + loopStarts[k + 1]);
+            if (withNormals) {
+                std::reverse(normals.begin() + loopStarts[k], normals.begin() + loopStarts[k + 1]);
+            }
         }
     }
 }
@@ -38,9 +78,15 @@ void Mesh::transform(Transform const& m)
     for (Vector3& p : points) {
         p = transformPoint(p, m);
     }
+    for (Vector3& n : normals) {
+        n = transformNormal(n, m);
+    }
     if (determinant(m) < 0) {
         for (std::size_t k = 0; k + 1 < loopStarts.size(); ++k) {
             std::reverse(indices.begin() + loopStarts[k], indices.begin() + loopStarts[k + 1]);
+            if (normals.size() == indices.size()) {
+                std::reverse(normals.begin() + loopStarts[k], normals.begin() + loopStarts[k + 1]);
+            }
         }
     }
 }
@@ -65,12 +111,81 @@ double signedVolume(Mesh const& mesh)
     return volume / 6.0;
 }
 
+namespace {
+
+// True when `loop` has three distinct points at least: every face a reader gives has, whatever the numbers were.
+bool spansArea(Mesh const& mesh, std::span<std::uint32_t const> loop)
+{
+    if (loop.size() < 3) {
+        return false;
+    }
+    Vector3 const& a = mesh.points[loop[0]];
+    auto const b = std::find_if(loop.begin(), loop.end(), [&](std::uint32_t p) { return mesh.points[p] != a; });
+    return b != loop.end() && std::any_of(b, loop.end(), [&](std::uint32_t p) {
+               return mesh.points[p] != a && mesh.points[p] != mesh.points[*b];
+           });
+}
+
+// True when face f of `mesh` is a triangle carrying its surface's normals.
+bool hasNormals(Mesh const& mesh, std::size_t f)
+{
+    if (mesh.normals.size() != mesh.indices.size() || mesh.loopCount(f) != 1 || mesh.loop(f, 0).size() != 3) {
+        return false;
+    }
+    std::uint32_t const begin = mesh.loopStarts[mesh.faceStarts[f]];
+    for (std::uint32_t i = begin; i < begin + 3; ++i) {
+        Vector3 const& n = mesh.normals[i];
+        if (n[0] == 0 && n[1] == 0 && n[2] == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The triangles with normals as one triangulated record: a row per distinct pair of point and normal.
+std::optional<FaceSetGeometry> trianglesWithNormals(Mesh const& mesh, std::uint64_t entityId,
+                                                    std::string_view sourceType)
+{
+    FaceSetGeometry record;
+    record.kind = GeometryKind::triangulatedFaceSet;
+    record.entityId = entityId;
+    record.closed = mesh.closed;
+    record.smooth = true;
+    record.sourceType = std::string(sourceType);
+    std::map<std::pair<std::uint32_t, Vector3>, std::uint64_t> rows;
+    for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
+        if (!hasNormals(mesh, f) || !spansArea(mesh, mesh.loop(f, 0))) {
+            continue;
+        }
+        std::uint32_t const begin = mesh.loopStarts[mesh.faceStarts[f]];
+        std::array<std::uint64_t, 3> triangle{};
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            std::uint32_t const p = mesh.indices[begin + k];
+            Vector3 const& n = mesh.normals[begin + k];
+            auto const [it, added] = rows.try_emplace({p, n}, record.coordinates.size() + 1);
+            if (added) {
+                record.coordinates.push_back(mesh.points[p]);
+                record.normals.push_back(n);
+            }
+            triangle[k] = it->second;
+        }
+        record.triangles.push_back(triangle);
+    }
+    if (record.triangles.empty()) {
+        return std::nullopt;
+    }
+    return record;
+}
+
+} // namespace
+
 std::vector<std::uint32_t> appendRecords(Mesh const& mesh, std::uint64_t entityId, std::string_view sourceType,
                                          std::vector<FaceSetGeometry>& geometries)
 {
     std::vector<std::uint32_t> appended;
     constexpr std::uint32_t unset = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> row(mesh.points.size(), unset);
+    bool const withNormals = mesh.normals.size() == mesh.indices.size() && !mesh.normals.empty();
     for (std::uint8_t const smooth : {std::uint8_t{0}, std::uint8_t{1}}) {
         FaceSetGeometry record;
         record.kind = GeometryKind::polygonalFaceSet;
@@ -80,10 +195,14 @@ std::vector<std::uint32_t> appendRecords(Mesh const& mesh, std::uint64_t entityI
         record.sourceType = std::string(sourceType);
         std::fill(row.begin(), row.end(), unset);
         for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
-            if (mesh.faceSmooth[f] != smooth) {
+            if (mesh.faceSmooth[f] != smooth || (withNormals && hasNormals(mesh, f)) ||
+                !spansArea(mesh, mesh.loop(f, 0))) {
                 continue;
             }
             for (std::size_t k = 0; k < mesh.loopCount(f); ++k) {
+                if (k > 0 && !spansArea(mesh, mesh.loop(f, k))) {
+                    continue;
+                }
                 for (std::uint32_t const p : mesh.loop(f, k)) {
                     if (row[p] == unset) {
                         row[p] = static_cast<std::uint32_t>(record.coordinates.size());
@@ -99,6 +218,12 @@ std::vector<std::uint32_t> appendRecords(Mesh const& mesh, std::uint64_t entityI
         if (record.faces.faceCount() != 0) {
             appended.push_back(static_cast<std::uint32_t>(geometries.size()));
             geometries.push_back(std::move(record));
+        }
+    }
+    if (withNormals) {
+        if (std::optional<FaceSetGeometry> record = trianglesWithNormals(mesh, entityId, sourceType)) {
+            appended.push_back(static_cast<std::uint32_t>(geometries.size()));
+            geometries.push_back(std::move(*record));
         }
     }
     return appended;

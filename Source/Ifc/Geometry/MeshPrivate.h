@@ -26,6 +26,11 @@ struct Mesh {
     std::vector<std::uint32_t> faceStarts{0};
     /// Per face: 1 when it belongs to a round side (normals averaged over the faces sharing its points), 0 when flat.
     std::vector<std::uint8_t> faceSmooth;
+    /// Per entry of `indices`: the unit normal of the curved surface a face was read from at that corner (faces of
+    /// advanced breps, which are triangles); zero for faces without. Empty when no face has any. Kept by append,
+    /// transform and reverseLoops; a reader that changes `indices` otherwise drops them, and appendRecords ignores
+    /// them unless they are as many as `indices` (such faces are then drawn as round sides, normals averaged).
+    std::vector<Vector3> normals;
     /// True when the faces bound a solid (every edge used twice, outward winding); open shells and surfaces: false.
     bool closed = true;
 
@@ -71,13 +76,19 @@ struct Mesh {
     void transform(Transform const& m);
 };
 
+/// The unit normal `n` of a surface mapped by `m` (by the inverse transpose of its linear part), still facing out
+/// of a solid that `m` mirrors; zero when `m` is singular or `n` zero.
+[[nodiscard]] Vector3 transformNormal(Vector3 const& n, Transform const& m);
+
 /// Signed volume enclosed by a closed mesh (positive when its faces wind outward), by the divergence theorem over a
 /// fan of each loop; holes count negatively as they wind the other way.
 [[nodiscard]] double signedVolume(Mesh const& mesh);
 
-/// Appends `mesh` to `geometries` as polygonal face-set records in the file's length unit: one of its flat faces and
-/// one of its round sides (when it has either), each with 1-based indices, faceIds `entityId`, `closed` as the mesh
-/// says and `sourceType`. Answers the indices of the records appended.
+/// Appends `mesh` to `geometries` as face-set records in the file's length unit: a polygonal one of its flat faces and
+/// one of its round sides (when it has either), and a triangulated one with normals of its triangles that carry their
+/// surface's normals (Mesh::normals), a point repeated where its faces' normals differ (so edges between curved
+/// faces stay sharp); each with 1-based indices, faceIds `entityId`, `closed` as the mesh says and `sourceType`.
+/// Answers the indices of the records appended.
 std::vector<std::uint32_t> appendRecords(Mesh const& mesh, std::uint64_t entityId, std::string_view sourceType,
                                          std::vector<FaceSetGeometry>& geometries);
 

@@ -109,6 +109,13 @@ void reverseLoops(Mesh& mesh)
 {
     for (std::size_t k = 0; k + 1 < mesh.loopStarts.size(); ++k) {
         std::reverse(mesh.indices.begin() + mesh.loopStarts[k], mesh.indices.begin() + mesh.loopStarts[k + 1]);
+        if (mesh.normals.size() == mesh.indices.size()) {
+            std::reverse(mesh.normals.begin() + mesh.loopStarts[k], mesh.normals.begin() + mesh.loopStarts[k + 1]);
+        }
+    }
+    // The faces now face the other way, and so do the normals of their surfaces.
+    for (Vector3& n : mesh.normals) {
+        n = {-n[0], -n[1], -n[2]};
     }
 }
 

@@ -29,6 +29,26 @@ double area(Profile const& profile)
     return total;
 }
 
+bool holdsItsShape(Profile const& profile)
+{
+    auto const holds = [](Loop2 const& loop) {
+        if (loop.points.size() < 3 || !(std::abs(signedArea(loop)) > 0)) {
+            return false;
+        }
+        // Three distinct corners at least.
+        Point2 const& a = loop.points[0];
+        auto const b = std::find_if(loop.points.begin(), loop.points.end(), [&](Point2 const& p) { return p != a; });
+        return b != loop.points.end() &&
+               std::any_of(b, loop.points.end(), [&](Point2 const& p) { return p != a && p != *b; });
+    };
+    for (ProfileArea const& a : profile.areas) {
+        if (!holds(a.outer) || !std::all_of(a.holes.begin(), a.holes.end(), holds)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool orient(Loop2& loop, bool counterClockwise)
 {
     double const a = signedArea(loop);

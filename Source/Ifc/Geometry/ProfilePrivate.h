@@ -35,6 +35,8 @@ struct Profile {
 [[nodiscard]] double signedArea(Loop2 const& loop);
 /// Area of a profile: its outer loops less its holes.
 [[nodiscard]] double area(Profile const& profile);
+/// True when every loop of `profile` (outer and holes) has three distinct corners at least and an area.
+[[nodiscard]] bool holdsItsShape(Profile const& profile);
 /// Reverses `loop` when its orientation is not the one asked for; answers false for a loop of no area.
 bool orient(Loop2& loop, bool counterClockwise);
 

@@ -90,9 +90,12 @@ std::optional<Loop2> roundedPolygon(GeometryReader const& reader, Entity const& 
         bool const left = -r.toPrevious[0] * r.toNext[1] + r.toPrevious[1] * r.toNext[0] > 0;
         double const sweep = (std::numbers::pi - r.angle) * (left ? 1 : -1);
         line.add({start[0], start[1], 0}, false);
-        curves::appendArc(reader, {centre[0], centre[1], 0}, {radius, 0, 0}, {0, radius, 0}, radius,
-                          std::atan2(start[1] - centre[1], start[0] - centre[0]), sweep, Vector3{end[0], end[1], 0},
-                          line);
+        if (!curves::appendArc(reader, {centre[0], centre[1], 0}, {radius, 0, 0}, {0, radius, 0}, radius,
+                               std::atan2(start[1] - centre[1], start[0] - centre[0]), sweep,
+                               Vector3{end[0], end[1], 0}, line)) {
+            reader.context().report(profile, "a rounded corner is too large to be drawn: the profile is left out");
+            return std::nullopt;
+        }
     }
     return closedLoop(line);
 }
@@ -100,8 +103,10 @@ std::optional<Loop2> roundedPolygon(GeometryReader const& reader, Entity const& 
 Loop2 ellipseLoop(GeometryReader const& reader, double a, double b)
 {
     CurvePoints line;
-    curves::appendArc(reader, {0, 0, 0}, {a, 0, 0}, {0, b, 0}, std::max(a, b), 0, 2 * std::numbers::pi,
-                      Vector3{a, 0, 0}, line);
+    if (!curves::appendArc(reader, {0, 0, 0}, {a, 0, 0}, {0, b, 0}, std::max(a, b), 0, 2 * std::numbers::pi,
+                           Vector3{a, 0, 0}, line)) {
+        return {};
+    }
     return closedLoop(line);
 }
 

@@ -75,6 +75,10 @@ public:
           topologyRepresentation_(file.typeNumber("IFCTOPOLOGYREPRESENTATION").value_or(absentType))
     {
         placements_.setOtherPlacements([this](Entity const& placement) { return geometry_.placementOf(placement); });
+        geometry_.setFaceSets([this](Entity const& item) -> std::optional<geometry::Mesh> {
+            auto const record = faceSets_.geometryOf(item);
+            return record ? std::optional<geometry::Mesh>(geometry::meshOf(model_.geometries[*record])) : std::nullopt;
+        });
     }
 
     void run()

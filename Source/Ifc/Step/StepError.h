@@ -14,7 +14,8 @@ class ZETIFC_EXPORT StepError : public std::runtime_error {
 public:
     /// Line (1-based) where the fault was found.
     std::uint64_t line = 0;
-    /// The entity instance being read, or the last one read before the fault when it lies between instances.
+    /// The instance the fault lies in (after its `#id =`); none for a fault between instances, in a fragment that is
+    /// no instance (such as `#12` without `=`), in the header or in the trailer.
     std::optional<std::uint64_t> entityId;
     /// What is wrong, without the position.
     std::string reason;

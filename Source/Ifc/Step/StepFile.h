@@ -1,8 +1,9 @@
 #pragma once
 
-#include "Ifc/ZetIfcExport.h"
-
+#include "Ifc/Step/StepArray.h"
+#include "Ifc/Step/StepText.h"
 #include "Ifc/Step/StepValue.h"
+#include "Ifc/ZetIfcExport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,15 +54,16 @@ struct TypeNameHash {
 
 /// A parsed ISO 10303-21 file: the text it was read from and every instance, with their parameters in one dense array.
 /// Strings, binaries and enumerations are offsets into `buffer`, so the file stays valid when moved.
+/// The same text parsed on any number of threads gives the same file, member for member.
 struct ZETIFC_EXPORT StepFile {
-    /// The file's bytes as read.
-    std::vector<char> buffer;
+    /// The file's bytes: a memory map of the file or bytes held in memory.
+    StepText buffer;
     /// Every parameter of every instance and every list element; lists point at their contiguous elements.
-    std::vector<Value> values;
+    StepArray<Value> values;
     /// The HEADER section's entries, in file order.
-    std::vector<Entity> headerEntities;
+    StepArray<Entity> headerEntities;
     /// The DATA sections' instances, in file order.
-    std::vector<Entity> entities;
+    StepArray<Entity> entities;
     /// Upper-case type names by type number; number 0 is the empty name of complex instances.
     std::vector<std::string> typeNames;
     /// Type name → type number.

@@ -3,14 +3,21 @@
 #include "Ifc/Step/StepString.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <fstream>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace zet::ifc {
@@ -59,22 +66,73 @@ struct Frame {
     std::size_t start;
 };
 
+/// A first instance of a stretch of the DATA section, guessed: the '#' of `#digits =` after a ';' and blanks, at
+/// or after `from`. A ';' in a string or a comment can fake one; the parse of the stretch before tells.
+char const* guessInstanceStart(char const* from, char const* end)
+{
+    while (from < end) {
+        auto const* semicolon = static_cast<char const*>(std::memchr(from, ';', static_cast<std::size_t>(end - from)));
+        if (semicolon == nullptr) {
+            return nullptr;
+        }
+        char const* q = semicolon + 1;
+        while (q < end && (*q == ' ' || *q == '\n' || *q == '\r' || *q == '\t')) {
+            ++q;
+        }
+        if (q < end && *q == '#') {
+            char const* const hash = q++;
+            char const* const digits = q;
+            while (q < end && isDigit(*q)) {
+                ++q;
+            }
+            while (q < end && (*q == ' ' || *q == '\t')) {
+                ++q;
+            }
+            if (q > digits && q < end && *q == '=') {
+                return hash;
+            }
+        }
+        from = semicolon + 1;
+    }
+    return nullptr;
+}
+
+/// What one thread parsed of a stretch of the DATA section, into tables of its own: the values' list and typed
+/// indices count from its first value, its type numbers are its own, its lines count from its first byte.
+struct Stretch {
+    char const* start = nullptr; ///< the '#' of its first instance (a guess until the stretch before ends there)
+    char const* limit = nullptr; ///< instances starting at or after this belong to the next stretch
+    StepFile part;
+    char const* stop = nullptr; ///< where its parse stopped: the next stretch's start, or the end of the section
+    std::uint64_t lines = 0;    ///< line breaks between start and stop
+    std::exception_ptr error;   ///< what ended its parse early, lines counted from start
+    std::atomic<std::uint64_t> parsed{0}; ///< bytes parsed so far, for progress
+};
+
 /// Single pass over the buffer with an explicit stack for nested lists, so depth costs heap, never the call stack.
 /// Each value is pushed once on the scratch stack and copied once into the file's value array when its list closes,
-/// which keeps list elements contiguous and the cost linear.
+/// which keeps list elements contiguous and the cost linear. With several threads the DATA section is cut into
+/// stretches at guessed instance starts; each is parsed alone and the parts are joined in file order, so the file
+/// is the same as from one pass.
 class Parser {
 public:
-    Parser(StepFile& file, ParseOptions const& options)
-        : file_(file), options_(options), begin_(file.buffer.data()), p_(begin_), end_(begin_ + file.buffer.size()),
-          nextProgress_(options.progressStep)
-    {}
-
-    void run()
+    Parser(StepFile& file, ParseOptions const& options, char const* begin, char const* end)
+        : file_(file), options_(options), begin_(begin), p_(begin_), end_(end), nextProgress_(options.progressStep)
     {
         file_.typeNames.emplace_back();
         file_.typeNumbers.emplace(std::string(), 0);
-        file_.values.reserve(file_.buffer.size() / 4);
-        file_.entities.reserve(file_.buffer.size() / 48);
+    }
+
+    void run(StepText const* text)
+    {
+        text_ = text;
+        auto const size = static_cast<std::size_t>(end_ - begin_);
+        // A first guess from what extrusion models hold; the arrays grow by remapping pages, not copying them.
+        // Parsed in stretches, the DATA section's records are counted before the arrays are sized.
+        if (options_.threads == 1) {
+            file_.values.reserve(size / 16);
+            file_.entities.reserve(size / 48);
+        }
 
         if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) {
             p_ += 3;
@@ -83,7 +141,7 @@ public:
         // Nothing at all is a common accident (an unfinished download, a wrong path): say so rather than
         // complain about the header.
         if (p_ == end_) {
-            fail(file_.buffer.empty() ? "the input is empty" : "the input holds only blanks and comments");
+            fail(size == 0 ? "the input is empty" : "the input holds only blanks and comments");
         }
         if (readKeyword(true) != "ISO-10303-21") {
             fail("the input does not start with ISO-10303-21;");
@@ -98,13 +156,40 @@ public:
         readSections();
         buildIndex();
         if (options_.progress) {
-            options_.progress(file_.buffer.size(), file_.buffer.size());
+            options_.progress(size, size);
         }
+    }
+
+    /// Parses the instances of one stretch into `stretch.part`, lines counted from its start; stops at the first
+    /// instance that starts at or after the limit, or at anything that is no instance.
+    void runStretch(Stretch& stretch)
+    {
+        p_ = stretch.start;
+        line_ = 0;
+        file_.values.reserve(static_cast<std::size_t>(stretch.limit - stretch.start) / 32);
+        file_.entities.reserve(static_cast<std::size_t>(stretch.limit - stretch.start) / 96);
+        try {
+            while (true) {
+                skipSpace();
+                if (p_ == end_ || *p_ != '#' || p_ >= stretch.limit) {
+                    break;
+                }
+                readInstance();
+                stretch.parsed.store(static_cast<std::uint64_t>(p_ - stretch.start), std::memory_order_relaxed);
+            }
+        } catch (...) {
+            stretch.error = std::current_exception();
+        }
+        stretch.stop = p_;
+        stretch.lines = line_;
+        stretch.parsed.store(static_cast<std::uint64_t>(p_ - stretch.start), std::memory_order_relaxed);
     }
 
 private:
     StepFile& file_;
     ParseOptions const& options_;
+    StepText const* text_ = nullptr;
+    std::uint64_t released_ = 0; // bytes before this were handed back
     char const* begin_;
     char const* p_;
     char const* end_;
@@ -113,8 +198,14 @@ private:
     std::vector<Value> scratch_;
     std::vector<Frame> frames_;
     std::string upperName_;
-    std::string_view lastTypeName_;
-    std::uint32_t lastType_ = 0;
+    /// Type names met lately, as the text spells them, by a cheap hash of their spelling: writers use a few types
+    /// over and over, so most names are answered here without hashing them in full. The texts are the buffer's.
+    struct RecentType {
+        char const* text = nullptr;
+        std::uint32_t length = 0;
+        std::uint32_t number = 0;
+    };
+    std::array<RecentType, 256> recentTypes_{};
     std::uint64_t nextProgress_;
 
     [[noreturn]] void fail(std::string reason) const { throw StepError(line_, entityId_, std::move(reason)); }
@@ -198,9 +289,14 @@ private:
 
     std::uint32_t intern(std::string_view raw)
     {
-        // Writers put instances of one type in runs; comparing with the last name skips most hash lookups.
-        if (raw == lastTypeName_) {
-            return lastType_;
+        auto const length = static_cast<std::uint32_t>(raw.size());
+        std::size_t const slot = raw.empty() ? 0
+                                             : (length * 7U + static_cast<unsigned char>(raw[length - 1]) * 31U +
+                                                static_cast<unsigned char>(raw[length / 2]) * 131U) %
+                                                   recentTypes_.size();
+        RecentType& recent = recentTypes_[slot];
+        if (recent.length == length && recent.text != nullptr && std::memcmp(recent.text, raw.data(), length) == 0) {
+            return recent.number;
         }
         std::string_view name = raw;
         if (std::any_of(raw.begin(), raw.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
@@ -223,8 +319,10 @@ private:
             file_.typeNames.emplace_back(name);
             file_.typeNumbers.emplace(std::string(name), number);
         }
-        lastTypeName_ = raw;
-        lastType_ = number;
+        // Only names in the text are remembered: the other callers' names do not outlive them.
+        if (raw.data() >= begin_ && raw.data() < end_) {
+            recent = {raw.data(), length, number};
+        }
         return number;
     }
 
@@ -411,7 +509,7 @@ private:
             fail("a list holds too many values");
         }
         auto const first = static_cast<std::uint64_t>(file_.values.size());
-        file_.values.insert(file_.values.end(), scratch_.begin() + static_cast<std::ptrdiff_t>(start), scratch_.end());
+        file_.values.append(scratch_.data() + start, scratch_.data() + scratch_.size());
         scratch_.resize(start);
         return {first, static_cast<std::uint32_t>(count)};
     }
@@ -532,12 +630,20 @@ private:
         while (true) {
             skipSpace();
             if (p_ == end_) {
-                fail("unexpected end of input: END-ISO-10303-21; is missing (the file is truncated)");
+                fail("unexpected end of input: the trailer END-ISO-10303-21; is missing (the file is truncated)");
             }
             std::string_view const keyword = readKeyword(true);
             if (keyword == "END-ISO-10303-21") {
-                expect(';');
+                skipSpace();
+                if (p_ == end_ || *p_ != ';') {
+                    fail("the trailer END-ISO-10303-21 is not closed by ';'" +
+                         std::string(p_ == end_ ? " (the file is truncated)" : ", found " + describeCharacter(*p_)));
+                }
+                ++p_;
                 return;
+            }
+            if (keyword.starts_with("END")) {
+                fail("the trailer reads " + shortenedText(keyword) + " where END-ISO-10303-21; was expected");
             }
             if (keyword == "DATA") {
                 skipSpace();
@@ -551,9 +657,10 @@ private:
                 expect(';');
                 skipSection();
             } else if (keyword.empty()) {
-                fail("expected a section or END-ISO-10303-21;, found " + describeCharacter(*p_));
+                fail("expected a section or the trailer END-ISO-10303-21;, found " + describeCharacter(*p_));
             } else {
-                fail("unexpected " + shortenedText(keyword) + " where a section or END-ISO-10303-21; was expected");
+                fail("unexpected " + shortenedText(keyword) +
+                     " where a section or the trailer END-ISO-10303-21; was expected");
             }
         }
     }
@@ -589,6 +696,7 @@ private:
 
     void readData()
     {
+        readDataInStretches();
         while (true) {
             skipSpace();
             if (p_ == end_) {
@@ -600,15 +708,209 @@ private:
                     expect(';');
                     return;
                 }
-                fail("expected an instance '#id = ...' or ENDSEC, found " +
+                fail("expected an instance '#id = ...' or ENDSEC, found the fragment " +
                      (keyword.empty() ? describeCharacter(*p_) : shortenedText(keyword)));
             }
             readInstance();
-            if (options_.progress && static_cast<std::uint64_t>(p_ - begin_) >= nextProgress_) {
-                options_.progress(static_cast<std::uint64_t>(p_ - begin_), file_.buffer.size());
-                nextProgress_ =
-                    static_cast<std::uint64_t>(p_ - begin_) + std::max<std::uint64_t>(options_.progressStep, 1);
+            tellProgress();
+        }
+    }
+
+    void tellProgress()
+    {
+        auto const at = static_cast<std::uint64_t>(p_ - begin_);
+        if (at < nextProgress_) {
+            return;
+        }
+        nextProgress_ = at + std::max<std::uint64_t>(options_.progressStep, 1);
+        if (options_.progress) {
+            options_.progress(at, static_cast<std::uint64_t>(end_ - begin_));
+        }
+        if (options_.releaseParsedText && text_ != nullptr) {
+            text_->release(released_, at - released_);
+            released_ = at;
+        }
+    }
+
+    /// With several threads: cuts the rest of the DATA section into stretches (a few per thread, so that threads
+    /// that finish early take more), parses them on the threads and takes the parts over in file order as long as
+    /// each stretch ended where the next one starts. A stretch that began at a false start (a ';' in a string or
+    /// comment) is dropped with those after it, and the one-pass parse goes on from where the verified ones ended.
+    void readDataInStretches()
+    {
+        unsigned const threads =
+            options_.threads != 0 ? options_.threads : std::max(1U, std::thread::hardware_concurrency());
+        skipSpace();
+        if (threads < 2 || p_ == end_ || *p_ != '#') {
+            return;
+        }
+        constexpr unsigned stretchesPerThread = 4;
+        auto const rest = static_cast<std::uint64_t>(end_ - p_);
+        auto const count = static_cast<unsigned>(std::min<std::uint64_t>(
+            std::uint64_t{threads} * stretchesPerThread, rest / std::max<std::uint64_t>(options_.minimumStretch, 1)));
+        std::vector<std::unique_ptr<Stretch>> stretches;
+        stretches.push_back(std::make_unique<Stretch>());
+        stretches.back()->start = p_;
+        for (unsigned k = 1; k < count; ++k) {
+            char const* const start = guessInstanceStart(p_ + static_cast<std::ptrdiff_t>(rest * k / count), end_);
+            if (start != nullptr && start > stretches.back()->start) {
+                stretches.back()->limit = start;
+                stretches.push_back(std::make_unique<Stretch>());
+                stretches.back()->start = start;
             }
+        }
+        if (stretches.size() < 2) {
+            return;
+        }
+        stretches.back()->limit = end_;
+
+        std::atomic<std::size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t finished = 0;
+        auto const work = [&] {
+            for (std::size_t k = next++; k < stretches.size(); k = next++) {
+                Stretch& stretch = *stretches[k];
+                try {
+                    Parser(stretch.part, options_, begin_, end_).runStretch(stretch);
+                } catch (...) {
+                    stretch.error = std::current_exception();
+                }
+                std::lock_guard const lock(mutex);
+                ++finished;
+                changed.notify_one();
+            }
+        };
+        std::vector<std::thread> workers;
+        workers.reserve(std::min<std::size_t>(threads, stretches.size()));
+        try {
+            while (workers.size() < std::min<std::size_t>(threads, stretches.size())) {
+                workers.emplace_back(work);
+            }
+        } catch (...) {
+            // No more threads to be had: this one works too, and those started end the work.
+            work();
+        }
+        // This thread tells the progress meanwhile; what the callback throws waits until the threads are done.
+        std::exception_ptr progressError;
+        for (std::unique_lock lock(mutex);
+             !changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished == stretches.size(); });) {
+            if (options_.progress && !progressError) {
+                lock.unlock();
+                std::uint64_t parsed = static_cast<std::uint64_t>(stretches[0]->start - begin_);
+                for (auto const& stretch : stretches) {
+                    parsed += stretch->parsed.load(std::memory_order_relaxed);
+                }
+                try {
+                    options_.progress(parsed, static_cast<std::uint64_t>(end_ - begin_));
+                } catch (...) {
+                    progressError = std::current_exception();
+                }
+                lock.lock();
+            }
+        }
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+        if (progressError) {
+            std::rethrow_exception(progressError);
+        }
+        joinStretches(stretches, threads);
+    }
+
+    /// Takes over the stretches that follow one another from p_ on: the first error among them is the file's
+    /// first, thrown with its line counted from the file's start. The parts are copied on the threads, each freed once
+    /// copied, into arrays sized for them but not first touched, so that parts and arrays together hold little
+    /// more than all.
+    void joinStretches(std::vector<std::unique_ptr<Stretch>>& stretches, unsigned threads)
+    {
+        std::size_t verified = 0;
+        std::uint64_t lines = line_;
+        char const* at = p_;
+        std::vector<std::uint64_t> firstLines(stretches.size(), 0);
+        for (; verified < stretches.size() && stretches[verified]->start == at; ++verified) {
+            Stretch& stretch = *stretches[verified];
+            firstLines[verified] = lines;
+            if (stretch.error) {
+                try {
+                    std::rethrow_exception(stretch.error);
+                } catch (StepError const& e) {
+                    throw StepError(e.line + lines, e.entityId, e.reason);
+                }
+            }
+            lines += stretch.lines;
+            at = stretch.stop;
+        }
+        stretches.resize(verified);
+
+        // Type numbers in order of first use, as one pass gives them.
+        std::vector<std::vector<std::uint32_t>> renumbered(stretches.size());
+        std::vector<std::size_t> firstValue(stretches.size() + 1, file_.values.size());
+        std::vector<std::size_t> firstEntity(stretches.size() + 1, file_.entities.size());
+        for (std::size_t k = 0; k < stretches.size(); ++k) {
+            StepFile const& part = stretches[k]->part;
+            renumbered[k].reserve(part.typeNames.size());
+            for (std::string const& name : part.typeNames) {
+                renumbered[k].push_back(intern(name));
+            }
+            firstValue[k + 1] = firstValue[k] + part.values.size();
+            firstEntity[k + 1] = firstEntity[k] + part.entities.size();
+        }
+        if (firstEntity.back() >= maxCount - 1) {
+            fail("too many instances");
+        }
+        file_.values.resizeForOverwrite(firstValue.back());
+        file_.entities.resizeForOverwrite(firstEntity.back());
+
+        // Each part is freed as soon as it is copied, so that parts and arrays together hold little more than all.
+        std::atomic<std::size_t> next{0};
+        auto const copy = [&] {
+            for (std::size_t k = next++; k < stretches.size(); k = next++) {
+                StepFile& part = stretches[k]->part;
+                auto const valueBase = static_cast<std::uint64_t>(firstValue[k]);
+                std::vector<std::uint32_t> const& types = renumbered[k];
+                Value* out = file_.values.data() + firstValue[k];
+                for (Value value : part.values) {
+                    if (value.kind == ValueKind::list) {
+                        value.data += valueBase;
+                    } else if (value.kind == ValueKind::typed) {
+                        value.data += valueBase;
+                        value.size = types[value.size];
+                    }
+                    *out++ = value;
+                }
+                Entity* entity = file_.entities.data() + firstEntity[k];
+                for (Entity e : part.entities) {
+                    e.firstParameter += valueBase;
+                    e.type = types[e.type];
+                    e.line = lineNumber(e.line + firstLines[k]);
+                    *entity++ = e;
+                }
+                part = {};
+            }
+        };
+        std::vector<std::thread> workers;
+        try {
+            while (workers.size() + 1 < std::min<std::size_t>(threads, stretches.size())) {
+                workers.emplace_back(copy);
+            }
+        } catch (...) {
+            // Fewer threads than asked for: this one copies too, and the started ones share the rest.
+        }
+        copy();
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+        if (options_.releaseParsedText && text_ != nullptr && !stretches.empty()) {
+            auto const from = static_cast<std::size_t>(stretches[0]->start - begin_);
+            text_->release(from, static_cast<std::size_t>(at - begin_) - from);
+            released_ = static_cast<std::uint64_t>(at - begin_);
+        }
+        p_ = at;
+        line_ = lines;
+        nextProgress_ = static_cast<std::uint64_t>(p_ - begin_) + std::max<std::uint64_t>(options_.progressStep, 1);
+        if (options_.progress) {
+            options_.progress(static_cast<std::uint64_t>(p_ - begin_), static_cast<std::uint64_t>(end_ - begin_));
         }
     }
 
@@ -619,8 +921,19 @@ private:
         Entity entity;
         entity.id = readId();
         entity.line = lineNumber(line);
+        // Until its '=' the text is a fragment, not yet an instance: a file cut off after "#1" must not blame
+        // whatever instance #1 is elsewhere.
+        skipSpace();
+        if (p_ == end_) {
+            fail("unexpected end of input after the fragment #" + std::to_string(entity.id) +
+                 " (the file is truncated)");
+        }
+        if (*p_ != '=') {
+            fail("the fragment #" + std::to_string(entity.id) + " is no instance: expected '=', found " +
+                 describeCharacter(*p_));
+        }
+        ++p_;
         entityId_ = entity.id;
-        expect('=');
         skipSpace();
         if (p_ == end_) {
             failAtEnd("an instance");
@@ -671,6 +984,7 @@ private:
             fail("too many instances");
         }
         file_.entities.push_back(entity);
+        entityId_.reset();
     }
 
     void buildIndex()
@@ -711,12 +1025,17 @@ private:
 
 } // namespace
 
-StepFile parseStep(std::vector<char> buffer, ParseOptions const& options)
+StepFile parseStep(StepText text, ParseOptions const& options)
 {
     StepFile file;
-    file.buffer = std::move(buffer);
-    Parser(file, options).run();
+    file.buffer = std::move(text);
+    Parser(file, options, file.buffer.data(), file.buffer.data() + file.buffer.size()).run(&file.buffer);
     return file;
+}
+
+StepFile parseStep(std::vector<char> buffer, ParseOptions const& options)
+{
+    return parseStep(StepText(std::move(buffer)), options);
 }
 
 StepFile parseStepText(std::string_view text, ParseOptions const& options)
@@ -726,20 +1045,7 @@ StepFile parseStepText(std::string_view text, ParseOptions const& options)
 
 StepFile readStepFile(std::filesystem::path const& path, ParseOptions const& options)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        throw std::runtime_error("cannot open " + path.string());
-    }
-    auto const size = static_cast<std::streamoff>(in.tellg());
-    if (size < 0) {
-        throw std::runtime_error("cannot read " + path.string());
-    }
-    std::vector<char> buffer(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(buffer.data(), size)) {
-        throw std::runtime_error("cannot read " + path.string());
-    }
-    return parseStep(std::move(buffer), options);
+    return parseStep(StepText::map(path), options);
 }
 
 } // namespace zet::ifc

@@ -16,15 +16,20 @@ TEST(Parallel, ResultsAreConsumedInIndexOrderForAnyNumberOfThreads)
             SCOPED_TRACE(std::to_string(threads) + " threads, window " + std::to_string(window));
             std::vector<std::size_t> consumed;
             std::atomic<unsigned> highestWorker{0};
+            std::atomic<std::size_t> taken{0};
             orderedParallel<std::size_t>(
                 500, threads, window,
                 [&](std::size_t i, unsigned worker) {
+                    // Result i is made only once all but `window` of those before it are taken (the last of them
+                    // perhaps still on its way to `consume`, hence one more).
+                    EXPECT_LE(i, taken.load() + window) << i;
                     unsigned seen = highestWorker;
                     while (worker > seen && !highestWorker.compare_exchange_weak(seen, worker)) {
                     }
                     return i * i;
                 },
                 [&](std::size_t i, std::size_t&& result) {
+                    ++taken;
                     EXPECT_EQ(result, i * i);
                     consumed.push_back(i);
                 });

@@ -23,7 +23,7 @@ TEST(ProgressLine, OneLinePerTenthIntoAFileABarRewrittenOnATerminal)
     }
     std::string const text = log.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11);
-    EXPECT_NE(text.find("zetdraw-view: drawing 50% (500 of 1000 items)\n"), std::string::npos);
+    EXPECT_NE(text.find("zetdraw-view: drawing 50% (500 of 1000 items, under 1 s left)\n"), std::string::npos);
 
     std::ostringstream terminal;
     {
@@ -33,10 +33,27 @@ TEST(ProgressLine, OneLinePerTenthIntoAFileABarRewrittenOnATerminal)
         line.update("parsing", 4U << 20, 4U << 20, "MiB", 1U << 20);
         line.update("writing a.glb", 2, 2, "MiB");
     }
-    EXPECT_EQ(terminal.str(), "\rzetdraw-view: [######..................] 25% parsing (1 of 4 MiB)   "
-                              "\rzetdraw-view: [#######################.] 99% parsing (4 of 4 MiB)   "
+    EXPECT_EQ(terminal.str(), "\rzetdraw-view: [######..................] 25% parsing (1 of 4 MiB, under 1 s left)   "
+                              "\rzetdraw-view: [#######################.] 99% parsing (4 of 4 MiB, under 1 s left)   "
                               "\rzetdraw-view: [########################] 100% parsing (4 of 4 MiB)   \n"
                               "\rzetdraw-view: [########################] 100% writing a.glb (2 of 2 MiB)   \n");
+}
+
+TEST(ProgressLine, TimeLeftFollowsThePaceSoFar)
+{
+    using std::chrono::seconds;
+    struct Case {
+        std::chrono::steady_clock::duration elapsed;
+        std::uint64_t done;
+        std::uint64_t total;
+        char const* text;
+    };
+    for (Case const& c :
+         {Case{seconds(10), 1, 4, ", about 30 s left"}, Case{seconds(90), 1, 2, ", about 1 min 30 s left"},
+          Case{milliseconds(100), 1, 2, ", under 1 s left"}, Case{seconds(5), 0, 2, ""}, Case{seconds(5), 2, 2, ""},
+          Case{seconds(5), 3, 2, ""}}) {
+        EXPECT_EQ(timeLeft(c.elapsed, c.done, c.total), c.text) << c.done << " of " << c.total;
+    }
 }
 
 TEST(ProgressLine, ShortStagesAndADisabledLineShowNothing)

@@ -40,7 +40,9 @@ run_view(1 "malformed.ifc is not a well-formed IFC file: line 12, entity #11 \\(
 run_view(1 "truncated.ifc is not a well-formed IFC file: line 27, entity #100: unexpected end of input"
          "${FIXTURES}/truncated.ifc" --out "${OUT}/truncated")
 run_view(3 "no-geometry.ifc holds no geometry that can be drawn" "${FIXTURES}/no-geometry.ifc" --out "${OUT}/none")
-foreach(folder malformed truncated none)
+run_view(3 "degenerate-only.ifc holds no geometry that can be drawn: 1 face set gave no triangles \\(left out: 1 triangle of zero area"
+         "${FIXTURES}/degenerate-only.ifc" --out "${OUT}/dropped/inner")
+foreach(folder malformed truncated none dropped)
     if(EXISTS "${OUT}/${folder}")
         message(FATAL_ERROR "zetdraw-view wrote ${OUT}/${folder} for a file it could not draw")
     endif()
@@ -54,20 +56,29 @@ if(EXISTS "${OUT}/glb-only/mirrored-cubes.png")
     message(FATAL_ERROR "--only glb wrote a picture")
 endif()
 
-# A file that expands to a million instances, under a memory cap: wherever memory runs out, the message names the
-# stage, the status says it failed (1, or 4 when a file could not be written), and no file is left.
+# A file that expands to a million instances, under a memory cap (prlimit's, and the program's own budget):
+# wherever memory runs out, the message names the stage (and the budget), the status says it failed (1, or 4 when
+# a file could not be written), and no file is left.
 if(PRLIMIT)
-    execute_process(COMMAND "${PRLIMIT}" --as=500000000 "${VIEW}" "${FIXTURES}/fan-out-million.ifc"
-                            --out "${OUT}/capped" --only glb --threads 1
-                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    set(expected "zetdraw-view: out of memory while (extracting|drawing|placing|writing) ")
-    if(NOT (status EQUAL 1 OR status EQUAL 4) OR NOT err MATCHES "${expected}")
-        message(FATAL_ERROR "zetdraw-view under a memory cap exited with ${status}:\n${err}")
-    endif()
-    file(GLOB left "${OUT}/capped/*.glb" "${OUT}/capped/.*")
-    if(left)
-        message(FATAL_ERROR "zetdraw-view left ${left} when memory ran out")
-    endif()
+    foreach(cap capped budget)
+        if(cap STREQUAL "capped")
+            set(command "${PRLIMIT}" --as=500000000 "${VIEW}")
+            set(expected "zetdraw-view: out of memory while (extracting|drawing|placing|writing) ")
+        else()
+            set(command "${VIEW}" --max-memory 400M)
+            set(expected "zetdraw-view: out of memory while [^\n]*: the run needs more than its budget of 400 MiB")
+        endif()
+        execute_process(COMMAND ${command} "${FIXTURES}/fan-out-million.ifc" --out "${OUT}/${cap}" --only glb
+                                --threads 1
+                        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+        if(NOT (status EQUAL 1 OR status EQUAL 4) OR NOT err MATCHES "${expected}")
+            message(FATAL_ERROR "zetdraw-view under a memory cap (${cap}) exited with ${status}:\n${err}")
+        endif()
+        file(GLOB left "${OUT}/${cap}/*.glb" "${OUT}/${cap}/.*")
+        if(left)
+            message(FATAL_ERROR "zetdraw-view left ${left} when memory ran out (${cap})")
+        endif()
+    endforeach()
 endif()
 
 # A full disk, as a file-size limit makes it: the write fails, says so, leaves nothing and is not called written.

@@ -27,9 +27,12 @@ TEST(ViewerOptions, ReadsTheFileAndTheOptionsInAnyOrder)
     EXPECT_TRUE(parsed.options->writePng);
     EXPECT_EQ(parsed.options->threads, 0U); // every core
 
-    auto const large = parse({"model.ifc", "--threads=8", "--flatten", "--quiet"});
+    auto const large = parse({"model.ifc", "--threads=8", "--flatten", "--quiet", "--max-memory", "1.5G"});
     ASSERT_TRUE(large.options) << large.error;
     EXPECT_EQ(large.options->threads, 8U);
+    EXPECT_EQ(large.options->maxMemory, 3ULL << 29);
+    EXPECT_EQ(memoryBudget(*large.options), 3ULL << 29);
+    EXPECT_GT(memoryBudget(*parsed.options), 0U); // a share of the machine's
     EXPECT_TRUE(large.options->flatten);
     EXPECT_TRUE(large.options->quiet);
 
@@ -93,6 +96,8 @@ TEST(ViewerOptions, RefusesWhatItCannotUse)
         {{"a.ifc", "--threads", "1025"}, "--threads needs a number of threads from 1 to 1024"},
         {{"a.ifc", "--threads", "-2"}, "--threads needs a number of threads from 1 to 1024"},
         {{"a.ifc", "--threads"}, "--threads needs a number of threads from 1 to 1024"},
+        {{"a.ifc", "--max-memory", "10M"}, "--max-memory needs a size of at least 64M, such as 6G or 800M"},
+        {{"a.ifc", "--max-memory=lots"}, "--max-memory needs a size of at least 64M, such as 6G or 800M"},
         {{"a.ifc", "--flatten=yes"}, "unknown argument: --flatten=yes"},
         {{"a.ifc", "--view", "below"}, "--view needs iso, top, front, back, left or right"},
         {{"a.ifc", "--view"}, "--view needs iso, top, front, back, left or right"},

@@ -358,22 +358,32 @@ TEST(Viewer, HostileFilesEndWithADiagnosticAndWriteOnlyFiniteNumbers)
     struct Case {
         char const* fixture;
         char const* said; // on standard output
+        int status;       // a file whose every face drops out is not written
     };
     std::vector<Case> const cases{
-        {"empty-pn-index.ifc", "entity #2: PnIndex is an empty list: read as absent"},
-        {"fan-out-exponential.ifc", "entity #190: the mapped item expands to 2690150177415976277 instances, more than "
-                                    "the 10000000 left of the budget of 10000000 instances visited: left out with all "
-                                    "it maps"},
-        {"huge-coordinates.ifc", "IfcTriangulatedFaceSet #11: left out: 1 triangle beyond the range of 32-bit floats"},
+        {"empty-pn-index.ifc", "entity #2: PnIndex is an empty list: read as absent", exitWritten},
+        {"fan-out-exponential.ifc",
+         "entity #190: the mapped item expands to 2690150177415976277 instances, more than the 10000000 left of the "
+         "budget of 10000000 instances visited: left out with all it maps",
+         exitWritten},
+        {"huge-coordinates.ifc", "IfcTriangulatedFaceSet #11: left out: 1 triangle beyond the range of 32-bit floats",
+         exitNoGeometry},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.fixture);
         auto const folder = outputFolder();
         ViewerRun const run = view(fixtures / c.fixture, folder);
-        EXPECT_EQ(run.status, exitWritten) << run.err;
+        EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
         std::filesystem::path const glb = folder / (std::filesystem::path(c.fixture).stem().string() + ".glb");
-        EXPECT_TRUE(holdsOnlyFiniteNumbers(glb));
+        if (c.status == exitWritten) {
+            EXPECT_TRUE(holdsOnlyFiniteNumbers(glb));
+        } else {
+            EXPECT_NE(run.err.find("holds no geometry that can be drawn: 1 face set gave no triangles"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_FALSE(std::filesystem::exists(glb));
+        }
     }
 }
 
@@ -408,7 +418,7 @@ TEST(Viewer, LongStagesShowProgressOnStandardError)
     ViewerRun const run = view(fixtures / "mirrored-cubes.ifc", folder, std::chrono::milliseconds(0));
     EXPECT_EQ(run.status, exitWritten);
     for (char const* stage :
-         {"reading 100% ", "parsing 100% ", "drawing 100% (2 of 2 face sets)", "placing 100% (3 of 3 items)",
+         {"parsing 100% ", "drawing 100% (2 of 2 face sets)", "placing 100% (3 of 3 items)",
           "writing mirrored-cubes.glb 100% ", "rendering 100% ", "writing mirrored-cubes.png 100% (100 of 100 rows)"}) {
         EXPECT_NE(run.err.find(std::string("zetdraw-view: ") + stage), std::string::npos) << stage << "\n" << run.err;
     }

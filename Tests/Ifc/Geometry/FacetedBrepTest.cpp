@@ -328,7 +328,7 @@ std::string advancedBox(BrepWriter& w, bool curvedEdge)
     return "IFCADVANCEDBREP(#" + std::to_string(w.shell("IFCCLOSEDSHELL", faces)) + ")";
 }
 
-TEST(FacetedBrep, AdvancedBrepsOfStraightEdgesAreReadCurvedEdgesReported)
+TEST(FacetedBrep, AdvancedBrepsOfStraightOrCurvedEdgesAreReadWhole)
 {
     BrepWriter straight;
     std::string const item = advancedBox(straight, false);
@@ -339,14 +339,12 @@ TEST(FacetedBrep, AdvancedBrepsOfStraightEdgesAreReadCurvedEdgesReported)
     EXPECT_EQ(mesh.points.size(), 8u + 12u); // the corners and the edges' midpoints
     EXPECT_NEAR(geometry::signedVolume(mesh), 100. * 200. * 300., 1e-3);
 
+    // An edge on a circle that misses its vertices still bounds both its faces, with the same points: the shell is
+    // read whole (a closed shell only where the faces then still wind one way).
     BrepWriter curved;
     TessellatedModel const partial = extract(curved.text(advancedBox(curved, true)));
-    ASSERT_EQ(partial.diagnostics.size(), 2u); // the faces on each side of the edge, then the shell left open
-    EXPECT_NE(partial.diagnostics[0].message.find("curved edges"), std::string::npos);
-    EXPECT_NE(partial.diagnostics[0].message.find("2 of them"), std::string::npos);
-    geometry::Mesh const rest = itemMesh(partial);
-    EXPECT_FALSE(rest.closed);
-    EXPECT_EQ(rest.faceCount(), 4u);
+    geometry::Mesh const whole = itemMesh(partial);
+    EXPECT_EQ(whole.faceCount(), 6u);
 }
 
 } // namespace

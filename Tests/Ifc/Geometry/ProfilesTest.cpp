@@ -196,9 +196,9 @@ TEST(Profiles, DimensionsThatMakeNoShapeAreReportedAndTheSolidLeftOut)
          40, "bounds no area"},
         {"a curve of a kind not read",
          "#30=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#40);"
-         "#40=IFCBSPLINECURVEWITHKNOTS(2,(#41,#42,#43),.UNSPECIFIED.,.T.,.F.,(3,3),(0.,1.),.UNSPECIFIED.);"
-         "#41=IFCCARTESIANPOINT((0.,0.));#42=IFCCARTESIANPOINT((1.,1.));#43=IFCCARTESIANPOINT((2.,0.));",
-         40, "IFCBSPLINECURVEWITHKNOTS cannot be read"},
+         "#40=IFCOFFSETCURVE2D(#41,1.,.F.);#41=IFCPOLYLINE((#42,#43));"
+         "#42=IFCCARTESIANPOINT((0.,0.));#43=IFCCARTESIANPOINT((2.,0.));",
+         40, "IFCOFFSETCURVE2D cannot be read"},
         {"an index beyond the points",
          "#30=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#40);#40=IFCINDEXEDPOLYCURVE(#41,(IFCLINEINDEX((1,2,5))),$);"
          "#41=IFCCARTESIANPOINTLIST2D(((0.,0.),(100.,0.),(100.,30.)));",
@@ -215,6 +215,17 @@ TEST(Profiles, DimensionsThatMakeNoShapeAreReportedAndTheSolidLeftOut)
          "#30=IFCDERIVEDPROFILEDEF(.AREA.,$,#33,#34,$);#33=IFCRECTANGLEPROFILEDEF(.AREA.,$,#31,200.,100.);"
          "#34=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#92,1.,$);",
          34, "cannot move a profile"},
+        // Numbers the doubles hold but the plane cannot tell apart, or whose arcs have no finite sweep.
+        {"dimensions too far apart to keep the corners apart",
+         "#30=IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,#31,20.,1.E10,1.,$,$);", 30, "too far apart to be told apart"},
+        {"a circle trimmed by parameters of no finite difference",
+         "#30=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#40);#40=IFCTRIMMEDCURVE(#41,(IFCPARAMETERVALUE(-1.E308)),"
+         "(IFCPARAMETERVALUE(1.E308)),.T.,.PARAMETER.);#41=IFCCIRCLE(#31,100.);",
+         41, "too far apart to be angles"},
+        {"an ellipse trimmed likewise",
+         "#30=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#40);#40=IFCTRIMMEDCURVE(#41,(IFCPARAMETERVALUE(1.E308)),"
+         "(IFCPARAMETERVALUE(-1.E308)),.F.,.PARAMETER.);#41=IFCELLIPSE(#31,100.,50.);",
+         41, "too far apart to be angles"},
     };
     for (FaultCase const& c : cases) {
         SCOPED_TRACE(c.name);

@@ -116,7 +116,7 @@ TEST(SweptSolids, ADirectrixThatCannotBeFollowedIsReported)
     TessellatedModel const model = extract(withBody("#30=IFCBSPLINECURVEWITHKNOTS(3,(),.UNSPECIFIED.,.F.,.F.,(),(),"
                                                     ".UNSPECIFIED.);\n#20=IFCSWEPTDISKSOLID(#30,10.,$,$,$);\n"));
     EXPECT_TRUE(model.products.empty());
-    EXPECT_TRUE(hasDiagnostic(model, 30, "IFCBSPLINECURVEWITHKNOTS cannot be read"));
+    EXPECT_TRUE(hasDiagnostic(model, 30, "do not fit together"));
 
     // A directrix of one point, or trimmed to one, has no first edge to orient the sweep by.
     struct Case {

@@ -5,8 +5,11 @@
 #include "IfcFixture.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace zet::ifc {
@@ -193,12 +196,20 @@ TEST(StepParser, NamesLineAndEntityOfMalformedInput)
         {"empty", "", 1, std::nullopt, "the input is empty"},
         {"blanks and a comment", "\xEF\xBB\xBF \n/* nothing */\n", 3, std::nullopt, "only blanks and comments"},
         {"truncated in a list", head + "#1=IFCA(1);\n#2=IFCB((1.,\n2.", 8, 2, "unexpected end of input"},
-        {"truncated after an instance", head + "#1=IFCA(1);\n#2=IFCB(2);\n", 8, 2, "not closed by ENDSEC"},
-        {"no end marker", head + "#1=IFCA(1);\nENDSEC;\n", 8, 1, "END-ISO-10303-21; is missing"},
+        {"truncated after an instance", head + "#1=IFCA(1);\n#2=IFCB(2);\n", 8, std::nullopt, "not closed by ENDSEC"},
+        {"no end marker", head + "#1=IFCA(1);\nENDSEC;\n", 8, std::nullopt, "the trailer END-ISO-10303-21; is missing"},
+        // Cut within the id of a later instance: "#1" is a fragment, not instance #1 wherever that is.
+        {"truncated in an id", head + "#1=IFCPERSON($);\n#2=IFCA(1);\n#1", 8, std::nullopt,
+         "end of input after the fragment #1"},
+        {"bad trailer", head + "#1=IFCA(1);\nENDSEC;\nEND-ISO-1-21;\n", 8, std::nullopt,
+         "the trailer reads END-ISO-1-21"},
+        {"trailer without semicolon", head + "#1=IFCA(1);\nENDSEC;\nEND-ISO-10303-21 #", 8, std::nullopt,
+         "trailer END-ISO-10303-21 is not closed by ';'"},
+        {"fragment between instances", head + "#1=IFCA(1);\nIFCB(2);", 7, std::nullopt, "found the fragment IFCB"},
         {"truncated in the header", "ISO-10303-21;\nHEADER;\nFILE_SCHEMA((", 3, std::nullopt,
          "unexpected end of input"},
         {"unterminated string", head + "#1=IFCA('abc\n\n", 6, 1, "string is not closed"},
-        {"unterminated comment", head + "#1=IFCA(1);\n/* open\n\n", 7, 1, "comment is not closed"},
+        {"unterminated comment", head + "#1=IFCA(1);\n/* open\n\n", 7, std::nullopt, "comment is not closed"},
         {"missing comma", head + "\n#4=IFCA(1 2);", 7, 4, "expected ',' or ')'"},
         {"trailing comma", head + "#4=IFCA(1,);", 6, 4, "missing after ','"},
         {"leading comma", head + "#4=IFCA(,1);", 6, 4, "unexpected ','"},
@@ -206,7 +217,7 @@ TEST(StepParser, NamesLineAndEntityOfMalformedInput)
         {"typed with two values", head + "#4=IFCA(IFCLABEL('a','b'));", 6, 4, "exactly one value"},
         {"typed without parameter list", head + "#4=IFCA(IFCLABEL);", 6, 4,
          "expected '(' after the type name IFCLABEL"},
-        {"missing equals", head + "#4 IFCA(1);", 6, 4, "expected '='"},
+        {"missing equals", head + "#4 IFCA(1);", 6, std::nullopt, "the fragment #4 is no instance: expected '='"},
         {"missing semicolon", head + "#4=IFCA(1)\n#5=IFCB(1);", 7, 4, "expected ';'"},
         {"exponent without digits", head + "#4=IFCA(1.E);", 6, 4, "exponent has no digits"},
         {"sign without digits", head + "#4=IFCA(-);", 6, 4, "malformed number"},
@@ -270,6 +281,124 @@ TEST(StepParser, EveryTruncationOfAValidFileIsAnErrorNamingALine)
             EXPECT_LE(e.line, 20U) << length;
         }
     }
+}
+
+// What a parse gives, in a form two parses can be compared by: every array of the file, or the error.
+std::string outcome(std::string_view text, unsigned threads)
+{
+    ParseOptions options;
+    options.threads = threads;
+    options.minimumStretch = 1; // cut even the smallest text into stretches
+    std::string out;
+    try {
+        StepFile const file = parseStepText(text, options);
+        for (std::string const& name : file.typeNames) {
+            out += name + ",";
+        }
+        for (auto const* list : {&file.headerEntities, &file.entities}) {
+            for (Entity const& e : *list) {
+                out += "\n#" + std::to_string(e.id) + " " + std::to_string(e.type) + " l" + std::to_string(e.line) +
+                       " p" + std::to_string(e.firstParameter) + "+" + std::to_string(e.parameterCount) +
+                       (e.complex ? " complex" : "");
+            }
+        }
+        for (Value const& v : file.values) {
+            out += " " + std::to_string(static_cast<int>(v.kind)) + ":" + std::to_string(v.size) + ":" +
+                   std::to_string(v.data);
+        }
+        for (Entity const& e : file.entities) {
+            EXPECT_EQ(file.find(e.id), &e);
+        }
+    } catch (StepError const& e) {
+        out = std::string("error: ") + e.what();
+    }
+    return out;
+}
+
+TEST(StepParser, GivesTheSameFileOnAnyNumberOfThreads)
+{
+    // Texts that fake instance starts (";#n=" in strings and comments), types first met late, complex instances
+    // and a second DATA section, so that stretches start falsely and type numbers must be merged in file order.
+    std::string data;
+    for (int i = 1; i <= 60; ++i) {
+        std::string const id = std::to_string(i);
+        switch (i % 6) {
+        case 0:
+            data += "#" + id + "=IFCLABEL('it''s;#" + id + "=IFCX(1);\n#9=IFCY(');\n";
+            break;
+        case 1:
+            data += "#" + id + "=IFCA((1.5,-2),IFCREAL(3.),.T.,$,*,#" + id + ");\n";
+            break;
+        case 2:
+            data += "/* ;\n#99=IFCZ(); */ #" + id + " = ifcType" + std::to_string(i) + "(\"0F\");\n";
+            break;
+        case 3:
+            data += "#" + id + "=(IFCB((#1)) IFCC('x;#1=') );";
+            break;
+        case 4:
+            data += "#" + id + "=IFCD(((1,2),(3,4)),IFCE((5)));\n";
+            break;
+        default:
+            data += "#" + id + "=IFCF(''';#70=IFCG();''');\n";
+            break;
+        }
+    }
+    std::string const text = ifcText(data);
+    std::string const twoSections = "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n" + data +
+                                    "ENDSEC;\nDATA;\n#100=IFCH(1);\n#101=IFCA(2);\nENDSEC;\nEND-ISO-10303-21;\n";
+    for (std::string const& t : {text, twoSections}) {
+        std::string const one = outcome(t, 1);
+        ASSERT_EQ(one.rfind("error", 0), std::string::npos) << one;
+        for (unsigned threads : {2U, 3U, 8U}) {
+            EXPECT_EQ(outcome(t, threads), one) << threads << " threads";
+        }
+    }
+
+    // Whatever the cut, a prefix fails (or parses) alike on one thread and on several.
+    std::size_t const end = text.size();
+    for (std::size_t length = text.find("DATA;"); length < end; length += 7) {
+        std::string_view const prefix = std::string_view(text).substr(0, length);
+        EXPECT_EQ(outcome(prefix, 4), outcome(prefix, 1)) << length;
+    }
+    // A fault in a late stretch is named with the file's own line.
+    std::string const late = ifcText(data + "#500=IFCA(1 2);\n");
+    EXPECT_EQ(outcome(late, 8), outcome(late, 1));
+    EXPECT_NE(outcome(late, 1).find("entity #500: expected ','"), std::string::npos) << outcome(late, 1);
+}
+
+TEST(StepParser, ReadsMappedFilesAndTheirTextsAfterThePagesAreHandedBack)
+{
+    auto const folder = std::filesystem::temp_directory_path() / ("zet-step-map-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::string data;
+    for (int i = 1; i <= 3000; ++i) {
+        data += "#" + std::to_string(i) + "=IFCLABEL('text " + std::to_string(i) + "');\n";
+    }
+    std::string const text = ifcText(data);
+    {
+        std::ofstream(folder / "model.ifc", std::ios::binary) << text;
+        std::ofstream(folder / "empty.ifc", std::ios::binary);
+    }
+    for (unsigned threads : {1U, 4U}) {
+        ParseOptions options;
+        options.threads = threads;
+        options.minimumStretch = 4096;
+        options.progressStep = 4096;
+        options.releaseParsedText = true;
+        StepFile const file = readStepFile(folder / "model.ifc", options);
+        EXPECT_TRUE(file.buffer.mapped());
+        ASSERT_EQ(file.entities.size(), 3000U);
+        EXPECT_EQ(file.text(file.parameters(*file.find(1))[0]), "text 1") << threads;
+        EXPECT_EQ(file.text(file.parameters(*file.find(2999))[0]), "text 2999") << threads;
+    }
+    EXPECT_TRUE(StepText::map(folder / "empty.ifc").empty());
+    try {
+        (void)StepText::map(folder / "absent.ifc");
+        ADD_FAILURE() << "an absent file mapped";
+    } catch (std::runtime_error const& e) {
+        EXPECT_NE(std::string(e.what()).find("cannot open"), std::string::npos) << e.what();
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

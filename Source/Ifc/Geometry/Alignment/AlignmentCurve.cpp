@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -49,7 +50,12 @@ Vec2 spiralPosition(ParentCurve const& c, double s)
     static constexpr std::array<double, 5> weights{0.5688888888888889, 0.4786286704993665, 0.4786286704993665,
                                                    0.2369268850561891, 0.2369268850561891};
     double const turn = std::abs(spiralHeading(c, s));
-    auto const pieces = static_cast<int>(std::clamp(std::ceil(std::abs(s) / 20.0 + turn / 0.05), 1.0, 4096.0));
+    // A length or turn that is not finite gives no position at all, rather than a count cast from NaN.
+    auto const count = boundedCount(std::abs(s) / 20.0 + turn / 0.05, 1, 4096);
+    if (!count) {
+        return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+    }
+    auto const pieces = static_cast<int>(*count);
     double const h = s / pieces;
     Vec2 sum{0, 0};
     for (int k = 0; k < pieces; ++k) {

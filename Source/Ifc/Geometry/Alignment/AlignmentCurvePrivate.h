@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ifc/Geometry/CountPrivate.h"
 #include "Ifc/Model/ExtractContextPrivate.h"
 #include "Ifc/Model/PlacementPrivate.h"
 #include "Ifc/Model/Transform.h"
@@ -179,8 +180,9 @@ std::vector<double> AlignmentCurve::stations(double from, double to, SegmentsOfC
             double const perCircle = static_cast<double>(segmentsOfCircle(1.0 / kappa));
             // No segment of an alignment turns round more than a few times: pieces for four turns at most, bounded
             // while still a double, since a huge curvature asks for more pieces than an integer holds.
-            double const wanted = std::ceil(angle / (2 * 3.141592653589793) * perCircle);
-            pieces = static_cast<std::uint64_t>(wanted >= 1 ? std::min(wanted, 4 * perCircle) : 1.0);
+            pieces =
+                boundedCount(angle / (2 * 3.141592653589793) * perCircle, 1, static_cast<std::size_t>(4 * perCircle))
+                    .value_or(1);
         }
         if (!vertical.empty() || cants) {
             pieces = std::max<std::uint64_t>(pieces, 1);

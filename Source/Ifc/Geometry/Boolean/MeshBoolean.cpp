@@ -1,6 +1,38 @@
 // The one unit that includes CGAL: its headers are heavy, so every boolean of the reader goes through here.
 #include "Ifc/Geometry/Boolean/MeshBooleanPrivate.h"
 
+#include <CGAL/Box_intersection_d/Box_d.h>
+#include <cstddef>
+
+// CGAL's corefinement finds the faces that may cross with boxes whose identity is their address
+// (ID_FROM_BOX_ADDRESS), and boxes at equal coordinates, which axis-parallel walls and openings give everywhere, are
+// ordered by it. The pairs found go into hash tables that are walked in the order they were filled, so where the
+// heap put the face boxes and the edge boxes can decide the order in which the cut points are made, and with it how
+// the cut faces are triangulated. Boxes numbered in the order they are made are ordered the same way on every run;
+// a copy keeps the number of the box it copies, as it is the same box.
+namespace CGAL::Box_intersection_d {
+template <> class Box_d<double, 3, ID_FROM_BOX_ADDRESS> : public Box_d<double, 3, ID_NONE> {
+public:
+    using Base = Box_d<double, 3, ID_NONE>;
+    using NT = double;
+    using ID = std::size_t;
+
+    using Base::Base;
+    Box_d() = default;
+
+    [[nodiscard]] ID id() const { return id_; }
+
+private:
+    // Per thread: one corefinement runs on one thread and only compares the numbers of the boxes it made.
+    static ID nextId()
+    {
+        thread_local ID count = 0;
+        return ++count;
+    }
+    ID id_ = nextId();
+};
+} // namespace CGAL::Box_intersection_d
+
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -353,8 +385,8 @@ private:
     OriginMap mapOf(SurfaceMesh const& tm) const { return &tm == first_ ? firstMap_ : secondMap_; }
 };
 
-/// `first` becomes `first` `operation` `second`; throws OperandFault when the library refuses or fails.
-void apply(BooleanOperation operation, SurfaceMesh& first, SurfaceMesh& second)
+/// apply's work, on operands that lie in memory in their order.
+void corefine(BooleanOperation operation, SurfaceMesh& first, SurfaceMesh& second)
 {
     OriginVisitor const visitor(first, second);
     auto const np = CGAL::parameters::visitor(visitor).throw_on_self_intersection(true);
@@ -380,6 +412,89 @@ void apply(BooleanOperation operation, SurfaceMesh& first, SurfaceMesh& second)
         throw OperandFault{"the result would not be a manifold solid"};
     }
     first.collect_garbage();
+}
+
+/// `sm` (triangles, every face with its origin) numbered by its geometry alone: its points in lexicographic order,
+/// its faces in order of their corners' new numbers, each from its lowest corner on, origins kept.
+/// CGAL's corefinement numbers the elements of its result in an order that depends on where its work lay in memory
+/// (the same result can come out numbered one way or another from run to run, and differently on another thread);
+/// the next boolean on that result cuts its faces in that order, so the numbering decides which points it makes.
+SurfaceMesh renumbered(SurfaceMesh const& sm)
+{
+    using VertexIndex = SurfaceMesh::Vertex_index;
+    std::vector<VertexIndex> order(sm.vertices().begin(), sm.vertices().end());
+    std::sort(order.begin(), order.end(), [&](VertexIndex a, VertexIndex b) {
+        return CGAL::compare_xyz(sm.point(a), sm.point(b)) == CGAL::SMALLER;
+    });
+    std::vector<std::size_t> number(sm.num_vertices(), 0);
+    std::vector<Point> points;
+    points.reserve(order.size());
+    for (VertexIndex const v : order) {
+        number[v] = points.size();
+        points.push_back(sm.point(v));
+    }
+    struct Face {
+        std::array<std::size_t, 3> corners;
+        std::uint32_t origin;
+    };
+    OriginMap const origin = sm.property_map<FaceIndex, std::uint32_t>("f:origin").first;
+    std::vector<Face> faces;
+    faces.reserve(sm.number_of_faces());
+    for (FaceIndex const f : sm.faces()) {
+        Face face{{}, origin[f]};
+        std::size_t k = 0;
+        for (VertexIndex const v : sm.vertices_around_face(sm.halfedge(f))) {
+            if (k == 3) {
+                throw OperandFault{"the boolean library gave a face that is not a triangle"};
+            }
+            face.corners[k++] = number[v];
+        }
+        if (k != 3) {
+            throw OperandFault{"the boolean library gave a face that is not a triangle"};
+        }
+        std::rotate(face.corners.begin(), std::min_element(face.corners.begin(), face.corners.end()),
+                    face.corners.end());
+        faces.push_back(face);
+    }
+    std::sort(faces.begin(), faces.end(), [](Face const& a, Face const& b) { return a.corners < b.corners; });
+    std::vector<std::array<std::size_t, 3>> polygons;
+    polygons.reserve(faces.size());
+    for (Face const& face : faces) {
+        polygons.push_back(face.corners);
+    }
+    SurfaceMesh result;
+    PMP::polygon_soup_to_polygon_mesh(points, polygons, result);
+    if (result.number_of_faces() != faces.size()) {
+        throw OperandFault{"the boolean library gave a result that is not a manifold surface"};
+    }
+    // A fresh mesh numbers its faces in the order they were added.
+    OriginMap renumberedOrigin = result.add_property_map<FaceIndex, std::uint32_t>("f:origin", unset).first;
+    std::size_t i = 0;
+    for (FaceIndex const f : result.faces()) {
+        renumberedOrigin[f] = faces[i++].origin;
+    }
+    return result;
+}
+
+/// `first` becomes `first` `operation` `second`; throws OperandFault when the library refuses or fails.
+void apply(BooleanOperation operation, SurfaceMesh& first, SurfaceMesh& second)
+{
+    // CGAL orders the two meshes by their addresses (which one's edges are cut against the other's faces first, and
+    // in which order the pairs are kept): in one array the first operand always comes first, wherever the caller
+    // keeps them.
+    std::array<SurfaceMesh, 2> pair{std::move(first), std::move(second)};
+    auto const giveBack = [&] {
+        first = std::move(pair[0]);
+        second = std::move(pair[1]);
+    };
+    try {
+        corefine(operation, pair[0], pair[1]);
+        pair[0] = renumbered(pair[0]);
+    } catch (...) {
+        giveBack();
+        throw;
+    }
+    giveBack();
 }
 
 // ---- Back to polygons ---------------------------------------------------------------------------------------------

@@ -1,4 +1,6 @@
 #include "Ifc/Geometry/Breps/ShellPrivate.h"
+#include "Ifc/Geometry/Breps/AdvancedShellPrivate.h"
+#include "Ifc/Geometry/Breps/MendPrivate.h"
 #include "Ifc/Geometry/MeshTopologyPrivate.h"
 #include "Ifc/Geometry/VectorPrivate.h"
 
@@ -31,7 +33,7 @@ std::string inShell(std::size_t count, Entity const& shell)
 
 } // namespace
 
-ShellReader::ShellReader(GeometryReader& reader) : context_(reader.context())
+ShellReader::ShellReader(GeometryReader& reader) : reader_(reader), context_(reader.context())
 {
     StepFile const& file = context_.file;
     types_ = {typeOf(file, "IFCCLOSEDSHELL"),    typeOf(file, "IFCOPENSHELL"),    typeOf(file, "IFCCONNECTEDFACESET"),
@@ -72,6 +74,11 @@ std::optional<Mesh> ShellReader::readFaces(Entity const& shell, std::span<Value 
     for (Value const& face : faces) {
         gatherFace(shell, face);
     }
+    if (curved_.count != 0) {
+        // Curved faces or edges: the whole shell is read by the reader of curved faces, so that the edges it cuts
+        // into pieces are shared by the planar faces too.
+        return AdvancedShellReader(reader_).readFaces(shell, faces, solid);
+    }
     Mesh mesh;
     mergePoints(mesh);
     // Instances of equal coordinates are merged where it matters: always for surfaces, for a solid when its edges
@@ -97,23 +104,12 @@ std::optional<Mesh> ShellReader::readFaces(Entity const& shell, std::span<Value 
         context_.report(*degenerate_.first, "a loop with fewer than three distinct points bounds no area: left out" +
                                                 inShell(degenerate_.count, shell));
     }
-    if (curved_.count != 0) {
-        context_.report(*curved_.first, "a face on a curved surface or bounded by curved edges cannot be read here: "
-                                        "left out" +
-                                            inShell(curved_.count, shell));
-    }
     if (mesh.faceCount() == 0) {
         context_.report(shell,
                         std::string(isShell(shell) ? "the shell" : "it") + " has no face that can be drawn: left out");
         return std::nullopt;
     }
-    mesh.closed = closed;
-    if (solid && !closed) {
-        context_.report(shell, "the edges of the closed shell do not each join two faces in opposite directions: "
-                               "it is drawn as an open surface");
-    } else if (closed && signedVolume(mesh) < 0) {
-        reverseLoops(mesh);
-    }
+    finishShell(mesh, solid, closed, reader_, shell);
     return mesh;
 }
 

@@ -17,8 +17,9 @@ enum class ShellUse : std::uint8_t {
 
 /// Reads shells (IfcClosedShell, IfcOpenShell, IfcConnectedFaceSet: CfsFaces) of planar faces (IfcFace, and
 /// IfcFaceSurface / IfcAdvancedFace on an IfcPlane) bounded by IfcPolyLoop or by IfcEdgeLoop of straight edges into
-/// meshes. The points of a shell are merged (the same instance, or equal coordinates) into one list, so that faces
-/// share their corners and closedness can be told from the edges. Scratch buffers are kept between shells: one
+/// meshes; faces of which one lies on a curved surface or has an edge on a curve are handed together to
+/// AdvancedShellReader. The points of a shell are merged (the same instance, or equal coordinates) into one list, so
+/// that faces share their corners and closedness can be told from the edges. Scratch buffers are kept between shells: one
 /// reader per item, never shared between threads.
 class ShellReader {
 public:
@@ -28,8 +29,8 @@ public:
     /// The faces of `shell` as a mesh: each face's outer loop (its IfcFaceOuterBound, else its bound of largest area)
     /// first, as its Orientation says, and its holes winding against it. For ShellUse::solid the mesh is closed when
     /// `shell` is an IfcClosedShell whose every edge is used once in each direction, and then turned so that it
-    /// encloses a positive volume; otherwise it is open. Loops with fewer than three distinct points, loops of
-    /// curved edges and faces on curved surfaces are left out and reported; nothing, reported, when no face is left
+    /// encloses a positive volume (mended, see mendShell, when its edges nearly pair up); otherwise it is open. Loops
+    /// with fewer than three distinct points are left out and reported; nothing, reported, when no face is left
     /// or `shell` is of another type.
     [[nodiscard]] std::optional<Mesh> read(Entity const& shell, ShellUse use);
     /// The faces that `faces` refer to (IfcFace, IfcFaceSurface, IfcAdvancedFace), listed by `owner` (a face itself,
@@ -68,6 +69,7 @@ private:
     bool mergeCoordinates(Mesh& mesh);
     void buildFaces(Mesh& mesh);
 
+    GeometryReader& reader_;
     ExtractContext const& context_;
     Types types_;
     Tally degenerate_;

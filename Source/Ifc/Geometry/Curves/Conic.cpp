@@ -22,14 +22,14 @@ std::optional<Conic> readConic(GeometryReader& reader, Entity const& conic)
     return Conic{readFrame(reader, conic, 0), *a, *b};
 }
 
-void appendConicArc(GeometryReader const& reader, Conic const& conic, double start, double sweep,
+bool appendConicArc(GeometryReader const& reader, Conic const& conic, double start, double sweep,
                     std::optional<Vector3> const& end, CurvePoints& out)
 {
     Frame const& f = conic.frame;
     double const a = conic.semiAxis1;
     double const b = conic.semiAxis2;
-    appendArc(reader, f.origin, {f.x[0] * a, f.x[1] * a, f.x[2] * a}, {f.y[0] * b, f.y[1] * b, f.y[2] * b},
-              std::max(a, b), start, sweep, end, out);
+    return appendArc(reader, f.origin, {f.x[0] * a, f.x[1] * a, f.x[2] * a}, {f.y[0] * b, f.y[1] * b, f.y[2] * b},
+                     std::max(a, b), start, sweep, end, out);
 }
 
 bool appendConic(GeometryReader& reader, Entity const& conic, CurvePoints& out)
@@ -41,7 +41,10 @@ bool appendConic(GeometryReader& reader, Entity const& conic, CurvePoints& out)
     Frame const& f = c->frame;
     double const a = c->semiAxis1;
     Vector3 const first{f.origin[0] + f.x[0] * a, f.origin[1] + f.x[1] * a, f.origin[2] + f.x[2] * a};
-    appendConicArc(reader, *c, 0, 2 * std::numbers::pi, first, out);
+    if (!appendConicArc(reader, *c, 0, 2 * std::numbers::pi, first, out)) {
+        reader.context().report(conic, "the conic's position or size is too large to be drawn");
+        return false;
+    }
     return true;
 }
 

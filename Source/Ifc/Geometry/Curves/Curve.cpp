@@ -1,3 +1,4 @@
+#include "Ifc/Geometry/CountPrivate.h"
 #include "Ifc/Geometry/CurvesPrivate.h"
 #include "Ifc/Step/StepString.h"
 
@@ -75,6 +76,9 @@ bool append(GeometryReader& reader, Entity const& curve, bool forward, int depth
     if (type == "IFCTRIMMEDCURVE") {
         return appendTrimmedCurve(reader, curve, out);
     }
+    if (type == "IFCBSPLINECURVEWITHKNOTS" || type == "IFCRATIONALBSPLINECURVEWITHKNOTS") {
+        return appendBSplineCurve(reader, curve, out);
+    }
     if (type == "IFCCIRCLE" || type == "IFCELLIPSE") {
         return appendConic(reader, curve, out);
     }
@@ -82,15 +86,22 @@ bool append(GeometryReader& reader, Entity const& curve, bool forward, int depth
     return false;
 }
 
-void appendArc(GeometryReader const& reader, Vector3 const& centre, Vector3 const& a, Vector3 const& b, double radius,
+bool appendArc(GeometryReader const& reader, Vector3 const& centre, Vector3 const& a, Vector3 const& b, double radius,
                double start, double sweep, std::optional<Vector3> const& end, CurvePoints& out)
 {
+    auto const finite = [](Vector3 const& v) { return std::isfinite(v[0] + v[1] + v[2]); };
+    if (!std::isfinite(start) || !std::isfinite(sweep) || !finite(centre) || !finite(a) || !finite(b)) {
+        return false;
+    }
     double const perTurn = static_cast<double>(reader.discretization().numberOfCircleSegments(radius));
-    // A hair below the exact share, so that a quarter of 64 is 16 and not 17 after rounding of the sweep.
-    double const share = std::ceil(perTurn * std::abs(sweep) / (2 * std::numbers::pi) - 1e-9);
     // A whole turn needs a triangle at least to bound an area.
     bool const whole = std::abs(sweep) >= 2 * std::numbers::pi - 1e-9;
-    auto const segments = static_cast<std::size_t>(std::clamp(share, whole ? 3.0 : 1.0, 1e6));
+    // A hair below the exact share, so that a quarter of 64 is 16 and not 17 after rounding of the sweep.
+    auto const segments =
+        boundedCount(perTurn * std::abs(sweep) / (2 * std::numbers::pi) - 1e-9, whole ? 3 : 1, 1000000);
+    if (!segments) {
+        return false;
+    }
     auto const at = [&](double t) {
         double const c = std::cos(t);
         double const s = std::sin(t);
@@ -98,10 +109,11 @@ void appendArc(GeometryReader const& reader, Vector3 const& centre, Vector3 cons
                        centre[2] + a[2] * c + b[2] * s};
     };
     out.add(at(start), false);
-    for (std::size_t k = 1; k < segments; ++k) {
-        out.add(at(start + sweep * static_cast<double>(k) / static_cast<double>(segments)), true);
+    for (std::size_t k = 1; k < *segments; ++k) {
+        out.add(at(start + sweep * static_cast<double>(k) / static_cast<double>(*segments)), true);
     }
     out.add(end.value_or(at(start + sweep)), true);
+    return true;
 }
 
 Frame readFrame(GeometryReader& reader, Entity const& owner, std::size_t i)

@@ -13,8 +13,9 @@ namespace {
 // Three points closer to a line than this share of their spread are drawn as two straight pieces.
 constexpr double collinear = 1e-12;
 
-// The arc from a through b to c in their plane, or the two straight pieces when the points are in line.
-void appendArcThrough(GeometryReader const& reader, Vector3 const& a, Vector3 const& b, Vector3 const& c,
+// The arc from a through b to c in their plane, or the two straight pieces when the points are in line. False when
+// the arc cannot be computed in doubles (points too far apart).
+bool appendArcThrough(GeometryReader const& reader, Vector3 const& a, Vector3 const& b, Vector3 const& c,
                       CurvePoints& out)
 {
     Vector3 const ab = minus(b, a);
@@ -27,7 +28,7 @@ void appendArcThrough(GeometryReader const& reader, Vector3 const& a, Vector3 co
         out.add(a, false);
         out.add(b, false);
         out.add(c, false);
-        return;
+        return true;
     }
     // The centre of the circle through the three points, and a frame in their plane whose first axis points at a:
     // turning about n takes a through b to c.
@@ -45,7 +46,7 @@ void appendArcThrough(GeometryReader const& reader, Vector3 const& a, Vector3 co
     if (sweep <= 0) {
         sweep += 2 * std::numbers::pi;
     }
-    appendArc(reader, centre, u, v, radius, 0, sweep, c, out);
+    return appendArc(reader, centre, u, v, radius, 0, sweep, c, out);
 }
 
 } // namespace
@@ -106,7 +107,10 @@ bool appendIndexedPolyCurve(GeometryReader& reader, Entity const& curve, CurvePo
             return false;
         }
         if (arc) {
-            appendArcThrough(reader, points[indices[0]], points[indices[1]], points[indices[2]], out);
+            if (!appendArcThrough(reader, points[indices[0]], points[indices[1]], points[indices[2]], out)) {
+                context.report(curve, "an IfcArcIndex runs through points too far apart to compute its arc");
+                return false;
+            }
         } else {
             for (std::size_t const i : indices) {
                 out.add(points[i], false);

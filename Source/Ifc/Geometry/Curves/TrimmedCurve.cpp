@@ -123,7 +123,10 @@ bool appendTrimmedConic(GeometryReader& reader, Entity const& basis, Trim const&
         out.add(*trim1.point, false);
     }
     std::optional<Vector3> const end = byPoint(trim2, preferPoint) ? trim2.point : std::nullopt;
-    appendConicArc(reader, *conic, t1, sense ? sweep : -sweep, end, out);
+    if (!appendConicArc(reader, *conic, t1, sense ? sweep : -sweep, end, out)) {
+        reader.context().report(basis, "the trimming parameters are too far apart to be angles");
+        return false;
+    }
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "Ifc/Geometry/CountPrivate.h"
 #include "Ifc/Geometry/ProfileSupportPrivate.h"
 #include "Ifc/Geometry/ReadersPrivate.h"
 #include "Ifc/Geometry/Solids/RoundSolidsPrivate.h"
@@ -272,11 +273,12 @@ std::optional<Mesh> revolve(GeometryReader& reader, Entity const& item, Entity c
     // A tapered full turn ends on another profile than it starts with: it keeps both caps.
     bool const full = !endProfile && std::abs(sweep) >= turn * (1 - 1e-9);
     std::uint32_t const perTurn = circleSegments(reader, radius);
-    std::uint32_t const segments =
-        std::abs(sweep) >= turn * (1 - 1e-9)
-            ? perTurn
-            : std::max<std::uint32_t>(1,
-                                      static_cast<std::uint32_t>(std::ceil(perTurn * std::abs(sweep) / turn - 1e-9)));
+    auto const share = boundedCount(perTurn * std::abs(sweep) / turn - 1e-9, 1, perTurn);
+    if (!share) {
+        context.report(item, "Angle is not a finite angle: the solid is left out");
+        return std::nullopt;
+    }
+    std::uint32_t const segments = std::abs(sweep) >= turn * (1 - 1e-9) ? perTurn : static_cast<std::uint32_t>(*share);
     Revolution const revolution(*axis, sweep, segments, full);
     // Revolving the profile's +z side forward (a positive angle on the profile's side of the axis) sweeps towards +z:
     // the sides wind as the loops do and the start cap against them. Either sign flips that.

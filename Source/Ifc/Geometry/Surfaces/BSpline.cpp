@@ -1,0 +1,164 @@
+#include "Ifc/Geometry/Surfaces/BSplinePrivate.h"
+
+#include <array>
+
+namespace zet::ifc::geometry {
+
+std::optional<std::vector<double>> expandKnots(std::span<double const> knots,
+                                               std::span<std::int64_t const> multiplicities,
+                                               std::size_t controlPoints, int degree)
+{
+    if (knots.size() != multiplicities.size() || knots.empty() || degree < 1 || degree > maxBSplineDegree) {
+        return std::nullopt;
+    }
+    std::size_t const wanted = controlPoints + static_cast<std::size_t>(degree) + 1;
+    std::vector<double> full;
+    for (std::size_t k = 0; k < knots.size(); ++k) {
+        if (multiplicities[k] < 1 || (k > 0 && !(knots[k] >= knots[k - 1])) || !std::isfinite(knots[k]) ||
+            full.size() + static_cast<std::size_t>(multiplicities[k]) > wanted) {
+            return std::nullopt;
+        }
+        full.insert(full.end(), static_cast<std::size_t>(multiplicities[k]), knots[k]);
+    }
+    auto const p = static_cast<std::size_t>(degree);
+    if (full.size() != wanted || !(full[full.size() - p - 1] > full[p])) {
+        return std::nullopt;
+    }
+    return full;
+}
+
+std::size_t knotSpan(std::span<double const> knots, int degree, double t)
+{
+    auto const p = static_cast<std::size_t>(degree);
+    std::size_t const last = knots.size() - p - 1; // index of the end parameter
+    if (!(t < knots[last])) {
+        // The last span of positive length.
+        std::size_t s = last - 1;
+        while (s > p && !(knots[s + 1] > knots[s])) {
+            --s;
+        }
+        return s;
+    }
+    if (!(t > knots[p])) {
+        t = knots[p];
+    }
+    // The span whose knots hold t: the last knot <= t, below `last`.
+    auto const it = std::upper_bound(knots.begin() + static_cast<std::ptrdiff_t>(p),
+                                     knots.begin() + static_cast<std::ptrdiff_t>(last), t);
+    return static_cast<std::size_t>(it - knots.begin()) - 1;
+}
+
+void basisFunctions(std::span<double const> knots, int degree, std::size_t span, double t, std::span<double> n,
+                    std::span<double> dn)
+{
+    auto const p = static_cast<std::size_t>(degree);
+    // Left uninitialised: only the first p + 1 entries are used, each written before it is read (this runs for every
+    // point of every curved face).
+    std::array<double, maxBSplineDegree + 1> left;
+    std::array<double, maxBSplineDegree + 1> right;
+    // Basis of degree p - 1 kept for the derivatives.
+    std::array<double, maxBSplineDegree + 1> lower;
+    n[0] = 1.0;
+    for (std::size_t j = 1; j <= p; ++j) {
+        if (j == p) {
+            std::copy(n.begin(), n.begin() + static_cast<std::ptrdiff_t>(p), lower.begin());
+        }
+        left[j] = t - knots[span + 1 - j];
+        right[j] = knots[span + j] - t;
+        double saved = 0.0;
+        for (std::size_t r = 0; r < j; ++r) {
+            double const denominator = right[r + 1] + left[j - r];
+            double const temp = denominator != 0 ? n[r] / denominator : 0.0;
+            n[r] = saved + right[r + 1] * temp;
+            saved = left[j - r] * temp;
+        }
+        n[j] = saved;
+    }
+    if (dn.empty()) {
+        return;
+    }
+    // N'(i,p) = p (N(i,p-1) / (k[i+p] - k[i]) - N(i+1,p-1) / (k[i+p+1] - k[i+1])), the lower basis indexed from
+    // span - p + 1.
+    for (std::size_t r = 0; r <= p; ++r) {
+        std::size_t const i = span - p + r;
+        double value = 0;
+        if (r >= 1) {
+            double const d = knots[i + p] - knots[i];
+            value += d != 0 ? lower[r - 1] / d : 0.0;
+        }
+        if (r < p) {
+            double const d = knots[i + p + 1] - knots[i + 1];
+            value -= d != 0 ? lower[r] / d : 0.0;
+        }
+        dn[r] = static_cast<double>(p) * value;
+    }
+}
+
+Vector3 BSplineCurve::at(double t) const
+{
+    auto const p = static_cast<std::size_t>(degree);
+    std::size_t const span = knotSpan(knots, degree, t);
+    t = std::clamp(t, start(), end());
+    std::array<double, maxBSplineDegree + 1> n{};
+    basisFunctions(knots, degree, span, t, n, {});
+    Vector3 sum{0, 0, 0};
+    double w = 0;
+    for (std::size_t r = 0; r <= p; ++r) {
+        std::size_t const i = span - p + r;
+        double const weight = weights.empty() ? 1.0 : weights[i];
+        for (int k = 0; k < 3; ++k) {
+            sum[k] += n[r] * weight * points[i][k];
+        }
+        w += n[r] * weight;
+    }
+    return w != 0 ? Vector3{sum[0] / w, sum[1] / w, sum[2] / w} : sum;
+}
+
+Vector3 BSplineSurface::at(double u, double v, Vector3* du, Vector3* dv) const
+{
+    auto const p = static_cast<std::size_t>(uDegree);
+    auto const q = static_cast<std::size_t>(vDegree);
+    std::size_t const us = knotSpan(uKnots, uDegree, u);
+    std::size_t const vs = knotSpan(vKnots, vDegree, v);
+    u = std::clamp(u, uKnots[p], uKnots[uKnots.size() - p - 1]);
+    v = std::clamp(v, vKnots[q], vKnots[vKnots.size() - q - 1]);
+    std::array<double, maxBSplineDegree + 1> nu;
+    std::array<double, maxBSplineDegree + 1> dnu;
+    std::array<double, maxBSplineDegree + 1> nv;
+    std::array<double, maxBSplineDegree + 1> dnv;
+    basisFunctions(uKnots, uDegree, us, u, nu, dnu);
+    basisFunctions(vKnots, vDegree, vs, v, nv, dnv);
+    // Homogeneous sums: A = Σ N w P, W = Σ N w, and their derivatives.
+    std::array<double, 4> a{};
+    std::array<double, 4> au{};
+    std::array<double, 4> av{};
+    for (std::size_t r = 0; r <= p; ++r) {
+        std::size_t const i = us - p + r;
+        for (std::size_t c = 0; c <= q; ++c) {
+            std::size_t const j = vs - q + c;
+            std::size_t const k = i * vCount + j;
+            double const w = weights.empty() ? 1.0 : weights[k];
+            std::array<double, 4> const h{points[k][0] * w, points[k][1] * w, points[k][2] * w, w};
+            double const b = nu[r] * nv[c];
+            double const bu = dnu[r] * nv[c];
+            double const bv = nu[r] * dnv[c];
+            for (std::size_t m = 0; m < 4; ++m) {
+                a[m] += b * h[m];
+                au[m] += bu * h[m];
+                av[m] += bv * h[m];
+            }
+        }
+    }
+    double const w = a[3] != 0 ? a[3] : 1.0;
+    Vector3 const s{a[0] / w, a[1] / w, a[2] / w};
+    // (A / W)' = (A' - W' S) / W
+    if (du != nullptr) {
+        *du = {(au[0] - au[3] * s[0]) / w, (au[1] - au[3] * s[1]) / w, (au[2] - au[3] * s[2]) / w};
+    }
+    if (dv != nullptr) {
+        *dv = {(av[0] - av[3] * s[0]) / w, (av[1] - av[3] * s[1]) / w, (av[2] - av[3] * s[2]) / w};
+    }
+    return s;
+}
+
+} // namespace zet::ifc::geometry

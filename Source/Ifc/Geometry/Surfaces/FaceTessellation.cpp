@@ -1,0 +1,692 @@
+#include "Ifc/Geometry/Surfaces/FaceTessellationPrivate.h"
+#include "Ifc/Geometry/VectorPrivate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <unordered_map>
+
+namespace zet::ifc::geometry {
+
+namespace {
+
+constexpr std::uint32_t newPoint = std::numeric_limits<std::uint32_t>::max();
+// Triangles one face may grow to by refinement: past this, a degenerate surface would only spend memory.
+constexpr std::size_t maxTriangles = 1u << 18;
+
+double lengthOf(Vector3 const& v)
+{
+    return std::sqrt(dot(v, v));
+}
+
+double turn(Vector3 const& a, Vector3 const& b)
+{
+    return std::acos(std::clamp(dot(a, b), -1.0, 1.0));
+}
+
+std::uint64_t edgeKey(std::uint32_t a, std::uint32_t b)
+{
+    return a < b ? (std::uint64_t{a} << 32) | b : (std::uint64_t{b} << 32) | a;
+}
+
+// The vertices of a face's layout in the parameter plane, each with its point, normal and mesh index.
+class Layout {
+public:
+    Layout(Surface const& surface, Mesh& mesh, FaceScratch& s) : surface_(surface), mesh_(mesh), s_(s) {}
+
+    std::uint32_t add(Uv const& uv, Vector3 const& p, std::uint32_t meshIndex)
+    {
+        Vector3 n{};
+        (void)surface_.at(uv, &n);
+        s_.uv.push_back(uv);
+        s_.xyz.push_back(p);
+        s_.normal.push_back(n);
+        s_.meshIndex.push_back(meshIndex);
+        return static_cast<std::uint32_t>(s_.uv.size() - 1);
+    }
+    std::uint32_t addOnSurface(Uv const& uv)
+    {
+        Vector3 n{};
+        s_.xyz.push_back(surface_.at(uv, &n));
+        s_.uv.push_back(uv);
+        s_.normal.push_back(n);
+        s_.meshIndex.push_back(newPoint);
+        return static_cast<std::uint32_t>(s_.uv.size() - 1);
+    }
+
+    Surface const& surface_;
+    Mesh& mesh_;
+    FaceScratch& s_;
+};
+
+double wrapNear(double value, double reference, double period)
+{
+    return period > 0 ? value + std::round((reference - value) / period) * period : value;
+}
+
+// True when the surface's parameter `axis` (0: u, 1: v) does not move the point at uv: a pole or an apex.
+bool collapses(Surface const& surface, Uv const& uv, int axis, double scale)
+{
+    double const step = 1e-5;
+    Uv a = uv;
+    Uv b = uv;
+    a[axis] -= step;
+    b[axis] += step;
+    Vector3 const d = minus(surface.at(b), surface.at(a));
+    return lengthOf(d) < 1e-9 * scale;
+}
+
+// Signed area of a ring of layout vertices.
+double ringArea(std::vector<Uv> const& uv, std::span<std::uint32_t const> ring)
+{
+    double area = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        Uv const& a = uv[ring[i]];
+        Uv const& b = uv[ring[(i + 1) % ring.size()]];
+        area += a[0] * b[1] - b[0] * a[1];
+    }
+    return area / 2;
+}
+
+struct Ring {
+    std::vector<std::uint32_t> vertices;
+    double drift[2] = {0, 0}; // how far the ring moves in u and v once round (a multiple of the period)
+};
+
+// Lays out one loop: parameters of each point, unwrapped across the seams, points at a pole given the parameter of
+// their neighbours on each side.
+Ring layOut(Layout& layout, FaceBoundary const& boundary, std::size_t l, double scale)
+{
+    Surface const& surface = layout.surface_;
+    Ring ring;
+    std::vector<Uv> uvs;
+    std::vector<std::uint8_t> free; // 0: a regular point, 1: u free there, 2: v free there
+    Uv previous{};
+    bool havePrevious = false;
+    std::uint32_t const begin = boundary.loopStarts[l];
+    std::uint32_t const end = boundary.loopStarts[l + 1];
+    for (std::uint32_t i = begin; i < end; ++i) {
+        Vector3 const& p = layout.mesh_.points[boundary.indices[i]];
+        Uv uv = surface.parameters(p, havePrevious ? &previous : nullptr);
+        if (havePrevious && surface.kind == Surface::Kind::bspline &&
+            lengthOf(minus(surface.at(uv), p)) > 1e-6 * scale) {
+            uv = surface.parameters(p, nullptr);
+        }
+        std::uint8_t f = 0;
+        if (surface.mayCollapse) {
+            f = collapses(surface, uv, 0, scale) ? 1 : collapses(surface, uv, 1, scale) ? 2 : 0;
+        }
+        if (havePrevious) {
+            uv[0] = wrapNear(uv[0], previous[0], surface.uPeriod);
+            uv[1] = wrapNear(uv[1], previous[1], surface.vPeriod);
+        }
+        uvs.push_back(uv);
+        free.push_back(f);
+        if (f == 0) {
+            previous = uv;
+            havePrevious = true;
+        }
+    }
+    std::size_t const n = uvs.size();
+    // The drift once round: from the last regular point back to the first.
+    std::size_t first = 0;
+    while (first < n && free[first] != 0) {
+        ++first;
+    }
+    if (first < n) {
+        Uv const& a = uvs[first];
+        std::size_t last = n - 1;
+        while (free[last] != 0) {
+            --last;
+        }
+        for (int k = 0; k < 2; ++k) {
+            double const period = k == 0 ? surface.uPeriod : surface.vPeriod;
+            // Where the loop closes, unwrapped from its last point, less where it began: 0 or a whole period.
+            double const shift = period > 0 ? wrapNear(a[k], uvs[last][k], period) - a[k] : 0;
+            ring.drift[k] = std::abs(shift) > period / 2 ? std::copysign(period, shift) : 0;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t const index = boundary.indices[begin + i];
+        Vector3 const& p = layout.mesh_.points[index];
+        if (free[i] == 0 || first >= n) {
+            ring.vertices.push_back(layout.add(uvs[i], p, index));
+            continue;
+        }
+        // A pole: its free parameter that of the regular neighbour before, then that of the one after.
+        int const axis = free[i] - 1;
+        std::size_t before = (i + n - 1) % n;
+        while (free[before] != 0) {
+            before = (before + n - 1) % n;
+        }
+        std::size_t after = (i + 1) % n;
+        while (free[after] != 0) {
+            after = (after + 1) % n;
+        }
+        Uv a = uvs[i];
+        Uv b = uvs[i];
+        a[axis] = uvs[before][axis] + (before > i ? -ring.drift[axis] : 0);
+        b[axis] = uvs[after][axis] - (after < i ? -ring.drift[axis] : 0);
+        ring.vertices.push_back(layout.add(a, p, index));
+        if (std::abs(b[axis] - a[axis]) > 0) {
+            ring.vertices.push_back(layout.add(b, p, index));
+        }
+    }
+    return ring;
+}
+
+// The parameter of the pole of `surface` beyond a ring that goes once round the seam of u: where the surface
+// collapses to a point at the end of its v range the ring faces (up for a ring running along +u).
+std::optional<double> poleBeyond(Surface const& surface, double drift, double scale)
+{
+    double v = 0;
+    switch (surface.kind) {
+    case Surface::Kind::sphere:
+        v = drift > 0 ? std::numbers::pi / 2 : -std::numbers::pi / 2;
+        break;
+    case Surface::Kind::cone:
+        v = -surface.radius / surface.second;
+        break;
+    case Surface::Kind::bspline: {
+        auto const q = static_cast<std::size_t>(surface.spline.vDegree);
+        v = drift > 0 ? surface.spline.vKnots[surface.spline.vKnots.size() - q - 1] : surface.spline.vKnots[q];
+        break;
+    }
+    case Surface::Kind::revolution:
+        v = drift > 0 ? surface.curveLength.back() : 0.0;
+        break;
+    default:
+        return std::nullopt;
+    }
+    return collapses(surface, {0.0, v}, 0, scale) ? std::optional<double>(v) : std::nullopt;
+}
+
+// Joins the rings that go round the seam into rings that close in the parameter plane: two of them (the ends of a
+// band) by a cut along the seam, one of them through the pole beyond it. False when that cannot be done.
+bool closeSeams(Layout& layout, std::vector<Ring>& rings, double scale, std::string& fault)
+{
+    std::vector<std::size_t> round;
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        if (rings[r].drift[0] != 0 || rings[r].drift[1] != 0) {
+            round.push_back(r);
+        }
+    }
+    if (round.empty()) {
+        return true;
+    }
+    FaceScratch& s = layout.s_;
+    if (round.size() == 1 && rings[round[0]].drift[1] == 0) {
+        Ring& ring = rings[round[0]];
+        std::optional<double> const pole = poleBeyond(layout.surface_, ring.drift[0], scale);
+        if (!pole) {
+            fault = "a loop goes round the surface's seam and nothing closes it";
+            return false;
+        }
+        // From the ring's end (its start moved by the drift) over the pole back to its start.
+        Uv const start = s.uv[ring.vertices.front()];
+        Uv const end{start[0] + ring.drift[0], start[1]};
+        std::uint32_t const pole3d = layout.mesh_.addPoint(layout.surface_.at({start[0], *pole}));
+        ring.vertices.push_back(layout.add(end, s.xyz[ring.vertices.front()], s.meshIndex[ring.vertices.front()]));
+        ring.vertices.push_back(layout.add({end[0], *pole}, layout.mesh_.points[pole3d], pole3d));
+        ring.vertices.push_back(layout.add({start[0], *pole}, layout.mesh_.points[pole3d], pole3d));
+        ring.drift[0] = 0;
+        return true;
+    }
+    if (round.size() == 2 && rings[round[0]].drift[0] == -rings[round[1]].drift[0] && rings[round[0]].drift[1] == 0 &&
+        rings[round[1]].drift[1] == 0 && rings[round[0]].drift[0] != 0) {
+        Ring& a = rings[round[0]];
+        Ring& b = rings[round[1]];
+        // b starts where a ends: at its point nearest in u to a's start moved by a's drift.
+        Uv const aStart = s.uv[a.vertices.front()];
+        double const target = aStart[0] + a.drift[0];
+        std::size_t best = 0;
+        double bestGap = std::numeric_limits<double>::max();
+        for (std::size_t i = 0; i < b.vertices.size(); ++i) {
+            double const u = wrapNear(s.uv[b.vertices[i]][0], target, layout.surface_.uPeriod);
+            if (std::abs(u - target) < bestGap) {
+                bestGap = std::abs(u - target);
+                best = i;
+            }
+        }
+        std::rotate(b.vertices.begin(), b.vertices.begin() + static_cast<std::ptrdiff_t>(best), b.vertices.end());
+        double const shift = wrapNear(s.uv[b.vertices.front()][0], target, layout.surface_.uPeriod) -
+                             s.uv[b.vertices.front()][0];
+        std::vector<std::uint32_t> joined = a.vertices;
+        std::uint32_t const aFirst = a.vertices.front();
+        joined.push_back(layout.add({aStart[0] + a.drift[0], aStart[1]}, s.xyz[aFirst], s.meshIndex[aFirst]));
+        for (std::uint32_t const v : b.vertices) {
+            Uv uv = s.uv[v];
+            uv[0] += shift;
+            s.uv[v] = uv;
+            joined.push_back(v);
+        }
+        std::uint32_t const bFirst = b.vertices.front();
+        Uv const bStart = s.uv[bFirst];
+        joined.push_back(layout.add({bStart[0] + b.drift[0], bStart[1]}, s.xyz[bFirst], s.meshIndex[bFirst]));
+        a.vertices = std::move(joined);
+        a.drift[0] = 0;
+        rings.erase(rings.begin() + static_cast<std::ptrdiff_t>(round[1]));
+        return true;
+    }
+    fault = "loops go round the surface's seam in a way not read here";
+    return false;
+}
+
+// Splices the holes into the outer ring by bridges from each hole's rightmost point to a point of the ring it sees.
+void bridgeHoles(std::vector<Uv> const& uv, std::vector<Ring>& rings, std::size_t outer,
+                 std::vector<std::uint32_t>& polygon)
+{
+    polygon = rings[outer].vertices;
+    std::vector<std::pair<double, std::size_t>> holes;
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        if (r != outer && rings[r].vertices.size() >= 3) {
+            double right = -std::numeric_limits<double>::max();
+            for (std::uint32_t const v : rings[r].vertices) {
+                right = std::max(right, uv[v][0]);
+            }
+            holes.emplace_back(-right, r);
+        }
+    }
+    std::sort(holes.begin(), holes.end());
+    for (auto const& [negRight, r] : holes) {
+        std::vector<std::uint32_t> const& hole = rings[r].vertices;
+        std::size_t m = 0;
+        for (std::size_t i = 1; i < hole.size(); ++i) {
+            m = uv[hole[i]][0] > uv[hole[m]][0] ? i : m;
+        }
+        Uv const& mp = uv[hole[m]];
+        // The nearest crossing of the ray to +u with an edge of the polygon, and that edge's rightmost end.
+        double nearest = std::numeric_limits<double>::max();
+        std::size_t chosen = 0;
+        std::size_t const n = polygon.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Uv const& a = uv[polygon[i]];
+            Uv const& b = uv[polygon[(i + 1) % n]];
+            if ((a[1] > mp[1]) == (b[1] > mp[1])) {
+                continue;
+            }
+            double const x = a[0] + (mp[1] - a[1]) * (b[0] - a[0]) / (b[1] - a[1]);
+            if (x >= mp[0] && x < nearest) {
+                nearest = x;
+                chosen = a[0] > b[0] ? i : (i + 1) % n;
+            }
+        }
+        if (nearest == std::numeric_limits<double>::max()) {
+            // Nothing to the right (a hole outside the outer loop): the nearest point of the polygon.
+            double best = std::numeric_limits<double>::max();
+            for (std::size_t i = 0; i < n; ++i) {
+                double const d = std::hypot(uv[polygon[i]][0] - mp[0], uv[polygon[i]][1] - mp[1]);
+                if (d < best) {
+                    best = d;
+                    chosen = i;
+                }
+            }
+        } else {
+            // A corner of the polygon inside the triangle (M, crossing, chosen) hides the chosen one: take the one
+            // of them nearest in angle to the ray.
+            Uv const& pp = uv[polygon[chosen]];
+            Uv const crossing{nearest, mp[1]};
+            double bestSlope = std::numeric_limits<double>::max();
+            for (std::size_t i = 0; i < n; ++i) {
+                Uv const& q = uv[polygon[i]];
+                if (i == chosen || !(q[0] >= mp[0])) {
+                    continue;
+                }
+                bool const upper = pp[1] >= mp[1];
+                auto const side = [](Uv const& a, Uv const& b, Uv const& c) {
+                    return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+                };
+                bool const inside = upper ? side(mp, crossing, q) >= 0 && side(crossing, pp, q) >= 0 &&
+                                                side(pp, mp, q) >= 0
+                                          : side(mp, pp, q) >= 0 && side(pp, crossing, q) >= 0 &&
+                                                side(crossing, mp, q) >= 0;
+                if (inside) {
+                    double const slope = std::abs(q[1] - mp[1]) / std::max(q[0] - mp[0], 1e-300);
+                    if (slope < bestSlope) {
+                        bestSlope = slope;
+                        chosen = i;
+                    }
+                }
+            }
+        }
+        std::vector<std::uint32_t> spliced;
+        spliced.reserve(n + hole.size() + 2);
+        spliced.insert(spliced.end(), polygon.begin(), polygon.begin() + static_cast<std::ptrdiff_t>(chosen) + 1);
+        for (std::size_t k = 0; k <= hole.size(); ++k) {
+            spliced.push_back(hole[(m + k) % hole.size()]);
+        }
+        spliced.insert(spliced.end(), polygon.begin() + static_cast<std::ptrdiff_t>(chosen), polygon.end());
+        polygon = std::move(spliced);
+    }
+}
+
+// Deviations of the edges of one face by edge, each worked out once: an edge's ends never move.
+using Deviations = std::unordered_map<std::uint64_t, double>;
+
+// How far the midpoint of the chord a-b stands off the surface, measured along the surface's normal at the middle
+// of its parameters (a shift along the surface, as an uneven parametrisation makes, is no error of the shape).
+double deviation(Layout const& layout, std::uint32_t a, std::uint32_t b)
+{
+    FaceScratch const& s = layout.s_;
+    Uv const mid{(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2};
+    Vector3 const chord{(s.xyz[a][0] + s.xyz[b][0]) / 2, (s.xyz[a][1] + s.xyz[b][1]) / 2,
+                        (s.xyz[a][2] + s.xyz[b][2]) / 2};
+    Vector3 n{};
+    Vector3 const p = layout.surface_.at(mid, &n);
+    Vector3 const d = minus(p, chord);
+    return lengthOf(n) > 0 ? std::abs(dot(d, n)) : lengthOf(d);
+}
+
+// Flips inner edges that stand off the surface by more than `goodEnough` where the other diagonal of their two
+// triangles is better: its midpoint lies nearer the surface (so that strips run along the directions a surface is
+// straight in, as a cylinder's sides), or, as near, it is shorter. Only flips that keep both triangles counter-clockwise in the parameter plane.
+void flip(Layout& layout, Deviations& deviations, double goodEnough)
+{
+    FaceScratch& s = layout.s_;
+    // Counter-clockwise by more than rounding, so that no flip makes a triangle of three points of a straight run.
+    auto const orient = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        Uv const& p = s.uv[a];
+        Uv const& q = s.uv[b];
+        Uv const& r = s.uv[c];
+        double const area = (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
+        double const qq = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]);
+        double const rr = (r[0] - p[0]) * (r[0] - p[0]) + (r[1] - p[1]) * (r[1] - p[1]);
+        return area - 1e-10 * std::sqrt(qq * rr);
+    };
+    auto const deviationOf = [&](std::uint32_t a, std::uint32_t b) {
+        auto const [it, added] = deviations.try_emplace(edgeKey(a, b), 0.0);
+        if (added) {
+            it->second = deviation(layout, a, b);
+        }
+        return it->second;
+    };
+    auto const better = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+        // Is c-d better than a-b? An edge that already follows the surface well is kept as it is.
+        double const now = deviationOf(a, b);
+        if (now <= goodEnough) {
+            return false;
+        }
+        double const then = deviationOf(c, d);
+        double const scale = lengthOf(minus(s.xyz[a], s.xyz[b])) + lengthOf(minus(s.xyz[c], s.xyz[d]));
+        if (then < now - 1e-9 * scale) {
+            return true;
+        }
+        return then <= now + 1e-9 * scale &&
+               lengthOf(minus(s.xyz[c], s.xyz[d])) < 0.999 * lengthOf(minus(s.xyz[a], s.xyz[b]));
+    };
+    // Per pass the sides of all triangles sorted by edge, so that the two sides of an inner edge lie together; a
+    // triangle flipped in a pass is left alone for the rest of it.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>>& sides = s.sides;
+    std::vector<std::uint8_t>& touched = s.touched;
+    for (int pass = 0; pass < 8; ++pass) {
+        sides.clear();
+        for (std::size_t t = 0; t < s.triangles.size(); ++t) {
+            for (std::uint32_t k = 0; k < 3; ++k) {
+                sides.emplace_back(edgeKey(s.triangles[t][k], s.triangles[t][(k + 1) % 3]),
+                                   static_cast<std::uint32_t>(t * 3 + k));
+            }
+        }
+        std::sort(sides.begin(), sides.end());
+        touched.assign(s.triangles.size(), 0);
+        bool flipped = false;
+        for (std::size_t i = 0; i + 1 < sides.size(); ++i) {
+            if (sides[i].first != sides[i + 1].first) {
+                continue;
+            }
+            std::size_t const t = sides[i].second / 3;
+            std::uint32_t const k = sides[i].second % 3;
+            std::size_t const u = sides[i + 1].second / 3;
+            std::uint32_t const j = sides[i + 1].second % 3;
+            ++i;
+            if (t == u || touched[t] != 0 || touched[u] != 0) {
+                continue;
+            }
+            auto& tri = s.triangles[t];
+            auto& other = s.triangles[u];
+            std::uint32_t const a = tri[k];
+            std::uint32_t const b = tri[(k + 1) % 3];
+            // t = (a, b, c), u = (b, a, d)
+            if (other[j] != b || other[(j + 1) % 3] != a) {
+                continue;
+            }
+            std::uint32_t const c = tri[(k + 2) % 3];
+            std::uint32_t const d = other[(j + 2) % 3];
+            if (c == d || !(orient(c, a, d) > 0) || !(orient(d, b, c) > 0) || !better(a, b, c, d)) {
+                continue;
+            }
+            tri = {c, a, d};
+            other = {d, b, c};
+            touched[t] = 1;
+            touched[u] = 1;
+            flipped = true;
+        }
+        if (!flipped) {
+            break;
+        }
+    }
+}
+
+// Splits the triangles' inner edges (never the boundary) until they follow the surface within the tolerance.
+void refine(Layout& layout, SurfaceTolerance const& tolerance, Deviations& deviations)
+{
+    FaceScratch& s = layout.s_;
+    std::vector<std::uint64_t>& boundary = s.boundaryEdges;
+    std::sort(boundary.begin(), boundary.end());
+    std::unordered_map<std::uint64_t, std::uint32_t> midpoints;
+    constexpr std::uint32_t keep = newPoint;
+    auto const isBoundary = [&](std::uint32_t a, std::uint32_t b) {
+        return std::binary_search(boundary.begin(), boundary.end(), edgeKey(a, b));
+    };
+    // A chord of length L across an arc of angle θ stands off it by about L tan(θ / 4) / 2: the chord rule of
+    // circles (split past the deviation, but not below the turn of the most segments, always past that of the
+    // fewest) read on the chord's own bulge, so that surfaces whose normal does not turn along a curve (a torus's
+    // crest) are cut as well.
+    double const fine = std::tan(tolerance.fineAngle / 4) / 2;
+    double const coarse = std::tan(tolerance.coarseAngle / 4) / 2;
+    auto const needsSplit = [&](std::uint32_t a, std::uint32_t b) {
+        auto const [known, added] = deviations.try_emplace(edgeKey(a, b), 0.0);
+        if (added) {
+            known->second = deviation(layout, a, b);
+        }
+        double const bulge = known->second;
+        double const length = lengthOf(minus(s.xyz[a], s.xyz[b]));
+        double const angle = turn(s.normal[a], s.normal[b]);
+        return angle > tolerance.coarseAngle || bulge > coarse * length ||
+               (bulge > tolerance.deviation && (angle > tolerance.fineAngle || bulge > fine * length));
+    };
+    // Kept over the rounds: an edge found good stays so, and one split is gone from the triangles.
+    for (int round = 0; round < 16 && s.triangles.size() < maxTriangles; ++round) {
+        bool changed = false;
+        auto const midpointOf = [&](std::uint32_t a, std::uint32_t b) {
+            auto const [it, added] = midpoints.try_emplace(edgeKey(a, b), keep);
+            if (added && !isBoundary(a, b)) {
+                if (needsSplit(a, b)) {
+                    it->second = layout.addOnSurface({(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2});
+                }
+            }
+            return it->second;
+        };
+        for (auto const& t : s.triangles) {
+            bool marked = false;
+            for (int k = 0; k < 3; ++k) {
+                marked = midpointOf(t[k], t[(k + 1) % 3]) != keep || marked;
+            }
+            // A triangle that faces away from the surface (its corners far apart along a curved parametrisation)
+            // is split along its longest inner edge, whatever the bulges say.
+            Vector3 const facing = cross(minus(s.xyz[t[1]], s.xyz[t[0]]), minus(s.xyz[t[2]], s.xyz[t[0]]));
+            Vector3 const n = s.normal[t[0]];
+            if (marked || !(lengthOf(n) > 0) || dot(facing, n) > 0) {
+                continue;
+            }
+            int longest = -1;
+            double best = 0;
+            for (int k = 0; k < 3; ++k) {
+                std::uint32_t const a = t[static_cast<std::size_t>(k)];
+                std::uint32_t const b = t[static_cast<std::size_t>((k + 1) % 3)];
+                double const length = lengthOf(minus(s.xyz[a], s.xyz[b]));
+                if (!isBoundary(a, b) && length > best) {
+                    best = length;
+                    longest = k;
+                }
+            }
+            if (longest >= 0) {
+                std::uint32_t const a = t[static_cast<std::size_t>(longest)];
+                std::uint32_t const b = t[static_cast<std::size_t>((longest + 1) % 3)];
+                midpoints[edgeKey(a, b)] = layout.addOnSurface({(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2});
+            }
+        }
+        s.next.clear();
+        for (auto const& t : s.triangles) {
+            std::array<std::uint32_t, 3> m{midpointOf(t[0], t[1]), midpointOf(t[1], t[2]), midpointOf(t[2], t[0])};
+            int const count = (m[0] != keep) + (m[1] != keep) + (m[2] != keep);
+            if (count == 0) {
+                s.next.push_back(t);
+                continue;
+            }
+            changed = true;
+            if (count == 3) {
+                s.next.push_back({t[0], m[0], m[2]});
+                s.next.push_back({m[0], t[1], m[1]});
+                s.next.push_back({m[2], m[1], t[2]});
+                s.next.push_back({m[0], m[1], m[2]});
+                continue;
+            }
+            // Rotate so that the first split edge is t0 → t1 (and a second, if any, t1 → t2 or t2 → t0).
+            int r = 0;
+            while (m[static_cast<std::size_t>(r)] == keep || (count == 2 && m[static_cast<std::size_t>((r + 1) % 3)] == keep)) {
+                ++r;
+            }
+            std::array<std::uint32_t, 3> const c{t[static_cast<std::size_t>(r)], t[static_cast<std::size_t>((r + 1) % 3)],
+                                                 t[static_cast<std::size_t>((r + 2) % 3)]};
+            std::array<std::uint32_t, 3> const cm{m[static_cast<std::size_t>(r)], m[static_cast<std::size_t>((r + 1) % 3)],
+                                                  m[static_cast<std::size_t>((r + 2) % 3)]};
+            if (count == 1) {
+                s.next.push_back({c[0], cm[0], c[2]});
+                s.next.push_back({cm[0], c[1], c[2]});
+            } else {
+                s.next.push_back({cm[0], c[1], cm[1]});
+                s.next.push_back({c[0], cm[0], cm[1]});
+                s.next.push_back({c[0], cm[1], c[2]});
+            }
+        }
+        s.triangles.swap(s.next);
+        if (!changed) {
+            break;
+        }
+        flip(layout, deviations, tolerance.deviation / 4);
+    }
+}
+
+} // namespace
+
+bool tessellateFace(Surface const& surface, bool sameSense, FaceBoundary const& boundary,
+                    SurfaceTolerance const& tolerance, Mesh& mesh, FaceScratch& scratch, std::string& fault)
+{
+    FaceScratch& s = scratch;
+    s.uv.clear();
+    s.xyz.clear();
+    s.normal.clear();
+    s.meshIndex.clear();
+    s.triangles.clear();
+    s.boundaryEdges.clear();
+    Layout layout(surface, mesh, s);
+    // A size for relative tolerances: the extent of the boundary.
+    double scale = 0;
+    for (std::uint32_t const i : boundary.indices) {
+        for (int k = 0; k < 3; ++k) {
+            scale = std::max(scale, std::abs(mesh.points[i][static_cast<std::size_t>(k)] -
+                                             mesh.points[boundary.indices.front()][static_cast<std::size_t>(k)]));
+        }
+    }
+    scale = std::max(scale, 1e-12);
+    std::vector<Ring> rings;
+    for (std::size_t l = 0; l + 1 < boundary.loopStarts.size(); ++l) {
+        if (boundary.loopStarts[l + 1] - boundary.loopStarts[l] >= 2) {
+            rings.push_back(layOut(layout, boundary, l, scale));
+        }
+    }
+    if (!closeSeams(layout, rings, scale, fault)) {
+        return false;
+    }
+    std::erase_if(rings, [](Ring const& r) { return r.vertices.size() < 3; });
+    if (rings.empty()) {
+        fault = "the face's loops bound no area on its surface";
+        return false;
+    }
+    // The outer ring: the largest; holes moved by whole periods to lie in it, then wound against it.
+    std::size_t outer = 0;
+    std::vector<double> areas;
+    for (Ring const& r : rings) {
+        areas.push_back(ringArea(s.uv, r.vertices));
+    }
+    for (std::size_t r = 1; r < rings.size(); ++r) {
+        outer = std::abs(areas[r]) > std::abs(areas[outer]) ? r : outer;
+    }
+    double low[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    double high[2] = {-low[0], -low[1]};
+    for (std::uint32_t const v : rings[outer].vertices) {
+        for (int k = 0; k < 2; ++k) {
+            low[k] = std::min(low[k], s.uv[v][static_cast<std::size_t>(k)]);
+            high[k] = std::max(high[k], s.uv[v][static_cast<std::size_t>(k)]);
+        }
+    }
+    for (std::size_t r = 0; r < rings.size(); ++r) {
+        if (r != outer) {
+            for (int k = 0; k < 2; ++k) {
+                double const period = k == 0 ? surface.uPeriod : surface.vPeriod;
+                auto const kk = static_cast<std::size_t>(k);
+                double const first = s.uv[rings[r].vertices.front()][kk];
+                double const shift = wrapNear(first, (low[k] + high[k]) / 2, period) - first;
+                for (std::uint32_t const v : rings[r].vertices) {
+                    s.uv[v][kk] += shift;
+                }
+            }
+        }
+        bool const wantCounterClockwise = r == outer;
+        if ((areas[r] > 0) != wantCounterClockwise) {
+            std::reverse(rings[r].vertices.begin(), rings[r].vertices.end());
+        }
+        for (std::size_t i = 0; i < rings[r].vertices.size(); ++i) {
+            s.boundaryEdges.push_back(
+                edgeKey(rings[r].vertices[i], rings[r].vertices[(i + 1) % rings[r].vertices.size()]));
+        }
+    }
+    bridgeHoles(s.uv, rings, outer, s.polygon);
+    triangulatePolygon(s.uv, s.polygon, s.triangles, s.ring);
+    Deviations deviations;
+    flip(layout, deviations, tolerance.deviation / 4);
+    refine(layout, tolerance, deviations);
+    // Into the mesh: new points added, triangles whose corners are two mesh points at once (at a pole) dropped.
+    for (std::size_t v = 0; v < s.uv.size(); ++v) {
+        if (s.meshIndex[v] == newPoint) {
+            s.meshIndex[v] = mesh.addPoint(s.xyz[v]);
+        }
+    }
+    mesh.normals.resize(mesh.indices.size(), Vector3{0, 0, 0});
+    double const sign = sameSense ? 1.0 : -1.0;
+    for (auto const& t : s.triangles) {
+        std::array<std::uint32_t, 3> corners{t[0], sameSense ? t[1] : t[2], sameSense ? t[2] : t[1]};
+        std::uint32_t const a = s.meshIndex[corners[0]];
+        std::uint32_t const b = s.meshIndex[corners[1]];
+        std::uint32_t const c = s.meshIndex[corners[2]];
+        if (a == b || b == c || c == a) {
+            continue;
+        }
+        mesh.addFace({a, b, c}, true);
+        for (std::uint32_t const corner : corners) {
+            Vector3 n = s.normal[corner];
+            if (!(lengthOf(n) > 0)) {
+                // At a pole the normal is that of the triangle.
+                n = cross(minus(mesh.points[b], mesh.points[a]), minus(mesh.points[c], mesh.points[a]));
+                double const length = lengthOf(n);
+                n = length > 0 ? Vector3{n[0] / length, n[1] / length, n[2] / length} : Vector3{0, 0, 1};
+                n = {n[0] * sign, n[1] * sign, n[2] * sign};
+            }
+            mesh.normals.push_back({n[0] * sign, n[1] * sign, n[2] * sign});
+        }
+    }
+    return true;
+}
+
+} // namespace zet::ifc::geometry
