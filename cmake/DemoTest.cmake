@@ -10,12 +10,13 @@ find_path(ZETDRAW_DEMO_CHECK_STB stb_image.h PATH_SUFFIXES stb)
 find_path(ZETDRAW_DEMO_CHECK_JSON nlohmann/json.hpp)
 find_path(ZETDRAW_DEMO_CHECK_OSMESA GL/osmesa.h)
 find_path(ZETDRAW_DEMO_CHECK_PNG png.h)
+find_path(ZETDRAW_DEMO_CHECK_MESHOPTIMIZER meshoptimizer.h)
 mark_as_advanced(ZETDRAW_DEMO_CHECK_TINYGLTF ZETDRAW_DEMO_CHECK_STB ZETDRAW_DEMO_CHECK_JSON
-                 ZETDRAW_DEMO_CHECK_OSMESA ZETDRAW_DEMO_CHECK_PNG)
+                 ZETDRAW_DEMO_CHECK_OSMESA ZETDRAW_DEMO_CHECK_PNG ZETDRAW_DEMO_CHECK_MESHOPTIMIZER)
 if(NOT ZETDRAW_DEMO_CHECK_TINYGLTF OR NOT ZETDRAW_DEMO_CHECK_STB OR NOT ZETDRAW_DEMO_CHECK_JSON
-   OR NOT ZETDRAW_DEMO_CHECK_OSMESA OR NOT ZETDRAW_DEMO_CHECK_PNG)
+   OR NOT ZETDRAW_DEMO_CHECK_OSMESA OR NOT ZETDRAW_DEMO_CHECK_PNG OR NOT ZETDRAW_DEMO_CHECK_MESHOPTIMIZER)
     message(WARNING "The demo's tests are left out: its packages are missing. Install them with\n"
-                    "  sudo apt-get install libtinygltf-dev nlohmann-json3-dev libstb-dev libosmesa6-dev libpng-dev\n"
+                    "  sudo apt-get install libtinygltf-dev nlohmann-json3-dev libstb-dev libosmesa6-dev libpng-dev libmeshoptimizer-dev\n"
                     "or configure with -DZETDRAW_BUILD_DEMO=OFF.")
     return()
 endif()

@@ -4,8 +4,16 @@ ZETDRAW_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libglu1-mesa-dev libgte
     libcgal-dev libgmp-dev libmpfr-dev libstb-dev)
 # What scripts/fuzz.sh needs on top: clang and its libFuzzer and sanitizer runtimes.
 ZETDRAW_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-# What the demo host (Apps/) needs besides: glTF writer, JSON and image headers, OSMesa, libpng.
-ZETDRAW_DEMO_PACKAGES=(libtinygltf-dev nlohmann-json3-dev libstb-dev libosmesa6-dev libpng-dev)
+# What the demo host (Apps/) needs besides: glTF writer, JSON and image headers, OSMesa, libpng, meshoptimizer
+# (the .glb's compression and levels of detail); Node.js and npm for the checks of the .glb (scripts/node: the
+# glTF validator and three.js's loader, installed there by scripts/test.sh with npm ci).
+ZETDRAW_DEMO_PACKAGES=(libtinygltf-dev nlohmann-json3-dev libstb-dev libosmesa6-dev libpng-dev libmeshoptimizer-dev
+    nodejs)
+# Debian's npm only where no npm is there: a Node.js from elsewhere (NodeSource's nodejs package) brings its own npm
+# and conflicts with Debian's.
+if ! command -v npm >/dev/null 2>&1; then
+    ZETDRAW_DEMO_PACKAGES+=(npm)
+fi
 # What the Python package zetdraw (Apps/Python) needs: the interpreter's headers, pybind11, NumPy; Dask's distributed
 # for `python3 -m zetdraw.batch`, pytest for its tests.
 ZETDRAW_PYTHON_PACKAGES=(python3-dev python3-pybind11 python3-numpy python3-distributed python3-pytest)

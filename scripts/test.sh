@@ -19,6 +19,10 @@ source scripts/packages.sh
 bash scripts/install-deps.sh "${ZETDRAW_BUILD_PACKAGES[@]}" "${ZETDRAW_DEMO_PACKAGES[@]}" \
     "${ZETDRAW_PYTHON_PACKAGES[@]}" "${ZETDRAW_FUZZ_PACKAGES[@]}" "${ZETDRAW_WASM_PACKAGES[@]}" \
     "${ZETDRAW_WEB_PACKAGES[@]}"
+# The checks of the .glb in node (glTF validator, three.js), pinned by scripts/node/package-lock.json.
+if [ ! -d scripts/node/node_modules/three ] || [ scripts/node/package-lock.json -nt scripts/node/node_modules ]; then
+    (cd scripts/node && npm ci --no-audit --no-fund)
+fi
 
 cores="$(nproc)"
 export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-${cores}}"

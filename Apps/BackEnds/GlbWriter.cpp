@@ -1,5 +1,6 @@
 #include "GlbWriter.h"
 
+#include "GlbCompression.h"
 #include "Image.h"
 #include "OutputFile.h"
 #include "SceneTypes.h"
@@ -11,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -34,6 +36,9 @@ static_assert(sizeof(std::array<float, 3>) == 3 * sizeof(float));
 static_assert(sizeof(std::array<std::uint32_t, 3>) == 3 * sizeof(std::uint32_t));
 static_assert(sizeof(std::array<float, 4>) == 4 * sizeof(float));
 
+constexpr int componentByte = 5120;
+constexpr int componentUnsignedByte = 5121;
+constexpr int componentUnsignedShort = 5123;
 constexpr int componentFloat = 5126;
 constexpr int componentUnsignedInt = 5125;
 constexpr int targetArrayBuffer = 34962;
@@ -41,6 +46,7 @@ constexpr int targetElementArrayBuffer = 34963;
 constexpr int modeLines = 1;
 constexpr int modeTriangles = 4;
 constexpr std::uint64_t largestGlb = 0xFFFFFFFFu; // the header's length is 32 bits
+constexpr double positionTolerance = 1e-4;         // metres: what quantized positions may move
 
 std::uint64_t aligned(std::uint64_t n)
 {
@@ -162,9 +168,11 @@ struct MeshShape {
 };
 
 struct View {
-    std::uint64_t offset = 0;
+    std::uint64_t offset = 0; // in the binary chunk, or in the fallback buffer when encoded
     std::uint64_t length = 0;
     int target = 0; // 0: none (an image)
+    std::optional<EncodedView> encoded; // EXT_meshopt_compression
+    std::uint64_t encodedOffset = 0;    // in the binary chunk
 };
 
 struct Accessor {
@@ -175,6 +183,7 @@ struct Accessor {
     bool bounds = false;
     std::array<float, 3> low{};
     std::array<float, 3> high{};
+    bool normalized = false; // integers read as fractions (quantized normals, texture coordinates, colours)
 };
 
 // Accessor numbers of one mesh's lists; -1 for a list it lacks.
@@ -202,6 +211,24 @@ struct GltfNode {
     std::string name;
     int mesh = -1;
     std::optional<Matrix> matrix;
+    bool shared = false;   // an instance drawing a mesh that others draw too
+    int batch = -1;        // the batch it draws (EXT_mesh_gpu_instancing), by number in Layout::batches
+    int lod = -1;          // the glTF mesh of its lower level of detail (MSFT_lod)
+    bool absorbed = false; // drawn by a batch whose node is another: no node of its own
+};
+
+// Instances of one mesh in one appearance under one parent, drawn by one node with EXT_mesh_gpu_instancing.
+struct Batch {
+    std::vector<std::array<float, 3>> translations;
+    std::vector<std::array<float, 4>> rotations; // empty when every one is none
+    std::vector<std::array<float, 3>> scales;    // empty when every one is 1
+    std::vector<float> features;                 // empty when no member is a product of its own
+    std::vector<GroupId> products;               // by feature id: the group whose identity a feature carries
+    bool unowned = false;                        // some member has no product of its own: the null feature id
+    int translation = -1;
+    int rotation = -1;
+    int scale = -1;
+    int feature = -1;
 };
 
 // An element's loops as one line primitive: each loop closed, each point to the next.
@@ -247,6 +274,15 @@ struct Layout {
     std::vector<std::uint32_t> lineNodes;
     std::vector<GltfMesh> meshes;
     std::vector<GltfNode> nodes;
+    std::vector<Batch> batches;
+    std::vector<std::vector<std::uint32_t>> lodIndices; // by MeshId: the simplified triangles (empty: none)
+    std::vector<int> lodAccessor;                       // by MeshId: their accessor, or -1
+    std::vector<std::uint32_t> lodNodes;                // the nodes (by number in `nodes`) with a lower level
+    // With compression: the frames that the positions are quantized in (none: floats).
+    std::vector<std::optional<QuantizationFrame>> meshFrames; // by MeshId
+    std::vector<std::optional<QuantizationFrame>> expandedFrames;
+    std::vector<std::optional<QuantizationFrame>> lineFrames;
+    std::uint64_t fallbackSize = 0; // the uncompressed lists' bytes, which no file holds
     std::vector<MaterialKey> materials;
     std::vector<EmbeddedTexture> textures; // the checker, when used, and the appearances' images, each once
     std::vector<TextureImage const*> unencodable;
@@ -255,7 +291,7 @@ struct Layout {
     std::uint32_t addView(std::uint64_t length, int target)
     {
         std::uint64_t const offset = aligned(binarySize); // every component type used here wants 4-byte alignment
-        views.push_back({offset, length, target});
+        views.push_back({offset, length, target, std::nullopt, 0});
         binarySize = offset + length;
         return static_cast<std::uint32_t>(views.size() - 1);
     }
@@ -366,7 +402,328 @@ Lines linesOf(Scene const& scene, std::uint32_t node)
     return lines;
 }
 
-Layout layOut(Scene const& scene, GlbOptions const& options)
+// Each group's parent as the tree has it: noGroup for one under the root, whose chain of parents is broken or
+// loops, or whose parent has no node (a group on an instance).
+std::vector<GroupId> resolvedParents(GlbIdentity const& identity)
+{
+    std::size_t const groups = identity.groups.size();
+    std::vector<GroupId> parent(groups, noGroup);
+    for (std::size_t g = 0; g < groups; ++g) {
+        GroupId const up = identity.groups[g].parent;
+        if (up >= groups || up == g || identity.groups[up].onInstance) {
+            continue;
+        }
+        // A chain longer than the groups loops: followed at most that far.
+        GroupId at = up;
+        std::size_t steps = 0;
+        while (at != noGroup && at < groups && at != g && steps++ < groups) {
+            at = identity.groups[at].parent;
+        }
+        if (at != g && steps <= groups) {
+            parent[g] = up;
+        }
+    }
+    return parent;
+}
+
+// The group whose node an instance's node hangs under (noGroup: the root), and the group on the instance itself
+// (noGroup: none).
+std::pair<GroupId, GroupId> placeOf(Scene::Node const& node, GlbIdentity const& identity,
+                                    std::vector<GroupId> const& parent)
+{
+    GroupId const group = node.group;
+    if (group >= identity.groups.size()) {
+        return {noGroup, noGroup};
+    }
+    if (identity.groups[group].onInstance) {
+        return {parent[group], group};
+    }
+    return {group, noGroup};
+}
+
+// Translation, rotation (a unit quaternion x, y, z, w) and scale of a matrix without shear that does not mirror.
+struct Trs {
+    std::array<float, 3> translation{};
+    std::array<float, 4> rotation{0, 0, 0, 1};
+    std::array<float, 3> scale{1, 1, 1};
+};
+
+Trs trsOf(Matrix const& m)
+{
+    Trs trs;
+    double s[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        s[i] = std::sqrt(m[i * 3] * m[i * 3] + m[i * 3 + 1] * m[i * 3 + 1] + m[i * 3 + 2] * m[i * 3 + 2]);
+        trs.scale[i] = static_cast<float>(s[i]);
+        trs.translation[i] = static_cast<float>(m[9 + i]);
+    }
+    // r(i, j): row i, column j of the rotation; column j is the image of axis j, which is our row j.
+    auto const r = [&](std::size_t i, std::size_t j) { return m[j * 3 + i] / s[j]; };
+    double const trace = r(0, 0) + r(1, 1) + r(2, 2);
+    double q[4]; // x, y, z, w
+    if (trace > 0) {
+        double const t = 2 * std::sqrt(1 + trace);
+        q[3] = t / 4;
+        q[0] = (r(2, 1) - r(1, 2)) / t;
+        q[1] = (r(0, 2) - r(2, 0)) / t;
+        q[2] = (r(1, 0) - r(0, 1)) / t;
+    } else if (r(0, 0) > r(1, 1) && r(0, 0) > r(2, 2)) {
+        double const t = 2 * std::sqrt(1 + r(0, 0) - r(1, 1) - r(2, 2));
+        q[3] = (r(2, 1) - r(1, 2)) / t;
+        q[0] = t / 4;
+        q[1] = (r(0, 1) + r(1, 0)) / t;
+        q[2] = (r(0, 2) + r(2, 0)) / t;
+    } else if (r(1, 1) > r(2, 2)) {
+        double const t = 2 * std::sqrt(1 + r(1, 1) - r(0, 0) - r(2, 2));
+        q[3] = (r(0, 2) - r(2, 0)) / t;
+        q[0] = (r(0, 1) + r(1, 0)) / t;
+        q[1] = t / 4;
+        q[2] = (r(1, 2) + r(2, 1)) / t;
+    } else {
+        double const t = 2 * std::sqrt(1 + r(2, 2) - r(0, 0) - r(1, 1));
+        q[3] = (r(1, 0) - r(0, 1)) / t;
+        q[0] = (r(0, 2) + r(2, 0)) / t;
+        q[1] = (r(1, 2) + r(2, 1)) / t;
+        q[2] = t / 4;
+    }
+    double const length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    for (std::size_t i = 0; i < 4; ++i) {
+        trs.rotation[i] = static_cast<float>(q[i] / length); // the validator wants unit quaternions
+    }
+    return trs;
+}
+
+// The matrix that places a mesh quantized in `frame` where `m` places the mesh: points go through the frame first.
+Matrix dequantized(QuantizationFrame const& frame, Matrix const& m)
+{
+    Matrix r = m;
+    for (std::size_t i = 0; i < 9; ++i) {
+        r.values[i] = m[i] * frame.step;
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+        r.values[9 + k] = m[9 + k] + frame.low[0] * m[k] + frame.low[1] * m[3 + k] + frame.low[2] * m[6 + k];
+    }
+    return r;
+}
+
+// With compression, the frame that each mesh's positions are quantized in, and each element's (by node; it is the
+// node's matrix). A mesh that only instances draw has its own box's frame; the meshes that one element alone
+// draws have the element's frame, whose box holds its loops too; a mesh drawn otherwise, and every mesh of an
+// element that draws one, keep floats.
+std::vector<std::optional<QuantizationFrame>> chooseFrames(Scene const& scene, std::vector<bool> const& expand,
+                                                           GlbOptions const& options, Layout& layout)
+{
+    constexpr std::int64_t none = -1;
+    constexpr std::int64_t instances = -2;
+    constexpr std::int64_t mixed = -3;
+    std::vector<std::int64_t> owner(scene.meshes.size(), none); // an element's node, or one of the above
+    std::vector<double> scale(scene.meshes.size(), 0.0);        // the largest that an instance stretches it by
+    std::vector<std::size_t> uses(scene.meshes.size(), 0);
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        if (expand[n]) {
+            continue;
+        }
+        Scene::Node const& node = scene.nodes[n];
+        std::int64_t const want = node.world ? instances : static_cast<std::int64_t>(n);
+        for (MeshId const id : scene.meshesOf(node)) {
+            owner[id] = owner[id] == none || owner[id] == want ? want : mixed;
+            ++uses[id];
+            for (std::size_t row = 0; row < 3 && node.world; ++row) {
+                Matrix const& m = *node.world;
+                scale[id] = std::max(scale[id], std::sqrt(m[row * 3] * m[row * 3] + m[row * 3 + 1] * m[row * 3 + 1] +
+                                                          m[row * 3 + 2] * m[row * 3 + 2]));
+            }
+        }
+    }
+    layout.meshFrames.assign(scene.meshes.size(), std::nullopt);
+    for (std::size_t id = 0; id < scene.meshes.size(); ++id) {
+        // A node per instance with the frame in its matrix writes that matrix in full (no identity left out, long
+        // numbers): without batches, a mesh drawn by many nodes keeps floats, which cost less than those matrices.
+        bool const fewNodes = options.gpuInstancesFrom > 0 || uses[id] <= 16;
+        if (owner[id] == instances && scale[id] > 0 && fewNodes) {
+            // The tolerance holds in the model: a mesh in millimetres placed at a thousandth has 0.1 of its units.
+            layout.meshFrames[id] =
+                quantizationFrame(scene.meshes[id]->low, scene.meshes[id]->high, positionTolerance / scale[id]);
+        }
+    }
+    std::vector<std::optional<QuantizationFrame>> elementFrames(scene.nodes.size());
+    std::size_t nextLines = 0;
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        if (scene.nodes[n].world) {
+            continue;
+        }
+        constexpr float inf = std::numeric_limits<float>::infinity();
+        std::array<float, 3> low{inf, inf, inf};
+        std::array<float, 3> high{-inf, -inf, -inf};
+        auto const grow = [&](std::array<float, 3> const& a, std::array<float, 3> const& b) {
+            for (std::size_t i = 0; i < 3; ++i) {
+                low[i] = std::min(low[i], a[i]);
+                high[i] = std::max(high[i], b[i]);
+            }
+        };
+        bool own = true;
+        for (MeshId const id : scene.meshesOf(scene.nodes[n])) {
+            own = own && owner[id] == static_cast<std::int64_t>(n);
+            if (!scene.meshes[id]->triangles.empty()) {
+                grow(scene.meshes[id]->low, scene.meshes[id]->high);
+            }
+        }
+        if (nextLines < layout.lineNodes.size() && layout.lineNodes[nextLines] == n) {
+            Accessor const& points = layout.accessors[static_cast<std::size_t>(layout.lines[nextLines++].position)];
+            grow(points.low, points.high);
+        }
+        elementFrames[n] = own ? quantizationFrame(low, high, positionTolerance) : std::nullopt;
+        for (MeshId const id : scene.meshesOf(scene.nodes[n])) {
+            if (owner[id] == static_cast<std::int64_t>(n)) {
+                layout.meshFrames[id] = elementFrames[n];
+            }
+        }
+    }
+    for (std::uint32_t const n : layout.lineNodes) {
+        layout.lineFrames.push_back(elementFrames[n]);
+    }
+    for (MeshShape const& shape : layout.expandedShapes) {
+        layout.expandedFrames.push_back(quantizationFrame(shape.low, shape.high, positionTolerance));
+    }
+    return elementFrames;
+}
+
+// Gathers the nodes that share a glTF mesh and a parent into batches of at least `from` instances: the first
+// member's node draws them all, the others have none. Instances stay in node order within a batch.
+void batchInstances(Scene const& scene, GlbIdentity const& identity, std::uint32_t from, Layout& layout)
+{
+    if (from == 0) {
+        return;
+    }
+    std::vector<GroupId> const parent = resolvedParents(identity);
+    using Key = std::pair<int, GroupId>; // glTF mesh, parent group
+    std::map<Key, std::vector<std::uint32_t>> members;
+    for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
+        GltfNode const& node = layout.nodes[n];
+        // Mirrored instances keep their nodes: viewers turn the winding per node (three.js's InstancedMesh does it
+        // for the whole batch only), so that in a batch their faces would turn inward.
+        if (node.shared && scene.nodes[n].world->determinant() > 0) {
+            members[{node.mesh, placeOf(scene.nodes[n], identity, parent).first}].push_back(
+                static_cast<std::uint32_t>(n));
+        }
+    }
+    std::vector<std::vector<std::uint32_t> const*> chosen;
+    for (auto const& [key, list] : members) {
+        if (list.size() >= from) {
+            chosen.push_back(&list);
+        }
+    }
+    // In the order of their first members, so that the file follows the model.
+    std::sort(chosen.begin(), chosen.end(), [](auto const* a, auto const* b) { return a->front() < b->front(); });
+    for (auto const* list : chosen) {
+        Batch batch;
+        bool rotated = false;
+        bool scaled = false;
+        std::unordered_map<GroupId, std::uint32_t> featureOf; // a product's instances share its feature id
+        for (std::uint32_t const n : *list) {
+            MeshId const id = scene.meshesOf(scene.nodes[n])[0];
+            Matrix const& world = *scene.nodes[n].world;
+            Trs const trs = trsOf(id < layout.meshFrames.size() && layout.meshFrames[id]
+                                      ? dequantized(*layout.meshFrames[id], world)
+                                      : world);
+            batch.translations.push_back(trs.translation);
+            batch.rotations.push_back(trs.rotation);
+            batch.scales.push_back(trs.scale);
+            rotated = rotated || trs.rotation != std::array<float, 4>{0, 0, 0, 1};
+            scaled = scaled || trs.scale != std::array<float, 3>{1, 1, 1};
+            GroupId const own = placeOf(scene.nodes[n], identity, parent).second;
+            if (own == noGroup) {
+                batch.unowned = true;
+                batch.features.push_back(-1.0f); // made the null feature id below
+            } else {
+                auto const [it, added] = featureOf.try_emplace(own, static_cast<std::uint32_t>(batch.products.size()));
+                if (added) {
+                    batch.products.push_back(own);
+                }
+                batch.features.push_back(static_cast<float>(it->second));
+            }
+        }
+        if (!rotated) {
+            batch.rotations = {};
+        }
+        if (!scaled) {
+            batch.scales = {};
+        }
+        if (batch.products.empty()) {
+            batch.features = {}; // the parent's identity is theirs
+        } else {
+            for (float& f : batch.features) {
+                f = f < 0 ? static_cast<float>(batch.products.size()) : f;
+            }
+        }
+        GltfNode& first = layout.nodes[list->front()];
+        std::string const& mesh = layout.meshes[first.mesh].name;
+        first.name = (mesh.empty() ? "instances" : mesh) + " (" + std::to_string(list->size()) + " instances)";
+        first.matrix = std::nullopt;
+        first.batch = static_cast<int>(layout.batches.size());
+        for (std::size_t i = 1; i < list->size(); ++i) {
+            layout.nodes[(*list)[i]].absorbed = true;
+        }
+        layout.batches.push_back(std::move(batch));
+    }
+    auto const add = [&layout](std::size_t count, std::size_t bytes, char const* type) {
+        return layout.addAccessor({layout.addView(count * bytes, 0), componentFloat, count, type});
+    };
+    for (Batch& batch : layout.batches) {
+        std::size_t const count = batch.translations.size();
+        batch.translation = add(count, 3 * sizeof(float), "VEC3");
+        if (!batch.rotations.empty()) {
+            batch.rotation = add(count, 4 * sizeof(float), "VEC4");
+        }
+        if (!batch.scales.empty()) {
+            batch.scale = add(count, 3 * sizeof(float), "VEC3");
+        }
+        if (!batch.features.empty()) {
+            batch.feature = add(count, sizeof(float), "SCALAR");
+        }
+    }
+}
+
+// A glTF mesh with the simplified triangles for each mesh that draws some, and the nodes that draw them.
+void addLevelsOfDetail(Layout& layout)
+{
+    std::unordered_map<int, int> lodOf; // full indices' accessor to simplified ones'
+    for (std::size_t id = 0; id < layout.lodAccessor.size(); ++id) {
+        if (layout.lodAccessor[id] >= 0) {
+            lodOf[layout.direct[id].indices] = layout.lodAccessor[id];
+        }
+    }
+    if (lodOf.empty()) {
+        return;
+    }
+    std::vector<int> lodMesh(layout.meshes.size(), -1);
+    std::size_t const meshCount = layout.meshes.size();
+    for (std::size_t m = 0; m < meshCount; ++m) {
+        GltfMesh lower = layout.meshes[m];
+        bool changed = false;
+        for (Primitive& p : lower.primitives) {
+            if (auto const it = lodOf.find(p.accessors.indices); it != lodOf.end() && p.mode == modeTriangles) {
+                p.accessors.indices = it->second;
+                changed = true;
+            }
+        }
+        if (changed) {
+            lower.name += lower.name.empty() ? "" : " (simplified)";
+            layout.meshes.push_back(std::move(lower));
+            lodMesh[m] = static_cast<int>(layout.meshes.size() - 1);
+        }
+    }
+    for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
+        GltfNode& node = layout.nodes[n];
+        if (!node.absorbed && node.mesh >= 0 && static_cast<std::size_t>(node.mesh) < meshCount &&
+            lodMesh[static_cast<std::size_t>(node.mesh)] >= 0) {
+            node.lod = lodMesh[static_cast<std::size_t>(node.mesh)];
+            layout.lodNodes.push_back(static_cast<std::uint32_t>(n));
+        }
+    }
+}
+
+Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& identity)
 {
     Layout layout;
     std::size_t const nodeCount = scene.nodes.size();
@@ -391,6 +748,26 @@ Layout layOut(Scene const& scene, GlbOptions const& options)
         if (used[id]) {
             layout.written.push_back(static_cast<std::uint32_t>(id));
             layout.direct[id] = layout.addMesh(MeshShape::of(*scene.meshes[id]));
+        }
+    }
+
+    // Lower levels of detail of the large meshes: the same vertices, fewer triangles.
+    layout.lodIndices.resize(scene.meshes.size());
+    layout.lodAccessor.assign(scene.meshes.size(), -1);
+    if (options.lodFrom > 0) {
+        parallelFor(layout.written.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
+            Mesh const& mesh = *scene.meshes[layout.written[i]];
+            if (mesh.triangles.size() >= options.lodFrom) {
+                layout.lodIndices[layout.written[i]] = simplified(mesh.triangles, mesh.positions, 0.25, 0.01f);
+            }
+        });
+        for (std::uint32_t const id : layout.written) {
+            if (!layout.lodIndices[id].empty()) {
+                std::uint64_t const count = layout.lodIndices[id].size();
+                layout.lodAccessor[id] = layout.addAccessor(
+                    {layout.addView(count * sizeof(std::uint32_t), targetElementArrayBuffer), componentUnsignedInt,
+                     count, "SCALAR"});
+            }
         }
     }
 
@@ -424,6 +801,9 @@ Layout layOut(Scene const& scene, GlbOptions const& options)
         layout.lineNodes.push_back(static_cast<std::uint32_t>(n));
     }
 
+    std::vector<std::optional<QuantizationFrame>> const elementFrames =
+        options.compress ? chooseFrames(scene, expand, options, layout) : std::vector<std::optional<QuantizationFrame>>{};
+
     // glTF meshes and nodes, in node order; instances of one mesh in one appearance share a glTF mesh.
     std::map<std::pair<MeshId, std::uint32_t>, int> shared;
     std::size_t nextExpanded = 0;
@@ -435,10 +815,14 @@ Layout layOut(Scene const& scene, GlbOptions const& options)
         Scene::Node const& node = scene.nodes[n];
         GltfNode out{node.name, -1, std::nullopt};
         if (expand[n]) {
-            MeshAccessors const& a = layout.expandedAccessors[nextExpanded++];
+            std::size_t const e = nextExpanded++;
+            MeshAccessors const& a = layout.expandedAccessors[e];
             if (a.indices >= 0) {
                 layout.meshes.push_back({{}, {primitive(a, node.appearance)}}); // named by its node only
                 out.mesh = static_cast<int>(layout.meshes.size() - 1);
+                if (options.compress && layout.expandedFrames[e]) {
+                    out.matrix = dequantized(*layout.expandedFrames[e], Matrix{});
+                }
             }
         } else if (node.world) {
             MeshId const id = scene.meshesOf(node)[0];
@@ -450,9 +834,11 @@ Layout layOut(Scene const& scene, GlbOptions const& options)
                     it->second = static_cast<int>(layout.meshes.size() - 1);
                 }
                 out.mesh = it->second;
+                out.shared = true;
                 Matrix const& m = *node.world;
-                bool const identity = m == Matrix{};
-                if (!identity) {
+                if (options.compress && layout.meshFrames[id]) {
+                    out.matrix = dequantized(*layout.meshFrames[id], m);
+                } else if (m != Matrix{}) {
                     out.matrix = m;
                 }
             }
@@ -473,10 +859,15 @@ Layout layOut(Scene const& scene, GlbOptions const& options)
             if (!mesh.primitives.empty()) {
                 layout.meshes.push_back(std::move(mesh));
                 out.mesh = static_cast<int>(layout.meshes.size() - 1);
+                if (options.compress && elementFrames[n]) {
+                    out.matrix = dequantized(*elementFrames[n], Matrix{});
+                }
             }
         }
         layout.nodes.push_back(std::move(out));
     }
+    batchInstances(scene, identity, options.gpuInstancesFrom, layout);
+    addLevelsOfDetail(layout);
 
     // The images go last; an image's view has no target.
     layout.samplers.assign(4, -1);
@@ -489,6 +880,140 @@ Layout layOut(Scene const& scene, GlbOptions const& options)
         }
     }
     return layout;
+}
+
+// glTF's images start at the top row, texture space at the bottom (t up, as in OpenGL and IFC).
+void flipTexCoords(std::vector<TexCoord> const& texCoords, std::vector<std::array<float, 2>>& flipped)
+{
+    flipped.clear();
+    flipped.reserve(texCoords.size());
+    for (TexCoord const& uv : texCoords) {
+        flipped.push_back({uv.u, 1.0f - uv.v});
+    }
+}
+
+// One mesh's lists quantized and encoded into the views of its accessors, whose types it sets; each mesh has
+// accessors and views of its own, so that meshes can be encoded side by side.
+void encodeMesh(Mesh const& mesh, std::optional<QuantizationFrame> const& frame, MeshAccessors const& a,
+                Layout& layout, std::vector<std::uint32_t> const& lod = {}, int lodAccessor = -1)
+{
+    if (a.indices < 0) {
+        return;
+    }
+    auto const accessor = [&layout](int n) -> Accessor& { return layout.accessors[static_cast<std::size_t>(n)]; };
+    auto const store = [&](int n, EncodedView view) {
+        accessor(n).count = view.count; // vertices that no triangle uses are left out
+        layout.views[accessor(n).view].encoded = std::move(view);
+    };
+    VertexOrder const order = optimizedOrder(mesh.triangles, mesh.positions.size());
+    auto const positions = reordered(mesh.positions, order);
+    if (frame) {
+        auto const q = quantizedPositions(positions, *frame);
+        Accessor& position = accessor(a.position);
+        position.componentType = componentUnsignedShort;
+        position.low.fill(65535.0f);
+        position.high.fill(0.0f);
+        for (auto const& p : q) {
+            for (std::size_t i = 0; i < 3; ++i) {
+                position.low[i] = std::min(position.low[i], static_cast<float>(p[i]));
+                position.high[i] = std::max(position.high[i], static_cast<float>(p[i]));
+            }
+        }
+        store(a.position, encodeAttributes(q));
+    } else {
+        std::tie(accessor(a.position).low, accessor(a.position).high) = boundsOf(positions);
+        store(a.position, encodeAttributes(positions));
+    }
+    if (a.normal >= 0) {
+        accessor(a.normal).componentType = componentByte;
+        accessor(a.normal).normalized = true;
+        store(a.normal, encodeAttributes(quantizedNormals(reordered(mesh.normals, order))));
+    }
+    if (a.texCoord >= 0) {
+        std::vector<std::array<float, 2>> flipped;
+        flipTexCoords(reordered(mesh.texCoords, order), flipped);
+        if (auto const q = quantizedUnit(flipped)) {
+            accessor(a.texCoord).componentType = componentUnsignedShort;
+            accessor(a.texCoord).normalized = true;
+            store(a.texCoord, encodeAttributes(*q));
+        } else {
+            store(a.texCoord, encodeAttributes(flipped)); // repeating textures run past 1
+        }
+    }
+    if (a.color >= 0) {
+        accessor(a.color).componentType = componentUnsignedByte;
+        accessor(a.color).normalized = true;
+        store(a.color, encodeAttributes(quantizedColors(reordered(mesh.colors, order))));
+    }
+    store(a.indices, encodeTriangles(order.indices, order.vertices));
+    if (lodAccessor >= 0) {
+        std::vector<std::uint32_t> lower(lod.size());
+        for (std::size_t i = 0; i < lod.size(); ++i) {
+            lower[i] = order.remap[lod[i]]; // the full mesh uses every vertex the simplified one does
+        }
+        store(lodAccessor, encodeTriangles(lower, order.vertices));
+    }
+}
+
+// Compression: every list quantized and encoded in memory (the JSON needs their lengths), then the views laid out
+// anew: encoded ones in the binary chunk and, uncompressed, in a fallback buffer that no file holds.
+void encodeLayout(Scene const& scene, Layout& layout, GlbOptions const& options)
+{
+    parallelFor(layout.written.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
+        std::uint32_t const id = layout.written[i];
+        encodeMesh(*scene.meshes[id], layout.meshFrames[id], layout.direct[id], layout, layout.lodIndices[id],
+                   layout.lodAccessor[id]);
+    });
+    parallelFor(layout.expanded.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
+        Scene::Node const& node = scene.nodes[layout.expanded[i]];
+        MeshStats ignored;
+        Mesh const mesh = placed(*scene.meshes[scene.meshesOf(node)[0]], *node.world, ignored);
+        encodeMesh(mesh, layout.expandedFrames[i], layout.expandedAccessors[i], layout);
+    });
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        Lines const& lines = layout.lines[i];
+        Accessor& position = layout.accessors[static_cast<std::size_t>(lines.position)];
+        if (auto const& frame = layout.lineFrames[i]) {
+            position.componentType = componentUnsignedShort;
+            auto const q = quantizedPositions(lines.points, *frame);
+            for (std::size_t k = 0; k < 3; ++k) {
+                position.low[k] = static_cast<float>(std::round((position.low[k] - frame->low[k]) / frame->step));
+                position.high[k] = static_cast<float>(std::round((position.high[k] - frame->low[k]) / frame->step));
+            }
+            layout.views[position.view].encoded = encodeAttributes(q);
+        } else {
+            layout.views[position.view].encoded = encodeAttributes(lines.points);
+        }
+        layout.views[layout.accessors[static_cast<std::size_t>(lines.index)].view].encoded =
+            encodeIndexSequence(lines.indices, lines.points.size());
+    }
+    for (Batch const& batch : layout.batches) {
+        auto const store = [&layout](int n, auto const& list) {
+            if (n >= 0) {
+                layout.views[layout.accessors[static_cast<std::size_t>(n)].view].encoded = encodeAttributes(list);
+            }
+        };
+        store(batch.translation, batch.translations);
+        store(batch.rotation, batch.rotations);
+        store(batch.scale, batch.scales);
+        store(batch.feature, batch.features);
+    }
+    std::uint64_t binary = 0;
+    std::uint64_t fallback = 0;
+    for (View& v : layout.views) {
+        if (v.encoded) {
+            v.encodedOffset = aligned(binary);
+            binary = v.encodedOffset + v.encoded->bytes.size();
+            v.offset = aligned(fallback);
+            v.length = std::uint64_t{v.encoded->count} * v.encoded->stride;
+            fallback = v.offset + v.length;
+        } else {
+            v.offset = aligned(binary); // an image, as it is
+            binary = v.offset + v.length;
+        }
+    }
+    layout.binarySize = binary;
+    layout.fallbackSize = fallback;
 }
 
 void writeMatrix(Json& json, Matrix const& m)
@@ -554,24 +1079,30 @@ void cutText(Json& json, std::string const& text)
     }
 }
 
+// A product's identity as an object: globalId, ifcClass, name, expressId and objectType (when set).
+void writeProduct(Json& json, scene::Product const& product)
+{
+    json.beginObject();
+    json.key("globalId");
+    cutText(json, product.globalId);
+    json.key("ifcClass");
+    cutText(json, product.ifcClass);
+    json.key("name");
+    cutText(json, product.name);
+    json.field("expressId", product.expressId);
+    if (!product.objectType.empty()) {
+        json.key("objectType");
+        cutText(json, product.objectType);
+    }
+    json.endObject();
+}
+
 // A group's extras: its product's identity, or what it was given.
 void writeGroupExtras(Json& json, GlbGroup const& group)
 {
     if (scene::Product const* const product = group.product) {
         json.key("extras");
-        json.beginObject();
-        json.key("globalId");
-        cutText(json, product->globalId);
-        json.key("ifcClass");
-        cutText(json, product->ifcClass);
-        json.key("name");
-        cutText(json, product->name);
-        json.field("expressId", product->expressId);
-        if (!product->objectType.empty()) {
-            json.key("objectType");
-            cutText(json, product->objectType);
-        }
-        json.endObject();
+        writeProduct(json, *product);
     } else if (!group.extras.empty()) {
         json.key("extras");
         writeExtras(json, group.extras);
@@ -586,51 +1117,131 @@ struct GroupTree {
     std::vector<std::uint64_t> top;                   // the root's children
     std::vector<std::uint64_t> groupNode;             // per group, its node (0: none)
     std::vector<GroupId> extrasOf;                    // per instance node, the group whose extras it carries
+    std::vector<std::uint64_t> number;                // per instance node, its node number (0: absorbed)
+    std::vector<std::uint64_t> lodNode;               // per instance node, its lower level's node (0: none)
 };
 
-GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, std::size_t nodeCount)
+GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, Layout const& layout)
 {
     std::size_t const groups = identity.groups.size();
+    std::size_t const nodeCount = layout.nodes.size();
     GroupTree tree;
     tree.children.resize(groups);
     tree.groupNode.assign(groups, 0);
     tree.extrasOf.assign(nodeCount, noGroup);
-    std::vector<GroupId> parent(groups, noGroup);
-    for (std::size_t g = 0; g < groups; ++g) {
-        GroupId const up = identity.groups[g].parent;
-        if (up >= groups || up == g || identity.groups[up].onInstance) {
-            continue;
-        }
-        // A chain longer than the groups loops: followed at most that far.
-        GroupId at = up;
-        std::size_t steps = 0;
-        while (at != noGroup && at < groups && at != g && steps++ < groups) {
-            at = identity.groups[at].parent;
-        }
-        if (at != g && steps <= groups) {
-            parent[g] = up;
+    tree.number.assign(nodeCount, 0);
+    std::uint64_t next = 1;
+    for (std::size_t n = 0; n < nodeCount; ++n) {
+        if (!layout.nodes[n].absorbed) {
+            tree.number[n] = next++;
         }
     }
-    std::uint64_t next = 1 + nodeCount;
+    std::vector<GroupId> const parent = resolvedParents(identity);
     for (std::size_t g = 0; g < groups; ++g) {
         if (!identity.groups[g].onInstance) {
             tree.groupNode[g] = next++;
             (parent[g] == noGroup ? tree.top : tree.children[parent[g]]).push_back(tree.groupNode[g]);
         }
     }
+    tree.lodNode.assign(nodeCount, 0);
+    for (std::uint32_t const n : layout.lodNodes) {
+        tree.lodNode[n] = next++;
+    }
     std::vector<bool> carried(groups, false);
     for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        if (layout.nodes[n].absorbed) {
+            continue; // its identity is in its batch's table
+        }
         GroupId group = scene.nodes[n].group;
         if (group < groups && identity.groups[group].onInstance) {
-            if (!carried[group]) {
+            if (!carried[group] && layout.nodes[n].batch < 0) {
                 carried[group] = true;
                 tree.extrasOf[n] = group;
             }
             group = parent[group];
         }
-        (group < groups ? tree.children[group] : tree.top).push_back(1 + n);
+        (group < groups ? tree.children[group] : tree.top).push_back(tree.number[n]);
     }
     return tree;
+}
+
+// A batch's instancing and its feature ids, as members of the node's extensions.
+void writeInstancing(Json& json, Batch const& batch)
+{
+    json.key("EXT_mesh_gpu_instancing");
+    json.beginObject();
+    json.key("attributes");
+    json.beginObject();
+    json.field("TRANSLATION", batch.translation);
+    if (batch.rotation >= 0) {
+        json.field("ROTATION", batch.rotation);
+    }
+    if (batch.scale >= 0) {
+        json.field("SCALE", batch.scale);
+    }
+    if (batch.feature >= 0) {
+        json.field("_FEATURE_ID_0", batch.feature);
+    }
+    json.endObject();
+    json.endObject();
+    if (batch.feature >= 0) {
+        json.key("EXT_instance_features");
+        json.beginObject();
+        json.key("featureIds");
+        json.beginArray();
+        json.beginObject();
+        json.field("featureCount", batch.products.size());
+        json.field("attribute", 0);
+        if (batch.unowned) {
+            json.field("nullFeatureId", batch.products.size());
+        }
+        json.endObject();
+        json.endArray();
+        json.endObject();
+    }
+}
+
+// A batch's products by feature id, as the node's extras.
+void writeFeatureTable(Json& json, Batch const& batch, GlbIdentity const& identity)
+{
+    if (batch.feature >= 0) {
+        json.key("extras");
+        json.beginObject();
+        json.key("products");
+        json.beginArray();
+        for (GroupId const g : batch.products) {
+            if (scene::Product const* const product = identity.groups[g].product) {
+                writeProduct(json, *product);
+            } else {
+                writeExtras(json, identity.groups[g].extras);
+            }
+        }
+        json.endArray();
+        json.endObject();
+    }
+}
+
+// A node's instancing and its lower level of detail (`lod`: that node's number, or 0).
+void writeNodeExtensions(Json& json, GltfNode const& node, Layout const& layout, std::uint64_t lod)
+{
+    if (node.batch < 0 && lod == 0) {
+        return;
+    }
+    json.key("extensions");
+    json.beginObject();
+    if (node.batch >= 0) {
+        writeInstancing(json, layout.batches[static_cast<std::size_t>(node.batch)]);
+    }
+    if (lod != 0) {
+        json.key("MSFT_lod");
+        json.beginObject();
+        json.key("ids");
+        json.beginArray();
+        json.integer(lod);
+        json.endArray();
+        json.endObject();
+    }
+    json.endObject();
 }
 
 std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& identity)
@@ -642,6 +1253,36 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
     json.field("version", "2.0");
     json.field("generator", "zetdraw-demo");
     json.endObject();
+    // Without instancing a viewer would show one instance of each batch, which misleads more than no model; the
+    // compressed lists are in no other form.
+    std::vector<char const*> used;
+    std::vector<char const*> required;
+    if (!layout.batches.empty()) {
+        used.push_back("EXT_mesh_gpu_instancing");
+        required.push_back("EXT_mesh_gpu_instancing");
+        if (std::any_of(layout.batches.begin(), layout.batches.end(), [](Batch const& b) { return b.feature >= 0; })) {
+            used.push_back("EXT_instance_features");
+        }
+    }
+    if (!layout.lodNodes.empty()) {
+        used.push_back("MSFT_lod"); // a viewer without it draws the full meshes
+    }
+    if (std::any_of(layout.views.begin(), layout.views.end(), [](View const& v) { return v.encoded.has_value(); })) {
+        for (char const* name : {"EXT_meshopt_compression", "KHR_mesh_quantization"}) {
+            used.push_back(name);
+            required.push_back(name);
+        }
+    }
+    for (auto const& [key, names] : {std::pair{"extensionsUsed", &used}, std::pair{"extensionsRequired", &required}}) {
+        if (!names->empty()) {
+            json.key(key);
+            json.beginArray();
+            for (char const* name : *names) {
+                json.string(name);
+            }
+            json.endArray();
+        }
+    }
     json.field("scene", 0);
     json.key("scenes");
     json.beginArray();
@@ -679,11 +1320,14 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
             json.endArray();
         }
     };
-    GroupTree const tree = groupTree(scene, identity, layout.nodes.size());
+    GroupTree const tree = groupTree(scene, identity, layout);
     children(tree.top);
     json.endObject();
     for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
         GltfNode const& node = layout.nodes[n];
+        if (node.absorbed) {
+            continue;
+        }
         json.beginObject();
         json.field("name", node.name);
         if (node.mesh >= 0) {
@@ -694,6 +1338,10 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
         }
         if (GroupId const carried = tree.extrasOf[n]; carried != noGroup) {
             writeGroupExtras(json, identity.groups[carried]);
+        }
+        writeNodeExtensions(json, node, layout, tree.lodNode[n]);
+        if (node.batch >= 0) {
+            writeFeatureTable(json, layout.batches[static_cast<std::size_t>(node.batch)], identity);
         }
         json.endObject();
     }
@@ -706,6 +1354,19 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
         json.field("name", group.name);
         children(tree.children[g]);
         writeGroupExtras(json, group);
+        json.endObject();
+    }
+    // The lower levels of detail: in no tree, reached through MSFT_lod only; placed as the nodes they stand for.
+    for (std::uint32_t const n : layout.lodNodes) {
+        GltfNode lower = layout.nodes[n];
+        json.beginObject();
+        json.field("name", lower.name + " (simplified)");
+        json.field("mesh", lower.lod);
+        if (lower.matrix) {
+            writeMatrix(json, *lower.matrix);
+        }
+        lower.lod = -1;
+        writeNodeExtensions(json, lower, layout, 0);
         json.endObject();
     }
     json.endArray();
@@ -789,6 +1450,9 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
             json.beginObject();
             json.field("bufferView", a.view);
             json.field("componentType", a.componentType);
+            if (a.normalized) {
+                json.field("normalized", true);
+            }
             json.field("count", a.count);
             json.field("type", a.type);
             if (a.bounds) {
@@ -802,13 +1466,32 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
     if (!layout.views.empty()) {
         json.key("bufferViews");
         json.beginArray();
+        bool compressed = false;
         for (View const& v : layout.views) {
             json.beginObject();
-            json.field("buffer", 0);
+            json.field("buffer", v.encoded ? 1 : 0);
             json.field("byteOffset", v.offset);
             json.field("byteLength", v.length);
+            if (v.encoded && v.target == targetArrayBuffer) {
+                json.field("byteStride", v.encoded->stride);
+            }
             if (v.target != 0) {
                 json.field("target", v.target);
+            }
+            if (v.encoded) {
+                compressed = true;
+                json.key("extensions");
+                json.beginObject();
+                json.key("EXT_meshopt_compression");
+                json.beginObject();
+                json.field("buffer", 0);
+                json.field("byteOffset", v.encodedOffset);
+                json.field("byteLength", v.encoded->bytes.size());
+                json.field("byteStride", v.encoded->stride);
+                json.field("count", v.encoded->count);
+                json.field("mode", v.encoded->mode);
+                json.endObject();
+                json.endObject();
             }
             json.endObject();
         }
@@ -818,6 +1501,19 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
         json.beginObject();
         json.field("byteLength", aligned(layout.binarySize));
         json.endObject();
+        if (compressed) {
+            // The uncompressed lists: no file holds them, a reader decodes them from the binary chunk.
+            json.beginObject();
+            json.field("byteLength", aligned(layout.fallbackSize));
+            json.key("extensions");
+            json.beginObject();
+            json.key("EXT_meshopt_compression");
+            json.beginObject();
+            json.field("fallback", true);
+            json.endObject();
+            json.endObject();
+            json.endObject();
+        }
         json.endArray();
     }
     if (!layout.textures.empty()) {
@@ -906,6 +1602,30 @@ public:
         return (mesh.colors.empty() || view(mesh.colors)) && view(mesh.triangles);
     }
 
+    // Every view as compression laid it out: the encoded lists, and the images as they are.
+    bool encodedViews()
+    {
+        std::size_t texture = 0;
+        for (View const& v : layout_.views) {
+            std::uint64_t const at = file_.size() - start_;
+            std::uint64_t const offset = v.encoded ? v.encodedOffset : v.offset;
+            if (offset < at || (!v.encoded && texture >= layout_.textures.size())) {
+                return mismatch();
+            }
+            file_.writeZeros(static_cast<std::size_t>(offset - at));
+            if (v.encoded) {
+                file_.write(v.encoded->bytes.data(), v.encoded->bytes.size());
+            } else {
+                auto const& bytes = layout_.textures[texture++].bytes;
+                file_.write(bytes.data(), bytes.size());
+            }
+            if (progress_) {
+                progress_(file_.size(), total_);
+            }
+        }
+        return file_.ok();
+    }
+
     // Records that what is written contradicts the layout (and so the JSON written before it).
     bool mismatch()
     {
@@ -926,6 +1646,57 @@ private:
     std::vector<std::array<float, 2>> flipped_;
 };
 
+// The binary chunk without compression: the lists stream from the meshes, expanded instances placed on the way.
+void writeViews(Scene const& scene, Layout const& layout, GlbOptions const& options, OutputFile& file,
+                BinaryWriter& out)
+{
+    for (std::uint32_t const id : layout.written) {
+        if (!out.mesh(*scene.meshes[id])) {
+            break;
+        }
+    }
+    for (std::uint32_t const id : layout.written) {
+        if (!layout.lodIndices[id].empty() && !out.view(layout.lodIndices[id])) {
+            break;
+        }
+    }
+    if (file.ok() && !out.failed()) {
+        std::size_t const window = 2 * static_cast<std::size_t>(std::max(1U, options.threads));
+        orderedParallel<Mesh>(
+            layout.expanded.size(), options.threads, window,
+            [&](std::size_t i, unsigned /*worker*/) {
+                Scene::Node const& node = scene.nodes[layout.expanded[i]];
+                MeshStats ignored;
+                return placed(*scene.meshes[scene.meshesOf(node)[0]], *node.world, ignored);
+            },
+            [&](std::size_t i, Mesh&& mesh) {
+                // Placed as when laid out: a different outcome would contradict the JSON already written.
+                if (file.ok() && !out.failed() && MeshShape::of(mesh) == layout.expandedShapes[i]) {
+                    out.mesh(mesh);
+                } else if (file.ok() && !out.failed()) {
+                    out.mismatch();
+                }
+            });
+    }
+    for (Lines const& lines : layout.lines) {
+        if (!out.view(lines.points) || !out.view(lines.indices)) {
+            break;
+        }
+    }
+    for (Batch const& batch : layout.batches) {
+        if (!out.view(batch.translations) || (!batch.rotations.empty() && !out.view(batch.rotations)) ||
+            (!batch.scales.empty() && !out.view(batch.scales)) ||
+            (!batch.features.empty() && !out.view(batch.features))) {
+            break;
+        }
+    }
+    for (EmbeddedTexture const& texture : layout.textures) {
+        if (!out.view(texture.bytes)) {
+            break;
+        }
+    }
+}
+
 template <class T> void putLittleEndian(std::vector<unsigned char>& out, T value)
 {
     for (std::size_t i = 0; i < sizeof(T); ++i) {
@@ -936,7 +1707,10 @@ template <class T> void putLittleEndian(std::vector<unsigned char>& out, T value
 bool writeGlb(Scene const& scene, GlbIdentity const& identity, std::filesystem::path const& path,
               GlbOptions const& options, ProgressCallback const& progress, std::string& error)
 {
-    Layout const layout = layOut(scene, options);
+    Layout layout = layOut(scene, options, identity);
+    if (options.compress) {
+        encodeLayout(scene, layout, options);
+    }
     std::string json = jsonOf(scene, layout, identity);
     json.resize(aligned(json.size()), ' '); // the JSON chunk is padded with spaces
     std::uint64_t const binary = aligned(layout.binarySize);
@@ -965,38 +1739,10 @@ bool writeGlb(Scene const& scene, GlbIdentity const& identity, std::filesystem::
 
         std::uint64_t const start = file.size();
         BinaryWriter out(file, layout, start, total, progress);
-        for (std::uint32_t const id : layout.written) {
-            if (!out.mesh(*scene.meshes[id])) {
-                break;
-            }
-        }
-        if (file.ok() && !out.failed()) {
-            std::size_t const window = 2 * static_cast<std::size_t>(std::max(1U, options.threads));
-            orderedParallel<Mesh>(
-                layout.expanded.size(), options.threads, window,
-                [&](std::size_t i, unsigned /*worker*/) {
-                    Scene::Node const& node = scene.nodes[layout.expanded[i]];
-                    MeshStats ignored;
-                    return placed(*scene.meshes[scene.meshesOf(node)[0]], *node.world, ignored);
-                },
-                [&](std::size_t i, Mesh&& mesh) {
-                    // Placed as when laid out: a different outcome would contradict the JSON already written.
-                    if (file.ok() && !out.failed() && MeshShape::of(mesh) == layout.expandedShapes[i]) {
-                        out.mesh(mesh);
-                    } else if (file.ok() && !out.failed()) {
-                        out.mismatch();
-                    }
-                });
-        }
-        for (Lines const& lines : layout.lines) {
-            if (!out.view(lines.points) || !out.view(lines.indices)) {
-                break;
-            }
-        }
-        for (EmbeddedTexture const& texture : layout.textures) {
-            if (!out.view(texture.bytes)) {
-                break;
-            }
+        if (options.compress) {
+            out.encodedViews();
+        } else {
+            writeViews(scene, layout, options, file, out);
         }
         if (!out.failed() && file.size() <= start + binary) {
             file.writeZeros(static_cast<std::size_t>(start + binary - file.size()));

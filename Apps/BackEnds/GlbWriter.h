@@ -17,6 +17,23 @@ struct GlbOptions {
     bool expandInstances = false;
     /// Threads that place expanded instances; the file is the same for any number.
     unsigned threads = 1;
+    /// Instances of one mesh in one appearance that hang under one node are drawn by one node with
+    /// EXT_mesh_gpu_instancing (translation, rotation and scale per instance) once there are at least this many;
+    /// 0: never (a node per instance). Products drawn by one instance each are then told apart by
+    /// EXT_instance_features: a feature id per instance and, in the node's extras, `products`, their identities
+    /// by feature id.
+    std::uint32_t gpuInstancesFrom = 0;
+    /// Compresses the lists with EXT_meshopt_compression and stores them with KHR_mesh_quantization: positions
+    /// as 16-bit integers in a frame of each mesh that the node's matrix (or instance's scale) undoes, within
+    /// 0.1 mm (a mesh too large for that, and one that more than 16 nodes draw when gpuInstancesFrom is 0, whose
+    /// matrices would then outgrow what it saves, keep 32-bit floats), normals as 8-bit, texture coordinates from 0 to 1
+    /// as 16-bit and colours as 8-bit normalized integers; indices and instances' lists encoded as they are.
+    bool compress = false;
+    /// A mesh of at least this many triangles also gets a simplified version (meshoptimizer's simplifier, a
+    /// quarter of the triangles where it can keep within 1 % of the mesh's size) as MSFT_lod: a node drawing it
+    /// names a node drawing the simplified mesh (the same vertices, fewer triangles) as its lower level of detail.
+    /// 0: none.
+    std::uint64_t lodFrom = 0;
 };
 
 struct GlbExtra;

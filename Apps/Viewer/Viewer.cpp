@@ -275,6 +275,12 @@ void printHeader(std::ostream& out, ViewerOptions const& options, Scene const& s
     }
 }
 
+// A mesh drawn this often under one node goes into the .glb as one node with EXT_mesh_gpu_instancing: below it a
+// node per instance costs little, above it the nodes' JSON and matrices outgrow the mesh (and viewers slow down).
+constexpr std::uint32_t gpuInstancesFrom = 16;
+// A mesh this large gets a simplified version with --lod: smaller ones draw fast enough as they are.
+constexpr std::uint64_t lodFrom = 1024;
+
 // The back ends the options ask for, and where they write.
 struct Outputs {
     demo::GlbWriter glb;
@@ -286,7 +292,8 @@ struct Outputs {
     bool writesGlb = false;
 
     Outputs(ViewerOptions const& options, unsigned threads)
-        : glb(demo::GlbOptions{options.flatten, threads}), renderer(renderSettings(options, threads))
+        : glb(demo::GlbOptions{options.flatten, threads, options.gpuInstancing ? gpuInstancesFrom : 0U,
+                               options.compress, options.lod ? lodFrom : 0U}), renderer(renderSettings(options, threads))
     {
         if (options.writeGlb) {
             backEnds.push_back(&glb);

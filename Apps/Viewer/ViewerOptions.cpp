@@ -12,8 +12,8 @@ namespace zet::viewer {
 std::string viewerUsage()
 {
     return "Usage: zetdraw-view FILE.ifc [--out DIR] [--size WxH] [--only glb|png] [--threads N] [--flatten]\n"
-           "                    [--max-memory SIZE] [--properties] [--quiet] [--include-types]\n"
-           "                    [--exclude CLASS[,CLASS...]]\n"
+           "                    [--max-memory SIZE] [--no-gpu-instancing] [--compress] [--lod] [--properties]\n"
+           "                    [--quiet] [--include-types] [--exclude CLASS[,CLASS...]]\n"
            "                    [--include CLASS[,CLASS...]] [--show-back-faces] [--view V] [--frame all]\n"
            "                    [--edges] [--help]\n"
            "\n"
@@ -49,6 +49,15 @@ std::string viewerUsage()
            "                  (default: three quarters of the machine's); a model that needs more ends\n"
            "                  with a message naming the stage, exit 1 while reading it, 4 while writing\n"
            "  --flatten       write every instance as a mesh of its own in world coordinates\n"
+           "  --no-gpu-instancing\n"
+           "                  a node per instance in the .glb; otherwise a mesh used 16 times or more under\n"
+           "                  one node is drawn by one node with EXT_mesh_gpu_instancing, its products told\n"
+           "                  apart by EXT_instance_features ids and a table in the node's extras\n"
+           "  --compress      compress the .glb: EXT_meshopt_compression with KHR_mesh_quantization\n"
+           "                  (positions within 0.1 mm as 16-bit integers, normals, texture coordinates\n"
+           "                  and colours as small integers; meshes larger than 13 m keep float positions)\n"
+           "  --lod           also a simplified version (a quarter of the triangles, within 1 % of its size)\n"
+           "                  of each mesh of 1024 triangles or more, as MSFT_lod\n"
            "  --properties    also write DIR/FILE.properties.json: each product's property sets and quantities,\n"
            "                  keyed by GlobalId\n"
            "  --quiet         no progress lines (otherwise shown for any stage that takes over a second)\n"
@@ -192,6 +201,12 @@ ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments)
             options.edges = true;
         } else if (name == "--flatten" && !cursor.inlineValue) {
             options.flatten = true;
+        } else if (name == "--no-gpu-instancing" && !cursor.inlineValue) {
+            options.gpuInstancing = false;
+        } else if (name == "--compress" && !cursor.inlineValue) {
+            options.compress = true;
+        } else if (name == "--lod" && !cursor.inlineValue) {
+            options.lod = true;
         } else if (name == "--properties" && !cursor.inlineValue) {
             options.writeProperties = true;
         } else if (name == "--quiet" && !cursor.inlineValue) {

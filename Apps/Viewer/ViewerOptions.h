@@ -31,6 +31,12 @@ struct ViewerOptions {
     /// Write every instance into the .glb as a mesh of its own in world coordinates, as hosts without instancing
     /// want it; the picture is the same.
     bool flatten = false;
+    /// Draw the many instances of a mesh under one node through EXT_mesh_gpu_instancing (off: a node per instance).
+    bool gpuInstancing = true;
+    /// Compress the .glb's lists (EXT_meshopt_compression with KHR_mesh_quantization).
+    bool compress = false;
+    /// Add simplified versions of the large meshes to the .glb as MSFT_lod.
+    bool lod = false;
     /// No progress lines on standard error.
     bool quiet = false;
     /// The most memory the run may take, in bytes; 0 for the default, three quarters of the machine's memory.
@@ -53,10 +59,10 @@ struct ParsedViewerOptions {
 };
 
 /// Reads FILE.ifc, --out DIR, --size WxH, --only glb|png, --threads N (1 to 1024), --max-memory SIZE, --flatten,
-/// --properties, --quiet,
-/// --include-types, --exclude CLASS[,CLASS...] (or none), --include CLASS[,CLASS...], --show-back-faces,
-/// --view iso|top|front|back|left|right, --frame all, --edges and --help (each value also as --name=value). IFC class
-/// names are checked in any case: an unknown one is an error that names the known classes closest to it.
+/// --no-gpu-instancing, --compress, --lod, --properties, --quiet, --include-types, --exclude CLASS[,CLASS...] (or
+/// none), --include CLASS[,CLASS...], --show-back-faces, --view iso|top|front|back|left|right, --frame all, --edges
+/// and --help (each value also as --name=value). IFC class names are checked in any case: an unknown one is an error
+/// that names the known classes closest to it.
 ParsedViewerOptions parseViewerOptions(std::span<char const* const> arguments);
 
 /// The memory budget of a run: `options.maxMemory`, or three quarters of the machine's memory (16 GiB when the

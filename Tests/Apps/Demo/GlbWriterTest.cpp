@@ -525,6 +525,115 @@ TEST(GlbWriterInstances, FlattenedInstancesAreMeshesInModelCoordinatesTheSameFor
     EXPECT_EQ(files[0], files[1]);
 }
 
+// Our matrix (rows the images of the axes, then the translation) from glTF's translation, rotation and scale.
+math::_3d::Matrix fromTrs(float const* t, float const* q, float const* s)
+{
+    double const x = q[0], y = q[1], z = q[2], w = q[3];
+    double const r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+                            {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+                            {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
+    math::_3d::Matrix m;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            m.values[axis * 3 + k] = r[k][axis] * s[axis];
+        }
+        m.values[9 + axis] = t[axis];
+    }
+    return m;
+}
+
+// 20 instances of a cube turned, stretched and moved in ways of every kind (each a product of its own but for two
+// of one product and two of none), and one mirrored, all under the root; `from` decides whether they are a batch.
+TEST(GlbWriterInstances, ManyInstancesOfAMeshAreOneGpuInstancedNodeThatKeepsTheirProducts)
+{
+    std::vector<math::_3d::Matrix> matrices;
+    for (int i = 0; i < 20; ++i) {
+        double const a = 0.7 * i - 6; // every quadrant of the turn, and past half a turn
+        double const c = std::cos(a);
+        double const sn = std::sin(a);
+        double const sx = 1 + 0.1 * i;
+        double const sz = 2 - 0.05 * i;
+        if (i % 3 == 0) { // about z
+            matrices.push_back(math::_3d::Matrix{{c * sx, sn * sx, 0, -sn, c, 0, 0, 0, sz, 3.0 * i, -1.0 * i, 0.5}});
+        } else if (i % 3 == 1) { // about x
+            matrices.push_back(math::_3d::Matrix{{sx, 0, 0, 0, c, sn, 0, -sn * sz, c * sz, 1, 2.0 * i, 3}});
+        } else { // about y, then half a turn about z
+            matrices.push_back(math::_3d::Matrix{{-c * sx, 0, sn * sx, 0, -1, 0, sn * sz, 0, c * sz, -1, 0, 1.0 * i}});
+        }
+    }
+    auto const mirrored = math::_3d::Matrix{{-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 9}};
+    GlbIdentity identity;
+    for (int g = 0; g < 17; ++g) {
+        identity.groups.push_back({"p" + std::to_string(g), noGroup, {{"k", std::to_string(g)}}});
+        identity.groups.back().onInstance = true;
+    }
+    auto const cube = std::make_shared<Mesh const>(test::cube());
+    struct Case {
+        std::uint32_t from;
+        std::size_t nodes;
+    };
+    for (Case const c : {Case{0, 22}, Case{21, 22}, Case{20, 3}, Case{16, 3}}) {
+        GlbWriter writer(GlbOptions{false, 1, c.from});
+        MeshId const mesh = writer.addMesh(cube, "cube");
+        std::vector<Instance> instances(21);
+        for (std::size_t i = 0; i < 21; ++i) {
+            instances[i].mesh = mesh;
+            instances[i].world = i < 20 ? matrices[i] : mirrored;
+            instances[i].name = "instance " + std::to_string(i);
+            // 0 and 1 one product's, 18 and 19 no product's.
+            instances[i].group = i == 0 ? 0 : i < 18 ? static_cast<GroupId>(i - 1) : i < 20 ? noGroup : 16;
+        }
+        writer.addAppearance(Appearance{});
+        writer.drawInstances(std::span<Instance const>(instances));
+        writer.setIdentity(identity);
+        auto const model = writtenAndReadBack(writer, "gpu-instances.glb");
+        ASSERT_EQ(model.nodes.size(), c.nodes) << "from " << c.from;
+        if (c.nodes != 3) {
+            EXPECT_TRUE(model.extensionsUsed.empty());
+            continue;
+        }
+        EXPECT_EQ(model.extensionsRequired, (std::vector<std::string>{"EXT_mesh_gpu_instancing"}));
+        EXPECT_EQ(model.nodes[0].children, (std::vector<int>{1, 2}));
+        auto const& batch = model.nodes[1];
+        EXPECT_EQ(batch.name, "cube (20 instances)");
+        EXPECT_TRUE(batch.matrix.empty());
+        // The mirrored one keeps its node, so that viewers turn its winding.
+        EXPECT_EQ(model.nodes[2].name, "instance 20");
+        EXPECT_EQ(model.nodes[2].mesh, batch.mesh);
+        EXPECT_EQ(model.nodes[2].extras.Get("k").Get<std::string>(), "16");
+
+        auto const& attributes = batch.extensions.at("EXT_mesh_gpu_instancing").Get("attributes");
+        auto const list = [&](char const* name, int components) {
+            return values<float>(model, attributes.Get(name).GetNumberAsInt(), components);
+        };
+        auto const t = list("TRANSLATION", 3);
+        auto const q = list("ROTATION", 4);
+        auto const s = list("SCALE", 3);
+        ASSERT_EQ(t.size(), 60u);
+        for (std::size_t i = 0; i < 20; ++i) {
+            math::_3d::Matrix const back = fromTrs(&t[3 * i], &q[4 * i], &s[3 * i]);
+            for (std::size_t k = 0; k < 12; ++k) {
+                EXPECT_NEAR(back[k], matrices[i][k], 1e-5) << "instance " << i << ", value " << k;
+            }
+        }
+        // Feature ids by instance; the table by feature id; no product: the null id.
+        std::vector<float> expected{0, 0};
+        for (int f = 1; f < 17; ++f) {
+            expected.push_back(static_cast<float>(f));
+        }
+        expected.insert(expected.end(), {17, 17});
+        EXPECT_EQ(list("_FEATURE_ID_0", 1), expected);
+        auto const& ids = batch.extensions.at("EXT_instance_features").Get("featureIds").Get(0);
+        EXPECT_EQ(ids.Get("featureCount").GetNumberAsInt(), 17);
+        EXPECT_EQ(ids.Get("nullFeatureId").GetNumberAsInt(), 17);
+        auto const& products = batch.extras.Get("products");
+        ASSERT_EQ(products.ArrayLen(), 17u);
+        for (int f = 0; f < 17; ++f) {
+            EXPECT_EQ(products.Get(f).Get("k").Get<std::string>(), std::to_string(f));
+        }
+    }
+}
+
 } // namespace
 } // namespace zet::demo
 

@@ -36,6 +36,12 @@ TEST(ViewerOptions, ReadsTheFileAndTheOptionsInAnyOrder)
     EXPECT_TRUE(large.options->flatten);
     EXPECT_TRUE(large.options->quiet);
 
+    auto const glb = parse({"model.ifc", "--no-gpu-instancing", "--compress", "--lod"});
+    ASSERT_TRUE(glb.options) << glb.error;
+    EXPECT_FALSE(glb.options->gpuInstancing);
+    EXPECT_TRUE(glb.options->compress && glb.options->lod);
+    EXPECT_FALSE(parse({"model.ifc", "--compress=yes"}).options); // a switch takes no value
+
     auto const picture = parse({"model.ifc", "--view", "top", "--frame=all", "--edges"});
     ASSERT_TRUE(picture.options) << picture.error;
     EXPECT_EQ(picture.options->view, demo::View::top);
@@ -50,6 +56,8 @@ TEST(ViewerOptions, ReadsTheFileAndTheOptionsInAnyOrder)
     EXPECT_FALSE(defaults.options->showBackFaces);
     EXPECT_EQ(defaults.options->view, demo::View::iso);
     EXPECT_FALSE(defaults.options->frameAll || defaults.options->edges);
+    EXPECT_TRUE(defaults.options->gpuInstancing);
+    EXPECT_FALSE(defaults.options->compress || defaults.options->lod);
     EXPECT_TRUE(parse({"--help"}).options->help);
 }
 
