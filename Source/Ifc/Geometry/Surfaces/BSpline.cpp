@@ -128,25 +128,32 @@ Vector3 BSplineSurface::at(double u, double v, Vector3* du, Vector3* dv) const
     std::array<double, maxBSplineDegree + 1> dnv;
     basisFunctions(uKnots, uDegree, us, u, nu, dnu);
     basisFunctions(vKnots, vDegree, vs, v, nv, dnv);
-    // Homogeneous sums: A = Σ N w P, W = Σ N w, and their derivatives.
+    // Homogeneous sums: A = Σ N w P, W = Σ N w, and their derivatives; each row of the net first summed along v
+    // (value and v derivative), then the rows along u, so that the products of the two bases are never formed.
     std::array<double, 4> a{};
     std::array<double, 4> au{};
     std::array<double, 4> av{};
+    bool const rational = !weights.empty();
     for (std::size_t r = 0; r <= p; ++r) {
-        std::size_t const i = us - p + r;
+        std::size_t const row = (us - p + r) * vCount + (vs - q);
+        std::array<double, 4> h{};
+        std::array<double, 4> hv{};
         for (std::size_t c = 0; c <= q; ++c) {
-            std::size_t const j = vs - q + c;
-            std::size_t const k = i * vCount + j;
-            double const w = weights.empty() ? 1.0 : weights[k];
-            std::array<double, 4> const h{points[k][0] * w, points[k][1] * w, points[k][2] * w, w};
-            double const b = nu[r] * nv[c];
-            double const bu = dnu[r] * nv[c];
-            double const bv = nu[r] * dnv[c];
-            for (std::size_t m = 0; m < 4; ++m) {
-                a[m] += b * h[m];
-                au[m] += bu * h[m];
-                av[m] += bv * h[m];
+            std::size_t const k = row + c;
+            double const w = rational ? weights[k] : 1.0;
+            double const b = nv[c] * w;
+            double const bv = dnv[c] * w;
+            for (std::size_t m = 0; m < 3; ++m) {
+                h[m] += b * points[k][m];
+                hv[m] += bv * points[k][m];
             }
+            h[3] += b;
+            hv[3] += bv;
+        }
+        for (std::size_t m = 0; m < 4; ++m) {
+            a[m] += nu[r] * h[m];
+            au[m] += dnu[r] * h[m];
+            av[m] += nu[r] * hv[m];
         }
     }
     double const w = a[3] != 0 ? a[3] : 1.0;

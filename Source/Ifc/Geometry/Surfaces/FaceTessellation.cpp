@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <unordered_map>
 
 namespace zet::ifc::geometry {
 
@@ -361,8 +360,6 @@ void bridgeHoles(std::vector<Uv> const& uv, std::vector<Ring>& rings, std::size_
     }
 }
 
-// Deviations of the edges of one face by edge, each worked out once: an edge's ends never move.
-using Deviations = std::unordered_map<std::uint64_t, double>;
 
 // How far the midpoint of the chord a-b stands off the surface, measured along the surface's normal at the middle
 // of its parameters (a shift along the surface, as an uneven parametrisation makes, is no error of the shape).
@@ -378,10 +375,20 @@ double deviation(Layout const& layout, std::uint32_t a, std::uint32_t b)
     return lengthOf(n) > 0 ? std::abs(dot(d, n)) : lengthOf(d);
 }
 
+// The deviation of edge a-b, worked out once per face: an edge's ends never move.
+double knownDeviation(Layout const& layout, EdgeTable& edges, std::uint32_t a, std::uint32_t b)
+{
+    EdgeTable::Slot& slot = edges.find(edgeKey(a, b));
+    if (std::isnan(slot.deviation)) {
+        slot.deviation = deviation(layout, a, b);
+    }
+    return slot.deviation;
+}
+
 // Flips inner edges that stand off the surface by more than `goodEnough` where the other diagonal of their two
 // triangles is better: its midpoint lies nearer the surface (so that strips run along the directions a surface is
 // straight in, as a cylinder's sides), or, as near, it is shorter. Only flips that keep both triangles counter-clockwise in the parameter plane.
-void flip(Layout& layout, Deviations& deviations, double goodEnough)
+void flip(Layout& layout, EdgeTable& edges, double goodEnough)
 {
     FaceScratch& s = layout.s_;
     // Counter-clockwise by more than rounding, so that no flip makes a triangle of three points of a straight run.
@@ -394,13 +401,7 @@ void flip(Layout& layout, Deviations& deviations, double goodEnough)
         double const rr = (r[0] - p[0]) * (r[0] - p[0]) + (r[1] - p[1]) * (r[1] - p[1]);
         return area - 1e-10 * std::sqrt(qq * rr);
     };
-    auto const deviationOf = [&](std::uint32_t a, std::uint32_t b) {
-        auto const [it, added] = deviations.try_emplace(edgeKey(a, b), 0.0);
-        if (added) {
-            it->second = deviation(layout, a, b);
-        }
-        return it->second;
-    };
+    auto const deviationOf = [&](std::uint32_t a, std::uint32_t b) { return knownDeviation(layout, edges, a, b); };
     auto const better = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
         // Is c-d better than a-b? An edge that already follows the surface well is kept as it is.
         double const now = deviationOf(a, b);
@@ -468,12 +469,11 @@ void flip(Layout& layout, Deviations& deviations, double goodEnough)
 }
 
 // Splits the triangles' inner edges (never the boundary) until they follow the surface within the tolerance.
-void refine(Layout& layout, SurfaceTolerance const& tolerance, Deviations& deviations)
+void refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
 {
     FaceScratch& s = layout.s_;
     std::vector<std::uint64_t>& boundary = s.boundaryEdges;
     std::sort(boundary.begin(), boundary.end());
-    std::unordered_map<std::uint64_t, std::uint32_t> midpoints;
     constexpr std::uint32_t keep = newPoint;
     auto const isBoundary = [&](std::uint32_t a, std::uint32_t b) {
         return std::binary_search(boundary.begin(), boundary.end(), edgeKey(a, b));
@@ -485,11 +485,7 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, Deviations& devia
     double const fine = std::tan(tolerance.fineAngle / 4) / 2;
     double const coarse = std::tan(tolerance.coarseAngle / 4) / 2;
     auto const needsSplit = [&](std::uint32_t a, std::uint32_t b) {
-        auto const [known, added] = deviations.try_emplace(edgeKey(a, b), 0.0);
-        if (added) {
-            known->second = deviation(layout, a, b);
-        }
-        double const bulge = known->second;
+        double const bulge = knownDeviation(layout, edges, a, b);
         double const length = lengthOf(minus(s.xyz[a], s.xyz[b]));
         double const angle = turn(s.normal[a], s.normal[b]);
         return angle > tolerance.coarseAngle || bulge > coarse * length ||
@@ -499,13 +495,19 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, Deviations& devia
     for (int round = 0; round < 16 && s.triangles.size() < maxTriangles; ++round) {
         bool changed = false;
         auto const midpointOf = [&](std::uint32_t a, std::uint32_t b) {
-            auto const [it, added] = midpoints.try_emplace(edgeKey(a, b), keep);
-            if (added && !isBoundary(a, b)) {
-                if (needsSplit(a, b)) {
-                    it->second = layout.addOnSurface({(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2});
-                }
+            std::uint64_t const key = edgeKey(a, b);
+            EdgeTable::Slot& slot = edges.find(key);
+            if (slot.midpoint != EdgeTable::unvisited) {
+                return slot.midpoint;
             }
-            return it->second;
+            slot.midpoint = keep;
+            if (isBoundary(a, b) || !needsSplit(a, b)) {
+                return keep;
+            }
+            // Looked up again: measuring the edge may have moved the table's slots.
+            std::uint32_t const m = layout.addOnSurface({(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2});
+            edges.find(key).midpoint = m;
+            return m;
         };
         for (auto const& t : s.triangles) {
             bool marked = false;
@@ -533,7 +535,8 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, Deviations& devia
             if (longest >= 0) {
                 std::uint32_t const a = t[static_cast<std::size_t>(longest)];
                 std::uint32_t const b = t[static_cast<std::size_t>((longest + 1) % 3)];
-                midpoints[edgeKey(a, b)] = layout.addOnSurface({(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2});
+                std::uint32_t const m = layout.addOnSurface({(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2});
+                edges.find(edgeKey(a, b)).midpoint = m;
             }
         }
         s.next.clear();
@@ -574,11 +577,62 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, Deviations& devia
         if (!changed) {
             break;
         }
-        flip(layout, deviations, tolerance.deviation / 4);
+        flip(layout, edges, tolerance.deviation / 4);
     }
 }
 
 } // namespace
+
+void EdgeTable::clear()
+{
+    // Sized again from small: a face of few edges after a large one clears and probes only a little.
+    mask_ = 63;
+    used_ = 0;
+    if (slots_.size() < mask_ + 1) {
+        slots_.resize(mask_ + 1);
+    }
+    for (std::size_t i = 0; i <= mask_; ++i) {
+        slots_[i].key = empty;
+    }
+}
+
+void EdgeTable::grow()
+{
+    spare_.assign(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(mask_ + 1));
+    mask_ = 2 * mask_ + 1;
+    if (slots_.size() < mask_ + 1) {
+        slots_.resize(mask_ + 1);
+    }
+    for (std::size_t i = 0; i <= mask_; ++i) {
+        slots_[i].key = empty;
+    }
+    for (Slot const& slot : spare_) {
+        if (slot.key != empty) {
+            std::size_t i = static_cast<std::size_t>((slot.key * 0x9e3779b97f4a7c15ull) >> 20) & mask_;
+            while (slots_[i].key != empty) {
+                i = (i + 1) & mask_;
+            }
+            slots_[i] = slot;
+        }
+    }
+}
+
+EdgeTable::Slot& EdgeTable::find(std::uint64_t key)
+{
+    if (2 * (used_ + 1) > mask_ + 1) {
+        grow();
+    }
+    std::size_t i = static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ull) >> 20) & mask_;
+    while (slots_[i].key != key) {
+        if (slots_[i].key == empty) {
+            slots_[i] = {key, std::numeric_limits<double>::quiet_NaN(), unvisited};
+            ++used_;
+            break;
+        }
+        i = (i + 1) & mask_;
+    }
+    return slots_[i];
+}
 
 bool tessellateFace(Surface const& surface, bool sameSense, FaceBoundary const& boundary,
                     SurfaceTolerance const& tolerance, Mesh& mesh, FaceScratch& scratch, std::string& fault)
@@ -654,9 +708,9 @@ bool tessellateFace(Surface const& surface, bool sameSense, FaceBoundary const& 
     }
     bridgeHoles(s.uv, rings, outer, s.polygon);
     triangulatePolygon(s.uv, s.polygon, s.triangles, s.ring);
-    Deviations deviations;
-    flip(layout, deviations, tolerance.deviation / 4);
-    refine(layout, tolerance, deviations);
+    s.edges.clear();
+    flip(layout, s.edges, tolerance.deviation / 4);
+    refine(layout, tolerance, s.edges);
     // Into the mesh: new points added, triangles whose corners are two mesh points at once (at a pole) dropped.
     for (std::size_t v = 0; v < s.uv.size(); ++v) {
         if (s.meshIndex[v] == newPoint) {
