@@ -385,6 +385,32 @@ double knownDeviation(Layout const& layout, EdgeTable& edges, std::uint32_t a, s
     return slot.deviation;
 }
 
+// Sorts the sides of the triangles (edge key, side index) as std::sort would, in time linear in their count: counted
+// into buckets by the edge's lower end, then each bucket (a vertex's few edges) sorted on its own.
+void sortSides(FaceScratch& s, std::vector<std::pair<std::uint64_t, std::uint32_t>>& sides)
+{
+    std::vector<std::uint32_t>& bucket = s.sideBuckets;
+    bucket.assign(s.uv.size() + 1, 0);
+    for (auto const& side : sides) {
+        ++bucket[(side.first >> 32) + 1];
+    }
+    for (std::size_t v = 1; v < bucket.size(); ++v) {
+        bucket[v] += bucket[v - 1];
+    }
+    std::vector<std::pair<std::uint64_t, std::uint32_t>>& sorted = s.sidesSorted;
+    sorted.resize(sides.size());
+    for (auto const& side : sides) {
+        sorted[bucket[side.first >> 32]++] = side;
+    }
+    // Now bucket[v] is where the edges of lower end v stop.
+    std::uint32_t begin = 0;
+    for (std::size_t v = 0; v + 1 < bucket.size(); ++v) {
+        std::sort(sorted.begin() + begin, sorted.begin() + bucket[v]);
+        begin = bucket[v];
+    }
+    sides.swap(sorted);
+}
+
 // Flips inner edges that stand off the surface by more than `goodEnough` where the other diagonal of their two
 // triangles is better: its midpoint lies nearer the surface (so that strips run along the directions a surface is
 // straight in, as a cylinder's sides), or, as near, it is shorter. Only flips that keep both triangles counter-clockwise in the parameter plane.
@@ -428,7 +454,7 @@ void flip(Layout& layout, EdgeTable& edges, double goodEnough)
                                    static_cast<std::uint32_t>(t * 3 + k));
             }
         }
-        std::sort(sides.begin(), sides.end());
+        sortSides(s, sides);
         touched.assign(s.triangles.size(), 0);
         bool flipped = false;
         for (std::size_t i = 0; i + 1 < sides.size(); ++i) {
@@ -585,8 +611,13 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
 
 void EdgeTable::clear()
 {
-    // Sized again from small: a face of few edges after a large one clears and probes only a little.
-    mask_ = 63;
+    // Sized for as many edges as the last face had (faces of one shell are mostly alike), from small again after a
+    // large one, so that a face clears and probes only about what it uses.
+    std::size_t size = 64;
+    while (size < 4 * used_) {
+        size *= 2;
+    }
+    mask_ = size - 1;
     used_ = 0;
     if (slots_.size() < mask_ + 1) {
         slots_.resize(mask_ + 1);

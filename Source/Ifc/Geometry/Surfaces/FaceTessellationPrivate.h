@@ -69,6 +69,8 @@ struct FaceScratch {
     std::vector<std::uint64_t> boundaryEdges;
     std::vector<std::uint32_t> ring;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> sides;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> sidesSorted;
+    std::vector<std::uint32_t> sideBuckets;
     std::vector<std::uint8_t> touched;
     EdgeTable edges;
 };
