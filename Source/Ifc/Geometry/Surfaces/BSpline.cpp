@@ -56,13 +56,10 @@ void basisFunctions(std::span<double const> knots, int degree, std::size_t span,
     // point of every curved face).
     std::array<double, maxBSplineDegree + 1> left;
     std::array<double, maxBSplineDegree + 1> right;
-    // Basis of degree p - 1 kept for the derivatives.
-    std::array<double, maxBSplineDegree + 1> lower;
+    // The last level's quotients N(i,p-1) / (k[i+p] - k[i]), which the derivatives are made of.
+    std::array<double, maxBSplineDegree + 1> quotient;
     n[0] = 1.0;
     for (std::size_t j = 1; j <= p; ++j) {
-        if (j == p) {
-            std::copy(n.begin(), n.begin() + static_cast<std::ptrdiff_t>(p), lower.begin());
-        }
         left[j] = t - knots[span + 1 - j];
         right[j] = knots[span + j] - t;
         double saved = 0.0;
@@ -71,26 +68,19 @@ void basisFunctions(std::span<double const> knots, int degree, std::size_t span,
             double const temp = denominator != 0 ? n[r] / denominator : 0.0;
             n[r] = saved + right[r + 1] * temp;
             saved = left[j - r] * temp;
+            quotient[r] = temp;
         }
         n[j] = saved;
     }
     if (dn.empty()) {
         return;
     }
-    // N'(i,p) = p (N(i,p-1) / (k[i+p] - k[i]) - N(i+1,p-1) / (k[i+p+1] - k[i+1])), the lower basis indexed from
-    // span - p + 1.
+    // N'(i,p) = p (N(i,p-1) / (k[i+p] - k[i]) - N(i+1,p-1) / (k[i+p+1] - k[i+1])): both quotients are those of the
+    // last level above, r - 1 and r (none beyond the ends).
     for (std::size_t r = 0; r <= p; ++r) {
-        std::size_t const i = span - p + r;
-        double value = 0;
-        if (r >= 1) {
-            double const d = knots[i + p] - knots[i];
-            value += d != 0 ? lower[r - 1] / d : 0.0;
-        }
-        if (r < p) {
-            double const d = knots[i + p + 1] - knots[i + 1];
-            value -= d != 0 ? lower[r] / d : 0.0;
-        }
-        dn[r] = static_cast<double>(p) * value;
+        double const before = r >= 1 ? quotient[r - 1] : 0.0;
+        double const after = r < p ? quotient[r] : 0.0;
+        dn[r] = static_cast<double>(p) * (before - after);
     }
 }
 
