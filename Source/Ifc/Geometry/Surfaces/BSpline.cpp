@@ -48,10 +48,14 @@ std::size_t knotSpan(std::span<double const> knots, int degree, double t)
     return static_cast<std::size_t>(it - knots.begin()) - 1;
 }
 
-void basisFunctions(std::span<double const> knots, int degree, std::size_t span, double t, std::span<double> n,
-                    std::span<double> dn)
+namespace {
+
+// The basis of basisFunctions, its degree fixed at compile time when Fixed is not 0 (so that the common degrees are
+// unrolled), else `degree`; `dn` null to skip the derivatives.
+template <std::size_t Fixed>
+void basisOf(double const* knots, std::size_t degree, std::size_t span, double t, double* n, double* dn)
 {
-    auto const p = static_cast<std::size_t>(degree);
+    std::size_t const p = Fixed != 0 ? Fixed : degree;
     // Left uninitialised: only the first p + 1 entries are used, each written before it is read (this runs for every
     // point of every curved face).
     std::array<double, maxBSplineDegree + 1> left;
@@ -72,7 +76,7 @@ void basisFunctions(std::span<double const> knots, int degree, std::size_t span,
         }
         n[j] = saved;
     }
-    if (dn.empty()) {
+    if (dn == nullptr) {
         return;
     }
     // N'(i,p) = p (N(i,p-1) / (k[i+p] - k[i]) - N(i+1,p-1) / (k[i+p+1] - k[i+1])): both quotients are those of the
@@ -82,6 +86,14 @@ void basisFunctions(std::span<double const> knots, int degree, std::size_t span,
         double const after = r < p ? quotient[r] : 0.0;
         dn[r] = static_cast<double>(p) * (before - after);
     }
+}
+
+} // namespace
+
+void basisFunctions(std::span<double const> knots, int degree, std::size_t span, double t, std::span<double> n,
+                    std::span<double> dn)
+{
+    basisOf<0>(knots.data(), static_cast<std::size_t>(degree), span, t, n.data(), dn.empty() ? nullptr : dn.data());
 }
 
 Vector3 BSplineCurve::at(double t) const
@@ -104,38 +116,42 @@ Vector3 BSplineCurve::at(double t) const
     return w != 0 ? Vector3{sum[0] / w, sum[1] / w, sum[2] / w} : sum;
 }
 
-Vector3 BSplineSurface::at(double u, double v, Vector3* du, Vector3* dv) const
+namespace {
+
+// The point of `s` at (u, v) and its derivatives, the degrees fixed at compile time when P and Q are not 0.
+template <std::size_t P, std::size_t Q>
+Vector3 surfaceAt(BSplineSurface const& s, double u, double v, Vector3* du, Vector3* dv)
 {
-    auto const p = static_cast<std::size_t>(uDegree);
-    auto const q = static_cast<std::size_t>(vDegree);
-    std::size_t const us = knotSpan(uKnots, uDegree, u);
-    std::size_t const vs = knotSpan(vKnots, vDegree, v);
-    u = std::clamp(u, uKnots[p], uKnots[uKnots.size() - p - 1]);
-    v = std::clamp(v, vKnots[q], vKnots[vKnots.size() - q - 1]);
+    std::size_t const p = P != 0 ? P : static_cast<std::size_t>(s.uDegree);
+    std::size_t const q = Q != 0 ? Q : static_cast<std::size_t>(s.vDegree);
+    std::size_t const us = knotSpan(s.uKnots, s.uDegree, u);
+    std::size_t const vs = knotSpan(s.vKnots, s.vDegree, v);
+    u = std::clamp(u, s.uKnots[p], s.uKnots[s.uKnots.size() - p - 1]);
+    v = std::clamp(v, s.vKnots[q], s.vKnots[s.vKnots.size() - q - 1]);
     std::array<double, maxBSplineDegree + 1> nu;
     std::array<double, maxBSplineDegree + 1> dnu;
     std::array<double, maxBSplineDegree + 1> nv;
     std::array<double, maxBSplineDegree + 1> dnv;
-    basisFunctions(uKnots, uDegree, us, u, nu, dnu);
-    basisFunctions(vKnots, vDegree, vs, v, nv, dnv);
+    basisOf<P>(s.uKnots.data(), p, us, u, nu.data(), dnu.data());
+    basisOf<Q>(s.vKnots.data(), q, vs, v, nv.data(), dnv.data());
     // Homogeneous sums: A = Σ N w P, W = Σ N w, and their derivatives; each row of the net first summed along v
     // (value and v derivative), then the rows along u, so that the products of the two bases are never formed.
     std::array<double, 4> a{};
     std::array<double, 4> au{};
     std::array<double, 4> av{};
-    bool const rational = !weights.empty();
+    bool const rational = !s.weights.empty();
     for (std::size_t r = 0; r <= p; ++r) {
-        std::size_t const row = (us - p + r) * vCount + (vs - q);
+        std::size_t const row = (us - p + r) * s.vCount + (vs - q);
         std::array<double, 4> h{};
         std::array<double, 4> hv{};
         for (std::size_t c = 0; c <= q; ++c) {
             std::size_t const k = row + c;
-            double const w = rational ? weights[k] : 1.0;
+            double const w = rational ? s.weights[k] : 1.0;
             double const b = nv[c] * w;
             double const bv = dnv[c] * w;
             for (std::size_t m = 0; m < 3; ++m) {
-                h[m] += b * points[k][m];
-                hv[m] += bv * points[k][m];
+                h[m] += b * s.points[k][m];
+                hv[m] += bv * s.points[k][m];
             }
             h[3] += b;
             hv[3] += bv;
@@ -147,15 +163,32 @@ Vector3 BSplineSurface::at(double u, double v, Vector3* du, Vector3* dv) const
         }
     }
     double const w = a[3] != 0 ? a[3] : 1.0;
-    Vector3 const s{a[0] / w, a[1] / w, a[2] / w};
+    Vector3 const point{a[0] / w, a[1] / w, a[2] / w};
     // (A / W)' = (A' - W' S) / W
     if (du != nullptr) {
-        *du = {(au[0] - au[3] * s[0]) / w, (au[1] - au[3] * s[1]) / w, (au[2] - au[3] * s[2]) / w};
+        *du = {(au[0] - au[3] * point[0]) / w, (au[1] - au[3] * point[1]) / w, (au[2] - au[3] * point[2]) / w};
     }
     if (dv != nullptr) {
-        *dv = {(av[0] - av[3] * s[0]) / w, (av[1] - av[3] * s[1]) / w, (av[2] - av[3] * s[2]) / w};
+        *dv = {(av[0] - av[3] * point[0]) / w, (av[1] - av[3] * point[1]) / w, (av[2] - av[3] * point[2]) / w};
     }
-    return s;
+    return point;
+}
+
+} // namespace
+
+Vector3 BSplineSurface::at(double u, double v, Vector3* du, Vector3* dv) const
+{
+    // The degrees files mostly have, unrolled; any other through the general loops.
+    if (uDegree == 3 && vDegree == 3) {
+        return surfaceAt<3, 3>(*this, u, v, du, dv);
+    }
+    if (uDegree == 2 && vDegree == 2) {
+        return surfaceAt<2, 2>(*this, u, v, du, dv);
+    }
+    if (uDegree == 1 && vDegree == 1) {
+        return surfaceAt<1, 1>(*this, u, v, du, dv);
+    }
+    return surfaceAt<0, 0>(*this, u, v, du, dv);
 }
 
 } // namespace zet::ifc::geometry
