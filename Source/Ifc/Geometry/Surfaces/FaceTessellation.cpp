@@ -44,10 +44,10 @@ public:
         s_.meshIndex.push_back(meshIndex);
         return static_cast<std::uint32_t>(s_.uv.size() - 1);
     }
-    std::uint32_t addOnSurface(Uv const& uv)
+    // A new point of the surface at uv, the surface's point p and normal n there.
+    std::uint32_t addOnSurface(Uv const& uv, Vector3 const& p, Vector3 const& n)
     {
-        Vector3 n{};
-        s_.xyz.push_back(surface_.at(uv, &n));
+        s_.xyz.push_back(p);
         s_.uv.push_back(uv);
         s_.normal.push_back(n);
         s_.meshIndex.push_back(newPoint);
@@ -362,9 +362,14 @@ void bridgeHoles(std::vector<Uv> const& uv, std::vector<Ring>& rings, std::size_
 
 
 // How far the midpoint of the chord a-b stands off the surface, measured along the surface's normal at the middle
-// of its parameters (a shift along the surface, as an uneven parametrisation makes, is no error of the shape).
-double deviation(Layout const& layout, std::uint32_t a, std::uint32_t b)
+// of its parameters (a shift along the surface, as an uneven parametrisation makes, is no error of the shape); worked
+// out once per face (an edge's ends never move), with the surface's point and normal there kept for a split.
+double knownDeviation(Layout const& layout, EdgeTable& edges, std::uint32_t a, std::uint32_t b)
 {
+    EdgeTable::Slot& slot = edges.find(edgeKey(a, b));
+    if (!std::isnan(slot.deviation)) {
+        return slot.deviation;
+    }
     FaceScratch const& s = layout.s_;
     Uv const mid{(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2};
     Vector3 const chord{(s.xyz[a][0] + s.xyz[b][0]) / 2, (s.xyz[a][1] + s.xyz[b][1]) / 2,
@@ -372,17 +377,22 @@ double deviation(Layout const& layout, std::uint32_t a, std::uint32_t b)
     Vector3 n{};
     Vector3 const p = layout.surface_.at(mid, &n);
     Vector3 const d = minus(p, chord);
-    return lengthOf(n) > 0 ? std::abs(dot(d, n)) : lengthOf(d);
+    slot.middle = p;
+    slot.middleNormal = n;
+    slot.deviation = lengthOf(n) > 0 ? std::abs(dot(d, n)) : lengthOf(d);
+    return slot.deviation;
 }
 
-// The deviation of edge a-b, worked out once per face: an edge's ends never move.
-double knownDeviation(Layout const& layout, EdgeTable& edges, std::uint32_t a, std::uint32_t b)
+// Splits edge a-b at the middle of its parameters: the new point's index.
+std::uint32_t split(Layout& layout, EdgeTable& edges, std::uint32_t a, std::uint32_t b)
 {
+    (void)knownDeviation(layout, edges, a, b);
+    FaceScratch const& s = layout.s_;
     EdgeTable::Slot& slot = edges.find(edgeKey(a, b));
-    if (std::isnan(slot.deviation)) {
-        slot.deviation = deviation(layout, a, b);
-    }
-    return slot.deviation;
+    std::uint32_t const m = layout.addOnSurface({(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2},
+                                                slot.middle, slot.middleNormal);
+    slot.midpoint = m;
+    return m;
 }
 
 // Sorts the sides of the triangles (edge key, side index) as std::sort would, in time linear in their count: counted
@@ -530,10 +540,7 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
             if (isBoundary(a, b) || !needsSplit(a, b)) {
                 return keep;
             }
-            // Looked up again: measuring the edge may have moved the table's slots.
-            std::uint32_t const m = layout.addOnSurface({(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2});
-            edges.find(key).midpoint = m;
-            return m;
+            return split(layout, edges, a, b);
         };
         for (auto const& t : s.triangles) {
             bool marked = false;
@@ -561,8 +568,7 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
             if (longest >= 0) {
                 std::uint32_t const a = t[static_cast<std::size_t>(longest)];
                 std::uint32_t const b = t[static_cast<std::size_t>((longest + 1) % 3)];
-                std::uint32_t const m = layout.addOnSurface({(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2});
-                edges.find(edgeKey(a, b)).midpoint = m;
+                (void)split(layout, edges, a, b);
             }
         }
         s.next.clear();
@@ -656,7 +662,9 @@ EdgeTable::Slot& EdgeTable::find(std::uint64_t key)
     std::size_t i = static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ull) >> 20) & mask_;
     while (slots_[i].key != key) {
         if (slots_[i].key == empty) {
-            slots_[i] = {key, std::numeric_limits<double>::quiet_NaN(), unvisited};
+            slots_[i].key = key;
+            slots_[i].deviation = std::numeric_limits<double>::quiet_NaN();
+            slots_[i].midpoint = unvisited;
             ++used_;
             break;
         }

@@ -30,7 +30,8 @@ struct FaceBoundary {
 };
 
 /// What one face knows of each edge of its triangles, by edge key (the two ends' indices): the edge's deviation from
-/// the surface (NaN until measured) and the point that splits it. An open-addressing table whose slots are kept from
+/// the surface (NaN until measured), the surface's point and normal where it was measured (the middle of the edge's
+/// parameters, where a split puts its new point) and the point that splits it. An open-addressing table whose slots are kept from
 /// face to face, so that a shell allocates once and a small face clears only what it used.
 class EdgeTable {
 public:
@@ -40,6 +41,8 @@ public:
         std::uint64_t key;
         double deviation;
         std::uint32_t midpoint;
+        Vector3 middle;
+        Vector3 middleNormal;
     };
     /// Forgets every edge.
     void clear();
