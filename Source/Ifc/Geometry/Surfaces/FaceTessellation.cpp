@@ -34,10 +34,15 @@ class Layout {
 public:
     Layout(Surface const& surface, Mesh& mesh, FaceScratch& s) : surface_(surface), mesh_(mesh), s_(s) {}
 
-    std::uint32_t add(Uv const& uv, Vector3 const& p, std::uint32_t meshIndex)
+    // A vertex at uv for mesh point p, with the surface's normal there (`known` when already worked out).
+    std::uint32_t add(Uv const& uv, Vector3 const& p, std::uint32_t meshIndex, Vector3 const* known = nullptr)
     {
         Vector3 n{};
-        (void)surface_.at(uv, &n);
+        if (known != nullptr) {
+            n = *known;
+        } else {
+            (void)surface_.at(uv, &n);
+        }
         s_.uv.push_back(uv);
         s_.xyz.push_back(p);
         s_.normal.push_back(n);
@@ -100,6 +105,9 @@ Ring layOut(Layout& layout, FaceBoundary const& boundary, std::size_t l, double 
     Surface const& surface = layout.surface_;
     Ring ring;
     std::vector<Uv> uvs;
+    // The surface's normal at each uv when the check of the point found it (1 in `haveNormal`).
+    std::vector<Vector3> normals;
+    std::vector<std::uint8_t> haveNormal;
     std::vector<std::uint8_t> free; // 0: a regular point, 1: u free there, 2: v free there
     Uv previous{};
     bool havePrevious = false;
@@ -108,9 +116,13 @@ Ring layOut(Layout& layout, FaceBoundary const& boundary, std::size_t l, double 
     for (std::uint32_t i = begin; i < end; ++i) {
         Vector3 const& p = layout.mesh_.points[boundary.indices[i]];
         Uv uv = surface.parameters(p, havePrevious ? &previous : nullptr);
-        if (havePrevious && surface.kind == Surface::Kind::bspline &&
-            lengthOf(minus(surface.at(uv), p)) > 1e-6 * scale) {
-            uv = surface.parameters(p, nullptr);
+        Vector3 normal{};
+        bool checked = false;
+        if (havePrevious && surface.kind == Surface::Kind::bspline) {
+            checked = lengthOf(minus(surface.at(uv, &normal), p)) <= 1e-6 * scale;
+            if (!checked) {
+                uv = surface.parameters(p, nullptr);
+            }
         }
         std::uint8_t f = 0;
         if (surface.mayCollapse) {
@@ -121,6 +133,8 @@ Ring layOut(Layout& layout, FaceBoundary const& boundary, std::size_t l, double 
             uv[1] = wrapNear(uv[1], previous[1], surface.vPeriod);
         }
         uvs.push_back(uv);
+        normals.push_back(normal);
+        haveNormal.push_back(checked && surface.uPeriod == 0 && surface.vPeriod == 0 ? 1 : 0);
         free.push_back(f);
         if (f == 0) {
             previous = uv;
@@ -150,7 +164,7 @@ Ring layOut(Layout& layout, FaceBoundary const& boundary, std::size_t l, double 
         std::uint32_t const index = boundary.indices[begin + i];
         Vector3 const& p = layout.mesh_.points[index];
         if (free[i] == 0 || first >= n) {
-            ring.vertices.push_back(layout.add(uvs[i], p, index));
+            ring.vertices.push_back(layout.add(uvs[i], p, index, haveNormal[i] != 0 ? &normals[i] : nullptr));
             continue;
         }
         // A pole: its free parameter that of the regular neighbour before, then that of the one after.
