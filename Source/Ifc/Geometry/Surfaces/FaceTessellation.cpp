@@ -391,8 +391,8 @@ double knownDeviation(Layout const& layout, EdgeTable& edges, std::uint32_t a, s
     Vector3 n{};
     Vector3 const p = layout.surface_.at(mid, &n);
     Vector3 const d = minus(p, chord);
-    slot.middle = p;
-    slot.middleNormal = n;
+    slot.measured = static_cast<std::uint32_t>(edges.middles.size());
+    edges.middles.push_back({p, n});
     slot.deviation = lengthOf(n) > 0 ? std::abs(dot(d, n)) : lengthOf(d);
     return slot.deviation;
 }
@@ -404,7 +404,7 @@ std::uint32_t split(Layout& layout, EdgeTable& edges, std::uint32_t a, std::uint
     FaceScratch const& s = layout.s_;
     EdgeTable::Slot& slot = edges.find(edgeKey(a, b));
     std::uint32_t const m = layout.addOnSurface({(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2},
-                                                slot.middle, slot.middleNormal);
+                                                edges.middles[slot.measured][0], edges.middles[slot.measured][1]);
     slot.midpoint = m;
     return m;
 }
@@ -638,6 +638,7 @@ void EdgeTable::clear()
         size *= 2;
     }
     mask_ = size - 1;
+    middles.clear();
     used_ = 0;
     if (slots_.size() < mask_ + 1) {
         slots_.resize(mask_ + 1);

@@ -30,8 +30,8 @@ struct FaceBoundary {
 };
 
 /// What one face knows of each edge of its triangles, by edge key (the two ends' indices): the edge's deviation from
-/// the surface (NaN until measured), the surface's point and normal where it was measured (the middle of the edge's
-/// parameters, where a split puts its new point) and the point that splits it. An open-addressing table whose slots are kept from
+/// the surface (NaN until measured), where the surface's point and normal at the middle of the edge's parameters are
+/// kept (in `measured`: a split puts its new point there) and the point that splits it. An open-addressing table whose slots are kept from
 /// face to face, so that a shell allocates once and a small face clears only what it used.
 class EdgeTable {
 public:
@@ -41,9 +41,10 @@ public:
         std::uint64_t key;
         double deviation;
         std::uint32_t midpoint;
-        Vector3 middle;
-        Vector3 middleNormal;
+        std::uint32_t measured;
     };
+    /// The surface's point and normal at the middle of each measured edge, by Slot::measured.
+    std::vector<std::array<Vector3, 2>> middles;
     /// Forgets every edge.
     void clear();
     /// The slot of `key`, made (deviation NaN, midpoint unvisited) when absent. The reference holds until the next
