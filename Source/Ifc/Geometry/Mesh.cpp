@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <optional>
 #include <utility>
 
@@ -152,7 +151,11 @@ std::optional<FaceSetGeometry> trianglesWithNormals(Mesh const& mesh, std::uint6
     record.closed = mesh.closed;
     record.smooth = true;
     record.sourceType = std::string(sourceType);
-    std::map<std::pair<std::uint32_t, Vector3>, std::uint64_t> rows;
+    // Rows by point: the first row of each point, and per row the next of the same point (a point has one row on a
+    // smooth surface, a few where faces meet at an angle).
+    constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> firstRow(mesh.points.size(), none);
+    std::vector<std::uint32_t> nextRow;
     for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
         if (!hasNormals(mesh, f) || !spansArea(mesh, mesh.loop(f, 0))) {
             continue;
@@ -162,12 +165,18 @@ std::optional<FaceSetGeometry> trianglesWithNormals(Mesh const& mesh, std::uint6
         for (std::uint32_t k = 0; k < 3; ++k) {
             std::uint32_t const p = mesh.indices[begin + k];
             Vector3 const& n = mesh.normals[begin + k];
-            auto const [it, added] = rows.try_emplace({p, n}, record.coordinates.size() + 1);
-            if (added) {
+            std::uint32_t r = firstRow[p];
+            while (r != none && record.normals[r] != n) {
+                r = nextRow[r];
+            }
+            if (r == none) {
+                r = static_cast<std::uint32_t>(record.coordinates.size());
                 record.coordinates.push_back(mesh.points[p]);
                 record.normals.push_back(n);
+                nextRow.push_back(firstRow[p]);
+                firstRow[p] = r;
             }
-            triangle[k] = it->second;
+            triangle[k] = std::uint64_t{r} + 1;
         }
         record.triangles.push_back(triangle);
     }

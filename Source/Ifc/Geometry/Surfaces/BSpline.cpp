@@ -48,21 +48,22 @@ std::size_t knotSpan(std::span<double const> knots, int degree, double t)
     return static_cast<std::size_t>(it - knots.begin()) - 1;
 }
 
-void basisFunctions(std::span<double const> knots, int degree, std::size_t span, double t, std::span<double> n,
-                    std::span<double> dn)
+namespace {
+
+// The basis of basisFunctions, its degree fixed at compile time when Fixed is not 0 (so that the common degrees are
+// unrolled), else `degree`; `dn` null to skip the derivatives.
+template <std::size_t Fixed>
+void basisOf(double const* knots, std::size_t degree, std::size_t span, double t, double* n, double* dn)
 {
-    auto const p = static_cast<std::size_t>(degree);
+    std::size_t const p = Fixed != 0 ? Fixed : degree;
     // Left uninitialised: only the first p + 1 entries are used, each written before it is read (this runs for every
     // point of every curved face).
     std::array<double, maxBSplineDegree + 1> left;
     std::array<double, maxBSplineDegree + 1> right;
-    // Basis of degree p - 1 kept for the derivatives.
-    std::array<double, maxBSplineDegree + 1> lower;
+    // The last level's quotients N(i,p-1) / (k[i+p] - k[i]), which the derivatives are made of.
+    std::array<double, maxBSplineDegree + 1> quotient;
     n[0] = 1.0;
     for (std::size_t j = 1; j <= p; ++j) {
-        if (j == p) {
-            std::copy(n.begin(), n.begin() + static_cast<std::ptrdiff_t>(p), lower.begin());
-        }
         left[j] = t - knots[span + 1 - j];
         right[j] = knots[span + j] - t;
         double saved = 0.0;
@@ -71,27 +72,28 @@ void basisFunctions(std::span<double const> knots, int degree, std::size_t span,
             double const temp = denominator != 0 ? n[r] / denominator : 0.0;
             n[r] = saved + right[r + 1] * temp;
             saved = left[j - r] * temp;
+            quotient[r] = temp;
         }
         n[j] = saved;
     }
-    if (dn.empty()) {
+    if (dn == nullptr) {
         return;
     }
-    // N'(i,p) = p (N(i,p-1) / (k[i+p] - k[i]) - N(i+1,p-1) / (k[i+p+1] - k[i+1])), the lower basis indexed from
-    // span - p + 1.
+    // N'(i,p) = p (N(i,p-1) / (k[i+p] - k[i]) - N(i+1,p-1) / (k[i+p+1] - k[i+1])): both quotients are those of the
+    // last level above, r - 1 and r (none beyond the ends).
     for (std::size_t r = 0; r <= p; ++r) {
-        std::size_t const i = span - p + r;
-        double value = 0;
-        if (r >= 1) {
-            double const d = knots[i + p] - knots[i];
-            value += d != 0 ? lower[r - 1] / d : 0.0;
-        }
-        if (r < p) {
-            double const d = knots[i + p + 1] - knots[i + 1];
-            value -= d != 0 ? lower[r] / d : 0.0;
-        }
-        dn[r] = static_cast<double>(p) * value;
+        double const before = r >= 1 ? quotient[r - 1] : 0.0;
+        double const after = r < p ? quotient[r] : 0.0;
+        dn[r] = static_cast<double>(p) * (before - after);
     }
+}
+
+} // namespace
+
+void basisFunctions(std::span<double const> knots, int degree, std::size_t span, double t, std::span<double> n,
+                    std::span<double> dn)
+{
+    basisOf<0>(knots.data(), static_cast<std::size_t>(degree), span, t, n.data(), dn.empty() ? nullptr : dn.data());
 }
 
 Vector3 BSplineCurve::at(double t) const
@@ -114,51 +116,79 @@ Vector3 BSplineCurve::at(double t) const
     return w != 0 ? Vector3{sum[0] / w, sum[1] / w, sum[2] / w} : sum;
 }
 
-Vector3 BSplineSurface::at(double u, double v, Vector3* du, Vector3* dv) const
+namespace {
+
+// The point of `s` at (u, v) and its derivatives, the degrees fixed at compile time when P and Q are not 0.
+template <std::size_t P, std::size_t Q>
+Vector3 surfaceAt(BSplineSurface const& s, double u, double v, Vector3* du, Vector3* dv)
 {
-    auto const p = static_cast<std::size_t>(uDegree);
-    auto const q = static_cast<std::size_t>(vDegree);
-    std::size_t const us = knotSpan(uKnots, uDegree, u);
-    std::size_t const vs = knotSpan(vKnots, vDegree, v);
-    u = std::clamp(u, uKnots[p], uKnots[uKnots.size() - p - 1]);
-    v = std::clamp(v, vKnots[q], vKnots[vKnots.size() - q - 1]);
+    std::size_t const p = P != 0 ? P : static_cast<std::size_t>(s.uDegree);
+    std::size_t const q = Q != 0 ? Q : static_cast<std::size_t>(s.vDegree);
+    std::size_t const us = knotSpan(s.uKnots, s.uDegree, u);
+    std::size_t const vs = knotSpan(s.vKnots, s.vDegree, v);
+    u = std::clamp(u, s.uKnots[p], s.uKnots[s.uKnots.size() - p - 1]);
+    v = std::clamp(v, s.vKnots[q], s.vKnots[s.vKnots.size() - q - 1]);
     std::array<double, maxBSplineDegree + 1> nu;
     std::array<double, maxBSplineDegree + 1> dnu;
     std::array<double, maxBSplineDegree + 1> nv;
     std::array<double, maxBSplineDegree + 1> dnv;
-    basisFunctions(uKnots, uDegree, us, u, nu, dnu);
-    basisFunctions(vKnots, vDegree, vs, v, nv, dnv);
-    // Homogeneous sums: A = Σ N w P, W = Σ N w, and their derivatives.
+    basisOf<P>(s.uKnots.data(), p, us, u, nu.data(), dnu.data());
+    basisOf<Q>(s.vKnots.data(), q, vs, v, nv.data(), dnv.data());
+    // Homogeneous sums: A = Σ N w P, W = Σ N w, and their derivatives; each row of the net first summed along v
+    // (value and v derivative), then the rows along u, so that the products of the two bases are never formed.
     std::array<double, 4> a{};
     std::array<double, 4> au{};
     std::array<double, 4> av{};
+    bool const rational = !s.weights.empty();
     for (std::size_t r = 0; r <= p; ++r) {
-        std::size_t const i = us - p + r;
+        std::size_t const row = (us - p + r) * s.vCount + (vs - q);
+        std::array<double, 4> h{};
+        std::array<double, 4> hv{};
         for (std::size_t c = 0; c <= q; ++c) {
-            std::size_t const j = vs - q + c;
-            std::size_t const k = i * vCount + j;
-            double const w = weights.empty() ? 1.0 : weights[k];
-            std::array<double, 4> const h{points[k][0] * w, points[k][1] * w, points[k][2] * w, w};
-            double const b = nu[r] * nv[c];
-            double const bu = dnu[r] * nv[c];
-            double const bv = nu[r] * dnv[c];
-            for (std::size_t m = 0; m < 4; ++m) {
-                a[m] += b * h[m];
-                au[m] += bu * h[m];
-                av[m] += bv * h[m];
+            std::size_t const k = row + c;
+            double const w = rational ? s.weights[k] : 1.0;
+            double const b = nv[c] * w;
+            double const bv = dnv[c] * w;
+            for (std::size_t m = 0; m < 3; ++m) {
+                h[m] += b * s.points[k][m];
+                hv[m] += bv * s.points[k][m];
             }
+            h[3] += b;
+            hv[3] += bv;
+        }
+        for (std::size_t m = 0; m < 4; ++m) {
+            a[m] += nu[r] * h[m];
+            au[m] += dnu[r] * h[m];
+            av[m] += nu[r] * hv[m];
         }
     }
     double const w = a[3] != 0 ? a[3] : 1.0;
-    Vector3 const s{a[0] / w, a[1] / w, a[2] / w};
+    Vector3 const point{a[0] / w, a[1] / w, a[2] / w};
     // (A / W)' = (A' - W' S) / W
     if (du != nullptr) {
-        *du = {(au[0] - au[3] * s[0]) / w, (au[1] - au[3] * s[1]) / w, (au[2] - au[3] * s[2]) / w};
+        *du = {(au[0] - au[3] * point[0]) / w, (au[1] - au[3] * point[1]) / w, (au[2] - au[3] * point[2]) / w};
     }
     if (dv != nullptr) {
-        *dv = {(av[0] - av[3] * s[0]) / w, (av[1] - av[3] * s[1]) / w, (av[2] - av[3] * s[2]) / w};
+        *dv = {(av[0] - av[3] * point[0]) / w, (av[1] - av[3] * point[1]) / w, (av[2] - av[3] * point[2]) / w};
     }
-    return s;
+    return point;
+}
+
+} // namespace
+
+Vector3 BSplineSurface::at(double u, double v, Vector3* du, Vector3* dv) const
+{
+    // The degrees files mostly have, unrolled; any other through the general loops.
+    if (uDegree == 3 && vDegree == 3) {
+        return surfaceAt<3, 3>(*this, u, v, du, dv);
+    }
+    if (uDegree == 2 && vDegree == 2) {
+        return surfaceAt<2, 2>(*this, u, v, du, dv);
+    }
+    if (uDegree == 1 && vDegree == 1) {
+        return surfaceAt<1, 1>(*this, u, v, du, dv);
+    }
+    return surfaceAt<0, 0>(*this, u, v, du, dv);
 }
 
 } // namespace zet::ifc::geometry

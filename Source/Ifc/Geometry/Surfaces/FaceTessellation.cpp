@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <unordered_map>
 
 namespace zet::ifc::geometry {
 
@@ -35,20 +34,25 @@ class Layout {
 public:
     Layout(Surface const& surface, Mesh& mesh, FaceScratch& s) : surface_(surface), mesh_(mesh), s_(s) {}
 
-    std::uint32_t add(Uv const& uv, Vector3 const& p, std::uint32_t meshIndex)
+    // A vertex at uv for mesh point p, with the surface's normal there (`known` when already worked out).
+    std::uint32_t add(Uv const& uv, Vector3 const& p, std::uint32_t meshIndex, Vector3 const* known = nullptr)
     {
         Vector3 n{};
-        (void)surface_.at(uv, &n);
+        if (known != nullptr) {
+            n = *known;
+        } else {
+            (void)surface_.at(uv, &n);
+        }
         s_.uv.push_back(uv);
         s_.xyz.push_back(p);
         s_.normal.push_back(n);
         s_.meshIndex.push_back(meshIndex);
         return static_cast<std::uint32_t>(s_.uv.size() - 1);
     }
-    std::uint32_t addOnSurface(Uv const& uv)
+    // A new point of the surface at uv, the surface's point p and normal n there.
+    std::uint32_t addOnSurface(Uv const& uv, Vector3 const& p, Vector3 const& n)
     {
-        Vector3 n{};
-        s_.xyz.push_back(surface_.at(uv, &n));
+        s_.xyz.push_back(p);
         s_.uv.push_back(uv);
         s_.normal.push_back(n);
         s_.meshIndex.push_back(newPoint);
@@ -101,6 +105,9 @@ Ring layOut(Layout& layout, FaceBoundary const& boundary, std::size_t l, double 
     Surface const& surface = layout.surface_;
     Ring ring;
     std::vector<Uv> uvs;
+    // The surface's normal at each uv when the check of the point found it (1 in `haveNormal`).
+    std::vector<Vector3> normals;
+    std::vector<std::uint8_t> haveNormal;
     std::vector<std::uint8_t> free; // 0: a regular point, 1: u free there, 2: v free there
     Uv previous{};
     bool havePrevious = false;
@@ -109,9 +116,13 @@ Ring layOut(Layout& layout, FaceBoundary const& boundary, std::size_t l, double 
     for (std::uint32_t i = begin; i < end; ++i) {
         Vector3 const& p = layout.mesh_.points[boundary.indices[i]];
         Uv uv = surface.parameters(p, havePrevious ? &previous : nullptr);
-        if (havePrevious && surface.kind == Surface::Kind::bspline &&
-            lengthOf(minus(surface.at(uv), p)) > 1e-6 * scale) {
-            uv = surface.parameters(p, nullptr);
+        Vector3 normal{};
+        bool checked = false;
+        if (havePrevious && surface.kind == Surface::Kind::bspline) {
+            checked = lengthOf(minus(surface.at(uv, &normal), p)) <= 1e-6 * scale;
+            if (!checked) {
+                uv = surface.parameters(p, nullptr);
+            }
         }
         std::uint8_t f = 0;
         if (surface.mayCollapse) {
@@ -122,6 +133,8 @@ Ring layOut(Layout& layout, FaceBoundary const& boundary, std::size_t l, double 
             uv[1] = wrapNear(uv[1], previous[1], surface.vPeriod);
         }
         uvs.push_back(uv);
+        normals.push_back(normal);
+        haveNormal.push_back(checked && surface.uPeriod == 0 && surface.vPeriod == 0 ? 1 : 0);
         free.push_back(f);
         if (f == 0) {
             previous = uv;
@@ -151,7 +164,7 @@ Ring layOut(Layout& layout, FaceBoundary const& boundary, std::size_t l, double 
         std::uint32_t const index = boundary.indices[begin + i];
         Vector3 const& p = layout.mesh_.points[index];
         if (free[i] == 0 || first >= n) {
-            ring.vertices.push_back(layout.add(uvs[i], p, index));
+            ring.vertices.push_back(layout.add(uvs[i], p, index, haveNormal[i] != 0 ? &normals[i] : nullptr));
             continue;
         }
         // A pole: its free parameter that of the regular neighbour before, then that of the one after.
@@ -361,13 +374,16 @@ void bridgeHoles(std::vector<Uv> const& uv, std::vector<Ring>& rings, std::size_
     }
 }
 
-// Deviations of the edges of one face by edge, each worked out once: an edge's ends never move.
-using Deviations = std::unordered_map<std::uint64_t, double>;
 
 // How far the midpoint of the chord a-b stands off the surface, measured along the surface's normal at the middle
-// of its parameters (a shift along the surface, as an uneven parametrisation makes, is no error of the shape).
-double deviation(Layout const& layout, std::uint32_t a, std::uint32_t b)
+// of its parameters (a shift along the surface, as an uneven parametrisation makes, is no error of the shape); worked
+// out once per face (an edge's ends never move), with the surface's point and normal there kept for a split.
+double knownDeviation(Layout const& layout, EdgeTable& edges, std::uint32_t a, std::uint32_t b)
 {
+    EdgeTable::Slot& slot = edges.find(edgeKey(a, b));
+    if (!std::isnan(slot.deviation)) {
+        return slot.deviation;
+    }
     FaceScratch const& s = layout.s_;
     Uv const mid{(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2};
     Vector3 const chord{(s.xyz[a][0] + s.xyz[b][0]) / 2, (s.xyz[a][1] + s.xyz[b][1]) / 2,
@@ -375,13 +391,54 @@ double deviation(Layout const& layout, std::uint32_t a, std::uint32_t b)
     Vector3 n{};
     Vector3 const p = layout.surface_.at(mid, &n);
     Vector3 const d = minus(p, chord);
-    return lengthOf(n) > 0 ? std::abs(dot(d, n)) : lengthOf(d);
+    slot.measured = static_cast<std::uint32_t>(edges.middles.size());
+    edges.middles.push_back({p, n});
+    slot.deviation = lengthOf(n) > 0 ? std::abs(dot(d, n)) : lengthOf(d);
+    return slot.deviation;
+}
+
+// Splits edge a-b at the middle of its parameters: the new point's index.
+std::uint32_t split(Layout& layout, EdgeTable& edges, std::uint32_t a, std::uint32_t b)
+{
+    (void)knownDeviation(layout, edges, a, b);
+    FaceScratch const& s = layout.s_;
+    EdgeTable::Slot& slot = edges.find(edgeKey(a, b));
+    std::uint32_t const m = layout.addOnSurface({(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2},
+                                                edges.middles[slot.measured][0], edges.middles[slot.measured][1]);
+    slot.midpoint = m;
+    return m;
+}
+
+// Sorts the sides of the triangles (edge key, side index) as std::sort would, in time linear in their count: counted
+// into buckets by the edge's lower end, then each bucket (a vertex's few edges) sorted on its own.
+void sortSides(FaceScratch& s, std::vector<std::pair<std::uint64_t, std::uint32_t>>& sides)
+{
+    std::vector<std::uint32_t>& bucket = s.sideBuckets;
+    bucket.assign(s.uv.size() + 1, 0);
+    for (auto const& side : sides) {
+        ++bucket[(side.first >> 32) + 1];
+    }
+    for (std::size_t v = 1; v < bucket.size(); ++v) {
+        bucket[v] += bucket[v - 1];
+    }
+    std::vector<std::pair<std::uint64_t, std::uint32_t>>& sorted = s.sidesSorted;
+    sorted.resize(sides.size());
+    for (auto const& side : sides) {
+        sorted[bucket[side.first >> 32]++] = side;
+    }
+    // Now bucket[v] is where the edges of lower end v stop.
+    std::uint32_t begin = 0;
+    for (std::size_t v = 0; v + 1 < bucket.size(); ++v) {
+        std::sort(sorted.begin() + begin, sorted.begin() + bucket[v]);
+        begin = bucket[v];
+    }
+    sides.swap(sorted);
 }
 
 // Flips inner edges that stand off the surface by more than `goodEnough` where the other diagonal of their two
 // triangles is better: its midpoint lies nearer the surface (so that strips run along the directions a surface is
 // straight in, as a cylinder's sides), or, as near, it is shorter. Only flips that keep both triangles counter-clockwise in the parameter plane.
-void flip(Layout& layout, Deviations& deviations, double goodEnough)
+void flip(Layout& layout, EdgeTable& edges, double goodEnough)
 {
     FaceScratch& s = layout.s_;
     // Counter-clockwise by more than rounding, so that no flip makes a triangle of three points of a straight run.
@@ -394,13 +451,7 @@ void flip(Layout& layout, Deviations& deviations, double goodEnough)
         double const rr = (r[0] - p[0]) * (r[0] - p[0]) + (r[1] - p[1]) * (r[1] - p[1]);
         return area - 1e-10 * std::sqrt(qq * rr);
     };
-    auto const deviationOf = [&](std::uint32_t a, std::uint32_t b) {
-        auto const [it, added] = deviations.try_emplace(edgeKey(a, b), 0.0);
-        if (added) {
-            it->second = deviation(layout, a, b);
-        }
-        return it->second;
-    };
+    auto const deviationOf = [&](std::uint32_t a, std::uint32_t b) { return knownDeviation(layout, edges, a, b); };
     auto const better = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
         // Is c-d better than a-b? An edge that already follows the surface well is kept as it is.
         double const now = deviationOf(a, b);
@@ -427,7 +478,7 @@ void flip(Layout& layout, Deviations& deviations, double goodEnough)
                                    static_cast<std::uint32_t>(t * 3 + k));
             }
         }
-        std::sort(sides.begin(), sides.end());
+        sortSides(s, sides);
         touched.assign(s.triangles.size(), 0);
         bool flipped = false;
         for (std::size_t i = 0; i + 1 < sides.size(); ++i) {
@@ -468,12 +519,11 @@ void flip(Layout& layout, Deviations& deviations, double goodEnough)
 }
 
 // Splits the triangles' inner edges (never the boundary) until they follow the surface within the tolerance.
-void refine(Layout& layout, SurfaceTolerance const& tolerance, Deviations& deviations)
+void refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
 {
     FaceScratch& s = layout.s_;
     std::vector<std::uint64_t>& boundary = s.boundaryEdges;
     std::sort(boundary.begin(), boundary.end());
-    std::unordered_map<std::uint64_t, std::uint32_t> midpoints;
     constexpr std::uint32_t keep = newPoint;
     auto const isBoundary = [&](std::uint32_t a, std::uint32_t b) {
         return std::binary_search(boundary.begin(), boundary.end(), edgeKey(a, b));
@@ -485,11 +535,7 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, Deviations& devia
     double const fine = std::tan(tolerance.fineAngle / 4) / 2;
     double const coarse = std::tan(tolerance.coarseAngle / 4) / 2;
     auto const needsSplit = [&](std::uint32_t a, std::uint32_t b) {
-        auto const [known, added] = deviations.try_emplace(edgeKey(a, b), 0.0);
-        if (added) {
-            known->second = deviation(layout, a, b);
-        }
-        double const bulge = known->second;
+        double const bulge = knownDeviation(layout, edges, a, b);
         double const length = lengthOf(minus(s.xyz[a], s.xyz[b]));
         double const angle = turn(s.normal[a], s.normal[b]);
         return angle > tolerance.coarseAngle || bulge > coarse * length ||
@@ -499,13 +545,16 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, Deviations& devia
     for (int round = 0; round < 16 && s.triangles.size() < maxTriangles; ++round) {
         bool changed = false;
         auto const midpointOf = [&](std::uint32_t a, std::uint32_t b) {
-            auto const [it, added] = midpoints.try_emplace(edgeKey(a, b), keep);
-            if (added && !isBoundary(a, b)) {
-                if (needsSplit(a, b)) {
-                    it->second = layout.addOnSurface({(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2});
-                }
+            std::uint64_t const key = edgeKey(a, b);
+            EdgeTable::Slot& slot = edges.find(key);
+            if (slot.midpoint != EdgeTable::unvisited) {
+                return slot.midpoint;
             }
-            return it->second;
+            slot.midpoint = keep;
+            if (isBoundary(a, b) || !needsSplit(a, b)) {
+                return keep;
+            }
+            return split(layout, edges, a, b);
         };
         for (auto const& t : s.triangles) {
             bool marked = false;
@@ -533,7 +582,7 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, Deviations& devia
             if (longest >= 0) {
                 std::uint32_t const a = t[static_cast<std::size_t>(longest)];
                 std::uint32_t const b = t[static_cast<std::size_t>((longest + 1) % 3)];
-                midpoints[edgeKey(a, b)] = layout.addOnSurface({(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2});
+                (void)split(layout, edges, a, b);
             }
         }
         s.next.clear();
@@ -574,11 +623,70 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, Deviations& devia
         if (!changed) {
             break;
         }
-        flip(layout, deviations, tolerance.deviation / 4);
+        flip(layout, edges, tolerance.deviation / 4);
     }
 }
 
 } // namespace
+
+void EdgeTable::clear()
+{
+    // Sized for as many edges as the last face had (faces of one shell are mostly alike), from small again after a
+    // large one, so that a face clears and probes only about what it uses.
+    std::size_t size = 64;
+    while (size < 4 * used_) {
+        size *= 2;
+    }
+    mask_ = size - 1;
+    middles.clear();
+    used_ = 0;
+    if (slots_.size() < mask_ + 1) {
+        slots_.resize(mask_ + 1);
+    }
+    for (std::size_t i = 0; i <= mask_; ++i) {
+        slots_[i].key = empty;
+    }
+}
+
+void EdgeTable::grow()
+{
+    spare_.assign(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(mask_ + 1));
+    mask_ = 2 * mask_ + 1;
+    if (slots_.size() < mask_ + 1) {
+        slots_.resize(mask_ + 1);
+    }
+    for (std::size_t i = 0; i <= mask_; ++i) {
+        slots_[i].key = empty;
+    }
+    for (Slot const& slot : spare_) {
+        if (slot.key != empty) {
+            std::size_t i = static_cast<std::size_t>((slot.key * 0x9e3779b97f4a7c15ull) >> 20) & mask_;
+            while (slots_[i].key != empty) {
+                i = (i + 1) & mask_;
+            }
+            slots_[i] = slot;
+        }
+    }
+}
+
+EdgeTable::Slot& EdgeTable::find(std::uint64_t key)
+{
+    if (2 * (used_ + 1) > mask_ + 1) {
+        grow();
+    }
+    std::size_t i = static_cast<std::size_t>((key * 0x9e3779b97f4a7c15ull) >> 20) & mask_;
+    while (slots_[i].key != key) {
+        if (slots_[i].key == empty) {
+            slots_[i].key = key;
+            slots_[i].deviation = std::numeric_limits<double>::quiet_NaN();
+            slots_[i].midpoint = unvisited;
+            ++used_;
+            break;
+        }
+        i = (i + 1) & mask_;
+    }
+    return slots_[i];
+}
 
 bool tessellateFace(Surface const& surface, bool sameSense, FaceBoundary const& boundary,
                     SurfaceTolerance const& tolerance, Mesh& mesh, FaceScratch& scratch, std::string& fault)
@@ -654,9 +762,9 @@ bool tessellateFace(Surface const& surface, bool sameSense, FaceBoundary const& 
     }
     bridgeHoles(s.uv, rings, outer, s.polygon);
     triangulatePolygon(s.uv, s.polygon, s.triangles, s.ring);
-    Deviations deviations;
-    flip(layout, deviations, tolerance.deviation / 4);
-    refine(layout, tolerance, deviations);
+    s.edges.clear();
+    flip(layout, s.edges, tolerance.deviation / 4);
+    refine(layout, tolerance, s.edges);
     // Into the mesh: new points added, triangles whose corners are two mesh points at once (at a pole) dropped.
     for (std::size_t v = 0; v < s.uv.size(); ++v) {
         if (s.meshIndex[v] == newPoint) {

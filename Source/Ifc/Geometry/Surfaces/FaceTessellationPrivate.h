@@ -29,6 +29,37 @@ struct FaceBoundary {
     std::int32_t outer = -1;                   ///< the loop marked outer, -1 when none is
 };
 
+/// What one face knows of each edge of its triangles, by edge key (the two ends' indices): the edge's deviation from
+/// the surface (NaN until measured), where the surface's point and normal at the middle of the edge's parameters are
+/// kept (in `measured`: a split puts its new point there) and the point that splits it. An open-addressing table whose slots are kept from
+/// face to face, so that a shell allocates once and a small face clears only what it used.
+class EdgeTable {
+public:
+    /// No point chosen for the edge yet; `keep` below is "looked at, not split".
+    static constexpr std::uint32_t unvisited = 0xfffffffeu;
+    struct Slot {
+        std::uint64_t key;
+        double deviation;
+        std::uint32_t midpoint;
+        std::uint32_t measured;
+    };
+    /// The surface's point and normal at the middle of each measured edge, by Slot::measured.
+    std::vector<std::array<Vector3, 2>> middles;
+    /// Forgets every edge.
+    void clear();
+    /// The slot of `key`, made (deviation NaN, midpoint unvisited) when absent. The reference holds until the next
+    /// call of find.
+    Slot& find(std::uint64_t key);
+
+private:
+    static constexpr std::uint64_t empty = ~std::uint64_t{0};
+    void grow();
+    std::vector<Slot> slots_;
+    std::vector<Slot> spare_;
+    std::size_t mask_ = 0;
+    std::size_t used_ = 0;
+};
+
 /// Scratch space of tessellateFace, kept between faces so that a shell allocates once.
 struct FaceScratch {
     std::vector<Uv> uv;
@@ -42,7 +73,10 @@ struct FaceScratch {
     std::vector<std::uint64_t> boundaryEdges;
     std::vector<std::uint32_t> ring;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> sides;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> sidesSorted;
+    std::vector<std::uint32_t> sideBuckets;
     std::vector<std::uint8_t> touched;
+    EdgeTable edges;
 };
 
 /// Triangulates the face of `surface` bounded by `boundary` (whose points are in `mesh`) into triangles appended to

@@ -161,10 +161,47 @@ Uv splineParameters(BSplineSurface const& s, Vector3 const& p, Uv const* hint)
     return uv;
 }
 
+// The point of a B-spline surface at uv and its unit normal (at a pole, that of the points next to it).
+Vector3 splineAt(BSplineSurface const& spline, Uv const& uv, Vector3* normal)
+{
+    double const u = uv[0];
+    double const v = uv[1];
+    Vector3 du{};
+    Vector3 dv{};
+    Vector3 const p = spline.at(u, v, &du, &dv);
+    if (normal == nullptr) {
+        return p;
+    }
+    Vector3 n = cross(du, dv);
+    double const size = dot(du, du) + dot(dv, dv);
+    // |n| > 1e-9 (|du|² + |dv|²), compared squared.
+    if (!(dot(n, n) > 1e-18 * size * size)) {
+        // A pole (a row of control points in one place): the normal of the points next to it, a step towards the
+        // middle of the domain.
+        double const uMiddle = (spline.uStart() + spline.uEnd()) / 2;
+        double const vMiddle = (spline.vStart() + spline.vEnd()) / 2;
+        for (double step = 1e-6; step < 0.1; step *= 10) {
+            double const nu = u + step * (uMiddle - u);
+            double const nv = v + step * (vMiddle - v);
+            (void)spline.at(nu, nv, &du, &dv);
+            n = cross(du, dv);
+            if (std::sqrt(dot(n, n)) > 1e-6 * (dot(du, du) + dot(dv, dv))) {
+                break;
+            }
+        }
+    }
+    *normal = normalised(n);
+    return p;
+}
+
 } // namespace
 
 Vector3 Surface::at(Uv const& uv, Vector3* normal) const
 {
+    if (kind == Kind::bspline) {
+        // Apart from the others: no frame, no angles to work out.
+        return splineAt(spline, uv, normal);
+    }
     double const u = uv[0];
     double const v = uv[1];
     Vector3 const o = originOf(frame);
@@ -212,29 +249,8 @@ Vector3 Surface::at(Uv const& uv, Vector3* normal) const
         n = normalised(cross(cross(direction, w), rotateAbout(tangent, direction, u)));
         break;
     }
-    case Kind::bspline: {
-        Vector3 du{};
-        Vector3 dv{};
-        p = spline.at(u, v, &du, &dv);
-        n = cross(du, dv);
-        if (!(std::sqrt(dot(n, n)) > 1e-9 * std::sqrt(dot(du, du) + dot(dv, dv)) * std::sqrt(dot(du, du) + dot(dv, dv)))) {
-            // A pole (a row of control points in one place): the normal of the points next to it, a step towards the
-            // middle of the domain.
-            double const uMiddle = (spline.uStart() + spline.uEnd()) / 2;
-            double const vMiddle = (spline.vStart() + spline.vEnd()) / 2;
-            for (double step = 1e-6; step < 0.1; step *= 10) {
-                double const nu = u + step * (uMiddle - u);
-                double const nv = v + step * (vMiddle - v);
-                (void)spline.at(nu, nv, &du, &dv);
-                n = cross(du, dv);
-                if (std::sqrt(dot(n, n)) > 1e-6 * (dot(du, du) + dot(dv, dv))) {
-                    break;
-                }
-            }
-        }
-        n = normalised(n);
+    case Kind::bspline:
         break;
-    }
     }
     if (normal != nullptr) {
         *normal = n;
