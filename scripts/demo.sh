@@ -80,8 +80,10 @@ quietly "building zetdraw-demo, zetdraw-view and the Python package zetdraw agai
              cmake --build build/demo'
 quietly "installing the Python package into build/install" \
     cmake --install build/demo --prefix "$PWD/build/install" --component python
+# The interpreter the module was built for (Debian's, with its NumPy), which need not be the first python3 on PATH.
+python="$(sed -n 's/^ZETDRAW_PYTHON:INTERNAL=//p' build/demo/CMakeCache.txt)"
 echo "demo.sh: Python package zetdraw in $PWD/build/install/lib/python3/dist-packages:" \
-     "PYTHONPATH=$PWD/build/install/lib/python3/dist-packages python3 -c 'import zetdraw'"
+     "PYTHONPATH=$PWD/build/install/lib/python3/dist-packages ${python:-python3} -c 'import zetdraw'"
 
 if [[ $# -gt 0 && "${1,,}" == *.ifc ]]; then
     viewer="$PWD/build/demo/zetdraw-view"
