@@ -1,5 +1,7 @@
 // The one unit that includes CGAL: its headers are heavy, so every boolean of the reader goes through here.
 #include "Ifc/Geometry/Boolean/MeshBooleanPrivate.h"
+// Before any CGAL header: the interval filters' rounding where the processor rounds to nearest only.
+#include "Ifc/Geometry/Boolean/IntervalRounding.h"
 
 #include <CGAL/Box_intersection_d/Box_d.h>
 #include <cstddef>
