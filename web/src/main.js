@@ -280,6 +280,8 @@ document.addEventListener('drop', (event) => {
 window.zetdraw = {
     state,
     threads,
+    // Frames a second of the model orbited (ModelView.framesPerSecond).
+    framesPerSecond: (frames) => view.framesPerSecond(frames),
     // A canvas pixel where product `globalId` is the first thing hit, scanning a grid; null when none.
     pixelOf(globalId, step = 6) {
         if (!state.data) {
