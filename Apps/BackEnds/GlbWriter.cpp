@@ -207,10 +207,10 @@ struct GltfMesh {
     std::vector<Primitive> primitives;
 };
 
+// One per scene node, small: its name and matrix are made as the JSON is written (see nodeName, nodeMatrix).
 struct GltfNode {
-    std::string name;
     int mesh = -1;
-    std::optional<Matrix> matrix;
+    int frame = -1;        // an element's or expanded instance's quantization frame (Layout::nodeFrames): its matrix
     bool shared = false;   // an instance drawing a mesh that others draw too
     int batch = -1;        // the batch it draws (EXT_mesh_gpu_instancing), by number in Layout::batches
     int lod = -1;          // the glTF mesh of its lower level of detail (MSFT_lod)
@@ -219,6 +219,7 @@ struct GltfNode {
 
 // Instances of one mesh in one appearance under one parent, drawn by one node with EXT_mesh_gpu_instancing.
 struct Batch {
+    std::string name; // its node's
     std::vector<std::array<float, 3>> translations;
     std::vector<std::array<float, 4>> rotations; // empty when every one is none
     std::vector<std::array<float, 3>> scales;    // empty when every one is 1
@@ -281,6 +282,7 @@ struct Layout {
     // With compression: the frames that the positions are quantized in (none: floats).
     std::vector<std::optional<QuantizationFrame>> meshFrames; // by MeshId
     std::vector<std::optional<QuantizationFrame>> expandedFrames;
+    std::vector<QuantizationFrame> nodeFrames; // by GltfNode::frame
     std::vector<std::optional<QuantizationFrame>> lineFrames;
     std::uint64_t fallbackSize = 0; // the uncompressed lists' bytes, which no file holds
     std::vector<MaterialKey> materials;
@@ -617,6 +619,8 @@ void batchInstances(Scene const& scene, GlbIdentity const& identity, std::uint32
     std::sort(chosen.begin(), chosen.end(), [](auto const* a, auto const* b) { return a->front() < b->front(); });
     for (auto const* list : chosen) {
         Batch batch;
+        batch.translations.reserve(list->size());
+        batch.features.reserve(list->size());
         bool rotated = false;
         bool scaled = false;
         std::unordered_map<GroupId, std::uint32_t> featureOf; // a product's instances share its feature id
@@ -626,11 +630,27 @@ void batchInstances(Scene const& scene, GlbIdentity const& identity, std::uint32
             Trs const trs = trsOf(id < layout.meshFrames.size() && layout.meshFrames[id]
                                       ? dequantized(*layout.meshFrames[id], world)
                                       : world);
+            // Rotations and scales are listed from the first that is not the identity on, the members before it
+            // filled in then: a batch that only moves its instances holds translations alone.
+            std::array<float, 4> constexpr unrotated{0, 0, 0, 1};
+            std::array<float, 3> constexpr unscaled{1, 1, 1};
+            if (!rotated && trs.rotation != unrotated) {
+                rotated = true;
+                batch.rotations.reserve(list->size());
+                batch.rotations.assign(batch.translations.size(), unrotated);
+            }
+            if (!scaled && trs.scale != unscaled) {
+                scaled = true;
+                batch.scales.reserve(list->size());
+                batch.scales.assign(batch.translations.size(), unscaled);
+            }
             batch.translations.push_back(trs.translation);
-            batch.rotations.push_back(trs.rotation);
-            batch.scales.push_back(trs.scale);
-            rotated = rotated || trs.rotation != std::array<float, 4>{0, 0, 0, 1};
-            scaled = scaled || trs.scale != std::array<float, 3>{1, 1, 1};
+            if (rotated) {
+                batch.rotations.push_back(trs.rotation);
+            }
+            if (scaled) {
+                batch.scales.push_back(trs.scale);
+            }
             GroupId const own = placeOf(scene.nodes[n], identity, parent).second;
             if (own == noGroup) {
                 batch.unowned = true;
@@ -643,12 +663,6 @@ void batchInstances(Scene const& scene, GlbIdentity const& identity, std::uint32
                 batch.features.push_back(static_cast<float>(it->second));
             }
         }
-        if (!rotated) {
-            batch.rotations = {};
-        }
-        if (!scaled) {
-            batch.scales = {};
-        }
         if (batch.products.empty()) {
             batch.features = {}; // the parent's identity is theirs
         } else {
@@ -658,8 +672,7 @@ void batchInstances(Scene const& scene, GlbIdentity const& identity, std::uint32
         }
         GltfNode& first = layout.nodes[list->front()];
         std::string const& mesh = layout.meshes[first.mesh].name;
-        first.name = (mesh.empty() ? "instances" : mesh) + " (" + std::to_string(list->size()) + " instances)";
-        first.matrix = std::nullopt;
+        batch.name = (mesh.empty() ? "instances" : mesh) + " (" + std::to_string(list->size()) + " instances)";
         first.batch = static_cast<int>(layout.batches.size());
         for (std::size_t i = 1; i < list->size(); ++i) {
             layout.nodes[(*list)[i]].absorbed = true;
@@ -813,7 +826,7 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
     };
     for (std::size_t n = 0; n < nodeCount; ++n) {
         Scene::Node const& node = scene.nodes[n];
-        GltfNode out{node.name, -1, std::nullopt};
+        GltfNode out;
         if (expand[n]) {
             std::size_t const e = nextExpanded++;
             MeshAccessors const& a = layout.expandedAccessors[e];
@@ -821,7 +834,8 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
                 layout.meshes.push_back({{}, {primitive(a, node.appearance)}}); // named by its node only
                 out.mesh = static_cast<int>(layout.meshes.size() - 1);
                 if (options.compress && layout.expandedFrames[e]) {
-                    out.matrix = dequantized(*layout.expandedFrames[e], Matrix{});
+                    out.frame = static_cast<int>(layout.nodeFrames.size());
+                    layout.nodeFrames.push_back(*layout.expandedFrames[e]);
                 }
             }
         } else if (node.world) {
@@ -835,12 +849,6 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
                 }
                 out.mesh = it->second;
                 out.shared = true;
-                Matrix const& m = *node.world;
-                if (options.compress && layout.meshFrames[id]) {
-                    out.matrix = dequantized(*layout.meshFrames[id], m);
-                } else if (m != Matrix{}) {
-                    out.matrix = m;
-                }
             }
         } else {
             GltfMesh mesh{{}, {}}; // named by its node only: a file holds each name once
@@ -860,11 +868,12 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
                 layout.meshes.push_back(std::move(mesh));
                 out.mesh = static_cast<int>(layout.meshes.size() - 1);
                 if (options.compress && elementFrames[n]) {
-                    out.matrix = dequantized(*elementFrames[n], Matrix{});
+                    out.frame = static_cast<int>(layout.nodeFrames.size());
+                    layout.nodeFrames.push_back(*elementFrames[n]);
                 }
             }
         }
-        layout.nodes.push_back(std::move(out));
+        layout.nodes.push_back(out);
     }
     batchInstances(scene, identity, options.gpuInstancesFrom, layout);
     addLevelsOfDetail(layout);
@@ -1028,6 +1037,37 @@ void writeMatrix(Json& json, Matrix const& m)
         json.number(row == 3 ? 1.0 : 0.0);
     }
     json.endArray();
+}
+
+// The matrix of node `n`: a batch's is the root's; an instance's is its own with its mesh's quantization undone,
+// an element's or expanded instance's that of its frame; none when it would be the identity.
+std::optional<Matrix> nodeMatrix(Scene const& scene, Layout const& layout, std::size_t n)
+{
+    GltfNode const& node = layout.nodes[n];
+    if (node.batch >= 0 || node.mesh < 0) {
+        return std::nullopt;
+    }
+    if (node.frame >= 0) {
+        return dequantized(layout.nodeFrames[static_cast<std::size_t>(node.frame)], Matrix{});
+    }
+    if (node.shared) {
+        Matrix const& world = *scene.nodes[n].world;
+        MeshId const id = scene.meshesOf(scene.nodes[n])[0];
+        if (id < layout.meshFrames.size() && layout.meshFrames[id]) {
+            return dequantized(*layout.meshFrames[id], world);
+        }
+        if (world != Matrix{}) {
+            return world;
+        }
+    }
+    return std::nullopt;
+}
+
+// The name of node `n`: a batch's tells its mesh and count, the others are their scene nodes'.
+std::string nodeName(Scene const& scene, Layout const& layout, std::size_t n)
+{
+    int const batch = layout.nodes[n].batch;
+    return batch >= 0 ? layout.batches[static_cast<std::size_t>(batch)].name : scene.nameOf(scene.nodes[n]);
 }
 
 void writeBounds(Json& json, char const* name, std::array<float, 3> const& v)
@@ -1329,12 +1369,12 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
             continue;
         }
         json.beginObject();
-        json.field("name", node.name);
+        json.field("name", nodeName(scene, layout, n));
         if (node.mesh >= 0) {
             json.field("mesh", node.mesh);
         }
-        if (node.matrix) {
-            writeMatrix(json, *node.matrix);
+        if (std::optional<Matrix> const matrix = nodeMatrix(scene, layout, n)) {
+            writeMatrix(json, *matrix);
         }
         if (GroupId const carried = tree.extrasOf[n]; carried != noGroup) {
             writeGroupExtras(json, identity.groups[carried]);
@@ -1360,10 +1400,10 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
     for (std::uint32_t const n : layout.lodNodes) {
         GltfNode lower = layout.nodes[n];
         json.beginObject();
-        json.field("name", lower.name + " (simplified)");
+        json.field("name", nodeName(scene, layout, n) + " (simplified)");
         json.field("mesh", lower.lod);
-        if (lower.matrix) {
-            writeMatrix(json, *lower.matrix);
+        if (std::optional<Matrix> const matrix = nodeMatrix(scene, layout, n)) {
+            writeMatrix(json, *matrix);
         }
         lower.lod = -1;
         writeNodeExtensions(json, lower, layout, 0);

@@ -484,6 +484,32 @@ TEST(GlbWriterInstances, OneMeshPerGeometryAndAppearanceOneNodePerInstance)
     EXPECT_EQ(bounds.maxValues, (std::vector<double>{1, 1, 1}));
 }
 
+TEST(GlbWriterInstances, ItemNumbersFollowTheNamesAndEachTextIsKeptOnce)
+{
+    GlbWriter writer;
+    MeshId const mesh = writer.addMesh(std::make_shared<Mesh const>(test::cube()), "cube");
+    writer.addAppearance(Appearance{});
+    std::vector<Instance> instances(4);
+    char const* const texts[] = {"IFCWALL #7 'a'", "IFCWALL #7", "IFCWALL #7", "IFCSLAB #9"};
+    std::uint32_t const items[] = {1, 2, 3, 0};
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        instances[i].mesh = mesh;
+        instances[i].world = math::_3d::Matrix{{1, 0, 0, 0, 1, 0, 0, 0, 1, 2.0 * static_cast<double>(i), 0, 0}};
+        instances[i].name = texts[i];
+        instances[i].item = items[i];
+    }
+    // Handed over in two slices: the second continues the first's text.
+    writer.drawInstances(std::span<Instance const>(instances).first(2));
+    writer.drawInstances(std::span<Instance const>(instances).subspan(2));
+    EXPECT_EQ(writer.scene().names.size(), 4u); // "", and each of the three texts once
+    auto const model = writtenAndReadBack(writer, "item-names.glb");
+    ASSERT_EQ(model.nodes.size(), 5u);
+    EXPECT_EQ(model.nodes[1].name, "IFCWALL #7 'a' item 1");
+    EXPECT_EQ(model.nodes[2].name, "IFCWALL #7 item 2");
+    EXPECT_EQ(model.nodes[3].name, "IFCWALL #7 item 3");
+    EXPECT_EQ(model.nodes[4].name, "IFCSLAB #9");
+}
+
 TEST(GlbWriterInstances, FlattenedInstancesAreMeshesInModelCoordinatesTheSameForAnyThreads)
 {
     Instances const scene;
@@ -553,7 +579,9 @@ TEST(GlbWriterInstances, ManyInstancesOfAMeshAreOneGpuInstancedNodeThatKeepsThei
         double const sn = std::sin(a);
         double const sx = 1 + 0.1 * i;
         double const sz = 2 - 0.05 * i;
-        if (i % 3 == 0) { // about z
+        if (i == 0) { // scaled alone: the rotations of the batch start at the next, the scales here
+            matrices.push_back(math::_3d::Matrix{{1.5, 0, 0, 0, 1.5, 0, 0, 0, 1.5, 2, 3, 4}});
+        } else if (i % 3 == 0) { // about z
             matrices.push_back(math::_3d::Matrix{{c * sx, sn * sx, 0, -sn, c, 0, 0, 0, sz, 3.0 * i, -1.0 * i, 0.5}});
         } else if (i % 3 == 1) { // about x
             matrices.push_back(math::_3d::Matrix{{sx, 0, 0, 0, c, sn, 0, -sn * sz, c * sz, 1, 2.0 * i, 3}});
