@@ -513,7 +513,7 @@ Matrix dequantized(QuantizationFrame const& frame, Matrix const& m)
 // draws have the element's frame, whose box holds its loops too; a mesh drawn otherwise, and every mesh of an
 // element that draws one, keep floats.
 std::vector<std::optional<QuantizationFrame>> chooseFrames(Scene const& scene, std::vector<bool> const& expand,
-                                                           GlbOptions const& options, Layout& layout)
+                                                           std::vector<bool> const& batched, Layout& layout)
 {
     constexpr std::int64_t none = -1;
     constexpr std::int64_t instances = -2;
@@ -529,7 +529,7 @@ std::vector<std::optional<QuantizationFrame>> chooseFrames(Scene const& scene, s
         std::int64_t const want = node.world ? instances : static_cast<std::int64_t>(n);
         for (MeshId const id : scene.meshesOf(node)) {
             owner[id] = owner[id] == none || owner[id] == want ? want : mixed;
-            ++uses[id];
+            uses[id] += batched[n] ? 0 : 1;
             for (std::size_t row = 0; row < 3 && node.world; ++row) {
                 Matrix const& m = *node.world;
                 scale[id] = std::max(scale[id], std::sqrt(m[row * 3] * m[row * 3] + m[row * 3 + 1] * m[row * 3 + 1] +
@@ -540,8 +540,9 @@ std::vector<std::optional<QuantizationFrame>> chooseFrames(Scene const& scene, s
     layout.meshFrames.assign(scene.meshes.size(), std::nullopt);
     for (std::size_t id = 0; id < scene.meshes.size(); ++id) {
         // A node per instance with the frame in its matrix writes that matrix in full (no identity left out, long
-        // numbers): without batches, a mesh drawn by many nodes keeps floats, which cost less than those matrices.
-        bool const fewNodes = options.gpuInstancesFrom > 0 || uses[id] <= 16;
+        // numbers): a mesh drawn by many nodes of their own (not in a batch, such as mirrored ones) keeps floats,
+        // which cost less than those matrices.
+        bool const fewNodes = uses[id] <= 16;
         if (owner[id] == instances && scale[id] > 0 && fewNodes) {
             // The tolerance holds in the model: a mesh in millimetres placed at a thousandth has 0.1 of its units.
             layout.meshFrames[id] =
@@ -592,10 +593,12 @@ std::vector<std::optional<QuantizationFrame>> chooseFrames(Scene const& scene, s
 
 // Gathers the nodes that share a glTF mesh and a parent into batches of at least `from` instances: the first
 // member's node draws them all, the others have none. Instances stay in node order within a batch.
-void batchInstances(Scene const& scene, GlbIdentity const& identity, std::uint32_t from, Layout& layout)
+std::vector<std::vector<std::uint32_t>> batchMembers(Scene const& scene, GlbIdentity const& identity,
+                                                     std::uint32_t from, Layout const& layout)
 {
+    std::vector<std::vector<std::uint32_t>> chosen;
     if (from == 0) {
-        return;
+        return chosen;
     }
     std::vector<GroupId> const parent = resolvedParents(identity);
     using Key = std::pair<int, GroupId>; // glTF mesh, parent group
@@ -609,15 +612,23 @@ void batchInstances(Scene const& scene, GlbIdentity const& identity, std::uint32
                 static_cast<std::uint32_t>(n));
         }
     }
-    std::vector<std::vector<std::uint32_t> const*> chosen;
-    for (auto const& [key, list] : members) {
+    for (auto& [key, list] : members) {
         if (list.size() >= from) {
-            chosen.push_back(&list);
+            chosen.push_back(std::move(list));
         }
     }
     // In the order of their first members, so that the file follows the model.
-    std::sort(chosen.begin(), chosen.end(), [](auto const* a, auto const* b) { return a->front() < b->front(); });
-    for (auto const* list : chosen) {
+    std::sort(chosen.begin(), chosen.end(), [](auto const& a, auto const& b) { return a.front() < b.front(); });
+    return chosen;
+}
+
+// Makes a batch of each list of `batchMembers`: the first member's node draws them all, the others have none.
+void batchInstances(Scene const& scene, GlbIdentity const& identity,
+                    std::vector<std::vector<std::uint32_t>> const& chosen, Layout& layout)
+{
+    std::vector<GroupId> const parent = resolvedParents(identity);
+    for (auto const& members : chosen) {
+        auto const* const list = &members;
         Batch batch;
         batch.translations.reserve(list->size());
         batch.features.reserve(list->size());
@@ -736,6 +747,35 @@ void addLevelsOfDetail(Layout& layout)
     }
 }
 
+// With compression, the quantization frames of the meshes and of the nodes whose matrix is their frame (elements,
+// expanded instances); without, none.
+void setFrames(Scene const& scene, std::vector<bool> const& expand,
+               std::vector<std::vector<std::uint32_t>> const& batches, bool compress, Layout& layout)
+{
+    std::vector<bool> batched(scene.nodes.size(), false);
+    for (auto const& list : batches) {
+        for (std::uint32_t const n : list) {
+            batched[n] = true; // no matrix of its own: the batch's node has none either
+        }
+    }
+    std::vector<std::optional<QuantizationFrame>> const elementFrames =
+        compress ? chooseFrames(scene, expand, batched, layout) : std::vector<std::optional<QuantizationFrame>>{};
+    for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
+        GltfNode& node = layout.nodes[n];
+        std::optional<QuantizationFrame> const* frame = nullptr;
+        if (expand[n]) {
+            frame = node.frame >= 0 && compress ? &layout.expandedFrames[static_cast<std::size_t>(node.frame)] : nullptr;
+        } else if (!scene.nodes[n].world && node.mesh >= 0 && compress) {
+            frame = &elementFrames[n];
+        }
+        node.frame = -1;
+        if (frame != nullptr && frame->has_value()) {
+            node.frame = static_cast<int>(layout.nodeFrames.size());
+            layout.nodeFrames.push_back(**frame);
+        }
+    }
+}
+
 Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& identity)
 {
     Layout layout;
@@ -814,8 +854,6 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
         layout.lineNodes.push_back(static_cast<std::uint32_t>(n));
     }
 
-    std::vector<std::optional<QuantizationFrame>> const elementFrames =
-        options.compress ? chooseFrames(scene, expand, options, layout) : std::vector<std::optional<QuantizationFrame>>{};
 
     // glTF meshes and nodes, in node order; instances of one mesh in one appearance share a glTF mesh.
     std::map<std::pair<MeshId, std::uint32_t>, int> shared;
@@ -833,10 +871,7 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
             if (a.indices >= 0) {
                 layout.meshes.push_back({{}, {primitive(a, node.appearance)}}); // named by its node only
                 out.mesh = static_cast<int>(layout.meshes.size() - 1);
-                if (options.compress && layout.expandedFrames[e]) {
-                    out.frame = static_cast<int>(layout.nodeFrames.size());
-                    layout.nodeFrames.push_back(*layout.expandedFrames[e]);
-                }
+                out.frame = static_cast<int>(e); // made its frame's number below, when it has one
             }
         } else if (node.world) {
             MeshId const id = scene.meshesOf(node)[0];
@@ -867,15 +902,15 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
             if (!mesh.primitives.empty()) {
                 layout.meshes.push_back(std::move(mesh));
                 out.mesh = static_cast<int>(layout.meshes.size() - 1);
-                if (options.compress && elementFrames[n]) {
-                    out.frame = static_cast<int>(layout.nodeFrames.size());
-                    layout.nodeFrames.push_back(*elementFrames[n]);
-                }
+
             }
         }
         layout.nodes.push_back(out);
     }
-    batchInstances(scene, identity, options.gpuInstancesFrom, layout);
+    std::vector<std::vector<std::uint32_t>> const batches =
+        batchMembers(scene, identity, options.gpuInstancesFrom, layout);
+    setFrames(scene, expand, batches, options.compress, layout);
+    batchInstances(scene, identity, batches, layout);
     addLevelsOfDetail(layout);
 
     // The images go last; an image's view has no target.

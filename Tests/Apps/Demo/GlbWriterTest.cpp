@@ -12,7 +12,9 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <algorithm>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <tiny_gltf.h>
 #include <variant>
 
@@ -39,6 +41,20 @@ tinygltf::Model readBack(std::filesystem::path const& path)
     EXPECT_TRUE(ok) << error;
     EXPECT_EQ(warning, "");
     return model;
+}
+
+// The JSON chunk of a .glb.
+nlohmann::json jsonChunkOf(std::filesystem::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> const bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 20) {
+        ADD_FAILURE() << path << " is no .glb";
+        return {};
+    }
+    std::uint32_t length = 0;
+    std::memcpy(&length, bytes.data() + 12, sizeof length);
+    return nlohmann::json::parse(bytes.begin() + 20, bytes.begin() + 20 + std::min<std::size_t>(length, bytes.size() - 20));
 }
 
 // Writes what `writer` holds to a scratch file and reads it back; an empty model when writing fails.
@@ -667,6 +683,39 @@ TEST(GlbWriterInstances, ManyInstancesOfAMeshAreOneGpuInstancedNodeThatKeepsThei
 
 namespace zet::demo {
 namespace {
+
+TEST(GlbWriterInstances, CompressedMeshesDrawnByManyNodesOfTheirOwnKeepThoseNodesMatrices)
+{
+    // 20 instances in a batch and some mirrored ones of the same mesh, which keep nodes of their own: up to 16 of
+    // those carry the mesh's quantization frame in their matrices, more keep the mesh in floats and their matrices
+    // as they are (so that compressing never lengthens them).
+    for (std::size_t const mirrored : {std::size_t{3}, std::size_t{17}}) {
+        GlbWriter writer(GlbOptions{false, 1, 16, true});
+        MeshId const mesh = writer.addMesh(std::make_shared<Mesh const>(test::cube()), "cube");
+        writer.addAppearance(Appearance{});
+        std::vector<Instance> instances(20 + mirrored);
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            double const x = 2.0 * static_cast<double>(i);
+            instances[i].mesh = mesh;
+            instances[i].world = math::_3d::Matrix{{i < 20 ? 1.0 : -1.0, 0, 0, 0, 1, 0, 0, 0, 1, x, 0, 0}};
+        }
+        writer.drawInstances(std::span<Instance const>(instances));
+        auto const path = scratchDirectory() / "compressed-mirrors.glb";
+        std::string error;
+        ASSERT_TRUE(writer.write(path, error)) << error;
+        nlohmann::json const json = jsonChunkOf(path); // tinygltf reads no compressed lists
+        std::filesystem::remove(path);
+        auto const& nodes = json.at("nodes");
+        ASSERT_EQ(nodes.size(), 2 + mirrored) << mirrored; // the root, the batch, the mirrored ones
+        for (std::size_t n = 2; n < nodes.size(); ++n) {
+            auto const m = nodes[n].at("matrix").get<std::vector<double>>();
+            ASSERT_EQ(m.size(), 16u);
+            double const x = 2.0 * static_cast<double>(n + 18);
+            bool const asGiven = m[0] == -1 && m[5] == 1 && m[10] == 1 && m[12] == x;
+            EXPECT_EQ(asGiven, mirrored > 16) << mirrored << " mirrored, node " << n;
+        }
+    }
+}
 
 TEST(GlbWriterGroups, BrokenChainsOfGroupsStillMakeATreeUnderTheRoot)
 {
