@@ -230,7 +230,26 @@ struct Batch {
     int rotation = -1;
     int scale = -1;
     int feature = -1;
+    int table = -1; // its products' property table (Layout::tables), with compression
 };
+
+// The texts of one column of a property table (EXT_structural_metadata): their UTF-8 bytes one after the other,
+// padded to 4 bytes, and where each begins (one more offset than texts: the end).
+struct TextColumn {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint32_t> offsets{0};
+    int values = -1; // views
+    int starts = -1;
+};
+
+// With compression, a batch's products as the rows of a property table, by feature id, in place of the JSON
+// extras: globalId, ifcClass, name, objectType (empty when absent; no column when none has one) and expressId.
+struct PropertyTable {
+    std::array<TextColumn, 4> texts;
+    std::vector<std::uint32_t> expressIds;
+    int expressView = -1;
+};
+constexpr std::array<char const*, 4> tableTexts{"globalId", "ifcClass", "name", "objectType"};
 
 // An element's loops as one line primitive: each loop closed, each point to the next.
 struct Lines {
@@ -283,6 +302,7 @@ struct Layout {
     std::vector<std::optional<QuantizationFrame>> meshFrames; // by MeshId
     std::vector<std::optional<QuantizationFrame>> expandedFrames;
     std::vector<QuantizationFrame> nodeFrames; // by GltfNode::frame
+    std::vector<PropertyTable> tables;         // by Batch::table
     std::vector<std::optional<QuantizationFrame>> lineFrames;
     std::uint64_t fallbackSize = 0; // the uncompressed lists' bytes, which no file holds
     std::vector<MaterialKey> materials;
@@ -708,6 +728,64 @@ void batchInstances(Scene const& scene, GlbIdentity const& identity,
     }
 }
 
+// `text` as a table holds it: cut as names are, bytes that are not UTF-8 made U+FFFD.
+std::string tableText(std::string const& text)
+{
+    std::string cut = text.size() <= scene::shownNameBytes ? text : ifc::shortenedText(text, scene::shownNameBytes);
+    if (std::all_of(cut.begin(), cut.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return cut;
+    }
+    std::string const quoted = nlohmann::json(cut).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json::parse(quoted).get<std::string>();
+}
+
+// The property tables of the batches whose features are all products (express ids within 32 bits); a batch with
+// another group among its features keeps its table in the JSON.
+void addPropertyTables(GlbIdentity const& identity, Layout& layout)
+{
+    for (Batch& batch : layout.batches) {
+        bool const tabular =
+            batch.feature >= 0 && std::all_of(batch.products.begin(), batch.products.end(), [&](GroupId g) {
+                scene::Product const* const product = identity.groups[g].product;
+                return product != nullptr && product->expressId <= std::numeric_limits<std::uint32_t>::max();
+            });
+        if (!tabular) {
+            continue;
+        }
+        PropertyTable table;
+        for (GroupId const g : batch.products) {
+            scene::Product const& product = *identity.groups[g].product;
+            std::array<std::string const*, 4> const texts{&product.globalId, &product.ifcClass, &product.name,
+                                                          &product.objectType};
+            for (std::size_t c = 0; c < texts.size(); ++c) {
+                std::string const text = tableText(*texts[c]);
+                TextColumn& column = table.texts[c];
+                column.bytes.insert(column.bytes.end(), text.begin(), text.end());
+                column.offsets.push_back(static_cast<std::uint32_t>(column.bytes.size()));
+            }
+            table.expressIds.push_back(static_cast<std::uint32_t>(product.expressId));
+        }
+        for (TextColumn& column : table.texts) {
+            if (column.offsets.back() > std::numeric_limits<std::uint32_t>::max() - 4) {
+                table = {};
+                break;
+            }
+            if (column.bytes.empty()) {
+                continue; // no text at all (no objectType): the column is left out, as glTF has no empty views
+            }
+            column.bytes.resize(aligned(column.bytes.size()), 0); // the codec takes 4-byte elements
+            column.values = static_cast<int>(layout.addView(column.bytes.size(), 0));
+            column.starts = static_cast<int>(layout.addView(column.offsets.size() * sizeof(std::uint32_t), 0));
+        }
+        if (table.expressIds.empty()) {
+            continue;
+        }
+        table.expressView = static_cast<int>(layout.addView(table.expressIds.size() * sizeof(std::uint32_t), 0));
+        batch.table = static_cast<int>(layout.tables.size());
+        layout.tables.push_back(std::move(table));
+    }
+}
+
 // A glTF mesh with the simplified triangles for each mesh that draws some, and the nodes that draw them.
 void addLevelsOfDetail(Layout& layout)
 {
@@ -911,6 +989,9 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
         batchMembers(scene, identity, options.gpuInstancesFrom, layout);
     setFrames(scene, expand, batches, options.compress, layout);
     batchInstances(scene, identity, batches, layout);
+    if (options.compress) {
+        addPropertyTables(identity, layout);
+    }
     addLevelsOfDetail(layout);
 
     // The images go last; an image's view has no target.
@@ -1041,6 +1122,19 @@ void encodeLayout(Scene const& scene, Layout& layout, GlbOptions const& options)
         store(batch.rotation, batch.rotations);
         store(batch.scale, batch.scales);
         store(batch.feature, batch.features);
+    }
+    for (PropertyTable const& table : layout.tables) {
+        auto const store = [&layout](int view, void const* data, std::size_t bytes) {
+            layout.views[static_cast<std::size_t>(view)].encoded = encodeAttributes(data, bytes / 4, 4);
+        };
+        for (TextColumn const& column : table.texts) {
+            if (column.values < 0) {
+                continue;
+            }
+            store(column.values, column.bytes.data(), column.bytes.size());
+            store(column.starts, column.offsets.data(), column.offsets.size() * sizeof(std::uint32_t));
+        }
+        store(table.expressView, table.expressIds.data(), table.expressIds.size() * sizeof(std::uint32_t));
     }
     std::uint64_t binary = 0;
     std::uint64_t fallback = 0;
@@ -1270,6 +1364,9 @@ void writeInstancing(Json& json, Batch const& batch)
         if (batch.unowned) {
             json.field("nullFeatureId", batch.products.size());
         }
+        if (batch.table >= 0) {
+            json.field("propertyTable", batch.table);
+        }
         json.endObject();
         json.endArray();
         json.endObject();
@@ -1279,7 +1376,7 @@ void writeInstancing(Json& json, Batch const& batch)
 // A batch's products by feature id, as the node's extras.
 void writeFeatureTable(Json& json, Batch const& batch, GlbIdentity const& identity)
 {
-    if (batch.feature >= 0) {
+    if (batch.feature >= 0 && batch.table < 0) {
         json.key("extras");
         json.beginObject();
         json.key("products");
@@ -1294,6 +1391,72 @@ void writeFeatureTable(Json& json, Batch const& batch, GlbIdentity const& identi
         json.endArray();
         json.endObject();
     }
+}
+
+// The schema and the property tables of EXT_structural_metadata, when there are tables.
+void writeMetadata(Json& json, Layout const& layout)
+{
+    if (layout.tables.empty()) {
+        return;
+    }
+    json.key("extensions");
+    json.beginObject();
+    json.key("EXT_structural_metadata");
+    json.beginObject();
+    json.key("schema");
+    json.beginObject();
+    json.field("id", "ifc_products");
+    json.key("classes");
+    json.beginObject();
+    json.key("product");
+    json.beginObject();
+    json.field("description", "An IFC product: its GlobalId, entity, Name, ObjectType and express id (#n)");
+    json.key("properties");
+    json.beginObject();
+    for (char const* const name : tableTexts) {
+        json.key(name);
+        json.beginObject();
+        json.field("type", "STRING");
+        json.endObject();
+    }
+    json.key("expressId");
+    json.beginObject();
+    json.field("type", "SCALAR");
+    json.field("componentType", "UINT32");
+    json.endObject();
+    json.endObject();
+    json.endObject();
+    json.endObject();
+    json.endObject();
+    json.key("propertyTables");
+    json.beginArray();
+    for (PropertyTable const& table : layout.tables) {
+        json.beginObject();
+        json.field("class", "product");
+        json.field("count", table.expressIds.size());
+        json.key("properties");
+        json.beginObject();
+        for (std::size_t c = 0; c < tableTexts.size(); ++c) {
+            if (table.texts[c].values < 0) {
+                continue;
+            }
+            json.key(tableTexts[c]);
+            json.beginObject();
+            json.field("values", table.texts[c].values);
+            json.field("stringOffsets", table.texts[c].starts);
+            json.field("stringOffsetType", "UINT32");
+            json.endObject();
+        }
+        json.key("expressId");
+        json.beginObject();
+        json.field("values", table.expressView);
+        json.endObject();
+        json.endObject();
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+    json.endObject();
 }
 
 // A node's instancing and its lower level of detail (`lod`: that node's number, or 0).
@@ -1342,6 +1505,9 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
     if (!layout.lodNodes.empty()) {
         used.push_back("MSFT_lod"); // a viewer without it draws the full meshes
     }
+    if (!layout.tables.empty()) {
+        used.push_back("EXT_structural_metadata"); // the products of the batches; the instances draw without it
+    }
     if (std::any_of(layout.views.begin(), layout.views.end(), [](View const& v) { return v.encoded.has_value(); })) {
         for (char const* name : {"EXT_meshopt_compression", "KHR_mesh_quantization"}) {
             used.push_back(name);
@@ -1358,6 +1524,7 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
             json.endArray();
         }
     }
+    writeMetadata(json, layout);
     json.field("scene", 0);
     json.key("scenes");
     json.beginArray();

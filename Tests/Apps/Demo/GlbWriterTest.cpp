@@ -11,9 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <algorithm>
+#include <limits>
 #include <memory>
+#include <meshoptimizer.h>
 #include <nlohmann/json.hpp>
 #include <tiny_gltf.h>
 #include <variant>
@@ -714,6 +715,91 @@ TEST(GlbWriterInstances, CompressedMeshesDrawnByManyNodesOfTheirOwnKeepThoseNode
             bool const asGiven = m[0] == -1 && m[5] == 1 && m[10] == 1 && m[12] == x;
             EXPECT_EQ(asGiven, mirrored > 16) << mirrored << " mirrored, node " << n;
         }
+    }
+}
+
+TEST(GlbWriterInstances, CompressedBatchesKeepTheirProductsInAPropertyTableByFeatureId)
+{
+    // 18 products, the first drawn twice, and two instances of none: 20 in one batch.
+    std::vector<scene::Product> products(18);
+    GlbIdentity identity;
+    for (std::size_t p = 0; p < products.size(); ++p) {
+        products[p].globalId = "0123456789abcdefghij" + std::to_string(p % 10) + "x";
+        products[p].ifcClass = p % 2 == 0 ? "IFCWALL" : "IFCCOLUMN";
+        products[p].name = p == 3 ? std::string("caf\xE9") : "part " + std::to_string(p); // not UTF-8: U+FFFD
+        products[p].objectType = p == 5 ? "kind" : "";
+        products[p].expressId = 1000 + 7 * p;
+        identity.groups.emplace_back().product = &products[p];
+        identity.groups.back().onInstance = true;
+    }
+    GlbWriter writer(GlbOptions{false, 1, 16, true});
+    MeshId const mesh = writer.addMesh(std::make_shared<Mesh const>(test::cube()), "cube");
+    writer.addAppearance(Appearance{});
+    std::vector<Instance> instances(21);
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        instances[i].mesh = mesh;
+        instances[i].world = math::_3d::Matrix{{1, 0, 0, 0, 1, 0, 0, 0, 1, 2.0 * static_cast<double>(i), 0, 0}};
+        instances[i].group = i <= 18 ? static_cast<GroupId>(i == 0 ? 0 : i - 1) : noGroup;
+    }
+    writer.drawInstances(std::span<Instance const>(instances));
+    writer.setIdentity(identity);
+    auto const path = scratchDirectory() / "compressed-table.glb";
+    std::string error;
+    ASSERT_TRUE(writer.write(path, error)) << error;
+    nlohmann::json const json = jsonChunkOf(path);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> const file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+
+    auto const& batch = json.at("nodes").at(1);
+    EXPECT_FALSE(batch.contains("extras")); // the table stands for them
+    auto const& ids = batch.at("extensions").at("EXT_instance_features").at("featureIds").at(0);
+    ASSERT_EQ(ids.at("propertyTable"), 0);
+    EXPECT_EQ(ids.at("featureCount"), 18);
+    auto const& table = json.at("extensions").at("EXT_structural_metadata").at("propertyTables").at(0);
+    EXPECT_EQ(table.at("count"), 18);
+    // A view as the reader gets it: decoded from the binary chunk.
+    std::uint32_t jsonLength = 0;
+    std::memcpy(&jsonLength, file.data() + 12, 4);
+    std::size_t const chunk = 20 + jsonLength + 8;
+    auto const decoded = [&](int view) {
+        auto const& m = json.at("bufferViews").at(view).at("extensions").at("EXT_meshopt_compression");
+        std::size_t const count = m.at("count");
+        std::size_t const stride = m.at("byteStride");
+        std::size_t const offset = m.at("byteOffset");
+        std::size_t const length = m.at("byteLength");
+        std::vector<std::uint8_t> bytes(count * stride);
+        EXPECT_EQ(meshopt_decodeVertexBuffer(bytes.data(), count, stride, file.data() + chunk + offset, length), 0);
+        return bytes;
+    };
+    auto const texts = [&](char const* name) {
+        auto const& column = table.at("properties").at(name);
+        auto const values = decoded(column.at("values"));
+        auto const starts = decoded(column.at("stringOffsets"));
+        std::vector<std::string> out;
+        for (std::size_t r = 0; r + 1 < starts.size() / 4; ++r) {
+            std::uint32_t at[2];
+            std::memcpy(at, starts.data() + 4 * r, sizeof at);
+            out.emplace_back(values.begin() + at[0], values.begin() + at[1]);
+        }
+        return out;
+    };
+    auto const globalIds = texts("globalId");
+    auto const classes = texts("ifcClass");
+    auto const names = texts("name");
+    auto const types = texts("objectType");
+    auto const express = decoded(table.at("properties").at("expressId").at("values"));
+    ASSERT_EQ(globalIds.size(), 18u);
+    ASSERT_EQ(types.size(), 18u);
+    ASSERT_EQ(express.size(), 18u * 4);
+    for (std::size_t f = 0; f < 18; ++f) { // feature f is product f: the order of first use
+        EXPECT_EQ(globalIds[f], products[f].globalId);
+        EXPECT_EQ(classes[f], products[f].ifcClass);
+        EXPECT_EQ(names[f], f == 3 ? std::string("caf\xEF\xBF\xBD") : products[f].name);
+        EXPECT_EQ(types[f], products[f].objectType);
+        std::uint32_t id = 0;
+        std::memcpy(&id, express.data() + 4 * f, 4);
+        EXPECT_EQ(id, products[f].expressId);
     }
 }
 
