@@ -243,13 +243,16 @@ struct TextColumn {
 };
 
 // With compression, a batch's products as the rows of a property table, by feature id, in place of the JSON
-// extras: globalId, ifcClass, name, objectType (empty when absent; no column when none has one) and expressId.
+// extras: globalId, name, objectType (empty when absent; no column when none has one), ifcClass (as a value of the
+// file's enum of classes: a text that every row repeats costs nothing then) and expressId.
 struct PropertyTable {
-    std::array<TextColumn, 4> texts;
+    std::array<TextColumn, 3> texts;
+    std::vector<std::uint32_t> classes; // in Layout::classNames
     std::vector<std::uint32_t> expressIds;
+    int classView = -1;
     int expressView = -1;
 };
-constexpr std::array<char const*, 4> tableTexts{"globalId", "ifcClass", "name", "objectType"};
+constexpr std::array<char const*, 3> tableTexts{"globalId", "name", "objectType"};
 
 // An element's loops as one line primitive: each loop closed, each point to the next.
 struct Lines {
@@ -303,6 +306,7 @@ struct Layout {
     std::vector<std::optional<QuantizationFrame>> expandedFrames;
     std::vector<QuantizationFrame> nodeFrames; // by GltfNode::frame
     std::vector<PropertyTable> tables;         // by Batch::table
+    std::vector<std::string> classNames;       // the tables' enum of IFC classes, by value
     std::vector<std::optional<QuantizationFrame>> lineFrames;
     std::uint64_t fallbackSize = 0; // the uncompressed lists' bytes, which no file holds
     std::vector<MaterialKey> materials;
@@ -743,6 +747,7 @@ std::string tableText(std::string const& text)
 // another group among its features keeps its table in the JSON.
 void addPropertyTables(GlbIdentity const& identity, Layout& layout)
 {
+    std::unordered_map<std::string, std::uint32_t> classOf;
     for (Batch& batch : layout.batches) {
         bool const tabular =
             batch.feature >= 0 && std::all_of(batch.products.begin(), batch.products.end(), [&](GroupId g) {
@@ -755,8 +760,13 @@ void addPropertyTables(GlbIdentity const& identity, Layout& layout)
         PropertyTable table;
         for (GroupId const g : batch.products) {
             scene::Product const& product = *identity.groups[g].product;
-            std::array<std::string const*, 4> const texts{&product.globalId, &product.ifcClass, &product.name,
-                                                          &product.objectType};
+            std::string const ifcClass = tableText(product.ifcClass);
+            auto const known = classOf.try_emplace(ifcClass, static_cast<std::uint32_t>(layout.classNames.size()));
+            if (known.second) {
+                layout.classNames.push_back(ifcClass);
+            }
+            table.classes.push_back(known.first->second);
+            std::array<std::string const*, 3> const texts{&product.globalId, &product.name, &product.objectType};
             for (std::size_t c = 0; c < texts.size(); ++c) {
                 std::string const text = tableText(*texts[c]);
                 TextColumn& column = table.texts[c];
@@ -780,6 +790,7 @@ void addPropertyTables(GlbIdentity const& identity, Layout& layout)
         if (table.expressIds.empty()) {
             continue;
         }
+        table.classView = static_cast<int>(layout.addView(table.classes.size() * sizeof(std::uint32_t), 0));
         table.expressView = static_cast<int>(layout.addView(table.expressIds.size() * sizeof(std::uint32_t), 0));
         batch.table = static_cast<int>(layout.tables.size());
         layout.tables.push_back(std::move(table));
@@ -1134,6 +1145,7 @@ void encodeLayout(Scene const& scene, Layout& layout, GlbOptions const& options)
             store(column.values, column.bytes.data(), column.bytes.size());
             store(column.starts, column.offsets.data(), column.offsets.size() * sizeof(std::uint32_t));
         }
+        store(table.classView, table.classes.data(), table.classes.size() * sizeof(std::uint32_t));
         store(table.expressView, table.expressIds.data(), table.expressIds.size() * sizeof(std::uint32_t));
     }
     std::uint64_t binary = 0;
@@ -1406,6 +1418,22 @@ void writeMetadata(Json& json, Layout const& layout)
     json.key("schema");
     json.beginObject();
     json.field("id", "ifc_products");
+    json.key("enums");
+    json.beginObject();
+    json.key("IfcClass");
+    json.beginObject();
+    json.field("valueType", "UINT32");
+    json.key("values");
+    json.beginArray();
+    for (std::size_t v = 0; v < layout.classNames.size(); ++v) {
+        json.beginObject();
+        json.field("name", layout.classNames[v]);
+        json.field("value", v);
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+    json.endObject();
     json.key("classes");
     json.beginObject();
     json.key("product");
@@ -1419,6 +1447,11 @@ void writeMetadata(Json& json, Layout const& layout)
         json.field("type", "STRING");
         json.endObject();
     }
+    json.key("ifcClass");
+    json.beginObject();
+    json.field("type", "ENUM");
+    json.field("enumType", "IfcClass");
+    json.endObject();
     json.key("expressId");
     json.beginObject();
     json.field("type", "SCALAR");
@@ -1447,6 +1480,10 @@ void writeMetadata(Json& json, Layout const& layout)
             json.field("stringOffsetType", "UINT32");
             json.endObject();
         }
+        json.key("ifcClass");
+        json.beginObject();
+        json.field("values", table.classView);
+        json.endObject();
         json.key("expressId");
         json.beginObject();
         json.field("values", table.expressView);

@@ -785,7 +785,9 @@ TEST(GlbWriterInstances, CompressedBatchesKeepTheirProductsInAPropertyTableByFea
         return out;
     };
     auto const globalIds = texts("globalId");
-    auto const classes = texts("ifcClass");
+    auto const classes = decoded(table.at("properties").at("ifcClass").at("values"));
+    auto const& classNames = json.at("extensions").at("EXT_structural_metadata").at("schema").at("enums").at(
+        "IfcClass").at("values");
     auto const names = texts("name");
     auto const types = texts("objectType");
     auto const express = decoded(table.at("properties").at("expressId").at("values"));
@@ -794,7 +796,11 @@ TEST(GlbWriterInstances, CompressedBatchesKeepTheirProductsInAPropertyTableByFea
     ASSERT_EQ(express.size(), 18u * 4);
     for (std::size_t f = 0; f < 18; ++f) { // feature f is product f: the order of first use
         EXPECT_EQ(globalIds[f], products[f].globalId);
-        EXPECT_EQ(classes[f], products[f].ifcClass);
+        std::uint32_t value = 0;
+        std::memcpy(&value, classes.data() + 4 * f, 4);
+        ASSERT_LT(value, classNames.size());
+        EXPECT_EQ(classNames.at(value).at("value"), value);
+        EXPECT_EQ(classNames.at(value).at("name"), products[f].ifcClass);
         EXPECT_EQ(names[f], f == 3 ? std::string("caf\xEF\xBF\xBD") : products[f].name);
         EXPECT_EQ(types[f], products[f].objectType);
         std::uint32_t id = 0;
