@@ -454,15 +454,6 @@ Handed handToBackEnds(Scene const& scene, Outputs& outputs, unsigned threads)
     bool const identified = outputs.writesGlb;
     std::vector<demo::GroupId> const groupOf =
         identified ? groupNumbers(scene) : std::vector<demo::GroupId>(scene.products.size(), demo::noGroup);
-    // The products' names, each made once.
-    std::vector<std::string> names(scene.products.size());
-    std::vector<std::string> shortNames(scene.products.size());
-    demo::parallelFor(scene.products.size(), threads, [&](std::size_t p, unsigned) {
-        if (scene.products[p].instanceCount > 0) {
-            names[p] = label(scene.products[p]);
-            shortNames[p] = identity(scene.products[p]);
-        }
-    });
     // Handed over a slice at a time, so that the back ends' copy is the only one of a million instances.
     constexpr std::size_t slice = std::size_t{1} << 16;
     std::vector<demo::Instance> instances;
@@ -484,8 +475,9 @@ Handed handToBackEnds(Scene const& scene, Outputs& outputs, unsigned threads)
             to.appearance = appearanceIds[from.material];
             to.world = from.world;
             to.group = groupOf[from.product];
-            // The name goes into the output once, with the first item; the others are told by type and number.
-            to.name = product.instanceCount == 1 || i == 0 ? names[from.product] : shortNames[from.product];
+            // The name goes into the output once, with the first item; the others are told by type and number (a
+            // back end keeps a text that follows itself once).
+            to.name = product.instanceCount == 1 || i == 0 ? label(product) : identity(product);
             to.item = product.instanceCount == 1 ? 0 : i + 1;
         });
         for (demo::DemoBackEnd* const backEnd : outputs.backEnds) {
