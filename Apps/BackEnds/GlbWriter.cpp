@@ -775,20 +775,19 @@ void addPropertyTables(GlbIdentity const& identity, Layout& layout)
             }
             table.expressIds.push_back(static_cast<std::uint32_t>(product.expressId));
         }
+        // Offsets are 32 bits (a .glb holds less than 4 GiB anyway): a table beyond them stays in the JSON.
+        if (std::any_of(table.texts.begin(), table.texts.end(), [](TextColumn const& column) {
+                return column.bytes.size() > std::numeric_limits<std::uint32_t>::max() - 4;
+            })) {
+            continue;
+        }
         for (TextColumn& column : table.texts) {
-            if (column.offsets.back() > std::numeric_limits<std::uint32_t>::max() - 4) {
-                table = {};
-                break;
-            }
             if (column.bytes.empty()) {
                 continue; // no text at all (no objectType): the column is left out, as glTF has no empty views
             }
             column.bytes.resize(aligned(column.bytes.size()), 0); // the codec takes 4-byte elements
             column.values = static_cast<int>(layout.addView(column.bytes.size(), 0));
             column.starts = static_cast<int>(layout.addView(column.offsets.size() * sizeof(std::uint32_t), 0));
-        }
-        if (table.expressIds.empty()) {
-            continue;
         }
         table.classView = static_cast<int>(layout.addView(table.classes.size() * sizeof(std::uint32_t), 0));
         table.expressView = static_cast<int>(layout.addView(table.expressIds.size() * sizeof(std::uint32_t), 0));
