@@ -615,8 +615,8 @@ std::vector<std::optional<QuantizationFrame>> chooseFrames(Scene const& scene, s
     return elementFrames;
 }
 
-// Gathers the nodes that share a glTF mesh and a parent into batches of at least `from` instances: the first
-// member's node draws them all, the others have none. Instances stay in node order within a batch.
+// The nodes that share a glTF mesh and a parent, in lists of at least `from` instances that become batches (see
+// batchInstances), in node order within a list and in the order of their first members; none when `from` is 0.
 std::vector<std::vector<std::uint32_t>> batchMembers(Scene const& scene, GlbIdentity const& identity,
                                                      std::uint32_t from, Layout const& layout)
 {
@@ -651,15 +651,14 @@ void batchInstances(Scene const& scene, GlbIdentity const& identity,
                     std::vector<std::vector<std::uint32_t>> const& chosen, Layout& layout)
 {
     std::vector<GroupId> const parent = resolvedParents(identity);
-    for (auto const& members : chosen) {
-        auto const* const list = &members;
+    for (std::vector<std::uint32_t> const& list : chosen) {
         Batch batch;
-        batch.translations.reserve(list->size());
-        batch.features.reserve(list->size());
+        batch.translations.reserve(list.size());
+        batch.features.reserve(list.size());
         bool rotated = false;
         bool scaled = false;
         std::unordered_map<GroupId, std::uint32_t> featureOf; // a product's instances share its feature id
-        for (std::uint32_t const n : *list) {
+        for (std::uint32_t const n : list) {
             MeshId const id = scene.meshesOf(scene.nodes[n])[0];
             Matrix const& world = *scene.nodes[n].world;
             Trs const trs = trsOf(id < layout.meshFrames.size() && layout.meshFrames[id]
@@ -671,12 +670,12 @@ void batchInstances(Scene const& scene, GlbIdentity const& identity,
             std::array<float, 3> constexpr unscaled{1, 1, 1};
             if (!rotated && trs.rotation != unrotated) {
                 rotated = true;
-                batch.rotations.reserve(list->size());
+                batch.rotations.reserve(list.size());
                 batch.rotations.assign(batch.translations.size(), unrotated);
             }
             if (!scaled && trs.scale != unscaled) {
                 scaled = true;
-                batch.scales.reserve(list->size());
+                batch.scales.reserve(list.size());
                 batch.scales.assign(batch.translations.size(), unscaled);
             }
             batch.translations.push_back(trs.translation);
@@ -705,12 +704,12 @@ void batchInstances(Scene const& scene, GlbIdentity const& identity,
                 f = f < 0 ? static_cast<float>(batch.products.size()) : f;
             }
         }
-        GltfNode& first = layout.nodes[list->front()];
+        GltfNode& first = layout.nodes[list.front()];
         std::string const& mesh = layout.meshes[first.mesh].name;
-        batch.name = (mesh.empty() ? "instances" : mesh) + " (" + std::to_string(list->size()) + " instances)";
+        batch.name = (mesh.empty() ? "instances" : mesh) + " (" + std::to_string(list.size()) + " instances)";
         first.batch = static_cast<int>(layout.batches.size());
-        for (std::size_t i = 1; i < list->size(); ++i) {
-            layout.nodes[(*list)[i]].absorbed = true;
+        for (std::size_t i = 1; i < list.size(); ++i) {
+            layout.nodes[list[i]].absorbed = true;
         }
         layout.batches.push_back(std::move(batch));
     }
