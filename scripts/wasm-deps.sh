@@ -7,11 +7,11 @@
 # it is and no root is needed. What is there already is kept; a part is built again only when it is missing.
 #
 #   WASM_DEPS_DIR   where to put it (default build/wasm-deps)
-#   WASM_DEPS_JOBS  parallel jobs of make (default 3)
+#   WASM_DEPS_JOBS  parallel jobs of each make (default 2; the two variants build at the same time)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 deps="$(realpath -m "${WASM_DEPS_DIR:-build/wasm-deps}")"
-jobs="${WASM_DEPS_JOBS:-3}"
+jobs="${WASM_DEPS_JOBS:-2}"
 numbers="$deps/numbers"
 ready() {
     [ -f "$deps/libglu/src/libtess/tess.c" ] &&
@@ -78,11 +78,13 @@ build() {
         emmake make -j "$jobs" >make.log 2>&1 && make install >install.log 2>&1) ||
         { echo "Building $library ($variant) failed: see $work/*.log" >&2; return 1; }
 }
-for variant in one-thread threads; do
-    flags=""
-    [ "$variant" = threads ] && flags="-pthread"
-    build gmp "$variant" "$flags"
-    build mpfr "$variant" "$flags"
-done
-ready
+# The two variants side by side: configure runs one test at a time, so two of them keep two processors busy.
+build gmp one-thread "" && build mpfr one-thread "" &
+first=$!
+build gmp threads -pthread && build mpfr threads -pthread &
+second=$!
+status=0
+wait "$first" || status=1
+wait "$second" || status=1
+[ "$status" -eq 0 ] && ready
 echo "WebAssembly dependencies: $deps"
