@@ -59,7 +59,8 @@ export NODE_PATH=/usr/share/nodejs
 # One library ($1: gmp or mpfr) for one variant ($2), $3 the variant's extra compile flags; configure's tests each
 # run emcc, so configure is slow (a minute or two) and its answers are cached per variant.
 build() {
-    local library="$1" variant="$2" flags="$3" prefix="$numbers/$variant" work="$deps/build/$1-$2"
+    local library="$1" variant="$2" flags="$3"
+    local prefix="$numbers/$variant" work="$deps/build/$library-$variant"
     local -a extra=()
     [ -f "$prefix/lib/lib$library.a" ] && return 0
     echo "Building $library for WebAssembly ($variant) in $work"
@@ -86,5 +87,8 @@ second=$!
 status=0
 wait "$first" || status=1
 wait "$second" || status=1
-[ "$status" -eq 0 ] && ready
+if [ "$status" -ne 0 ] || ! ready; then
+    echo "wasm-deps.sh: the WebAssembly dependencies are not complete in $deps" >&2
+    exit 1
+fi
 echo "WebAssembly dependencies: $deps"

@@ -103,6 +103,9 @@ async function openPage(browser, url) {
 // on a loaded machine; the benchmark, not this, is where time is judged.
 async function openFile(page, path, { until = ['ready', 'failed'], timeout = 170000 } = {}) {
     const input = await page.$('#file');
+    // The page reads the picked file before it says 'loading': until then the status is the last file's, which
+    // must not pass for this one's.
+    await page.evaluate(() => { window.zetdraw.state.status = 'picking'; });
     await input.uploadFile(path);
     await page.waitForFunction((states) => states.includes(window.zetdraw.state.status), { timeout }, until);
     return page.evaluate(() => window.zetdraw.state.status);
