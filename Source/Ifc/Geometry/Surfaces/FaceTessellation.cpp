@@ -110,25 +110,35 @@ Ring layOut(Layout& layout, FaceBoundary const& boundary, std::size_t l, double 
     std::vector<std::uint8_t> haveNormal;
     std::vector<std::uint8_t> free; // 0: a regular point, 1: u free there, 2: v free there
     Uv previous{};
-    bool havePrevious = false;
+    Uv beforePrevious{};
+    int regular = 0; // regular points so far, up to 2: previous, then beforePrevious, are set
+    bool const spline = surface.kind == Surface::Kind::bspline;
     std::uint32_t const begin = boundary.loopStarts[l];
     std::uint32_t const end = boundary.loopStarts[l + 1];
     for (std::uint32_t i = begin; i < end; ++i) {
         Vector3 const& p = layout.mesh_.points[boundary.indices[i]];
-        Uv uv = surface.parameters(p, havePrevious ? &previous : nullptr);
         Vector3 normal{};
+        double distance = 0;
         bool checked = false;
-        if (havePrevious && surface.kind == Surface::Kind::bspline) {
-            checked = lengthOf(minus(surface.at(uv, &normal), p)) <= 1e-6 * scale;
-            if (!checked) {
-                uv = surface.parameters(p, nullptr);
+        Uv uv{};
+        if (spline) {
+            // From the two points before carried on in step (points along an edge come at even steps), else from the
+            // point before, else from scratch: the first start whose search reaches the point.
+            Uv const ahead{2 * previous[0] - beforePrevious[0], 2 * previous[1] - beforePrevious[1]};
+            for (int attempt = regular == 2 ? 0 : regular == 1 ? 1 : 2; attempt < 3 && !checked; ++attempt) {
+                Uv const* const hint = attempt == 0 ? &ahead : attempt == 1 ? &previous : nullptr;
+                uv = surface.parameters(p, hint, &normal, &distance);
+                checked = distance <= 1e-6 * scale || attempt == 2;
             }
+            checked = checked && lengthOf(normal) > 0;
+        } else {
+            uv = surface.parameters(p, regular > 0 ? &previous : nullptr);
         }
         std::uint8_t f = 0;
         if (surface.mayCollapse) {
             f = collapses(surface, uv, 0, scale) ? 1 : collapses(surface, uv, 1, scale) ? 2 : 0;
         }
-        if (havePrevious) {
+        if (regular > 0) {
             uv[0] = wrapNear(uv[0], previous[0], surface.uPeriod);
             uv[1] = wrapNear(uv[1], previous[1], surface.vPeriod);
         }
@@ -137,8 +147,9 @@ Ring layOut(Layout& layout, FaceBoundary const& boundary, std::size_t l, double 
         haveNormal.push_back(checked && surface.uPeriod == 0 && surface.vPeriod == 0 ? 1 : 0);
         free.push_back(f);
         if (f == 0) {
+            beforePrevious = regular > 0 ? previous : uv;
             previous = uv;
-            havePrevious = true;
+            regular = std::min(regular + 1, 2);
         }
     }
     std::size_t const n = uvs.size();
@@ -435,10 +446,40 @@ void sortSides(FaceScratch& s, std::vector<std::pair<std::uint64_t, std::uint32_
     sides.swap(sorted);
 }
 
-// Flips inner edges that stand off the surface by more than `goodEnough` where the other diagonal of their two
-// triangles is better: its midpoint lies nearer the surface (so that strips run along the directions a surface is
-// straight in, as a cylinder's sides), or, as near, it is shorter. Only flips that keep both triangles counter-clockwise in the parameter plane.
-void flip(Layout& layout, EdgeTable& edges, double goodEnough)
+// Where each side of a triangle (t * 3 + k: from corner k to k + 1) meets the other triangle's side along the same
+// edge, `noSide` for a boundary edge or one that more than two triangles share.
+constexpr std::uint32_t noSide = std::numeric_limits<std::uint32_t>::max();
+
+void linkSides(FaceScratch& s)
+{
+    std::vector<std::pair<std::uint64_t, std::uint32_t>>& sides = s.sides;
+    sides.clear();
+    for (std::size_t t = 0; t < s.triangles.size(); ++t) {
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            sides.emplace_back(edgeKey(s.triangles[t][k], s.triangles[t][(k + 1) % 3]),
+                               static_cast<std::uint32_t>(t * 3 + k));
+        }
+    }
+    sortSides(s, sides);
+    s.across.assign(sides.size(), noSide);
+    for (std::size_t i = 0; i + 1 < sides.size();) {
+        std::size_t j = i + 1;
+        while (j < sides.size() && sides[j].first == sides[i].first) {
+            ++j;
+        }
+        if (j == i + 2) {
+            s.across[sides[i].second] = sides[i + 1].second;
+            s.across[sides[i + 1].second] = sides[i].second;
+        }
+        i = j;
+    }
+}
+
+// Flips inner edges that the chord rule would split (`needsSplit`) where the other diagonal of their two triangles is
+// better: its midpoint lies nearer the surface (so that strips run along the directions a surface is straight in, as a
+// cylinder's sides), or, as near, it is shorter. Only flips that keep both triangles counter-clockwise in the parameter
+// plane. Each flip puts the four edges round it up for another look, so that only what changed is measured again.
+template <class NeedsSplit> void flip(Layout& layout, NeedsSplit const& needsSplit)
 {
     FaceScratch& s = layout.s_;
     // Counter-clockwise by more than rounding, so that no flip makes a triangle of three points of a straight run.
@@ -451,14 +492,18 @@ void flip(Layout& layout, EdgeTable& edges, double goodEnough)
         double const rr = (r[0] - p[0]) * (r[0] - p[0]) + (r[1] - p[1]) * (r[1] - p[1]);
         return area - 1e-10 * std::sqrt(qq * rr);
     };
-    auto const deviationOf = [&](std::uint32_t a, std::uint32_t b) { return knownDeviation(layout, edges, a, b); };
+    // How far a chord stands off the surface, from its ends' normals alone: (nb - na) · (b - a) / 8, exact for a
+    // chord of a circle (L² / 8R), so that the other diagonal is judged without a point of the surface.
+    auto const bulge = [&](std::uint32_t a, std::uint32_t b) {
+        return std::abs(dot(minus(s.normal[b], s.normal[a]), minus(s.xyz[b], s.xyz[a]))) / 8;
+    };
     auto const better = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-        // Is c-d better than a-b? An edge that already follows the surface well is kept as it is.
-        double const now = deviationOf(a, b);
-        if (now <= goodEnough) {
+        // Is c-d better than a-b? An edge that already follows the surface well enough is kept as it is.
+        if (!needsSplit(a, b)) {
             return false;
         }
-        double const then = deviationOf(c, d);
+        double const now = bulge(a, b);
+        double const then = bulge(c, d);
         double const scale = lengthOf(minus(s.xyz[a], s.xyz[b])) + lengthOf(minus(s.xyz[c], s.xyz[d]));
         if (then < now - 1e-9 * scale) {
             return true;
@@ -466,55 +511,56 @@ void flip(Layout& layout, EdgeTable& edges, double goodEnough)
         return then <= now + 1e-9 * scale &&
                lengthOf(minus(s.xyz[c], s.xyz[d])) < 0.999 * lengthOf(minus(s.xyz[a], s.xyz[b]));
     };
-    // Per pass the sides of all triangles sorted by edge, so that the two sides of an inner edge lie together; a
-    // triangle flipped in a pass is left alone for the rest of it.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>>& sides = s.sides;
-    std::vector<std::uint8_t>& touched = s.touched;
-    for (int pass = 0; pass < 8; ++pass) {
-        sides.clear();
-        for (std::size_t t = 0; t < s.triangles.size(); ++t) {
-            for (std::uint32_t k = 0; k < 3; ++k) {
-                sides.emplace_back(edgeKey(s.triangles[t][k], s.triangles[t][(k + 1) % 3]),
-                                   static_cast<std::uint32_t>(t * 3 + k));
+    linkSides(s);
+    std::vector<std::uint32_t>& pending = s.pending;
+    pending.clear();
+    for (std::uint32_t side = 0; side < s.across.size(); ++side) {
+        if (s.across[side] != noSide && side < s.across[side]) {
+            pending.push_back(side);
+        }
+    }
+    // A bound on the work, so that no run of flips can go on for ever (each flip lowers a deviation or a length, but
+    // rounding need not see it so).
+    std::size_t budget = 8 * s.triangles.size() + 16;
+    while (!pending.empty() && budget > 0) {
+        std::uint32_t const side = pending.back();
+        pending.pop_back();
+        std::uint32_t const otherSide = s.across[side];
+        if (otherSide == noSide) {
+            continue;
+        }
+        std::size_t const t = side / 3;
+        std::uint32_t const k = side % 3;
+        std::size_t const u = otherSide / 3;
+        std::uint32_t const j = otherSide % 3;
+        auto& tri = s.triangles[t];
+        auto& other = s.triangles[u];
+        // t = (a, b, c), u = (b, a, d)
+        std::uint32_t const a = tri[k];
+        std::uint32_t const b = tri[(k + 1) % 3];
+        std::uint32_t const c = tri[(k + 2) % 3];
+        std::uint32_t const d = other[(j + 2) % 3];
+        if (t == u || c == d || !(orient(c, a, d) > 0) || !(orient(d, b, c) > 0) || !better(a, b, c, d)) {
+            continue;
+        }
+        --budget;
+        // Outer sides before the flip: c-a and b-c of t, a-d and d-b of u.
+        std::array<std::uint32_t, 4> const outer{s.across[t * 3 + (k + 2) % 3], s.across[u * 3 + (j + 1) % 3],
+                                                 s.across[u * 3 + (j + 2) % 3], s.across[t * 3 + (k + 1) % 3]};
+        // Now t = (c, a, d) and u = (d, b, c): sides 0 and 1 outer, side 2 the new diagonal.
+        tri = {c, a, d};
+        other = {d, b, c};
+        std::array<std::uint32_t, 4> const mine{static_cast<std::uint32_t>(t * 3), static_cast<std::uint32_t>(t * 3 + 1),
+                                                static_cast<std::uint32_t>(u * 3), static_cast<std::uint32_t>(u * 3 + 1)};
+        for (std::size_t q = 0; q < 4; ++q) {
+            s.across[mine[q]] = outer[q];
+            if (outer[q] != noSide) {
+                s.across[outer[q]] = mine[q];
+                pending.push_back(mine[q]);
             }
         }
-        sortSides(s, sides);
-        touched.assign(s.triangles.size(), 0);
-        bool flipped = false;
-        for (std::size_t i = 0; i + 1 < sides.size(); ++i) {
-            if (sides[i].first != sides[i + 1].first) {
-                continue;
-            }
-            std::size_t const t = sides[i].second / 3;
-            std::uint32_t const k = sides[i].second % 3;
-            std::size_t const u = sides[i + 1].second / 3;
-            std::uint32_t const j = sides[i + 1].second % 3;
-            ++i;
-            if (t == u || touched[t] != 0 || touched[u] != 0) {
-                continue;
-            }
-            auto& tri = s.triangles[t];
-            auto& other = s.triangles[u];
-            std::uint32_t const a = tri[k];
-            std::uint32_t const b = tri[(k + 1) % 3];
-            // t = (a, b, c), u = (b, a, d)
-            if (other[j] != b || other[(j + 1) % 3] != a) {
-                continue;
-            }
-            std::uint32_t const c = tri[(k + 2) % 3];
-            std::uint32_t const d = other[(j + 2) % 3];
-            if (c == d || !(orient(c, a, d) > 0) || !(orient(d, b, c) > 0) || !better(a, b, c, d)) {
-                continue;
-            }
-            tri = {c, a, d};
-            other = {d, b, c};
-            touched[t] = 1;
-            touched[u] = 1;
-            flipped = true;
-        }
-        if (!flipped) {
-            break;
-        }
+        s.across[t * 3 + 2] = static_cast<std::uint32_t>(u * 3 + 2);
+        s.across[u * 3 + 2] = static_cast<std::uint32_t>(t * 3 + 2);
     }
 }
 
@@ -541,6 +587,7 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
         return angle > tolerance.coarseAngle || bulge > coarse * length ||
                (bulge > tolerance.deviation && (angle > tolerance.fineAngle || bulge > fine * length));
     };
+    flip(layout, needsSplit);
     // Kept over the rounds: an edge found good stays so, and one split is gone from the triangles.
     for (int round = 0; round < 16 && s.triangles.size() < maxTriangles; ++round) {
         bool changed = false;
@@ -623,7 +670,7 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
         if (!changed) {
             break;
         }
-        flip(layout, edges, tolerance.deviation / 4);
+        flip(layout, needsSplit);
     }
 }
 
@@ -763,7 +810,6 @@ bool tessellateFace(Surface const& surface, bool sameSense, FaceBoundary const& 
     bridgeHoles(s.uv, rings, outer, s.polygon);
     triangulatePolygon(s.uv, s.polygon, s.triangles, s.ring);
     s.edges.clear();
-    flip(layout, s.edges, tolerance.deviation / 4);
     refine(layout, tolerance, s.edges);
     // Into the mesh: new points added, triangles whose corners are two mesh points at once (at a pole) dropped.
     for (std::size_t v = 0; v < s.uv.size(); ++v) {

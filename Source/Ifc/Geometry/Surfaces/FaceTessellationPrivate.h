@@ -75,7 +75,8 @@ struct FaceScratch {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> sides;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> sidesSorted;
     std::vector<std::uint32_t> sideBuckets;
-    std::vector<std::uint8_t> touched;
+    std::vector<std::uint32_t> across;
+    std::vector<std::uint32_t> pending;
     EdgeTable edges;
 };
 
