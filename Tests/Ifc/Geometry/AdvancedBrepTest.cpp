@@ -413,6 +413,11 @@ TEST(AdvancedBrep, ATorusPatchBoundedByCirclesHasItsArea)
     double const loss = 1 - inscribedShare(static_cast<double>(rule.numberOfCircleSegments(small))) *
                                 inscribedShare(static_cast<double>(rule.numberOfCircleSegments(big + small)));
     EXPECT_NEAR(area(t.mesh) / exact, 1.0, loss);
+    // Not many more triangles than an even grid of the rule's strips along both circles has (a cell's diagonal may
+    // still ask for a split): refinement alone, from the boundary in, made four times as many.
+    double const strips = std::ceil(static_cast<double>(rule.numberOfCircleSegments(big + small)) / 4) *
+                          std::ceil(static_cast<double>(rule.numberOfCircleSegments(small)) / 4);
+    EXPECT_LE(static_cast<double>(t.mesh.faceCount()), 3 * 2 * strips);
     for (Vector3 const& p : t.mesh.points) {
         double const radial = std::hypot(p[0], p[1]) - big;
         ASSERT_NEAR(std::hypot(radial, p[2]), small, 1e-6 * big);

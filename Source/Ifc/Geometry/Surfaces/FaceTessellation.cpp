@@ -1,4 +1,6 @@
 #include "Ifc/Geometry/Surfaces/FaceTessellationPrivate.h"
+#include "Ifc/Geometry/Surfaces/SurfaceGridPrivate.h"
+#include "Ifc/Geometry/Surfaces/TriangleAdjacencyPrivate.h"
 #include "Ifc/Geometry/VectorPrivate.h"
 
 #include <algorithm>
@@ -420,61 +422,6 @@ std::uint32_t split(Layout& layout, EdgeTable& edges, std::uint32_t a, std::uint
     return m;
 }
 
-// Sorts the sides of the triangles (edge key, side index) as std::sort would, in time linear in their count: counted
-// into buckets by the edge's lower end, then each bucket (a vertex's few edges) sorted on its own.
-void sortSides(FaceScratch& s, std::vector<std::pair<std::uint64_t, std::uint32_t>>& sides)
-{
-    std::vector<std::uint32_t>& bucket = s.sideBuckets;
-    bucket.assign(s.uv.size() + 1, 0);
-    for (auto const& side : sides) {
-        ++bucket[(side.first >> 32) + 1];
-    }
-    for (std::size_t v = 1; v < bucket.size(); ++v) {
-        bucket[v] += bucket[v - 1];
-    }
-    std::vector<std::pair<std::uint64_t, std::uint32_t>>& sorted = s.sidesSorted;
-    sorted.resize(sides.size());
-    for (auto const& side : sides) {
-        sorted[bucket[side.first >> 32]++] = side;
-    }
-    // Now bucket[v] is where the edges of lower end v stop.
-    std::uint32_t begin = 0;
-    for (std::size_t v = 0; v + 1 < bucket.size(); ++v) {
-        std::sort(sorted.begin() + begin, sorted.begin() + bucket[v]);
-        begin = bucket[v];
-    }
-    sides.swap(sorted);
-}
-
-// Where each side of a triangle (t * 3 + k: from corner k to k + 1) meets the other triangle's side along the same
-// edge, `noSide` for a boundary edge or one that more than two triangles share.
-constexpr std::uint32_t noSide = std::numeric_limits<std::uint32_t>::max();
-
-void linkSides(FaceScratch& s)
-{
-    std::vector<std::pair<std::uint64_t, std::uint32_t>>& sides = s.sides;
-    sides.clear();
-    for (std::size_t t = 0; t < s.triangles.size(); ++t) {
-        for (std::uint32_t k = 0; k < 3; ++k) {
-            sides.emplace_back(edgeKey(s.triangles[t][k], s.triangles[t][(k + 1) % 3]),
-                               static_cast<std::uint32_t>(t * 3 + k));
-        }
-    }
-    sortSides(s, sides);
-    s.across.assign(sides.size(), noSide);
-    for (std::size_t i = 0; i + 1 < sides.size();) {
-        std::size_t j = i + 1;
-        while (j < sides.size() && sides[j].first == sides[i].first) {
-            ++j;
-        }
-        if (j == i + 2) {
-            s.across[sides[i].second] = sides[i + 1].second;
-            s.across[sides[i + 1].second] = sides[i].second;
-        }
-        i = j;
-    }
-}
-
 // Flips inner edges that the chord rule would split (`needsSplit`) where the other diagonal of their two triangles is
 // better: its midpoint lies nearer the surface (so that strips run along the directions a surface is straight in, as a
 // cylinder's sides), or, as near, it is shorter. Only flips that keep both triangles counter-clockwise in the parameter
@@ -482,16 +429,6 @@ void linkSides(FaceScratch& s)
 template <class NeedsSplit> void flip(Layout& layout, NeedsSplit const& needsSplit)
 {
     FaceScratch& s = layout.s_;
-    // Counter-clockwise by more than rounding, so that no flip makes a triangle of three points of a straight run.
-    auto const orient = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-        Uv const& p = s.uv[a];
-        Uv const& q = s.uv[b];
-        Uv const& r = s.uv[c];
-        double const area = (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
-        double const qq = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]);
-        double const rr = (r[0] - p[0]) * (r[0] - p[0]) + (r[1] - p[1]) * (r[1] - p[1]);
-        return area - 1e-10 * std::sqrt(qq * rr);
-    };
     // How far a chord stands off the surface, from its ends' normals alone: (nb - na) · (b - a) / 8, exact for a
     // chord of a circle (L² / 8R), so that the other diagonal is judged without a point of the surface.
     auto const bulge = [&](std::uint32_t a, std::uint32_t b) {
@@ -512,56 +449,55 @@ template <class NeedsSplit> void flip(Layout& layout, NeedsSplit const& needsSpl
                lengthOf(minus(s.xyz[c], s.xyz[d])) < 0.999 * lengthOf(minus(s.xyz[a], s.xyz[b]));
     };
     linkSides(s);
-    std::vector<std::uint32_t>& pending = s.pending;
-    pending.clear();
-    for (std::uint32_t side = 0; side < s.across.size(); ++side) {
-        if (s.across[side] != noSide && side < s.across[side]) {
-            pending.push_back(side);
+    pendAllEdges(s);
+    flipPending(s, better, 8 * s.triangles.size() + 16);
+}
+
+// Seeds the triangles with the points of a grid as fine as the chord rule asks of the surface (gridLines), inside the
+// face and clear of its boundary, the triangles made Delaunay in the grid's scale, so that refinement finds little
+// to split and the triangles stay near as few as the rule allows.
+void seedGrid(Layout& layout, SurfaceTolerance const& tolerance)
+{
+    FaceScratch& s = layout.s_;
+    if (layout.surface_.kind == Surface::Kind::bspline) {
+        // Lines laid evenly by its control net follow neither its turn nor its parameters' speed: more triangles,
+        // not fewer, than refinement alone makes.
+        return;
+    }
+    Uv low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    Uv high{-low[0], -low[1]};
+    for (Uv const& uv : s.uv) {
+        for (std::size_t k = 0; k < 2; ++k) {
+            low[k] = std::min(low[k], uv[k]);
+            high[k] = std::max(high[k], uv[k]);
         }
     }
-    // A bound on the work, so that no run of flips can go on for ever (each flip lowers a deviation or a length, but
-    // rounding need not see it so).
-    std::size_t budget = 8 * s.triangles.size() + 16;
-    while (!pending.empty() && budget > 0) {
-        std::uint32_t const side = pending.back();
-        pending.pop_back();
-        std::uint32_t const otherSide = s.across[side];
-        if (otherSide == noSide) {
-            continue;
-        }
-        std::size_t const t = side / 3;
-        std::uint32_t const k = side % 3;
-        std::size_t const u = otherSide / 3;
-        std::uint32_t const j = otherSide % 3;
-        auto& tri = s.triangles[t];
-        auto& other = s.triangles[u];
-        // t = (a, b, c), u = (b, a, d)
-        std::uint32_t const a = tri[k];
-        std::uint32_t const b = tri[(k + 1) % 3];
-        std::uint32_t const c = tri[(k + 2) % 3];
-        std::uint32_t const d = other[(j + 2) % 3];
-        if (t == u || c == d || !(orient(c, a, d) > 0) || !(orient(d, b, c) > 0) || !better(a, b, c, d)) {
-            continue;
-        }
-        --budget;
-        // Outer sides before the flip: c-a and b-c of t, a-d and d-b of u.
-        std::array<std::uint32_t, 4> const outer{s.across[t * 3 + (k + 2) % 3], s.across[u * 3 + (j + 1) % 3],
-                                                 s.across[u * 3 + (j + 2) % 3], s.across[t * 3 + (k + 1) % 3]};
-        // Now t = (c, a, d) and u = (d, b, c): sides 0 and 1 outer, side 2 the new diagonal.
-        tri = {c, a, d};
-        other = {d, b, c};
-        std::array<std::uint32_t, 4> const mine{static_cast<std::uint32_t>(t * 3), static_cast<std::uint32_t>(t * 3 + 1),
-                                                static_cast<std::uint32_t>(u * 3), static_cast<std::uint32_t>(u * 3 + 1)};
-        for (std::size_t q = 0; q < 4; ++q) {
-            s.across[mine[q]] = outer[q];
-            if (outer[q] != noSide) {
-                s.across[outer[q]] = mine[q];
-                pending.push_back(mine[q]);
-            }
-        }
-        s.across[t * 3 + 2] = static_cast<std::uint32_t>(u * 3 + 2);
-        s.across[u * 3 + 2] = static_cast<std::uint32_t>(t * 3 + 2);
+    if (!(high[0] > low[0] && high[1] > low[1])) {
+        return;
     }
+    // Strips per direction, and grid points in all, bounded as refinement bounds its triangles.
+    constexpr std::size_t most = 512;
+    gridLines(layout.surface_, tolerance, 0, low, high, most, s.gridU);
+    gridLines(layout.surface_, tolerance, 1, low, high, most, s.gridV);
+    if (s.gridU.size() * s.gridV.size() > maxTriangles / 4) {
+        return;
+    }
+    double const uScale = static_cast<double>(s.gridU.size() - 1) / (high[0] - low[0]);
+    double const vScale = static_cast<double>(s.gridV.size() - 1) / (high[1] - low[1]);
+    gridPointsInside(s.uv, s.boundaryEdges, s.gridU, s.gridV, uScale, vScale, s.gridPoints);
+    s.seeds.clear();
+    for (auto const& [i, j] : s.gridPoints) {
+        Uv const uv{s.gridU[i], s.gridV[j]};
+        Vector3 n{};
+        Vector3 const p = layout.surface_.at(uv, &n);
+        s.seeds.push_back(layout.addOnSurface(uv, p, n));
+    }
+    linkSides(s);
+    pendAllEdges(s);
+    flipPending(s, [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+        return inCircle(s, a, b, c, d, uScale, vScale);
+    }, 16 * s.triangles.size() + 16);
+    (void)insertPoints(s, s.seeds, uScale, vScale);
 }
 
 // Splits the triangles' inner edges (never the boundary) until they follow the surface within the tolerance.
@@ -809,12 +745,16 @@ bool tessellateFace(Surface const& surface, bool sameSense, FaceBoundary const& 
     }
     bridgeHoles(s.uv, rings, outer, s.polygon);
     triangulatePolygon(s.uv, s.polygon, s.triangles, s.ring);
+    seedGrid(layout, tolerance);
     s.edges.clear();
     refine(layout, tolerance, s.edges);
     // Into the mesh: new points added, triangles whose corners are two mesh points at once (at a pole) dropped.
-    for (std::size_t v = 0; v < s.uv.size(); ++v) {
-        if (s.meshIndex[v] == newPoint) {
-            s.meshIndex[v] = mesh.addPoint(s.xyz[v]);
+    // (Only those of triangles: a grid point that found no triangle is none of the mesh's.)
+    for (auto const& t : s.triangles) {
+        for (std::uint32_t const v : t) {
+            if (s.meshIndex[v] == newPoint) {
+                s.meshIndex[v] = mesh.addPoint(s.xyz[v]);
+            }
         }
     }
     mesh.normals.resize(mesh.indices.size(), Vector3{0, 0, 0});

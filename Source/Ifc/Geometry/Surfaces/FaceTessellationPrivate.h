@@ -77,6 +77,10 @@ struct FaceScratch {
     std::vector<std::uint32_t> sideBuckets;
     std::vector<std::uint32_t> across;
     std::vector<std::uint32_t> pending;
+    std::vector<double> gridU;
+    std::vector<double> gridV;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> gridPoints;
+    std::vector<std::uint32_t> seeds;
     EdgeTable edges;
 };
 
