@@ -118,8 +118,9 @@ Vector3 BSplineCurve::at(double t) const
 
 namespace {
 
-// The point of `s` at (u, v) and its derivatives, the degrees fixed at compile time when P and Q are not 0.
-template <std::size_t P, std::size_t Q>
+// The point of `s` at (u, v) and, when Derivatives, its derivatives; the degrees fixed at compile time when P and Q
+// are not 0.
+template <std::size_t P, std::size_t Q, bool Derivatives>
 Vector3 surfaceAt(BSplineSurface const& s, double u, double v, Vector3* du, Vector3* dv)
 {
     std::size_t const p = P != 0 ? P : static_cast<std::size_t>(s.uDegree);
@@ -132,8 +133,8 @@ Vector3 surfaceAt(BSplineSurface const& s, double u, double v, Vector3* du, Vect
     std::array<double, maxBSplineDegree + 1> dnu;
     std::array<double, maxBSplineDegree + 1> nv;
     std::array<double, maxBSplineDegree + 1> dnv;
-    basisOf<P>(s.uKnots.data(), p, us, u, nu.data(), dnu.data());
-    basisOf<Q>(s.vKnots.data(), q, vs, v, nv.data(), dnv.data());
+    basisOf<P>(s.uKnots.data(), p, us, u, nu.data(), Derivatives ? dnu.data() : nullptr);
+    basisOf<Q>(s.vKnots.data(), q, vs, v, nv.data(), Derivatives ? dnv.data() : nullptr);
     // Homogeneous sums: A = Σ N w P, W = Σ N w, and their derivatives; each row of the net first summed along v
     // (value and v derivative), then the rows along u, so that the products of the two bases are never formed.
     std::array<double, 4> a{};
@@ -148,22 +149,31 @@ Vector3 surfaceAt(BSplineSurface const& s, double u, double v, Vector3* du, Vect
             std::size_t const k = row + c;
             double const w = rational ? s.weights[k] : 1.0;
             double const b = nv[c] * w;
-            double const bv = dnv[c] * w;
             for (std::size_t m = 0; m < 3; ++m) {
                 h[m] += b * s.points[k][m];
-                hv[m] += bv * s.points[k][m];
             }
             h[3] += b;
-            hv[3] += bv;
+            if constexpr (Derivatives) {
+                double const bv = dnv[c] * w;
+                for (std::size_t m = 0; m < 3; ++m) {
+                    hv[m] += bv * s.points[k][m];
+                }
+                hv[3] += bv;
+            }
         }
         for (std::size_t m = 0; m < 4; ++m) {
             a[m] += nu[r] * h[m];
-            au[m] += dnu[r] * h[m];
-            av[m] += nu[r] * hv[m];
+            if constexpr (Derivatives) {
+                au[m] += dnu[r] * h[m];
+                av[m] += nu[r] * hv[m];
+            }
         }
     }
     double const w = a[3] != 0 ? a[3] : 1.0;
     Vector3 const point{a[0] / w, a[1] / w, a[2] / w};
+    if constexpr (!Derivatives) {
+        return point;
+    }
     // (A / W)' = (A' - W' S) / W
     if (du != nullptr) {
         *du = {(au[0] - au[3] * point[0]) / w, (au[1] - au[3] * point[1]) / w, (au[2] - au[3] * point[2]) / w};
@@ -178,17 +188,22 @@ Vector3 surfaceAt(BSplineSurface const& s, double u, double v, Vector3* du, Vect
 
 Vector3 BSplineSurface::at(double u, double v, Vector3* du, Vector3* dv) const
 {
-    // The degrees files mostly have, unrolled; any other through the general loops.
+    // The degrees files mostly have, unrolled; any other through the general loops. Without derivatives asked, none
+    // are summed.
+    bool const derivatives = du != nullptr || dv != nullptr;
+    auto const with = [&]<std::size_t P, std::size_t Q>() {
+        return derivatives ? surfaceAt<P, Q, true>(*this, u, v, du, dv) : surfaceAt<P, Q, false>(*this, u, v, du, dv);
+    };
     if (uDegree == 3 && vDegree == 3) {
-        return surfaceAt<3, 3>(*this, u, v, du, dv);
+        return with.operator()<3, 3>();
     }
     if (uDegree == 2 && vDegree == 2) {
-        return surfaceAt<2, 2>(*this, u, v, du, dv);
+        return with.operator()<2, 2>();
     }
     if (uDegree == 1 && vDegree == 1) {
-        return surfaceAt<1, 1>(*this, u, v, du, dv);
+        return with.operator()<1, 1>();
     }
-    return surfaceAt<0, 0>(*this, u, v, du, dv);
+    return with.operator()<0, 0>();
 }
 
 } // namespace zet::ifc::geometry

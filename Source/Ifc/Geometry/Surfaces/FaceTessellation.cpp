@@ -21,11 +21,6 @@ double lengthOf(Vector3 const& v)
     return std::sqrt(dot(v, v));
 }
 
-double turn(Vector3 const& a, Vector3 const& b)
-{
-    return std::acos(std::clamp(dot(a, b), -1.0, 1.0));
-}
-
 std::uint64_t edgeKey(std::uint32_t a, std::uint32_t b)
 {
     return a < b ? (std::uint64_t{a} << 32) | b : (std::uint64_t{b} << 32) | a;
@@ -388,9 +383,9 @@ void bridgeHoles(std::vector<Uv> const& uv, std::vector<Ring>& rings, std::size_
 }
 
 
-// How far the midpoint of the chord a-b stands off the surface, measured along the surface's normal at the middle
-// of its parameters (a shift along the surface, as an uneven parametrisation makes, is no error of the shape); worked
-// out once per face (an edge's ends never move), with the surface's point and normal there kept for a split.
+// How far the midpoint of the chord a-b stands off the surface, measured along the surface's normal there (estimated
+// from the ends' normals: a shift along the surface, as an uneven parametrisation makes, is no error of the shape);
+// worked out once per face (an edge's ends never move), with the surface's point there kept for a split.
 double knownDeviation(Layout const& layout, EdgeTable& edges, std::uint32_t a, std::uint32_t b)
 {
     EdgeTable::Slot& slot = edges.find(edgeKey(a, b));
@@ -401,12 +396,15 @@ double knownDeviation(Layout const& layout, EdgeTable& edges, std::uint32_t a, s
     Uv const mid{(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2};
     Vector3 const chord{(s.xyz[a][0] + s.xyz[b][0]) / 2, (s.xyz[a][1] + s.xyz[b][1]) / 2,
                         (s.xyz[a][2] + s.xyz[b][2]) / 2};
-    Vector3 n{};
-    Vector3 const p = layout.surface_.at(mid, &n);
+    // The point alone, without the derivatives a normal needs: most edges measured are never split.
+    Vector3 const p = layout.surface_.at(mid);
     Vector3 const d = minus(p, chord);
+    Vector3 const n{s.normal[a][0] + s.normal[b][0], s.normal[a][1] + s.normal[b][1], s.normal[a][2] + s.normal[b][2]};
+    double const nn = lengthOf(n);
     slot.measured = static_cast<std::uint32_t>(edges.middles.size());
-    edges.middles.push_back({p, n});
-    slot.deviation = lengthOf(n) > 0 ? std::abs(dot(d, n)) : lengthOf(d);
+    edges.middles.push_back(p);
+    // Ends whose normals cancel (or are undefined) leave the whole distance.
+    slot.deviation = nn > 0.5 ? std::abs(dot(d, n)) / nn : lengthOf(d);
     return slot.deviation;
 }
 
@@ -416,8 +414,10 @@ std::uint32_t split(Layout& layout, EdgeTable& edges, std::uint32_t a, std::uint
     (void)knownDeviation(layout, edges, a, b);
     FaceScratch const& s = layout.s_;
     EdgeTable::Slot& slot = edges.find(edgeKey(a, b));
-    std::uint32_t const m = layout.addOnSurface({(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2},
-                                                edges.middles[slot.measured][0], edges.middles[slot.measured][1]);
+    Uv const mid{(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2};
+    Vector3 normal{};
+    (void)layout.surface_.at(mid, &normal);
+    std::uint32_t const m = layout.addOnSurface(mid, edges.middles[slot.measured], normal);
     slot.midpoint = m;
     return m;
 }
@@ -516,12 +516,15 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
     // crest) are cut as well.
     double const fine = std::tan(tolerance.fineAngle / 4) / 2;
     double const coarse = std::tan(tolerance.coarseAngle / 4) / 2;
+    // The normals' turn compared by its cosine (the normals are unit, or zero at a pole: a turn of a right angle).
+    double const cosCoarse = std::cos(tolerance.coarseAngle);
+    double const cosFine = std::cos(tolerance.fineAngle);
     auto const needsSplit = [&](std::uint32_t a, std::uint32_t b) {
         double const bulge = knownDeviation(layout, edges, a, b);
         double const length = lengthOf(minus(s.xyz[a], s.xyz[b]));
-        double const angle = turn(s.normal[a], s.normal[b]);
-        return angle > tolerance.coarseAngle || bulge > coarse * length ||
-               (bulge > tolerance.deviation && (angle > tolerance.fineAngle || bulge > fine * length));
+        double const c = dot(s.normal[a], s.normal[b]);
+        return c < cosCoarse || bulge > coarse * length ||
+               (bulge > tolerance.deviation && (c < cosFine || bulge > fine * length));
     };
     flip(layout, needsSplit);
     // Kept over the rounds: an edge found good stays so, and one split is gone from the triangles.

@@ -30,9 +30,9 @@ struct FaceBoundary {
 };
 
 /// What one face knows of each edge of its triangles, by edge key (the two ends' indices): the edge's deviation from
-/// the surface (NaN until measured), where the surface's point and normal at the middle of the edge's parameters are
-/// kept (in `measured`: a split puts its new point there) and the point that splits it. An open-addressing table whose slots are kept from
-/// face to face, so that a shell allocates once and a small face clears only what it used.
+/// the surface (NaN until measured), where the surface's point at the middle of the edge's parameters is kept (in
+/// `measured`: a split puts its new point there) and the point that splits it. An open-addressing table whose slots
+/// are kept from face to face, so that a shell allocates once and a small face clears only what it used.
 class EdgeTable {
 public:
     /// No point chosen for the edge yet; `keep` below is "looked at, not split".
@@ -43,8 +43,8 @@ public:
         std::uint32_t midpoint;
         std::uint32_t measured;
     };
-    /// The surface's point and normal at the middle of each measured edge, by Slot::measured.
-    std::vector<std::array<Vector3, 2>> middles;
+    /// The surface's point at the middle of each measured edge's parameters, by Slot::measured.
+    std::vector<Vector3> middles;
     /// Forgets every edge.
     void clear();
     /// The slot of `key`, made (deviation NaN, midpoint unvisited) when absent. The reference holds until the next
