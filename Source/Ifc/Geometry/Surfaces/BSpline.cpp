@@ -136,39 +136,53 @@ Vector3 surfaceAt(BSplineSurface const& s, double u, double v, Vector3* du, Vect
     basisOf<P>(s.uKnots.data(), p, us, u, nu.data(), Derivatives ? dnu.data() : nullptr);
     basisOf<Q>(s.vKnots.data(), q, vs, v, nv.data(), Derivatives ? dnv.data() : nullptr);
     // Homogeneous sums: A = Σ N w P, W = Σ N w, and their derivatives; each row of the net first summed along v
-    // (value and v derivative), then the rows along u, so that the products of the two bases are never formed.
-    std::array<double, 4> a{};
-    std::array<double, 4> au{};
-    std::array<double, 4> av{};
+    // (value and v derivative), then the rows along u, so that the products of the two bases are never formed. Each
+    // sum its own variable, so that they stay in registers.
+    double ax = 0, ay = 0, az = 0, aw = 0;
+    double ux = 0, uy = 0, uz = 0, uw = 0;
+    double vx = 0, vy = 0, vz = 0, vw = 0;
     bool const rational = !s.weights.empty();
     for (std::size_t r = 0; r <= p; ++r) {
         std::size_t const row = (us - p + r) * s.vCount + (vs - q);
-        std::array<double, 4> h{};
-        std::array<double, 4> hv{};
+        double hx = 0, hy = 0, hz = 0, hw = 0;
+        double gx = 0, gy = 0, gz = 0, gw = 0;
         for (std::size_t c = 0; c <= q; ++c) {
             std::size_t const k = row + c;
+            Vector3 const& point = s.points[k];
             double const w = rational ? s.weights[k] : 1.0;
             double const b = nv[c] * w;
-            for (std::size_t m = 0; m < 3; ++m) {
-                h[m] += b * s.points[k][m];
-            }
-            h[3] += b;
+            hx += b * point[0];
+            hy += b * point[1];
+            hz += b * point[2];
+            hw += b;
             if constexpr (Derivatives) {
                 double const bv = dnv[c] * w;
-                for (std::size_t m = 0; m < 3; ++m) {
-                    hv[m] += bv * s.points[k][m];
-                }
-                hv[3] += bv;
+                gx += bv * point[0];
+                gy += bv * point[1];
+                gz += bv * point[2];
+                gw += bv;
             }
         }
-        for (std::size_t m = 0; m < 4; ++m) {
-            a[m] += nu[r] * h[m];
-            if constexpr (Derivatives) {
-                au[m] += dnu[r] * h[m];
-                av[m] += nu[r] * hv[m];
-            }
+        double const n = nu[r];
+        ax += n * hx;
+        ay += n * hy;
+        az += n * hz;
+        aw += n * hw;
+        if constexpr (Derivatives) {
+            double const dn = dnu[r];
+            ux += dn * hx;
+            uy += dn * hy;
+            uz += dn * hz;
+            uw += dn * hw;
+            vx += n * gx;
+            vy += n * gy;
+            vz += n * gz;
+            vw += n * gw;
         }
     }
+    std::array<double, 4> const a{ax, ay, az, aw};
+    std::array<double, 4> const au{ux, uy, uz, uw};
+    std::array<double, 4> const av{vx, vy, vz, vw};
     double const w = a[3] != 0 ? a[3] : 1.0;
     Vector3 const point{a[0] / w, a[1] / w, a[2] / w};
     if constexpr (!Derivatives) {
