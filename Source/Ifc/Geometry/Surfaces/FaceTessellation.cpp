@@ -13,8 +13,6 @@ namespace zet::ifc::geometry {
 namespace {
 
 constexpr std::uint32_t newPoint = std::numeric_limits<std::uint32_t>::max();
-// Triangles one face may grow to by refinement: past this, a degenerate surface would only spend memory.
-constexpr std::size_t maxTriangles = 1u << 18;
 
 double lengthOf(Vector3 const& v)
 {
@@ -479,7 +477,7 @@ void seedGrid(Layout& layout, SurfaceTolerance const& tolerance)
     constexpr std::size_t most = 512;
     gridLines(layout.surface_, tolerance, 0, low, high, most, s.gridU);
     gridLines(layout.surface_, tolerance, 1, low, high, most, s.gridV);
-    if (s.gridU.size() * s.gridV.size() > maxTriangles / 4) {
+    if (s.gridU.size() * s.gridV.size() > tolerance.maxTriangles / 4) {
         return;
     }
     double const uScale = static_cast<double>(s.gridU.size() - 1) / (high[0] - low[0]);
@@ -500,8 +498,9 @@ void seedGrid(Layout& layout, SurfaceTolerance const& tolerance)
     (void)insertPoints(s, s.seeds, uScale, vScale);
 }
 
-// Splits the triangles' inner edges (never the boundary) until they follow the surface within the tolerance.
-void refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
+// Splits the triangles' inner edges (never the boundary) until they follow the surface within the tolerance, for 16
+// rounds at most; false when it stopped at the tolerance's most triangles first.
+bool refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
 {
     FaceScratch& s = layout.s_;
     std::vector<std::uint64_t>& boundary = s.boundaryEdges;
@@ -528,7 +527,7 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
     };
     flip(layout, needsSplit);
     // Kept over the rounds: an edge found good stays so, and one split is gone from the triangles.
-    for (int round = 0; round < 16 && s.triangles.size() < maxTriangles; ++round) {
+    for (int round = 0; round < 16 && s.triangles.size() < tolerance.maxTriangles; ++round) {
         bool changed = false;
         auto const midpointOf = [&](std::uint32_t a, std::uint32_t b) {
             std::uint64_t const key = edgeKey(a, b);
@@ -548,10 +547,15 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
                 marked = midpointOf(t[k], t[(k + 1) % 3]) != keep || marked;
             }
             // A triangle that faces away from the surface (its corners far apart along a curved parametrisation)
-            // is split along its longest inner edge, whatever the bulges say.
-            Vector3 const facing = cross(minus(s.xyz[t[1]], s.xyz[t[0]]), minus(s.xyz[t[2]], s.xyz[t[0]]));
+            // is split along its longest inner edge, whatever the bulges say; not a sliver whose corners lie on a
+            // line or at one point (at a pole), which faces nowhere in particular, and which a split on the line
+            // would only repeat.
+            Vector3 const ab = minus(s.xyz[t[1]], s.xyz[t[0]]);
+            Vector3 const ac = minus(s.xyz[t[2]], s.xyz[t[0]]);
+            Vector3 const facing = cross(ab, ac);
             Vector3 const n = s.normal[t[0]];
-            if (marked || !(lengthOf(n) > 0) || dot(facing, n) > 0) {
+            if (marked || !(lengthOf(n) > 0) || dot(facing, n) > 0 ||
+                lengthOf(facing) <= 1e-6 * (dot(ab, ab) + dot(ac, ac))) {
                 continue;
             }
             int longest = -1;
@@ -607,10 +611,11 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
         }
         s.triangles.swap(s.next);
         if (!changed) {
-            break;
+            return true;
         }
         flip(layout, needsSplit);
     }
+    return s.triangles.size() < tolerance.maxTriangles;
 }
 
 } // namespace
@@ -750,7 +755,7 @@ bool tessellateFace(Surface const& surface, bool sameSense, FaceBoundary const& 
     triangulatePolygon(s.uv, s.polygon, s.triangles, s.ring);
     seedGrid(layout, tolerance);
     s.edges.clear();
-    refine(layout, tolerance, s.edges);
+    s.coarser = !refine(layout, tolerance, s.edges);
     // Into the mesh: new points added, triangles whose corners are two mesh points at once (at a pole) dropped.
     // (Only those of triangles: a grid point that found no triangle is none of the mesh's.)
     for (auto const& t : s.triangles) {

@@ -19,6 +19,9 @@ struct SurfaceTolerance {
     double deviation = 0.005;  ///< greatest distance of a chord from the surface
     double fineAngle = 0.1;    ///< turn below which no edge is split (2π / most segments per circle)
     double coarseAngle = 0.79; ///< turn above which every edge is split (2π / fewest segments per circle)
+    /// Triangles past which refinement of one face stops, coarser than the rule (a last round may make up to four
+    /// times as many): a degenerate surface would only spend time and memory.
+    std::size_t maxTriangles = std::size_t{1} << 18;
 };
 
 /// The loops of one face on its surface: point indices into the mesh being built, each loop closed implicitly
@@ -81,6 +84,8 @@ struct FaceScratch {
     std::vector<double> gridV;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> gridPoints;
     std::vector<std::uint32_t> seeds;
+    /// Set by tessellateFace: refinement stopped before the face met the tolerance.
+    bool coarser = false;
     EdgeTable edges;
 };
 
