@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Ifc/Geometry/Surfaces/FaceTessellationPrivate.h"
+#include "Ifc/Geometry/Surfaces/TriangleAdjacencyPrivate.h"
 
 #include <cmath>
 #include <numbers>
@@ -51,6 +52,43 @@ TEST(FaceTessellation, RefinementStopsAtItsTriangleBudgetAndSaysSo)
             EXPECT_FALSE(scratch.coarser);
             EXPECT_GT(band.mesh.faceCount(), 4 * std::size_t{40});
         }
+    }
+}
+
+TEST(FaceTessellation, PointsPutIntoTrianglesKeepThemCoveringTheSquareAndLinked)
+{
+    // The unit square as two triangles along its diagonal; points inside a triangle, on the diagonal, on the
+    // boundary (left out) and outside (left out).
+    struct Case {
+        geometry::Uv point;
+        std::size_t put;
+        std::size_t triangles;
+    };
+    for (Case const c : {Case{{0.7, 0.2}, 1, 4}, Case{{0.5, 0.5}, 1, 4}, Case{{0.5, 0.0}, 0, 2}, Case{{1.5, 0.5}, 0, 2}}) {
+        geometry::FaceScratch s;
+        s.uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, c.point};
+        s.triangles = {{0, 1, 2}, {0, 2, 3}};
+        geometry::linkSides(s);
+        std::array<std::uint32_t, 1> const points{4};
+        EXPECT_EQ(geometry::insertPoints(s, points, 1.0, 1.0), c.put);
+        ASSERT_EQ(s.triangles.size(), c.triangles);
+        double area = 0;
+        for (std::size_t t = 0; t < s.triangles.size(); ++t) {
+            auto const& [a, b, d] = s.triangles[t];
+            double const twice = (s.uv[b][0] - s.uv[a][0]) * (s.uv[d][1] - s.uv[a][1]) -
+                                 (s.uv[b][1] - s.uv[a][1]) * (s.uv[d][0] - s.uv[a][0]);
+            EXPECT_GT(twice, 0);
+            area += twice / 2;
+            // Each side's neighbour runs the same edge the other way, and knows it back.
+            for (std::uint32_t k = 0; k < 3; ++k) {
+                std::uint32_t const other = s.across[t * 3 + k];
+                if (other != geometry::noSide) {
+                    EXPECT_EQ(s.across[other], t * 3 + k);
+                    EXPECT_EQ(s.triangles[other / 3][other % 3], s.triangles[t][(k + 1) % 3]);
+                }
+            }
+        }
+        EXPECT_NEAR(area, 1.0, 1e-12);
     }
 }
 
