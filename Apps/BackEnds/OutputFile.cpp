@@ -98,6 +98,32 @@ bool OutputFile::writeZeros(std::size_t count)
     return ok();
 }
 
+bool OutputFile::overwrite(std::uint64_t offset, void const* bytes, std::size_t count)
+{
+    if (!ok() || offset > size_ || count > size_ - offset || !flush()) {
+        return false;
+    }
+    auto const* from = static_cast<unsigned char const*>(bytes);
+    while (count > 0) {
+        ssize_t const n = ::pwrite(descriptor_, from, count, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("cannot write", errno);
+            return false;
+        }
+        if (n == 0) {
+            fail("cannot write", EIO);
+            return false;
+        }
+        from += n;
+        offset += static_cast<std::uint64_t>(n);
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool OutputFile::commit()
 {
     if (ok() && flush()) {
