@@ -134,13 +134,7 @@ std::span<std::uint32_t const> GeometryReader::geometriesOf(Entity const& item)
         return it->second;
     }
     std::vector<std::uint32_t> records;
-    std::optional<Mesh> m;
-    if (auto const made = offered_.find(key); made != offered_.end()) {
-        m = std::move(made->second);
-        offered_.erase(made);
-    } else {
-        m = mesh(item);
-    }
+    std::optional<Mesh> m = mesh(item);
     // Finite numbers of the file can still overflow on the way (a huge depth, a huge radius placed far away), or
     // once scaled to metres.
     if (m && !std::all_of(m->points.begin(), m->points.end(),

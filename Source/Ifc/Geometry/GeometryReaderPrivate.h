@@ -44,11 +44,6 @@ public:
     /// whose coordinates overflow to non-finite values (the reasons are reported, and a diagnostic on the item
     /// itself says it is not drawn).
     [[nodiscard]] std::span<std::uint32_t const> geometriesOf(Entity const& item);
-    /// Offers the mesh of the item at `position` (in the file's entities), made elsewhere exactly as mesh() would make
-    /// it and with nothing to report: geometriesOf takes it instead of making it.
-    void offer(std::uint32_t position, Mesh mesh) { offered_.insert_or_assign(position, std::move(mesh)); }
-    /// Forgets the meshes offered and not taken.
-    void dropOffered() { offered_.clear(); }
     /// The mesh of any item this reader handles, in its own coordinates (for the operands of booleans and CSG trees),
     /// or of a tessellated face set through the source given to setFaceSets (its equal points merged, closed when
     /// its edges then pair up, whatever its Closed says); nothing, reported, for other kinds, faults, or nesting
@@ -102,7 +97,6 @@ private:
     std::unordered_map<std::uint32_t, ItemReader> itemReaders_;
     std::unordered_map<std::uint32_t, ProfileReader> profileReaders_;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> records_;
-    std::unordered_map<std::uint32_t, Mesh> offered_;
     std::uint32_t depth_ = 0;
     AlignmentCurves curves_;
     /// Per representation item: the placement of the product that shows it (alignments hold their curves so).

@@ -9,7 +9,6 @@
 #include "Ifc/Model/MaterialStylesPrivate.h"
 #include "Ifc/Model/OpeningsPrivate.h"
 #include "Ifc/Model/PlacementPrivate.h"
-#include "Ifc/Model/SolidPremeshingPrivate.h"
 #include "Ifc/Model/SurfaceStylesPrivate.h"
 #include "Ifc/Model/TextureReaderPrivate.h"
 
@@ -21,7 +20,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -95,7 +93,25 @@ public:
 
         IfcTypes const& t = context_.types;
         if (t.productDefinitionShape != absentType) {
-            readProducts();
+            std::uint64_t walked = 0;
+            for (Entity const& entity : file.entities) {
+                if (options_.progress && ++walked % 4096 == 0) {
+                    options_.progress(walked, file.entities.size());
+                }
+                // IfcProduct(GlobalId, OwnerHistory, Name, Description, ObjectType, ObjectPlacement, Representation)
+                if (!isRooted(entity)) {
+                    continue;
+                }
+                Entity const* const shape = file.resolve(*context_.attribute(entity, 6));
+                if (shape == nullptr || shape->type != t.productDefinitionShape) {
+                    continue;
+                }
+                if (classes_.passes(entity.type)) {
+                    readProduct(entity, *shape);
+                } else {
+                    ++leftOut_[entity.type];
+                }
+            }
         }
         finishCuts();
         if (options_.includeUnusedTypeMaps && t.representationMap != absentType) {
@@ -118,65 +134,6 @@ public:
     }
 
 private:
-    /// Every product in file order. With several threads the solids they show are meshed ahead, a batch at a time.
-    void readProducts()
-    {
-        StepFile const& file = context_.file;
-        unsigned const threads =
-            options_.threads != 0 ? options_.threads : std::max(1U, std::thread::hardware_concurrency());
-        std::optional<SolidPremesher> premesher;
-        if (threads > 1) {
-            premesher.emplace(file, context_.metres, options_.geometry, threads);
-        }
-        std::size_t const batchSize = std::size_t{1024} * threads;
-        std::vector<std::pair<Entity const*, Entity const*>> batch; // (product, shape)
-        std::vector<Entity const*> shapes;
-        auto const readBatch = [&] {
-            shapes.clear();
-            for (auto const& [entity, shape] : batch) {
-                // Voided products mesh their items for cutting, apart from this.
-                if (!options_.cutOpenings || voids_.openingsOf(*entity).empty()) {
-                    shapes.push_back(shape);
-                }
-            }
-            for (auto& [position, mesh] : premesher->mesh(shapes)) {
-                geometry_.offer(position, std::move(mesh));
-            }
-            for (auto const& [entity, shape] : batch) {
-                readProduct(*entity, *shape);
-            }
-            geometry_.dropOffered();
-            batch.clear();
-        };
-        std::uint64_t walked = 0;
-        for (Entity const& entity : file.entities) {
-            if (options_.progress && ++walked % 4096 == 0) {
-                options_.progress(walked, file.entities.size());
-            }
-            // IfcProduct(GlobalId, OwnerHistory, Name, Description, ObjectType, ObjectPlacement, Representation)
-            if (!isRooted(entity)) {
-                continue;
-            }
-            Entity const* const shape = file.resolve(*context_.attribute(entity, 6));
-            if (shape == nullptr || shape->type != context_.types.productDefinitionShape) {
-                continue;
-            }
-            if (!classes_.passes(entity.type)) {
-                ++leftOut_[entity.type];
-            } else if (!premesher) {
-                readProduct(entity, *shape);
-            } else {
-                batch.emplace_back(&entity, shape);
-                if (batch.size() == batchSize) {
-                    readBatch();
-                }
-            }
-        }
-        if (!batch.empty()) {
-            readBatch();
-        }
-    }
-
     /// What a mapped item resolves to, kept per item so that its faults are reported once.
     struct Mapping {
         bool usable = false;

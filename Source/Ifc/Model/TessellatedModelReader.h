@@ -52,8 +52,7 @@ struct ExtractOptions {
     bool classColours = true;
     /// Cut each product voided by openings (IfcRelVoidsElement) by their bodies; false draws them uncut.
     bool cutOpenings = true;
-    /// Threads that mesh the products' solids ahead of the walk and cut voided products (0: one per hardware thread);
-    /// the result is the same for any number.
+    /// Threads that cut voided products (0: one per hardware thread); the result is the same for any number.
     unsigned threads = 0;
     /// How solids built from curves (extrusions of circles, revolutions, spheres) are cut into facets.
     struct Geometry {
