@@ -495,25 +495,30 @@ private:
     }
 
     // The meshes of the shown face sets, made on every thread and taken in slot order; each face set's lists are
-    // freed once its mesh is made.
+    // freed by the thread that made its mesh (each face set is shown by one slot, read by nothing else from here on).
     void makeMeshesReady(ifc::TessellatedModel& model, std::vector<std::uint32_t> const& shown, Scene& scene,
                          std::uint64_t modelBytes)
     {
         unsigned const threads = options_.threads == 0 ? defaultThreadCount() : options_.threads;
         std::vector<generate::draw::Tesselator> tesselators(threads);
         ReportCapture capture;
-        orderedParallel<PreparedMesh>(
+        struct Made {
+            PreparedMesh prepared;
+            std::uint64_t freed = 0; // bytes of the face set's lists
+        };
+        orderedParallel<Made>(
             shown.size(), threads, 4 * static_cast<std::size_t>(threads),
             [&](std::size_t i, unsigned worker) {
-                PreparedMesh prepared =
-                    prepareMesh(model.geometries[shown[i]], tesselators[worker], scene.meshes[i].textured);
-                for (auto& report : capture.takeFromThisThread()) {
-                    prepared.notes.push_back("report: " + report);
-                }
-                return prepared;
-            },
-            [&](std::size_t i, PreparedMesh&& prepared) {
                 ifc::FaceSetGeometry& geometry = model.geometries[shown[i]];
+                Made made{prepareMesh(geometry, tesselators[worker], scene.meshes[i].textured), bytesOf(geometry)};
+                releaseLists(geometry);
+                for (auto& report : capture.takeFromThisThread()) {
+                    made.prepared.notes.push_back("report: " + report);
+                }
+                return made;
+            },
+            [&](std::size_t i, Made&& made) {
+                PreparedMesh& prepared = made.prepared;
                 MeshInfo& info = scene.meshes[i];
                 if (prepared.mesh) {
                     charge(prepared.mesh->byteSize());
@@ -524,9 +529,7 @@ private:
                 info.stats = prepared.stats;
                 info.notes.insert(info.notes.end(), std::make_move_iterator(prepared.notes.begin()),
                                   std::make_move_iterator(prepared.notes.end()));
-                std::uint64_t const freed = bytesOf(geometry);
-                releaseLists(geometry);
-                release(std::min(freed, modelBytes));
+                release(std::min(made.freed, modelBytes));
                 step_ = i + 1;
                 steps_ = shown.size();
                 unit_ = "face set";
