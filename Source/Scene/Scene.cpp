@@ -364,7 +364,7 @@ private:
             modelBytes += bytesOf(geometry);
         }
         charge(modelBytes);
-        scene.products.reserve(model.products.size());
+        scene.products.reserve(model.products.size() + mostStructureObjects(file));
         for (ifc::Product& product : model.products) { // only their items are needed further on
             Product& p = scene.products.emplace_back();
             p.expressId = product.entityId;
