@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -45,11 +46,11 @@ void OutputFile::fail(char const* what, int code)
     }
 }
 
-bool OutputFile::flush()
+bool OutputFile::writeOut(unsigned char const* bytes, std::size_t count, std::optional<std::uint64_t> offset)
 {
-    std::size_t done = 0;
-    while (done < used_) {
-        ssize_t const n = ::write(descriptor_, buffer_.data() + done, used_ - done);
+    while (count > 0) {
+        ssize_t const n = offset ? ::pwrite(descriptor_, bytes, count, static_cast<off_t>(*offset))
+                                 : ::write(descriptor_, bytes, count);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -61,7 +62,19 @@ bool OutputFile::flush()
             fail("cannot write", EIO);
             return false;
         }
-        done += static_cast<std::size_t>(n);
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+        if (offset) {
+            *offset += static_cast<std::uint64_t>(n);
+        }
+    }
+    return true;
+}
+
+bool OutputFile::flush()
+{
+    if (!writeOut(buffer_.data(), used_, std::nullopt)) {
+        return false;
     }
     used_ = 0;
     return true;
@@ -103,25 +116,7 @@ bool OutputFile::overwrite(std::uint64_t offset, void const* bytes, std::size_t 
     if (!ok() || offset > size_ || count > size_ - offset || !flush()) {
         return false;
     }
-    auto const* from = static_cast<unsigned char const*>(bytes);
-    while (count > 0) {
-        ssize_t const n = ::pwrite(descriptor_, from, count, static_cast<off_t>(offset));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("cannot write", errno);
-            return false;
-        }
-        if (n == 0) {
-            fail("cannot write", EIO);
-            return false;
-        }
-        from += n;
-        offset += static_cast<std::uint64_t>(n);
-        count -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return writeOut(static_cast<unsigned char const*>(bytes), count, offset);
 }
 
 bool OutputFile::commit()

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ public:
 
 private:
     bool flush();
+    // Writes all `count` bytes at the end of the file, or from `offset` on; false, failed, when the system refuses.
+    bool writeOut(unsigned char const* bytes, std::size_t count, std::optional<std::uint64_t> offset);
     void fail(char const* what, int code);
 
     std::filesystem::path target_;
