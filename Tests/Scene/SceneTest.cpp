@@ -77,6 +77,30 @@ TEST(Scene, ProductsHangUnderTheirWholeOrContainerElseTheProject)
                                                "IFCELEMENTASSEMBLY"}));
 }
 
+TEST(Scene, ADecompositionWinsOverAContainmentAndTheFirstOfEachKindOverLaterOnes)
+{
+    // #21 is contained in storey #32 first, then part of #20, then of #22; #20 is contained in #32, then in #38.
+    std::string data(ifc::test::projectInMillimetres);
+    data += "#32=IFCBUILDINGSTOREY('3sStoreyA',$,'Level 1',$,$,#90,$,$,.ELEMENT.,0.);\n"
+            "#38=IFCBUILDINGSTOREY('3sStoreyB',$,'Level 2',$,$,#90,$,$,.ELEMENT.,0.);\n"
+            "#33=IFCRELAGGREGATES('3sRel1',$,$,$,#1,(#32,#38));\n"
+            "#34=IFCRELCONTAINEDINSPATIALSTRUCTURE('3sRel2',$,$,$,(#20,#21),#32);\n"
+            "#35=IFCRELAGGREGATES('3sRel3',$,$,$,#20,(#21));\n"
+            "#36=IFCRELAGGREGATES('3sRel4',$,$,$,#22,(#21));\n"
+            "#37=IFCRELCONTAINEDINSPATIALSTRUCTURE('3sRel5',$,$,$,(#20,#22),#38);\n";
+    data += drawnProduct(20, "IFCWALL", "3sA", "A", "");
+    data += drawnProduct(21, "IFCWALL", "3sB", "B", "");
+    data += drawnProduct(22, "IFCWALL", "3sC", "C", "");
+    Scene const scene = sceneOf(ifc::test::ifcText(data));
+    for (auto const& [id, parent] : {std::pair{20, 32}, std::pair{21, 20}, std::pair{22, 38}, std::pair{38, 1}}) {
+        int const i = productIndex(scene, static_cast<std::uint64_t>(id));
+        ASSERT_GE(i, 0) << id;
+        std::optional<std::uint32_t> const up = scene.products[static_cast<std::size_t>(i)].parent;
+        ASSERT_TRUE(up) << id;
+        EXPECT_EQ(scene.products[*up].expressId, static_cast<std::uint64_t>(parent)) << id;
+    }
+}
+
 TEST(Scene, ALoopOfAggregatesIsCutAndTheChainsEnd)
 {
     // #20 and #21 each the whole of the other; #21 also in the storey that the project aggregates.
