@@ -1,6 +1,7 @@
 #include "Scene/SceneReadersPrivate.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 namespace zet::scene {
 
@@ -87,21 +88,24 @@ StructureScan scanStructure(ifc::StepFile const& file)
 
 void readStructure(ifc::StepFile const& file, StructureScan scan, std::vector<Product>& products)
 {
-    // Where each product's instance is.
+    // Where each product's instance is, to look its whole up: in a file that relates nothing none is looked up,
+    // and 0 stands for "in the file".
     std::size_t const read = products.size();
-    std::vector<std::uint32_t> positionOf(read, none);
-    for (std::size_t i = 0; i < read; ++i) {
-        positionOf[i] = file.index.find(products[i].expressId).value_or(none);
+    std::vector<std::uint32_t> positionOf(read, 0);
+    if (!scan.up.empty()) {
+        for (std::size_t i = 0; i < read; ++i) {
+            positionOf[i] = file.index.find(products[i].expressId).value_or(none);
+        }
     }
-    // The products that others hang under: the first of a position is the one.
-    if (!scan.wholes.empty()) {
-        for (std::uint32_t i = 0; i < read; ++i) {
-            if (positionOf[i] != none) {
-                if (auto const whole = scan.wholes.find(positionOf[i]);
-                    whole != scan.wholes.end() && whole->second == none) {
-                    whole->second = i;
-                }
-            }
+    // The products that others hang under, by express id: the first of an instance is the one.
+    std::unordered_map<std::uint64_t, std::uint32_t*> wholeById;
+    for (auto& [at, product] : scan.wholes) {
+        wholeById.emplace(file.entities[at].id, &product);
+    }
+    for (std::uint32_t i = 0; i < read; ++i) {
+        if (auto const whole = wholeById.find(products[i].expressId);
+            whole != wholeById.end() && *whole->second == none) {
+            *whole->second = i;
         }
     }
     // The product of the whole (or project) at `at`, appended with its identity when it is not there yet.
