@@ -159,38 +159,34 @@ HandedOver handOver(scene::Scene const& scene, std::span<DemoBackEnd* const> bac
     bool const identified = glb != nullptr;
     std::vector<demo::GroupId> const groupOf =
         identified ? groupNumbers(scene) : std::vector<demo::GroupId>(scene.products.size(), demo::noGroup);
-    std::vector<demo::Instance> instances(scene.instances.size());
-    // Each product's instances named on every thread, into their own slots.
-    demo::parallelFor(scene.products.size(), threads, [&](std::size_t p, unsigned) {
-        scene::Product const& product = scene.products[p];
-        if (product.instanceCount == 0) {
-            return;
-        }
-        std::string const name = productLabel(product);
-        std::string const shortName = productIdentity(product);
-        for (std::uint32_t i = 0; i < product.instanceCount; ++i) {
-            std::size_t const slot = product.firstInstance + i;
-            scene::Instance const& from = scene.instances[slot];
-            demo::Instance& to = instances[slot];
+    // Handed over a slice at a time, so that the back ends' copy is the only one of a million instances.
+    constexpr std::size_t slice = std::size_t{1} << 16;
+    std::vector<demo::Instance> instances;
+    for (demo::DemoBackEnd* const backEnd : backEnds) {
+        backEnd->reserveInstances(scene.instances.size());
+    }
+    for (std::size_t first = 0; first < scene.instances.size(); first += slice) {
+        instances.assign(std::min(slice, scene.instances.size() - first), demo::Instance{});
+        demo::parallelFor(instances.size(), threads, [&](std::size_t k, unsigned) {
+            scene::Instance const& from = scene.instances[first + k];
+            demo::Instance& to = instances[k];
             if (from.status == scene::InstanceStatus::nothingToDraw) {
                 to.mesh = notDrawn; // drawn by no back end
-                continue;
+                return;
             }
+            scene::Product const& product = scene.products[from.product];
+            auto const i = static_cast<std::uint32_t>(first + k - product.firstInstance);
             to.mesh = meshIds[from.mesh];
             to.appearance = appearanceIds[from.material];
             to.world = from.world;
-            to.group = groupOf[p];
-            // The name goes into the output once, with the first item; the others are told by type and number.
-            to.name = product.instanceCount == 1 ? name
-                      : i == 0                   ? name + " item 1"
-                                                 : shortName + " item " + std::to_string(i + 1);
-        }
-    });
-    for (std::size_t b = 0; b < backEnds.size(); ++b) {
-        if (b + 1 < backEnds.size()) {
-            backEnds[b]->drawInstances(std::span<demo::Instance const>(instances));
-        } else {
-            backEnds[b]->drawInstances(std::move(instances)); // the last one takes the names over
+            to.group = groupOf[from.product];
+            // The name goes into the output once, with the first item; the others are told by type and number (a
+            // back end keeps a text that follows itself once).
+            to.name = product.instanceCount == 1 || i == 0 ? productLabel(product) : productIdentity(product);
+            to.item = product.instanceCount == 1 ? 0 : i + 1;
+        });
+        for (demo::DemoBackEnd* const backEnd : backEnds) {
+            backEnd->drawInstances(std::span<demo::Instance const>(instances));
         }
     }
     if (identified) {

@@ -281,7 +281,9 @@ struct Outputs {
             backEnds.push_back(&glb);
             writesGlb = true;
         }
-        if (options.writePng) {
+        if (options.writePng && options.writeGlb) {
+            renderer.drawWhatRecords(&glb); // both get the same calls: the scene is held once
+        } else if (options.writePng) {
             backEnds.push_back(&renderer);
         }
         std::string const stem = options.input.stem().string();
@@ -304,9 +306,11 @@ struct Outputs {
     }
 };
 
-// One line per element with geometry (what it shows, its triangles, the stages of its face sets) and its notes;
-// then the totals.
-void printElements(std::ostream& out, Scene const& scene, demo::HandedOver const& handed, unsigned threads)
+// With `list`, one line per element with geometry (what it shows, its triangles, the stages of its face sets) and
+// its notes; then the totals. Without it only the totals: a model of millions of elements would print hundreds of
+// megabytes, and the texts cost more than the counting.
+void printElements(std::ostream& out, Scene const& scene, demo::HandedOver const& handed, unsigned threads,
+                   bool list)
 {
     std::vector<bool> printed(scene.meshes.size(), false); // its stages and notes go with the first element
     scene::StageTimes allTimes;
@@ -330,21 +334,31 @@ void printElements(std::ostream& out, Scene const& scene, demo::HandedOver const
             if (!printed[instance.mesh]) {
                 printed[instance.mesh] = true;
                 times += handed.meshTimes[instance.mesh];
-                for (auto const& note : info.notes) {
-                    notes.push_back(info.source + ": " + note);
-                }
-                if (std::string const left = leftOutBy(info.stats); !left.empty()) {
-                    notes.push_back(info.source + ": left out: " + left);
+                if (list) {
+                    for (auto const& note : info.notes) {
+                        notes.push_back(info.source + ": " + note);
+                    }
+                    if (std::string const left = leftOutBy(info.stats); !left.empty()) {
+                        notes.push_back(info.source + ": left out: " + left);
+                    }
                 }
             } else {
                 repeated = true;
             }
             if (instance.status == scene::InstanceStatus::notPlaceable) {
-                notes.push_back(info.source + ": not drawn: its placement is singular or not finite");
+                if (list) {
+                    notes.push_back(info.source + ": not drawn: its placement is singular or not finite");
+                }
             } else if (instance.status == scene::InstanceStatus::drawn) {
                 triangles += info.mesh->triangles.size();
                 vertices += info.mesh->positions.size();
             }
+        }
+        allTimes += times;
+        allTriangles += triangles;
+        allVertices += vertices;
+        if (!list) {
+            continue;
         }
 
         // One item, even when a solid gave a set of flat faces and one of round sides, is named as such.
@@ -369,12 +383,9 @@ void printElements(std::ostream& out, Scene const& scene, demo::HandedOver const
         for (auto const& note : notes) {
             out << "         " << note << '\n';
         }
-        allTimes += times;
-        allTriangles += triangles;
-        allVertices += vertices;
     }
     double const drawMs = scene.times.prepare + handed.placeMs;
-    out << "\n  " << plural(number, "element", "elements") << ", " << plural(scene.counts.items, "item", "items")
+    out << (list ? "\n  " : "  ") << plural(number, "element", "elements") << ", " << plural(scene.counts.items, "item", "items")
         << ", " << plural(allTriangles, "triangle", "triangles") << ", " << plural(allVertices, "vertex", "vertices")
         << "  [" << stageTimes(allTimes) << "]\n";
     out << "  " << plural(scene.meshes.size(), "face set", "face sets") << " made ready once each for "
@@ -508,7 +519,7 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     Outputs outputs(options, threads);
     demo::HandedOver const handed =
         demo::handOver(scene, outputs.backEnds, outputs.writesGlb ? &outputs.glb : nullptr, threads);
-    printElements(out, scene, handed, threads);
+    printElements(out, scene, handed, threads, !options.quiet);
     if (scene.counts.triangles == 0) {
         // Items there were, but every face dropped out: as for a file without drawable items, nothing is written.
         err << "zetdraw-view: " << fileName << " holds no geometry that can be drawn: " << nothingDrawnReasons(scene)
