@@ -872,10 +872,9 @@ private:
                 Value* out = file_.values.data() + firstValue[k];
                 for (Value value : part.values) {
                     if (value.kind == ValueKind::list) {
-                        value.data += valueBase;
+                        value = Value(ValueKind::list, value.size(), value.data() + valueBase);
                     } else if (value.kind == ValueKind::typed) {
-                        value.data += valueBase;
-                        value.size = types[value.size];
+                        value = Value(ValueKind::typed, types[value.size()], value.data() + valueBase);
                     }
                     *out++ = value;
                 }

@@ -70,7 +70,7 @@ TEST(StepParser, ReadsHeaderInstancesAndEveryParameterForm)
     EXPECT_EQ(h[1].kind, ValueKind::list);
     EXPECT_TRUE(file.elements(h[1]).empty());
     EXPECT_EQ(h[2].kind, ValueKind::typed);
-    EXPECT_EQ(file.typeNames[h[2].size], "IFCLABEL");
+    EXPECT_EQ(file.typeNames[h[2].size()], "IFCLABEL");
     EXPECT_EQ(file.text(file.unwrapped(h[2])), "x");
     auto const typedList = file.elements(h[3]);
     ASSERT_EQ(typedList.size(), 2U);
@@ -136,11 +136,11 @@ TEST(StepParser, ReadsComplexInstancesAndSectionsBeyondData)
     EXPECT_EQ(file.typeName(complex), "");
     auto const records = file.parameters(complex);
     ASSERT_EQ(records.size(), 2U);
-    EXPECT_EQ(file.typeNames[records[0].size], "IFCA");
+    EXPECT_EQ(file.typeNames[records[0].size()], "IFCA");
     auto const a = file.elements(file.unwrapped(records[0]));
     ASSERT_EQ(a.size(), 2U);
     EXPECT_EQ(a[0].integer(), 1);
-    EXPECT_EQ(file.typeNames[records[1].size], "IFCB");
+    EXPECT_EQ(file.typeNames[records[1].size()], "IFCB");
     EXPECT_EQ(file.elements(file.elements(file.unwrapped(records[1]))[0])[0].real(), 2.0);
     EXPECT_EQ(file.typeName(*file.find(7)), "IFCC");
 }
@@ -303,8 +303,8 @@ std::string outcome(std::string_view text, unsigned threads)
             }
         }
         for (Value const& v : file.values) {
-            out += " " + std::to_string(static_cast<int>(v.kind)) + ":" + std::to_string(v.size) + ":" +
-                   std::to_string(v.data);
+            out += " " + std::to_string(static_cast<int>(v.kind)) + ":" + std::to_string(v.size()) + ":" +
+                   std::to_string(v.data());
         }
         for (Entity const& e : file.entities) {
             EXPECT_EQ(file.find(e.id), &e);
