@@ -410,30 +410,42 @@ private:
         return {kind, static_cast<std::uint32_t>(length), static_cast<std::uint64_t>(from - begin_)};
     }
 
+    /// A number at p_. The digits are summed while they are scanned; when the sum is exact in a double and the
+    /// power of ten too (at most 19 digits, the sum below 2^53, the power within 10^22), one multiplication or
+    /// division gives the correctly rounded number, as from_chars would: most numbers in models are of that kind.
+    /// The others go to from_chars.
     Value readNumber()
     {
         char const* const start = p_;
+        bool const negative = *p_ == '-';
         if (*p_ == '+' || *p_ == '-') {
             ++p_;
         }
-        auto const skipDigits = [this] {
+        std::uint64_t mantissa = 0;
+        std::ptrdiff_t digits = 0;
+        auto const sumDigits = [&] {
             char const* const from = p_;
             while (p_ < end_ && isDigit(*p_)) {
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p_ - '0');
                 ++p_;
             }
-            return p_ != from;
+            digits += p_ - from;
+            return p_ - from;
         };
-        bool hasDigits = skipDigits();
+        bool const integerDigits = sumDigits() != 0;
         bool isReal = false;
         bool negativeExponent = false;
+        std::ptrdiff_t fractionDigits = 0;
         if (p_ < end_ && *p_ == '.') {
             isReal = true;
             ++p_;
-            hasDigits = skipDigits() || hasDigits;
+            fractionDigits = sumDigits();
         }
-        if (!hasDigits) {
+        if (!integerDigits && fractionDigits == 0) {
             fail("malformed number");
         }
+        std::ptrdiff_t exponent = 0;
+        std::ptrdiff_t exponentDigits = 0;
         if (p_ < end_ && (*p_ == 'E' || *p_ == 'e')) {
             isReal = true;
             ++p_;
@@ -441,10 +453,40 @@ private:
                 negativeExponent = *p_ == '-';
                 ++p_;
             }
-            if (!skipDigits()) {
+            char const* const from = p_;
+            while (p_ < end_ && isDigit(*p_)) {
+                if (p_ - from < 8) {
+                    exponent = exponent * 10 + (*p_ - '0');
+                }
+                ++p_;
+            }
+            exponentDigits = p_ - from;
+            if (exponentDigits == 0) {
                 fail("malformed number: the exponent has no digits");
             }
         }
+        if (digits <= 19) {
+            if (!isReal && mantissa <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                auto const magnitude = static_cast<std::int64_t>(mantissa);
+                return Value::makeInteger(negative ? -magnitude : magnitude);
+            }
+            std::ptrdiff_t const power = (negativeExponent ? -exponent : exponent) - fractionDigits;
+            if (isReal && exponentDigits < 8 && mantissa <= (std::uint64_t{1} << 53) && power >= -22 && power <= 22) {
+                static constexpr std::array<double, 23> tens{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+                auto const sum = static_cast<double>(mantissa);
+                double const real = power >= 0 ? sum * tens[static_cast<std::size_t>(power)]
+                                                : sum / tens[static_cast<std::size_t>(-power)];
+                return Value::makeReal(negative ? -real : real);
+            }
+        }
+        return readNumberSlowly(start, negativeExponent, isReal);
+    }
+
+    /// The numbers readNumber does not answer itself, [start, p_), by from_chars.
+    Value readNumberSlowly(char const* start, bool negativeExponent, bool isReal) const
+    {
         char const* const from = *start == '+' ? start + 1 : start;
         if (!isReal) {
             std::int64_t integer = 0;
