@@ -312,7 +312,7 @@ private:
         if (auto const it = file_.typeNumbers.find(name); it != file_.typeNumbers.end()) {
             number = it->second;
         } else {
-            if (file_.typeNames.size() >= maxCount) {
+            if (file_.typeNames.size() > Entity::maxType) {
                 fail("too many distinct type names");
             }
             number = static_cast<std::uint32_t>(file_.typeNames.size());
@@ -631,6 +631,18 @@ private:
         }
     }
 
+    static constexpr std::uint64_t maxFirstParameter = (std::uint64_t{1} << 40) - 1;
+
+    void setParameters(Entity& entity, std::uint64_t first, std::uint32_t count) const
+    {
+        if (count > Entity::maxParameters) {
+            fail("an instance has more than " + std::to_string(Entity::maxParameters) + " parameters");
+        }
+        // 2^40 values would take 13 TB: no machine holds them, so the index fits.
+        entity.firstParameter = first & maxFirstParameter;
+        entity.parameterCount = count & Entity::maxParameters;
+    }
+
     static std::uint32_t lineNumber(std::uint64_t line)
     {
         return static_cast<std::uint32_t>(std::min<std::uint64_t>(line, maxCount));
@@ -653,15 +665,14 @@ private:
                 return;
             }
             Entity entry;
-            entry.type = intern(keyword);
+            entry.type = intern(keyword) & Entity::maxType;
             entry.line = lineNumber(line);
             skipSpace();
             if (p_ == end_ || *p_ != '(') {
                 expect('(');
             }
             auto const [first, count] = readParameters(FrameKind::parameters, entry.type);
-            entry.firstParameter = first;
-            entry.parameterCount = count;
+            setParameters(entry, first, count);
             expect(';');
             file_.headerEntities.push_back(entry);
         }
@@ -922,8 +933,8 @@ private:
                 }
                 Entity* entity = file_.entities.data() + firstEntity[k];
                 for (Entity e : part.entities) {
-                    e.firstParameter += valueBase;
-                    e.type = types[e.type];
+                    e.firstParameter = (e.firstParameter + valueBase) & maxFirstParameter;
+                    e.type = types[e.type] & Entity::maxType;
                     e.line = lineNumber(e.line + firstLines[k]);
                     *entity++ = e;
                 }
@@ -1004,21 +1015,19 @@ private:
                 (void)readParameters(FrameKind::record, type);
             }
             auto const [first, count] = commit(start);
-            entity.firstParameter = first;
-            entity.parameterCount = count;
+            setParameters(entity, first, count);
         } else {
             std::string_view const keyword = readKeyword();
             if (keyword.empty()) {
                 fail("expected a type name after '=', found " + describeCharacter(*p_));
             }
-            entity.type = intern(keyword);
+            entity.type = intern(keyword) & Entity::maxType;
             skipSpace();
             if (p_ == end_ || *p_ != '(') {
                 expect('(');
             }
             auto const [first, count] = readParameters(FrameKind::parameters, entity.type);
-            entity.firstParameter = first;
-            entity.parameterCount = count;
+            setParameters(entity, first, count);
         }
         expect(';');
         if (file_.entities.size() >= maxCount - 1) {
