@@ -290,10 +290,13 @@ private:
     std::uint32_t intern(std::string_view raw)
     {
         auto const length = static_cast<std::uint32_t>(raw.size());
-        std::size_t const slot = raw.empty() ? 0
-                                             : (length * 7U + static_cast<unsigned char>(raw[length - 1]) * 31U +
-                                                static_cast<unsigned char>(raw[length / 2]) * 131U) %
-                                                   recentTypes_.size();
+        // The characters before the end tell apart names that differ in their last but one, as the placements
+        // IFCAXIS2PLACEMENT2D and 3D do, which follow one another in models of extrusions.
+        std::size_t const slot = raw.size() < 2 ? 0
+                                                : (length * 7U + static_cast<unsigned char>(raw[length - 1]) * 31U +
+                                                   static_cast<unsigned char>(raw[length - 2]) * 61U +
+                                                   static_cast<unsigned char>(raw[length / 2]) * 131U) %
+                                                      recentTypes_.size();
         RecentType& recent = recentTypes_[slot];
         if (recent.length == length && recent.text != nullptr && std::memcmp(recent.text, raw.data(), length) == 0) {
             return recent.number;
@@ -602,6 +605,12 @@ private:
                     afterOpen = true;
                 } else {
                     scratch_.push_back(readSimpleValue());
+                    // Most values are followed at once by a ',': take it here rather than on another round.
+                    if (p_ < end_ && *p_ == ',') {
+                        ++p_;
+                        afterOpen = false;
+                        continue;
+                    }
                     afterValue = true;
                 }
                 continue;
