@@ -480,7 +480,7 @@ private:
                                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
                 auto const sum = static_cast<double>(mantissa);
                 double const real = power >= 0 ? sum * tens[static_cast<std::size_t>(power)]
-                                                : sum / tens[static_cast<std::size_t>(-power)];
+                                               : sum / tens[static_cast<std::size_t>(-power)];
                 return Value::makeReal(negative ? -real : real);
             }
         }

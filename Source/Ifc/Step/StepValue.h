@@ -34,8 +34,7 @@ struct Value {
     /// text or an index of values, which no machine's memory reaches); for the other kinds `size` must be 0.
     constexpr Value(ValueKind valueKind, std::uint32_t valueSize, std::uint64_t valueData)
         : kind(valueKind), sizeLow_(static_cast<std::uint8_t>(valueSize)),
-          sizeMiddle_(static_cast<std::uint16_t>(valueSize >> 8)),
-          dataLow_(static_cast<std::uint32_t>(valueData)),
+          sizeMiddle_(static_cast<std::uint16_t>(valueSize >> 8)), dataLow_(static_cast<std::uint32_t>(valueData)),
           dataHigh_(static_cast<std::uint32_t>(valueData >> 32) | ((valueSize >> 24) << 24))
     {}
 

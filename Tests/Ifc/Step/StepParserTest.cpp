@@ -118,12 +118,24 @@ TEST(StepParser, ReadsEveryNumberToTheBitsOfTheCorrectlyRoundedOne)
 {
     // Around the limits of the quick path (19 digits, sums up to 2^53, powers of ten up to 22) and beyond them, in
     // random spellings as writers give them: the number read must be the one from_chars gives, bit for bit.
-    std::vector<std::string> texts{"9007199254740992.",  "9007199254740993.",   "9007199254740993.E-3",
-                                   "1234567890123456789", "12345678901234567890", "-9223372036854775808",
-                                   "9223372036854775807", "9223372036854775808", "0.1E-22",
-                                   "1.E22",               "1.E23",                "-0.",
-                                   "-0",                  "0.000000000000000000001", "1.7976931348623157E308",
-                                   "4.9E-324",            "123.456E00000001",     "5.E-0000000001"};
+    std::vector<std::string> texts{"9007199254740992.",
+                                   "9007199254740993.",
+                                   "9007199254740993.E-3",
+                                   "1234567890123456789",
+                                   "12345678901234567890",
+                                   "-9223372036854775808",
+                                   "9223372036854775807",
+                                   "9223372036854775808",
+                                   "0.1E-22",
+                                   "1.E22",
+                                   "1.E23",
+                                   "-0.",
+                                   "-0",
+                                   "0.000000000000000000001",
+                                   "1.7976931348623157E308",
+                                   "4.9E-324",
+                                   "123.456E00000001",
+                                   "5.E-0000000001"};
     std::mt19937_64 random(27);
     for (int i = 0; i < 3000; ++i) {
         std::string text = random() % 4 == 0 ? "-" : "";
