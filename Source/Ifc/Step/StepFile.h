@@ -25,7 +25,7 @@ struct Entity {
     /// Index of the first parameter in StepFile::values; the parameters are contiguous.
     std::uint64_t firstParameter : 40 = 0;
     /// Number of parameters, below 2^24.
-    std::uint64_t parameterCount : 24 = 0;
+    std::uint32_t parameterCount : 24 = 0;
     /// The type number, below 2^31; its upper-case name is StepFile::typeNames[type].
     std::uint32_t type : 31 = 0;
     /// True for a complex instance `#id = (A(...) B(...));`: its parameters are typed values, one per partial record,
