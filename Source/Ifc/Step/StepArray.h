@@ -12,8 +12,9 @@
 namespace zet::ifc {
 
 /// Asks the system to give the whole pages inside [data, data + bytes) their memory now, in one call, rather than
-/// one page fault at a time as they are first written: filling the arrays of a large model, those faults took a
-/// third of the parse. Advice only: where the system cannot, the pages come at their first write as before.
+/// one page fault at a time as they are first written: filling the arrays of a large model, the faults took a
+/// third of the parse, and one call for many pages costs less (about a tenth of the parse less). Advice only:
+/// where the system cannot, the pages come at their first write as before.
 ZETIFC_EXPORT void prepareForWriting(void* data, std::size_t bytes);
 
 /// A growing array of plain records (values, instances) for files of gigabytes: it grows by realloc, which moves
