@@ -3,12 +3,39 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
 namespace zet::demo {
 
+std::string Scene::nameOf(Node const& node) const
+{
+    std::string name = node.name < names.size() ? names[node.name] : std::string();
+    if (node.item != 0) {
+        name += " item " + std::to_string(node.item);
+    }
+    return name;
+}
+
+std::uint32_t Scene::nameFor(std::string_view text)
+{
+    if (names.back() != text) {
+        names.emplace_back(text);
+    }
+    return static_cast<std::uint32_t>(names.size() - 1);
+}
+
 DemoBackEnd::~DemoBackEnd() = default;
+
+void DemoBackEnd::drawWhatRecords(DemoBackEnd const* recorder)
+{
+    // A recorder follows none, so that no chain of back ends can loop.
+    if (recorder == this || (recorder != nullptr && recorder->recorder_ != nullptr)) {
+        throw std::invalid_argument("a back end cannot follow itself, nor one that follows another");
+    }
+    recorder_ = recorder;
+}
 
 AppearanceId DemoBackEnd::addAppearance(Appearance const& appearance)
 {
@@ -30,7 +57,7 @@ void DemoBackEnd::beginElement(Appearance appearance)
         appearance.name = "element " + std::to_string(++unnamed_); // files and printouts want a name
     }
     Scene::Node node;
-    node.name = appearance.name;
+    node.name = scene_.nameFor(appearance.name);
     node.appearance = addAppearance(appearance);
     node.firstMesh = static_cast<std::uint32_t>(scene_.nodeMeshes.size());
     scene_.nodes.push_back(std::move(node));
@@ -77,7 +104,7 @@ void DemoBackEnd::draw(generate::draw::TriangulatedFaceSetOpenGL const& faceSet,
         return;
     }
     Scene::Node& node = scene_.nodes.back();
-    MeshId const id = addMesh(std::move(mesh), node.name);
+    MeshId const id = addMesh(std::move(mesh), scene_.names[node.name]);
     scene_.nodeMeshes.push_back(id);
     ++node.meshCount;
 }
@@ -109,8 +136,10 @@ MeshId DemoBackEnd::addMesh(std::shared_ptr<Mesh const> mesh, std::string name)
 template <class Instances> std::size_t DemoBackEnd::drawAll(Instances& instances)
 {
     endElement();
-    scene_.nodes.reserve(scene_.nodes.size() + instances.size());
-    scene_.nodeMeshes.reserve(scene_.nodeMeshes.size() + instances.size());
+    // Lists grown by half again at least: instances handed over in slices cost no copy per slice.
+    if (scene_.nodes.capacity() < scene_.nodes.size() + instances.size()) {
+        reserveInstances(std::max(instances.size(), scene_.nodes.size() / 2));
+    }
     std::size_t drawn = 0;
     for (auto& instance : instances) {
         if (instance.mesh >= scene_.meshes.size() || instance.appearance >= scene_.appearances.size() ||
@@ -118,12 +147,9 @@ template <class Instances> std::size_t DemoBackEnd::drawAll(Instances& instances
             continue;
         }
         Scene::Node node;
-        if (!keepsInstanceNames_) {
-            // left empty
-        } else if constexpr (std::is_const_v<std::remove_reference_t<decltype(instance)>>) {
-            node.name = instance.name;
-        } else {
-            node.name = std::move(instance.name);
+        if (keepsInstanceNames_) {
+            node.name = scene_.nameFor(instance.name);
+            node.item = instance.item;
         }
         node.appearance = instance.appearance;
         node.firstMesh = static_cast<std::uint32_t>(scene_.nodeMeshes.size());
@@ -135,6 +161,12 @@ template <class Instances> std::size_t DemoBackEnd::drawAll(Instances& instances
         ++drawn;
     }
     return drawn;
+}
+
+void DemoBackEnd::reserveInstances(std::size_t count)
+{
+    scene_.nodes.reserve(scene_.nodes.size() + count);
+    scene_.nodeMeshes.reserve(scene_.nodeMeshes.size() + count);
 }
 
 std::size_t DemoBackEnd::drawInstances(std::span<Instance const> instances)

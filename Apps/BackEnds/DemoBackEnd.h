@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -76,6 +77,9 @@ struct Instance {
     math::_3d::Matrix world;     ///< mesh coordinates → model coordinates
     std::string name;            ///< shown in viewers
     GroupId group = noGroup;     ///< the group its node hangs under, in back ends that keep groups
+    /// When not 0, the name shown is `name` followed by " item " and this number: the many items of one product
+    /// then keep one text between them.
+    std::uint32_t item = 0;
 };
 
 /// Everything a back end was given, in drawing order: the meshes (shared, each once), the appearances they are
@@ -83,14 +87,15 @@ struct Instance {
 struct Scene {
     /// One thing drawn: an element (its meshes in model coordinates) or an instance (one mesh placed by a matrix).
     struct Node {
-        std::string name;             ///< shown in viewers
+        std::uint32_t name = 0;       ///< index in `names` (see nameOf)
+        std::uint32_t item = 0;       ///< when not 0, " item " and this number follow the name (see nameOf)
         std::uint32_t appearance = 0; ///< index in `appearances`
         std::uint32_t firstMesh = 0;  ///< its meshes are nodeMeshes[firstMesh, firstMesh + meshCount)
         std::uint32_t meshCount = 0;  ///< number of its meshes
+        GroupId group = noGroup;      ///< the group of the instance it draws
         /// Mesh coordinates → model coordinates (rows and translation, as math::_3d::Matrix); absent for an
         /// element, whose meshes are in model coordinates already.
         std::optional<math::_3d::Matrix> world;
-        GroupId group = noGroup; ///< the group of the instance it draws
     };
     /// An outline drawn by an element: the points of one closed loop, in model coordinates.
     struct Loop {
@@ -104,12 +109,20 @@ struct Scene {
     std::vector<MeshId> nodeMeshes;                  ///< the nodes' meshes, node after node
     std::vector<Node> nodes;                         ///< in drawing order
     std::vector<Loop> loops;                         ///< in drawing order
+    /// The nodes' names, each text once for nodes that follow each other with it (the first is "").
+    std::vector<std::string> names{std::string()};
 
     /// The meshes of `node`.
     [[nodiscard]] std::span<MeshId const> meshesOf(Node const& node) const
     {
         return std::span<MeshId const>(nodeMeshes).subspan(node.firstMesh, node.meshCount);
     }
+    /// The name `node` is shown with: its text, with " item N" after it when it has an item number; "" for a name
+    /// not in `names`.
+    [[nodiscard]] std::string nameOf(Node const& node) const;
+    /// The number in `names` of `text` for a node drawn after the others: the last name's when it is the same,
+    /// else that of `text` added at the end.
+    std::uint32_t nameFor(std::string_view text);
 };
 
 /// The common part of the demo's back ends: it records what it is given, checked, as a Scene, which the derived
@@ -151,13 +164,21 @@ public:
     /// with an unknown mesh or appearance, or a matrix that is not finite or is singular, are not drawn. Answers how
     /// many were drawn.
     std::size_t drawInstances(std::span<Instance const> instances);
-    /// As drawInstances, taking over the instances' names: `instances` is left empty.
+    /// Makes room for `count` more instances, so that instances handed over in slices fill lists made once.
+    void reserveInstances(std::size_t count);
+    /// As drawInstances; `instances` is left empty.
     std::size_t drawInstances(std::vector<Instance>&& instances);
     /// One instance of `mesh` in `appearance`, as drawInstances draws it; false when it is not drawn.
     bool drawInstance(MeshId mesh, math::_3d::Matrix const& world, Appearance const& appearance, std::string name);
 
-    /// What was drawn so far.
-    [[nodiscard]] Scene const& scene() const { return scene_; }
+    /// What was drawn so far, or what the recorder named by `drawWhatRecords` was given.
+    [[nodiscard]] Scene const& scene() const { return recorder_ != nullptr ? recorder_->scene() : scene_; }
+
+    /// From now on this back end draws what `recorder` is given, not what it is given itself: a host handing the
+    /// same calls to several back ends gives them to one, and the others follow it, so that a scene of a million
+    /// instances is held once. `recorder` must outlive this back end's drawing; null: its own scene again. A
+    /// recorder that follows another is not allowed (std::invalid_argument), nor is the back end itself.
+    void drawWhatRecords(DemoBackEnd const* recorder);
 
 protected:
     /// With `keepsInstanceNames` false, the nodes of instances get no name (a back end that shows none need not
@@ -175,6 +196,7 @@ private:
     bool open_ = false;
     std::size_t unnamed_ = 0;
     bool keepsInstanceNames_ = true;
+    DemoBackEnd const* recorder_ = nullptr;
 };
 
 } // namespace zet::demo

@@ -9,6 +9,7 @@
 #include <Scene/IfcMapping.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -53,9 +54,12 @@ std::uint64_t aligned(std::uint64_t n)
     return (n + 3) / 4 * 4;
 }
 
-// JSON text as it is written; the commas between members and elements are placed here.
+// JSON text as it is written; the commas between members and elements are placed here. Given a file, the text
+// goes to it a mebibyte at a time (nothing written is ever changed), so that a model's JSON is never whole in memory.
 class Json {
 public:
+    Json() = default;
+    explicit Json(OutputFile* file) : file_(file) {}
     void beginObject() { open('{'); }
     void endObject() { close('}'); }
     void beginArray() { open('['); }
@@ -117,10 +121,26 @@ public:
         }
     }
     std::string& text() { return text_; }
+    // Writes what is held to the file.
+    void spill()
+    {
+        if (file_ != nullptr) {
+            file_->write(text_.data(), text_.size());
+            spilled_ += text_.size();
+            text_.clear();
+        }
+    }
+    // Bytes of text made so far, spilled or held.
+    [[nodiscard]] std::uint64_t length() const { return spilled_ + text_.size(); }
 
 private:
+    static constexpr std::size_t spillBytes = std::size_t{1} << 20;
+
     void separate()
     {
+        if (text_.size() >= spillBytes) {
+            spill();
+        }
         if (!first_) {
             text_ += ',';
         }
@@ -140,6 +160,8 @@ private:
 
     std::string text_;
     bool first_ = true;
+    OutputFile* file_ = nullptr;
+    std::uint64_t spilled_ = 0;
 };
 
 // The sizes of a mesh's lists and its bounds: what the JSON needs of it before its bytes are written.
@@ -207,10 +229,10 @@ struct GltfMesh {
     std::vector<Primitive> primitives;
 };
 
+// One per scene node, small: its name and matrix are made as the JSON is written (see nodeName, nodeMatrix).
 struct GltfNode {
-    std::string name;
     int mesh = -1;
-    std::optional<Matrix> matrix;
+    int frame = -1;        // an element's or expanded instance's quantization frame (Layout::nodeFrames): its matrix
     bool shared = false;   // an instance drawing a mesh that others draw too
     int batch = -1;        // the batch it draws (EXT_mesh_gpu_instancing), by number in Layout::batches
     int lod = -1;          // the glTF mesh of its lower level of detail (MSFT_lod)
@@ -219,6 +241,7 @@ struct GltfNode {
 
 // Instances of one mesh in one appearance under one parent, drawn by one node with EXT_mesh_gpu_instancing.
 struct Batch {
+    std::string name; // its node's
     std::vector<std::array<float, 3>> translations;
     std::vector<std::array<float, 4>> rotations; // empty when every one is none
     std::vector<std::array<float, 3>> scales;    // empty when every one is 1
@@ -229,7 +252,29 @@ struct Batch {
     int rotation = -1;
     int scale = -1;
     int feature = -1;
+    int table = -1; // its products' property table (Layout::tables), with compression
 };
+
+// The texts of one column of a property table (EXT_structural_metadata): their UTF-8 bytes one after the other,
+// padded to 4 bytes, and where each begins (one more offset than texts: the end).
+struct TextColumn {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint32_t> offsets{0};
+    int values = -1; // views
+    int starts = -1;
+};
+
+// With compression, a batch's products as the rows of a property table, by feature id, in place of the JSON
+// extras: globalId, name, objectType (empty when absent; no column when none has one), ifcClass (as a value of the
+// file's enum of classes: a text that every row repeats costs nothing then) and expressId.
+struct PropertyTable {
+    std::array<TextColumn, 3> texts;
+    std::vector<std::uint32_t> classes; // in Layout::classNames
+    std::vector<std::uint32_t> expressIds;
+    int classView = -1;
+    int expressView = -1;
+};
+constexpr std::array<char const*, 3> tableTexts{"globalId", "name", "objectType"};
 
 // An element's loops as one line primitive: each loop closed, each point to the next.
 struct Lines {
@@ -281,6 +326,9 @@ struct Layout {
     // With compression: the frames that the positions are quantized in (none: floats).
     std::vector<std::optional<QuantizationFrame>> meshFrames; // by MeshId
     std::vector<std::optional<QuantizationFrame>> expandedFrames;
+    std::vector<QuantizationFrame> nodeFrames; // by GltfNode::frame
+    std::vector<PropertyTable> tables;         // by Batch::table
+    std::vector<std::string> classNames;       // the tables' enum of IFC classes, by value
     std::vector<std::optional<QuantizationFrame>> lineFrames;
     std::uint64_t fallbackSize = 0; // the uncompressed lists' bytes, which no file holds
     std::vector<MaterialKey> materials;
@@ -511,7 +559,7 @@ Matrix dequantized(QuantizationFrame const& frame, Matrix const& m)
 // draws have the element's frame, whose box holds its loops too; a mesh drawn otherwise, and every mesh of an
 // element that draws one, keep floats.
 std::vector<std::optional<QuantizationFrame>> chooseFrames(Scene const& scene, std::vector<bool> const& expand,
-                                                           GlbOptions const& options, Layout& layout)
+                                                           std::vector<bool> const& batched, Layout& layout)
 {
     constexpr std::int64_t none = -1;
     constexpr std::int64_t instances = -2;
@@ -527,7 +575,7 @@ std::vector<std::optional<QuantizationFrame>> chooseFrames(Scene const& scene, s
         std::int64_t const want = node.world ? instances : static_cast<std::int64_t>(n);
         for (MeshId const id : scene.meshesOf(node)) {
             owner[id] = owner[id] == none || owner[id] == want ? want : mixed;
-            ++uses[id];
+            uses[id] += batched[n] ? 0 : 1;
             for (std::size_t row = 0; row < 3 && node.world; ++row) {
                 Matrix const& m = *node.world;
                 scale[id] = std::max(scale[id], std::sqrt(m[row * 3] * m[row * 3] + m[row * 3 + 1] * m[row * 3 + 1] +
@@ -538,8 +586,9 @@ std::vector<std::optional<QuantizationFrame>> chooseFrames(Scene const& scene, s
     layout.meshFrames.assign(scene.meshes.size(), std::nullopt);
     for (std::size_t id = 0; id < scene.meshes.size(); ++id) {
         // A node per instance with the frame in its matrix writes that matrix in full (no identity left out, long
-        // numbers): without batches, a mesh drawn by many nodes keeps floats, which cost less than those matrices.
-        bool const fewNodes = options.gpuInstancesFrom > 0 || uses[id] <= 16;
+        // numbers): a mesh drawn by many nodes of their own (not in a batch, such as mirrored ones) keeps floats,
+        // which cost less than those matrices.
+        bool const fewNodes = uses[id] <= 16;
         if (owner[id] == instances && scale[id] > 0 && fewNodes) {
             // The tolerance holds in the model: a mesh in millimetres placed at a thousandth has 0.1 of its units.
             layout.meshFrames[id] =
@@ -588,12 +637,14 @@ std::vector<std::optional<QuantizationFrame>> chooseFrames(Scene const& scene, s
     return elementFrames;
 }
 
-// Gathers the nodes that share a glTF mesh and a parent into batches of at least `from` instances: the first
-// member's node draws them all, the others have none. Instances stay in node order within a batch.
-void batchInstances(Scene const& scene, GlbIdentity const& identity, std::uint32_t from, Layout& layout)
+// The nodes that share a glTF mesh and a parent, in lists of at least `from` instances that become batches (see
+// batchInstances), in node order within a list and in the order of their first members; none when `from` is 0.
+std::vector<std::vector<std::uint32_t>> batchMembers(Scene const& scene, GlbIdentity const& identity,
+                                                     std::uint32_t from, Layout const& layout)
 {
+    std::vector<std::vector<std::uint32_t>> chosen;
     if (from == 0) {
-        return;
+        return chosen;
     }
     std::vector<GroupId> const parent = resolvedParents(identity);
     using Key = std::pair<int, GroupId>; // glTF mesh, parent group
@@ -607,30 +658,55 @@ void batchInstances(Scene const& scene, GlbIdentity const& identity, std::uint32
                 static_cast<std::uint32_t>(n));
         }
     }
-    std::vector<std::vector<std::uint32_t> const*> chosen;
-    for (auto const& [key, list] : members) {
+    for (auto& [key, list] : members) {
         if (list.size() >= from) {
-            chosen.push_back(&list);
+            chosen.push_back(std::move(list));
         }
     }
     // In the order of their first members, so that the file follows the model.
-    std::sort(chosen.begin(), chosen.end(), [](auto const* a, auto const* b) { return a->front() < b->front(); });
-    for (auto const* list : chosen) {
+    std::sort(chosen.begin(), chosen.end(), [](auto const& a, auto const& b) { return a.front() < b.front(); });
+    return chosen;
+}
+
+// Makes a batch of each list of `batchMembers`: the first member's node draws them all, the others have none.
+void batchInstances(Scene const& scene, GlbIdentity const& identity,
+                    std::vector<std::vector<std::uint32_t>> const& chosen, Layout& layout)
+{
+    std::vector<GroupId> const parent = resolvedParents(identity);
+    for (std::vector<std::uint32_t> const& list : chosen) {
         Batch batch;
+        batch.translations.reserve(list.size());
+        batch.features.reserve(list.size());
         bool rotated = false;
         bool scaled = false;
         std::unordered_map<GroupId, std::uint32_t> featureOf; // a product's instances share its feature id
-        for (std::uint32_t const n : *list) {
+        for (std::uint32_t const n : list) {
             MeshId const id = scene.meshesOf(scene.nodes[n])[0];
             Matrix const& world = *scene.nodes[n].world;
             Trs const trs = trsOf(id < layout.meshFrames.size() && layout.meshFrames[id]
                                       ? dequantized(*layout.meshFrames[id], world)
                                       : world);
+            // Rotations and scales are listed from the first that is not the identity on, the members before it
+            // filled in then: a batch that only moves its instances holds translations alone.
+            std::array<float, 4> constexpr unrotated{0, 0, 0, 1};
+            std::array<float, 3> constexpr unscaled{1, 1, 1};
+            if (!rotated && trs.rotation != unrotated) {
+                rotated = true;
+                batch.rotations.reserve(list.size());
+                batch.rotations.assign(batch.translations.size(), unrotated);
+            }
+            if (!scaled && trs.scale != unscaled) {
+                scaled = true;
+                batch.scales.reserve(list.size());
+                batch.scales.assign(batch.translations.size(), unscaled);
+            }
             batch.translations.push_back(trs.translation);
-            batch.rotations.push_back(trs.rotation);
-            batch.scales.push_back(trs.scale);
-            rotated = rotated || trs.rotation != std::array<float, 4>{0, 0, 0, 1};
-            scaled = scaled || trs.scale != std::array<float, 3>{1, 1, 1};
+            if (rotated) {
+                batch.rotations.push_back(trs.rotation);
+            }
+            if (scaled) {
+                batch.scales.push_back(trs.scale);
+            }
             GroupId const own = placeOf(scene.nodes[n], identity, parent).second;
             if (own == noGroup) {
                 batch.unowned = true;
@@ -643,12 +719,6 @@ void batchInstances(Scene const& scene, GlbIdentity const& identity, std::uint32
                 batch.features.push_back(static_cast<float>(it->second));
             }
         }
-        if (!rotated) {
-            batch.rotations = {};
-        }
-        if (!scaled) {
-            batch.scales = {};
-        }
         if (batch.products.empty()) {
             batch.features = {}; // the parent's identity is theirs
         } else {
@@ -656,13 +726,12 @@ void batchInstances(Scene const& scene, GlbIdentity const& identity, std::uint32
                 f = f < 0 ? static_cast<float>(batch.products.size()) : f;
             }
         }
-        GltfNode& first = layout.nodes[list->front()];
+        GltfNode& first = layout.nodes[list.front()];
         std::string const& mesh = layout.meshes[first.mesh].name;
-        first.name = (mesh.empty() ? "instances" : mesh) + " (" + std::to_string(list->size()) + " instances)";
-        first.matrix = std::nullopt;
+        batch.name = (mesh.empty() ? "instances" : mesh) + " (" + std::to_string(list.size()) + " instances)";
         first.batch = static_cast<int>(layout.batches.size());
-        for (std::size_t i = 1; i < list->size(); ++i) {
-            layout.nodes[(*list)[i]].absorbed = true;
+        for (std::size_t i = 1; i < list.size(); ++i) {
+            layout.nodes[list[i]].absorbed = true;
         }
         layout.batches.push_back(std::move(batch));
     }
@@ -681,6 +750,70 @@ void batchInstances(Scene const& scene, GlbIdentity const& identity, std::uint32
         if (!batch.features.empty()) {
             batch.feature = add(count, sizeof(float), "SCALAR");
         }
+    }
+}
+
+// `text` as a table holds it: cut as names are, bytes that are not UTF-8 made U+FFFD.
+std::string tableText(std::string const& text)
+{
+    std::string cut = text.size() <= scene::shownNameBytes ? text : ifc::shortenedText(text, scene::shownNameBytes);
+    if (std::all_of(cut.begin(), cut.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return cut;
+    }
+    std::string const quoted = nlohmann::json(cut).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json::parse(quoted).get<std::string>();
+}
+
+// The property tables of the batches whose features are all products (express ids within 32 bits); a batch with
+// another group among its features keeps its table in the JSON.
+void addPropertyTables(GlbIdentity const& identity, Layout& layout)
+{
+    std::unordered_map<std::string, std::uint32_t> classOf;
+    for (Batch& batch : layout.batches) {
+        bool const tabular =
+            batch.feature >= 0 && std::all_of(batch.products.begin(), batch.products.end(), [&](GroupId g) {
+                scene::Product const* const product = identity.groups[g].product;
+                return product != nullptr && product->expressId <= std::numeric_limits<std::uint32_t>::max();
+            });
+        if (!tabular) {
+            continue;
+        }
+        PropertyTable table;
+        for (GroupId const g : batch.products) {
+            scene::Product const& product = *identity.groups[g].product;
+            std::string const ifcClass = tableText(product.ifcClass);
+            auto const known = classOf.try_emplace(ifcClass, static_cast<std::uint32_t>(layout.classNames.size()));
+            if (known.second) {
+                layout.classNames.push_back(ifcClass);
+            }
+            table.classes.push_back(known.first->second);
+            std::array<std::string const*, 3> const texts{&product.globalId, &product.name, &product.objectType};
+            for (std::size_t c = 0; c < texts.size(); ++c) {
+                std::string const text = tableText(*texts[c]);
+                TextColumn& column = table.texts[c];
+                column.bytes.insert(column.bytes.end(), text.begin(), text.end());
+                column.offsets.push_back(static_cast<std::uint32_t>(column.bytes.size()));
+            }
+            table.expressIds.push_back(static_cast<std::uint32_t>(product.expressId));
+        }
+        // Offsets are 32 bits (a .glb holds less than 4 GiB anyway): a table beyond them stays in the JSON.
+        if (std::any_of(table.texts.begin(), table.texts.end(), [](TextColumn const& column) {
+                return column.bytes.size() > std::numeric_limits<std::uint32_t>::max() - 4;
+            })) {
+            continue;
+        }
+        for (TextColumn& column : table.texts) {
+            if (column.bytes.empty()) {
+                continue; // no text at all (no objectType): the column is left out, as glTF has no empty views
+            }
+            column.bytes.resize(aligned(column.bytes.size()), 0); // the codec takes 4-byte elements
+            column.values = static_cast<int>(layout.addView(column.bytes.size(), 0));
+            column.starts = static_cast<int>(layout.addView(column.offsets.size() * sizeof(std::uint32_t), 0));
+        }
+        table.classView = static_cast<int>(layout.addView(table.classes.size() * sizeof(std::uint32_t), 0));
+        table.expressView = static_cast<int>(layout.addView(table.expressIds.size() * sizeof(std::uint32_t), 0));
+        batch.table = static_cast<int>(layout.tables.size());
+        layout.tables.push_back(std::move(table));
     }
 }
 
@@ -719,6 +852,35 @@ void addLevelsOfDetail(Layout& layout)
             lodMesh[static_cast<std::size_t>(node.mesh)] >= 0) {
             node.lod = lodMesh[static_cast<std::size_t>(node.mesh)];
             layout.lodNodes.push_back(static_cast<std::uint32_t>(n));
+        }
+    }
+}
+
+// With compression, the quantization frames of the meshes and of the nodes whose matrix is their frame (elements,
+// expanded instances); without, none.
+void setFrames(Scene const& scene, std::vector<bool> const& expand,
+               std::vector<std::vector<std::uint32_t>> const& batches, bool compress, Layout& layout)
+{
+    std::vector<bool> batched(scene.nodes.size(), false);
+    for (auto const& list : batches) {
+        for (std::uint32_t const n : list) {
+            batched[n] = true; // no matrix of its own: the batch's node has none either
+        }
+    }
+    std::vector<std::optional<QuantizationFrame>> const elementFrames =
+        compress ? chooseFrames(scene, expand, batched, layout) : std::vector<std::optional<QuantizationFrame>>{};
+    for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
+        GltfNode& node = layout.nodes[n];
+        std::optional<QuantizationFrame> const* frame = nullptr;
+        if (expand[n]) {
+            frame = node.frame >= 0 && compress ? &layout.expandedFrames[static_cast<std::size_t>(node.frame)] : nullptr;
+        } else if (!scene.nodes[n].world && node.mesh >= 0 && compress) {
+            frame = &elementFrames[n];
+        }
+        node.frame = -1;
+        if (frame != nullptr && frame->has_value()) {
+            node.frame = static_cast<int>(layout.nodeFrames.size());
+            layout.nodeFrames.push_back(**frame);
         }
     }
 }
@@ -801,8 +963,6 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
         layout.lineNodes.push_back(static_cast<std::uint32_t>(n));
     }
 
-    std::vector<std::optional<QuantizationFrame>> const elementFrames =
-        options.compress ? chooseFrames(scene, expand, options, layout) : std::vector<std::optional<QuantizationFrame>>{};
 
     // glTF meshes and nodes, in node order; instances of one mesh in one appearance share a glTF mesh.
     std::map<std::pair<MeshId, std::uint32_t>, int> shared;
@@ -813,16 +973,14 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
     };
     for (std::size_t n = 0; n < nodeCount; ++n) {
         Scene::Node const& node = scene.nodes[n];
-        GltfNode out{node.name, -1, std::nullopt};
+        GltfNode out;
         if (expand[n]) {
             std::size_t const e = nextExpanded++;
             MeshAccessors const& a = layout.expandedAccessors[e];
             if (a.indices >= 0) {
                 layout.meshes.push_back({{}, {primitive(a, node.appearance)}}); // named by its node only
                 out.mesh = static_cast<int>(layout.meshes.size() - 1);
-                if (options.compress && layout.expandedFrames[e]) {
-                    out.matrix = dequantized(*layout.expandedFrames[e], Matrix{});
-                }
+                out.frame = static_cast<int>(e); // made its frame's number below, when it has one
             }
         } else if (node.world) {
             MeshId const id = scene.meshesOf(node)[0];
@@ -835,12 +993,6 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
                 }
                 out.mesh = it->second;
                 out.shared = true;
-                Matrix const& m = *node.world;
-                if (options.compress && layout.meshFrames[id]) {
-                    out.matrix = dequantized(*layout.meshFrames[id], m);
-                } else if (m != Matrix{}) {
-                    out.matrix = m;
-                }
             }
         } else {
             GltfMesh mesh{{}, {}}; // named by its node only: a file holds each name once
@@ -859,14 +1011,18 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
             if (!mesh.primitives.empty()) {
                 layout.meshes.push_back(std::move(mesh));
                 out.mesh = static_cast<int>(layout.meshes.size() - 1);
-                if (options.compress && elementFrames[n]) {
-                    out.matrix = dequantized(*elementFrames[n], Matrix{});
-                }
+
             }
         }
-        layout.nodes.push_back(std::move(out));
+        layout.nodes.push_back(out);
     }
-    batchInstances(scene, identity, options.gpuInstancesFrom, layout);
+    std::vector<std::vector<std::uint32_t>> const batches =
+        batchMembers(scene, identity, options.gpuInstancesFrom, layout);
+    setFrames(scene, expand, batches, options.compress, layout);
+    batchInstances(scene, identity, batches, layout);
+    if (options.compress) {
+        addPropertyTables(identity, layout);
+    }
     addLevelsOfDetail(layout);
 
     // The images go last; an image's view has no target.
@@ -998,6 +1154,20 @@ void encodeLayout(Scene const& scene, Layout& layout, GlbOptions const& options)
         store(batch.scale, batch.scales);
         store(batch.feature, batch.features);
     }
+    for (PropertyTable const& table : layout.tables) {
+        auto const store = [&layout](int view, void const* data, std::size_t bytes) {
+            layout.views[static_cast<std::size_t>(view)].encoded = encodeAttributes(data, bytes / 4, 4);
+        };
+        for (TextColumn const& column : table.texts) {
+            if (column.values < 0) {
+                continue;
+            }
+            store(column.values, column.bytes.data(), column.bytes.size());
+            store(column.starts, column.offsets.data(), column.offsets.size() * sizeof(std::uint32_t));
+        }
+        store(table.classView, table.classes.data(), table.classes.size() * sizeof(std::uint32_t));
+        store(table.expressView, table.expressIds.data(), table.expressIds.size() * sizeof(std::uint32_t));
+    }
     std::uint64_t binary = 0;
     std::uint64_t fallback = 0;
     for (View& v : layout.views) {
@@ -1028,6 +1198,37 @@ void writeMatrix(Json& json, Matrix const& m)
         json.number(row == 3 ? 1.0 : 0.0);
     }
     json.endArray();
+}
+
+// The matrix of node `n`: a batch's is the root's; an instance's is its own with its mesh's quantization undone,
+// an element's or expanded instance's that of its frame; none when it would be the identity.
+std::optional<Matrix> nodeMatrix(Scene const& scene, Layout const& layout, std::size_t n)
+{
+    GltfNode const& node = layout.nodes[n];
+    if (node.batch >= 0 || node.mesh < 0) {
+        return std::nullopt;
+    }
+    if (node.frame >= 0) {
+        return dequantized(layout.nodeFrames[static_cast<std::size_t>(node.frame)], Matrix{});
+    }
+    if (node.shared) {
+        Matrix const& world = *scene.nodes[n].world;
+        MeshId const id = scene.meshesOf(scene.nodes[n])[0];
+        if (id < layout.meshFrames.size() && layout.meshFrames[id]) {
+            return dequantized(*layout.meshFrames[id], world);
+        }
+        if (world != Matrix{}) {
+            return world;
+        }
+    }
+    return std::nullopt;
+}
+
+// The name of node `n`: a batch's tells its mesh and count, the others are their scene nodes'.
+std::string nodeName(Scene const& scene, Layout const& layout, std::size_t n)
+{
+    int const batch = layout.nodes[n].batch;
+    return batch >= 0 ? layout.batches[static_cast<std::size_t>(batch)].name : scene.nameOf(scene.nodes[n]);
 }
 
 void writeBounds(Json& json, char const* name, std::array<float, 3> const& v)
@@ -1195,6 +1396,9 @@ void writeInstancing(Json& json, Batch const& batch)
         if (batch.unowned) {
             json.field("nullFeatureId", batch.products.size());
         }
+        if (batch.table >= 0) {
+            json.field("propertyTable", batch.table);
+        }
         json.endObject();
         json.endArray();
         json.endObject();
@@ -1204,7 +1408,7 @@ void writeInstancing(Json& json, Batch const& batch)
 // A batch's products by feature id, as the node's extras.
 void writeFeatureTable(Json& json, Batch const& batch, GlbIdentity const& identity)
 {
-    if (batch.feature >= 0) {
+    if (batch.feature >= 0 && batch.table < 0) {
         json.key("extras");
         json.beginObject();
         json.key("products");
@@ -1219,6 +1423,97 @@ void writeFeatureTable(Json& json, Batch const& batch, GlbIdentity const& identi
         json.endArray();
         json.endObject();
     }
+}
+
+// The schema and the property tables of EXT_structural_metadata, when there are tables.
+void writeMetadata(Json& json, Layout const& layout)
+{
+    if (layout.tables.empty()) {
+        return;
+    }
+    json.key("extensions");
+    json.beginObject();
+    json.key("EXT_structural_metadata");
+    json.beginObject();
+    json.key("schema");
+    json.beginObject();
+    json.field("id", "ifc_products");
+    json.key("enums");
+    json.beginObject();
+    json.key("IfcClass");
+    json.beginObject();
+    json.field("valueType", "UINT32");
+    json.key("values");
+    json.beginArray();
+    for (std::size_t v = 0; v < layout.classNames.size(); ++v) {
+        json.beginObject();
+        json.field("name", layout.classNames[v]);
+        json.field("value", v);
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+    json.endObject();
+    json.key("classes");
+    json.beginObject();
+    json.key("product");
+    json.beginObject();
+    json.field("description", "An IFC product: its GlobalId, entity, Name, ObjectType and express id (#n)");
+    json.key("properties");
+    json.beginObject();
+    for (char const* const name : tableTexts) {
+        json.key(name);
+        json.beginObject();
+        json.field("type", "STRING");
+        json.endObject();
+    }
+    json.key("ifcClass");
+    json.beginObject();
+    json.field("type", "ENUM");
+    json.field("enumType", "IfcClass");
+    json.endObject();
+    json.key("expressId");
+    json.beginObject();
+    json.field("type", "SCALAR");
+    json.field("componentType", "UINT32");
+    json.endObject();
+    json.endObject();
+    json.endObject();
+    json.endObject();
+    json.endObject();
+    json.key("propertyTables");
+    json.beginArray();
+    for (PropertyTable const& table : layout.tables) {
+        json.beginObject();
+        json.field("class", "product");
+        json.field("count", table.expressIds.size());
+        json.key("properties");
+        json.beginObject();
+        for (std::size_t c = 0; c < tableTexts.size(); ++c) {
+            if (table.texts[c].values < 0) {
+                continue;
+            }
+            json.key(tableTexts[c]);
+            json.beginObject();
+            json.field("values", table.texts[c].values);
+            json.field("stringOffsets", table.texts[c].starts);
+            json.field("stringOffsetType", "UINT32");
+            json.endObject();
+        }
+        json.key("ifcClass");
+        json.beginObject();
+        json.field("values", table.classView);
+        json.endObject();
+        json.key("expressId");
+        json.beginObject();
+        json.field("values", table.expressView);
+        json.endObject();
+        json.endObject();
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+    json.endObject();
 }
 
 // A node's instancing and its lower level of detail (`lod`: that node's number, or 0).
@@ -1244,9 +1539,8 @@ void writeNodeExtensions(Json& json, GltfNode const& node, Layout const& layout,
     json.endObject();
 }
 
-std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& identity)
+void writeJson(Json& json, Scene const& scene, Layout const& layout, GlbIdentity const& identity)
 {
-    Json json;
     json.beginObject();
     json.key("asset");
     json.beginObject();
@@ -1267,6 +1561,9 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
     if (!layout.lodNodes.empty()) {
         used.push_back("MSFT_lod"); // a viewer without it draws the full meshes
     }
+    if (!layout.tables.empty()) {
+        used.push_back("EXT_structural_metadata"); // the products of the batches; the instances draw without it
+    }
     if (std::any_of(layout.views.begin(), layout.views.end(), [](View const& v) { return v.encoded.has_value(); })) {
         for (char const* name : {"EXT_meshopt_compression", "KHR_mesh_quantization"}) {
             used.push_back(name);
@@ -1283,6 +1580,7 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
             json.endArray();
         }
     }
+    writeMetadata(json, layout);
     json.field("scene", 0);
     json.key("scenes");
     json.beginArray();
@@ -1329,12 +1627,12 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
             continue;
         }
         json.beginObject();
-        json.field("name", node.name);
+        json.field("name", nodeName(scene, layout, n));
         if (node.mesh >= 0) {
             json.field("mesh", node.mesh);
         }
-        if (node.matrix) {
-            writeMatrix(json, *node.matrix);
+        if (std::optional<Matrix> const matrix = nodeMatrix(scene, layout, n)) {
+            writeMatrix(json, *matrix);
         }
         if (GroupId const carried = tree.extrasOf[n]; carried != noGroup) {
             writeGroupExtras(json, identity.groups[carried]);
@@ -1360,10 +1658,10 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
     for (std::uint32_t const n : layout.lodNodes) {
         GltfNode lower = layout.nodes[n];
         json.beginObject();
-        json.field("name", lower.name + " (simplified)");
+        json.field("name", nodeName(scene, layout, n) + " (simplified)");
         json.field("mesh", lower.lod);
-        if (lower.matrix) {
-            writeMatrix(json, *lower.matrix);
+        if (std::optional<Matrix> const matrix = nodeMatrix(scene, layout, n)) {
+            writeMatrix(json, *matrix);
         }
         lower.lod = -1;
         writeNodeExtensions(json, lower, layout, 0);
@@ -1554,7 +1852,6 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
         json.endArray();
     }
     json.endObject();
-    return std::move(json.text());
 }
 
 // Streams the binary chunk's views in the layout's order, padding each to its offset.
@@ -1711,26 +2008,37 @@ bool writeGlb(Scene const& scene, GlbIdentity const& identity, std::filesystem::
     if (options.compress) {
         encodeLayout(scene, layout, options);
     }
-    std::string json = jsonOf(scene, layout, identity);
-    json.resize(aligned(json.size()), ' '); // the JSON chunk is padded with spaces
     std::uint64_t const binary = aligned(layout.binarySize);
-    std::uint64_t const total = 12 + 8 + json.size() + (binary > 0 ? 8 + binary : 0);
-    if (total > largestGlb) {
-        error = "cannot write " + path.string() + ": the model takes " + std::to_string(total) +
+    auto const tooLarge = [&](std::uint64_t bytes) {
+        error = "cannot write " + path.string() + ": the model takes " + std::to_string(bytes) +
                 " bytes, more than the 4 GiB a .glb can hold";
         return false;
+    };
+    if (12 + 8 + 8 + binary > largestGlb) {
+        return tooLarge(12 + 8 + 8 + binary);
     }
 
+    // The JSON streams to the file after room for the two headers, which are written once its length is known.
     OutputFile file(path);
+    std::array<unsigned char, 20> const room{};
+    file.write(room.data(), room.size());
+    Json json(&file);
+    writeJson(json, scene, layout, identity);
+    std::uint64_t const jsonLength = aligned(json.length());
+    json.text().resize(json.text().size() + static_cast<std::size_t>(jsonLength - json.length()),
+                       ' '); // the JSON chunk is padded with spaces
+    json.spill();
+    std::uint64_t const total = 12 + 8 + jsonLength + (binary > 0 ? 8 + binary : 0);
+    if (total > largestGlb) {
+        return tooLarge(total);
+    }
     std::vector<unsigned char> head;
     head.insert(head.end(), {'g', 'l', 'T', 'F'});
     putLittleEndian<std::uint32_t>(head, 2);
     putLittleEndian(head, static_cast<std::uint32_t>(total));
-    putLittleEndian(head, static_cast<std::uint32_t>(json.size()));
+    putLittleEndian(head, static_cast<std::uint32_t>(jsonLength));
     head.insert(head.end(), {'J', 'S', 'O', 'N'});
-    file.write(head.data(), head.size());
-    file.write(json.data(), json.size());
-    json = {};
+    file.overwrite(0, head.data(), head.size());
     if (binary > 0) {
         head.clear();
         putLittleEndian(head, static_cast<std::uint32_t>(binary));

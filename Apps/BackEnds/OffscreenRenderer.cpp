@@ -389,8 +389,9 @@ void addPlacedCorners(Mesh const& mesh, std::optional<Matrix> const& world, std:
 // the camera alone, so that the picture does not depend on the threads.
 constexpr int bandCount = 32;
 // Painters at work at the same time, whatever the threads: each context costs some 10 to 15 MB (llvmpipe's shaders,
-// bins and buffers), and beyond eight the picture comes no faster on this kind of machine.
-constexpr unsigned mostPainters = 8;
+// bins and buffers), and beyond six the picture of a million instances or of 20,000 large ones comes no faster on
+// a machine of 15 cores.
+constexpr unsigned mostPainters = 6;
 
 // The most bytes of meshes one context copies into buffer objects.
 constexpr std::size_t bufferBudget = std::size_t{8} << 20;
@@ -555,8 +556,8 @@ struct BandInput {
 
 // A mesh of at most this many vertices is drawn in batches when several nodes place it.
 constexpr std::size_t batchedVertices = 64;
-// The most vertices of a batch.
-constexpr std::size_t batchCapacity = 65536;
+// The most vertices of a batch: llvmpipe holds a draw's vertices as shaded, and its outlines' as quads, per context.
+constexpr std::size_t batchCapacity = 8192;
 // Lines and outlines are drawn this much nearer than the faces they lie on (of the depth range), so that they show
 // on them without showing through what lies in front.
 constexpr double lineDepthShift = 1e-4;
@@ -929,7 +930,8 @@ private:
         bool const edges = !in_.edges.empty() && !in_.edges[id].empty();
         batch_.add(id, node.appearance, m, *node.world, thin, edges ? &in_.edges[id] : nullptr,
                    edges ? &in_.welded[id]->positions : nullptr);
-        sinceFlush_ += m.triangles.size();
+        // An outlined triangle bins as its three sides too, each a quad of two triangles.
+        sinceFlush_ += m.triangles.size() * (thin ? 7 : 1);
     }
 
     void drawBatch()

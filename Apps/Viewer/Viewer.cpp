@@ -299,7 +299,9 @@ struct Outputs {
             backEnds.push_back(&glb);
             writesGlb = true;
         }
-        if (options.writePng) {
+        if (options.writePng && options.writeGlb) {
+            renderer.drawWhatRecords(&glb); // both get the same calls: the scene is held once
+        } else if (options.writePng) {
             backEnds.push_back(&renderer);
         }
         std::string const stem = options.input.stem().string();
@@ -452,38 +454,34 @@ Handed handToBackEnds(Scene const& scene, Outputs& outputs, unsigned threads)
     bool const identified = outputs.writesGlb;
     std::vector<demo::GroupId> const groupOf =
         identified ? groupNumbers(scene) : std::vector<demo::GroupId>(scene.products.size(), demo::noGroup);
-    std::vector<demo::Instance> instances(scene.instances.size());
-    // Each product's instances named on every thread, into their own slots.
-    demo::parallelFor(scene.products.size(), threads, [&](std::size_t p, unsigned) {
-        scene::Product const& product = scene.products[p];
-        if (product.instanceCount == 0) {
-            return;
-        }
-        std::string const name = label(product);
-        std::string const shortName = identity(product);
-        for (std::uint32_t i = 0; i < product.instanceCount; ++i) {
-            std::size_t const slot = product.firstInstance + i;
-            scene::Instance const& from = scene.instances[slot];
-            demo::Instance& to = instances[slot];
+    // Handed over a slice at a time, so that the back ends' copy is the only one of a million instances.
+    constexpr std::size_t slice = std::size_t{1} << 16;
+    std::vector<demo::Instance> instances;
+    for (demo::DemoBackEnd* const backEnd : outputs.backEnds) {
+        backEnd->reserveInstances(scene.instances.size());
+    }
+    for (std::size_t first = 0; first < scene.instances.size(); first += slice) {
+        instances.assign(std::min(slice, scene.instances.size() - first), demo::Instance{});
+        demo::parallelFor(instances.size(), threads, [&](std::size_t k, unsigned) {
+            scene::Instance const& from = scene.instances[first + k];
+            demo::Instance& to = instances[k];
             if (from.status == scene::InstanceStatus::nothingToDraw) {
                 to.mesh = notDrawn; // drawn by no back end
-                continue;
+                return;
             }
+            scene::Product const& product = scene.products[from.product];
+            auto const i = static_cast<std::uint32_t>(first + k - product.firstInstance);
             to.mesh = meshIds[from.mesh];
             to.appearance = appearanceIds[from.material];
             to.world = from.world;
-            to.group = groupOf[p];
-            // The name goes into the output once, with the first item; the others are told by type and number.
-            to.name = product.instanceCount == 1 ? name
-                      : i == 0                   ? name + " item 1"
-                                                 : shortName + " item " + std::to_string(i + 1);
-        }
-    });
-    for (std::size_t b = 0; b < outputs.backEnds.size(); ++b) {
-        if (b + 1 < outputs.backEnds.size()) {
-            outputs.backEnds[b]->drawInstances(std::span<demo::Instance const>(instances));
-        } else {
-            outputs.backEnds[b]->drawInstances(std::move(instances)); // the last one takes the names over
+            to.group = groupOf[from.product];
+            // The name goes into the output once, with the first item; the others are told by type and number (a
+            // back end keeps a text that follows itself once).
+            to.name = product.instanceCount == 1 || i == 0 ? label(product) : identity(product);
+            to.item = product.instanceCount == 1 ? 0 : i + 1;
+        });
+        for (demo::DemoBackEnd* const backEnd : outputs.backEnds) {
+            backEnd->drawInstances(std::span<demo::Instance const>(instances));
         }
     }
     if (identified) {
@@ -493,9 +491,10 @@ Handed handToBackEnds(Scene const& scene, Outputs& outputs, unsigned threads)
     return handed;
 }
 
-// One line per element with geometry (what it shows, its triangles, the stages of its face sets) and its notes;
-// then the totals.
-void printElements(std::ostream& out, Scene const& scene, Handed const& handed, unsigned threads)
+// With `list`, one line per element with geometry (what it shows, its triangles, the stages of its face sets) and
+// its notes; then the totals. Without it only the totals: a model of millions of elements would print hundreds of
+// megabytes, and the texts cost more than the counting.
+void printElements(std::ostream& out, Scene const& scene, Handed const& handed, unsigned threads, bool list)
 {
     std::vector<bool> printed(scene.meshes.size(), false); // its stages and notes go with the first element
     scene::StageTimes allTimes;
@@ -519,21 +518,31 @@ void printElements(std::ostream& out, Scene const& scene, Handed const& handed, 
             if (!printed[instance.mesh]) {
                 printed[instance.mesh] = true;
                 times += handed.meshTimes[instance.mesh];
-                for (auto const& note : info.notes) {
-                    notes.push_back(info.source + ": " + note);
-                }
-                if (std::string const left = leftOutBy(info.stats); !left.empty()) {
-                    notes.push_back(info.source + ": left out: " + left);
+                if (list) {
+                    for (auto const& note : info.notes) {
+                        notes.push_back(info.source + ": " + note);
+                    }
+                    if (std::string const left = leftOutBy(info.stats); !left.empty()) {
+                        notes.push_back(info.source + ": left out: " + left);
+                    }
                 }
             } else {
                 repeated = true;
             }
             if (instance.status == scene::InstanceStatus::notPlaceable) {
-                notes.push_back(info.source + ": not drawn: its placement is singular or not finite");
+                if (list) {
+                    notes.push_back(info.source + ": not drawn: its placement is singular or not finite");
+                }
             } else if (instance.status == scene::InstanceStatus::drawn) {
                 triangles += info.mesh->triangles.size();
                 vertices += info.mesh->positions.size();
             }
+        }
+        allTimes += times;
+        allTriangles += triangles;
+        allVertices += vertices;
+        if (!list) {
+            continue;
         }
 
         // One item, even when a solid gave a set of flat faces and one of round sides, is named as such.
@@ -558,12 +567,9 @@ void printElements(std::ostream& out, Scene const& scene, Handed const& handed, 
         for (auto const& note : notes) {
             out << "         " << note << '\n';
         }
-        allTimes += times;
-        allTriangles += triangles;
-        allVertices += vertices;
     }
     double const drawMs = scene.times.prepare + handed.placeMs;
-    out << "\n  " << plural(number, "element", "elements") << ", " << plural(scene.counts.items, "item", "items")
+    out << (list ? "\n  " : "  ") << plural(number, "element", "elements") << ", " << plural(scene.counts.items, "item", "items")
         << ", " << plural(allTriangles, "triangle", "triangles") << ", " << plural(allVertices, "vertex", "vertices")
         << "  [" << stageTimes(allTimes) << "]\n";
     out << "  " << plural(scene.meshes.size(), "face set", "face sets") << " made ready once each for "
@@ -696,7 +702,7 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     unsigned const threads = options.threads == 0 ? demo::defaultThreadCount() : options.threads;
     Outputs outputs(options, threads);
     Handed const handed = handToBackEnds(scene, outputs, threads);
-    printElements(out, scene, handed, threads);
+    printElements(out, scene, handed, threads, !options.quiet);
     if (scene.counts.triangles == 0) {
         // Items there were, but every face dropped out: as for a file without drawable items, nothing is written.
         err << "zetdraw-view: " << fileName << " holds no geometry that can be drawn: " << nothingDrawnReasons(scene)

@@ -61,6 +61,7 @@ std::string viewerUsage()
            "  --properties    also write DIR/FILE.properties.json: each product's property sets and quantities,\n"
            "                  keyed by GlobalId\n"
            "  --quiet         no progress lines (otherwise shown for any stage that takes over a second)\n"
+           "                  and no line per element: the totals only\n"
            "  --include-types also draw the representation maps of type objects that no element maps,\n"
            "                  each at its mapping origin (to look at a type library); otherwise a type\n"
            "                  is drawn only where its elements map it\n"

@@ -16,6 +16,10 @@ namespace zet::scene {
 /// there hung under the project; references to missing or complex instances are ignored.
 void readStructure(ifc::StepFile const& file, std::vector<Product>& products);
 
+/// The most objects readStructure can append: each is the whole of a relation it reads, or the project. Reserving
+/// this beside the products keeps a list of millions from doubling for the few objects above them.
+std::size_t mostStructureObjects(ifc::StepFile const& file);
+
 /// The file's first IfcMapConversion (or IfcMapConversionScaled) with the IfcProjectedCRS it targets; absent when it
 /// has none. Numbers that are absent or not numbers keep their defaults.
 std::optional<Georeference> readGeoreference(ifc::StepFile const& file);

@@ -37,6 +37,28 @@ template <class Visit> void forEachReference(ifc::StepFile const& file, ifc::Val
 
 } // namespace
 
+std::size_t mostStructureObjects(ifc::StepFile const& file)
+{
+    std::uint32_t const aggregates = file.typeNumber("IFCRELAGGREGATES").value_or(none);
+    std::uint32_t const contains = file.typeNumber("IFCRELCONTAINEDINSPATIALSTRUCTURE").value_or(none);
+    // Distinct wholes: some files relate each element on its own, to a handful of storeys.
+    std::vector<bool> whole(file.entities.size(), false);
+    std::size_t wholes = 0;
+    for (ifc::Entity const& entity : file.entities) {
+        if (entity.complex || (entity.type != aggregates && entity.type != contains) || entity.parameterCount < 6) {
+            continue;
+        }
+        ifc::Value const& value = file.unwrapped(file.parameters(entity)[entity.type == aggregates ? 4 : 5]);
+        std::optional<std::uint32_t> const at =
+            value.kind == ifc::ValueKind::reference ? file.index.find(value.reference()) : std::nullopt;
+        if (at && !whole[*at]) {
+            whole[*at] = true;
+            ++wholes;
+        }
+    }
+    return wholes + 1;
+}
+
 void readStructure(ifc::StepFile const& file, std::vector<Product>& products)
 {
     // Who hangs under whom, by the position of the part's instance in the file: a decomposition wins over a

@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <limits>
 #include <memory>
+#include <meshoptimizer.h>
+#include <nlohmann/json.hpp>
 #include <tiny_gltf.h>
 #include <variant>
 
@@ -39,6 +42,20 @@ tinygltf::Model readBack(std::filesystem::path const& path)
     EXPECT_TRUE(ok) << error;
     EXPECT_EQ(warning, "");
     return model;
+}
+
+// The JSON chunk of a .glb.
+nlohmann::json jsonChunkOf(std::filesystem::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> const bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 20) {
+        ADD_FAILURE() << path << " is no .glb";
+        return {};
+    }
+    std::uint32_t length = 0;
+    std::memcpy(&length, bytes.data() + 12, sizeof length);
+    return nlohmann::json::parse(bytes.begin() + 20, bytes.begin() + 20 + std::min<std::size_t>(length, bytes.size() - 20));
 }
 
 // Writes what `writer` holds to a scratch file and reads it back; an empty model when writing fails.
@@ -484,6 +501,85 @@ TEST(GlbWriterInstances, OneMeshPerGeometryAndAppearanceOneNodePerInstance)
     EXPECT_EQ(bounds.maxValues, (std::vector<double>{1, 1, 1}));
 }
 
+// The JSON chunk leaves memory a mebibyte at a time and its length is written once known: a file whose JSON spans
+// several of those pieces must still say the right lengths and hold every node whole.
+TEST(GlbWriterInstances, AJsonChunkOfManyMebibytesIsWholeAndItsLengthsAgree)
+{
+    auto const cube = std::make_shared<Mesh const>(test::cube());
+    GlbWriter writer;
+    MeshId const mesh = writer.addMesh(cube, "cube");
+    writer.addAppearance(Appearance{});
+    std::vector<Instance> instances(6000);
+    std::string const tail(300, 'x'); // names long enough that the JSON takes about 2 MiB
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        instances[i].mesh = mesh;
+        instances[i].world = math::_3d::Matrix{{1, 0, 0, 0, 1, 0, 0, 0, 1, 3.0 * static_cast<double>(i), 0, 0}};
+        instances[i].name = "instance " + std::to_string(i) + " " + tail;
+    }
+    writer.drawInstances(std::span<Instance const>(instances));
+    auto const path = scratchDirectory() / "long-json.glb";
+    std::string error;
+    ASSERT_TRUE(writer.write(path, error)) << error;
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> const bytes((std::istreambuf_iterator<char>(in)), {});
+    auto const word = [&](std::size_t at) {
+        return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+               std::uint32_t{bytes[at + 3]} << 24;
+    };
+    ASSERT_GT(bytes.size(), std::size_t{2} << 20);
+    EXPECT_EQ(word(8), bytes.size());
+    std::uint32_t const jsonLength = word(12);
+    EXPECT_GT(jsonLength, std::uint32_t{2} << 20);
+    EXPECT_EQ(jsonLength % 4, 0u);
+    EXPECT_EQ(std::string(bytes.begin() + 16, bytes.begin() + 20), "JSON");
+    EXPECT_EQ(bytes[20], '{');
+    std::size_t const binary = 20 + jsonLength;
+    EXPECT_EQ(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(binary) + 4,
+                          bytes.begin() + static_cast<std::ptrdiff_t>(binary) + 8),
+              std::string("BIN\0", 4));
+    EXPECT_EQ(binary + 8 + word(binary), bytes.size());
+
+    auto const model = readBack(path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(model.nodes.size(), instances.size() + 1);
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        tinygltf::Node const& node = model.nodes[i + 1];
+        ASSERT_EQ(node.name, instances[i].name);
+        // A node that only moves may be written without a matrix.
+        double const x = !node.matrix.empty()       ? node.matrix.at(12)
+                         : node.translation.empty() ? 0.0
+                                                    : node.translation[0];
+        ASSERT_EQ(x, 3.0 * static_cast<double>(i)) << i;
+    }
+}
+
+TEST(GlbWriterInstances, ItemNumbersFollowTheNamesAndEachTextIsKeptOnce)
+{
+    GlbWriter writer;
+    MeshId const mesh = writer.addMesh(std::make_shared<Mesh const>(test::cube()), "cube");
+    writer.addAppearance(Appearance{});
+    std::vector<Instance> instances(4);
+    char const* const texts[] = {"IFCWALL #7 'a'", "IFCWALL #7", "IFCWALL #7", "IFCSLAB #9"};
+    std::uint32_t const items[] = {1, 2, 3, 0};
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        instances[i].mesh = mesh;
+        instances[i].world = math::_3d::Matrix{{1, 0, 0, 0, 1, 0, 0, 0, 1, 2.0 * static_cast<double>(i), 0, 0}};
+        instances[i].name = texts[i];
+        instances[i].item = items[i];
+    }
+    // Handed over in two slices: the second continues the first's text.
+    writer.drawInstances(std::span<Instance const>(instances).first(2));
+    writer.drawInstances(std::span<Instance const>(instances).subspan(2));
+    EXPECT_EQ(writer.scene().names.size(), 4u); // "", and each of the three texts once
+    auto const model = writtenAndReadBack(writer, "item-names.glb");
+    ASSERT_EQ(model.nodes.size(), 5u);
+    EXPECT_EQ(model.nodes[1].name, "IFCWALL #7 'a' item 1");
+    EXPECT_EQ(model.nodes[2].name, "IFCWALL #7 item 2");
+    EXPECT_EQ(model.nodes[3].name, "IFCWALL #7 item 3");
+    EXPECT_EQ(model.nodes[4].name, "IFCSLAB #9");
+}
+
 TEST(GlbWriterInstances, FlattenedInstancesAreMeshesInModelCoordinatesTheSameForAnyThreads)
 {
     Instances const scene;
@@ -553,7 +649,9 @@ TEST(GlbWriterInstances, ManyInstancesOfAMeshAreOneGpuInstancedNodeThatKeepsThei
         double const sn = std::sin(a);
         double const sx = 1 + 0.1 * i;
         double const sz = 2 - 0.05 * i;
-        if (i % 3 == 0) { // about z
+        if (i == 0) { // scaled alone: the rotations of the batch start at the next, the scales here
+            matrices.push_back(math::_3d::Matrix{{1.5, 0, 0, 0, 1.5, 0, 0, 0, 1.5, 2, 3, 4}});
+        } else if (i % 3 == 0) { // about z
             matrices.push_back(math::_3d::Matrix{{c * sx, sn * sx, 0, -sn, c, 0, 0, 0, sz, 3.0 * i, -1.0 * i, 0.5}});
         } else if (i % 3 == 1) { // about x
             matrices.push_back(math::_3d::Matrix{{sx, 0, 0, 0, c, sn, 0, -sn * sz, c * sz, 1, 2.0 * i, 3}});
@@ -639,6 +737,130 @@ TEST(GlbWriterInstances, ManyInstancesOfAMeshAreOneGpuInstancedNodeThatKeepsThei
 
 namespace zet::demo {
 namespace {
+
+TEST(GlbWriterInstances, CompressedMeshesDrawnByManyNodesOfTheirOwnKeepThoseNodesMatrices)
+{
+    // 20 instances in a batch and some mirrored ones of the same mesh, which keep nodes of their own: up to 16 of
+    // those carry the mesh's quantization frame in their matrices, more keep the mesh in floats and their matrices
+    // as they are (so that compressing never lengthens them).
+    for (std::size_t const mirrored : {std::size_t{3}, std::size_t{17}}) {
+        GlbWriter writer(GlbOptions{false, 1, 16, true});
+        MeshId const mesh = writer.addMesh(std::make_shared<Mesh const>(test::cube()), "cube");
+        writer.addAppearance(Appearance{});
+        std::vector<Instance> instances(20 + mirrored);
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            double const x = 2.0 * static_cast<double>(i);
+            instances[i].mesh = mesh;
+            instances[i].world = math::_3d::Matrix{{i < 20 ? 1.0 : -1.0, 0, 0, 0, 1, 0, 0, 0, 1, x, 0, 0}};
+        }
+        writer.drawInstances(std::span<Instance const>(instances));
+        auto const path = scratchDirectory() / "compressed-mirrors.glb";
+        std::string error;
+        ASSERT_TRUE(writer.write(path, error)) << error;
+        nlohmann::json const json = jsonChunkOf(path); // tinygltf reads no compressed lists
+        std::filesystem::remove(path);
+        auto const& nodes = json.at("nodes");
+        ASSERT_EQ(nodes.size(), 2 + mirrored) << mirrored; // the root, the batch, the mirrored ones
+        for (std::size_t n = 2; n < nodes.size(); ++n) {
+            auto const m = nodes[n].at("matrix").get<std::vector<double>>();
+            ASSERT_EQ(m.size(), 16u);
+            double const x = 2.0 * static_cast<double>(n + 18);
+            bool const asGiven = m[0] == -1 && m[5] == 1 && m[10] == 1 && m[12] == x;
+            EXPECT_EQ(asGiven, mirrored > 16) << mirrored << " mirrored, node " << n;
+        }
+    }
+}
+
+TEST(GlbWriterInstances, CompressedBatchesKeepTheirProductsInAPropertyTableByFeatureId)
+{
+    // 18 products, the first drawn twice, and two instances of none: 20 in one batch.
+    std::vector<scene::Product> products(18);
+    GlbIdentity identity;
+    for (std::size_t p = 0; p < products.size(); ++p) {
+        products[p].globalId = "0123456789abcdefghij" + std::to_string(p % 10) + "x";
+        products[p].ifcClass = p % 2 == 0 ? "IFCWALL" : "IFCCOLUMN";
+        products[p].name = p == 3 ? std::string("caf\xE9") : "part " + std::to_string(p); // not UTF-8: U+FFFD
+        products[p].objectType = p == 5 ? "kind" : "";
+        products[p].expressId = 1000 + 7 * p;
+        identity.groups.emplace_back().product = &products[p];
+        identity.groups.back().onInstance = true;
+    }
+    GlbWriter writer(GlbOptions{false, 1, 16, true});
+    MeshId const mesh = writer.addMesh(std::make_shared<Mesh const>(test::cube()), "cube");
+    writer.addAppearance(Appearance{});
+    std::vector<Instance> instances(21);
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        instances[i].mesh = mesh;
+        instances[i].world = math::_3d::Matrix{{1, 0, 0, 0, 1, 0, 0, 0, 1, 2.0 * static_cast<double>(i), 0, 0}};
+        instances[i].group = i <= 18 ? static_cast<GroupId>(i == 0 ? 0 : i - 1) : noGroup;
+    }
+    writer.drawInstances(std::span<Instance const>(instances));
+    writer.setIdentity(identity);
+    auto const path = scratchDirectory() / "compressed-table.glb";
+    std::string error;
+    ASSERT_TRUE(writer.write(path, error)) << error;
+    nlohmann::json const json = jsonChunkOf(path);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> const file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+
+    auto const& batch = json.at("nodes").at(1);
+    EXPECT_FALSE(batch.contains("extras")); // the table stands for them
+    auto const& ids = batch.at("extensions").at("EXT_instance_features").at("featureIds").at(0);
+    ASSERT_EQ(ids.at("propertyTable"), 0);
+    EXPECT_EQ(ids.at("featureCount"), 18);
+    auto const& table = json.at("extensions").at("EXT_structural_metadata").at("propertyTables").at(0);
+    EXPECT_EQ(table.at("count"), 18);
+    // A view as the reader gets it: decoded from the binary chunk.
+    std::uint32_t jsonLength = 0;
+    std::memcpy(&jsonLength, file.data() + 12, 4);
+    std::size_t const chunk = 20 + jsonLength + 8;
+    auto const decoded = [&](int view) {
+        auto const& m = json.at("bufferViews").at(view).at("extensions").at("EXT_meshopt_compression");
+        std::size_t const count = m.at("count");
+        std::size_t const stride = m.at("byteStride");
+        std::size_t const offset = m.at("byteOffset");
+        std::size_t const length = m.at("byteLength");
+        std::vector<std::uint8_t> bytes(count * stride);
+        EXPECT_EQ(meshopt_decodeVertexBuffer(bytes.data(), count, stride, file.data() + chunk + offset, length), 0);
+        return bytes;
+    };
+    auto const texts = [&](char const* name) {
+        auto const& column = table.at("properties").at(name);
+        auto const values = decoded(column.at("values"));
+        auto const starts = decoded(column.at("stringOffsets"));
+        std::vector<std::string> out;
+        for (std::size_t r = 0; r + 1 < starts.size() / 4; ++r) {
+            std::uint32_t at[2];
+            std::memcpy(at, starts.data() + 4 * r, sizeof at);
+            out.emplace_back(values.begin() + at[0], values.begin() + at[1]);
+        }
+        return out;
+    };
+    auto const globalIds = texts("globalId");
+    auto const classes = decoded(table.at("properties").at("ifcClass").at("values"));
+    auto const& classNames = json.at("extensions").at("EXT_structural_metadata").at("schema").at("enums").at(
+        "IfcClass").at("values");
+    auto const names = texts("name");
+    auto const types = texts("objectType");
+    auto const express = decoded(table.at("properties").at("expressId").at("values"));
+    ASSERT_EQ(globalIds.size(), 18u);
+    ASSERT_EQ(types.size(), 18u);
+    ASSERT_EQ(express.size(), 18u * 4);
+    for (std::size_t f = 0; f < 18; ++f) { // feature f is product f: the order of first use
+        EXPECT_EQ(globalIds[f], products[f].globalId);
+        std::uint32_t value = 0;
+        std::memcpy(&value, classes.data() + 4 * f, 4);
+        ASSERT_LT(value, classNames.size());
+        EXPECT_EQ(classNames.at(value).at("value"), value);
+        EXPECT_EQ(classNames.at(value).at("name"), products[f].ifcClass);
+        EXPECT_EQ(names[f], f == 3 ? std::string("caf\xEF\xBF\xBD") : products[f].name);
+        EXPECT_EQ(types[f], products[f].objectType);
+        std::uint32_t id = 0;
+        std::memcpy(&id, express.data() + 4 * f, 4);
+        EXPECT_EQ(id, products[f].expressId);
+    }
+}
 
 TEST(GlbWriterGroups, BrokenChainsOfGroupsStillMakeATreeUnderTheRoot)
 {

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "CubeFixture.h"
+#include "GlbWriter.h"
 #include "OffscreenRenderer.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -218,6 +220,34 @@ TEST(Pictures, ManyInstancesInBatchesGiveTheSamePictureOnAnyNumberOfThreads)
     Picture const b = picture(grid, five);
     EXPECT_GT(a.drawn, 160u * 100u / 4);
     EXPECT_TRUE(a.image.pixels == b.image.pixels);
+}
+
+TEST(Pictures, ARendererFollowingAWriterDrawsWhatTheWriterWasGiven)
+{
+    auto const cube = std::make_shared<Mesh const>(test::cube(1.0));
+    std::vector<Placement> grid;
+    for (int i = 0; i < 300; ++i) {
+        grid.push_back({cube, moved(i % 20, i / 20, 0, i % 3 == 0 ? 0.3 : 0.8)});
+    }
+    GlbWriter writer;
+    MeshId const id = writer.addMesh(cube, "cube");
+    for (Placement const& p : grid) {
+        ASSERT_TRUE(writer.drawInstance(id, p.world, Appearance{}, "part"));
+    }
+    OffscreenRenderer follower(small());
+    follower.drawWhatRecords(&writer);
+    EXPECT_EQ(&follower.scene(), &writer.scene());
+    std::string error;
+    auto const image = follower.render(error);
+    ASSERT_TRUE(image) << error;
+    EXPECT_TRUE(image->pixels == picture(grid, small()).image.pixels);
+
+    // No loops: a back end follows neither itself nor one that follows another.
+    EXPECT_THROW(follower.drawWhatRecords(&follower), std::invalid_argument);
+    GlbWriter other;
+    EXPECT_THROW(other.drawWhatRecords(&follower), std::invalid_argument);
+    follower.drawWhatRecords(nullptr);
+    EXPECT_TRUE(follower.scene().nodes.empty());
 }
 
 } // namespace
