@@ -19,8 +19,8 @@ PropertyValue valueOf(ifc::StepFile const& file, ifc::Value const& given, std::s
 {
     ifc::Value const* value = &given;
     if (value->kind == ifc::ValueKind::typed) {
-        if (type.empty() && value->size < file.typeNames.size()) {
-            type = file.typeNames[value->size];
+        if (type.empty() && value->size() < file.typeNames.size()) {
+            type = file.typeNames[value->size()];
         }
         value = &file.unwrapped(*value);
     }

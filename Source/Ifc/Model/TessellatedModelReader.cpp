@@ -232,7 +232,7 @@ private:
     std::string identifierOf(Entity const& representation) const
     {
         Value const* const value = context_.attribute(representation, 1);
-        if (value == nullptr || context_.file.unwrapped(*value).size > 64) {
+        if (value == nullptr || context_.file.unwrapped(*value).size() > 64) {
             return {};
         }
         return context_.text(representation, 1);
