@@ -197,7 +197,8 @@ std::vector<std::uint32_t> weldedCorners(std::vector<std::array<std::uint32_t, 3
 } // namespace
 
 std::vector<std::uint32_t> simplified(std::vector<std::array<std::uint32_t, 3>> const& triangles,
-                                      std::vector<std::array<float, 3>> const& positions, double share, float error)
+                                      std::vector<std::array<float, 3>> const& positions, double share, float error,
+                                      float* reached)
 {
     std::size_t const count = triangles.size() * 3;
     std::vector<std::uint32_t> out(count);
@@ -221,21 +222,24 @@ std::vector<std::uint32_t> simplified(std::vector<std::array<std::uint32_t, 3>> 
         }
     }
     meshopt_remapIndexBuffer(welded.data(), welded.data(), count, remap.data());
-    float reached = 0;
+    float moved = 0;
     out.resize(meshopt_simplify(out.data(), welded.data(), count, compact.data()->data(), kept, sizeof(compact[0]),
-                                target, error, 0, &reached));
+                                target, error, 0, &moved));
     if (out.size() * 4 > count * 3) {
         // Borders (pieces that only touch, T-junctions) hold the simplifier back; the sloppy one merges vertices
         // on a grid regardless of the topology, within the same error.
         out.resize(count);
         out.resize(meshopt_simplifySloppy(out.data(), welded.data(), count, compact.data()->data(), kept,
-                                          sizeof(compact[0]), target, error, &reached));
-        if (out.size() * 4 > count * 3 || reached > error || out.empty()) {
+                                          sizeof(compact[0]), target, error, &moved));
+        if (out.size() * 4 > count * 3 || moved > error || out.empty()) {
             return {};
         }
     }
     for (std::uint32_t& v : out) {
         v = original[v];
+    }
+    if (reached != nullptr) {
+        *reached = moved;
     }
     return out;
 }
