@@ -460,7 +460,7 @@ struct MeshLevels {
 };
 
 // A mesh of fewer triangles is drawn as it is at any size; levels end above this many.
-constexpr std::size_t fewestLevelTriangles = 48;
+constexpr std::size_t fewestLevelTriangles = 12;
 // How far, in pixels of the supersampled picture, a coarser level's surface may lie from the mesh's.
 constexpr double detailTolerance = 0.5;
 
