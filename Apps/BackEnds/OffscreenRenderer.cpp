@@ -619,6 +619,9 @@ struct BandInput {
 
 // A mesh of at most this many vertices is drawn in batches when several nodes place it.
 constexpr std::size_t batchedVertices = 64;
+// A coarser level of a mesh is drawn only where the instance is a few pixels wide, where a draw call costs more than
+// placing its vertices on the CPU: it joins batches up to this many vertices.
+constexpr std::size_t batchedLevelVertices = 512;
 // The most vertices of a batch: llvmpipe holds a draw's vertices as shaded, and its outlines' as quads, per context.
 constexpr std::size_t batchCapacity = 8192;
 // Lines and outlines are drawn this much nearer than the faces they lie on (of the depth range), so that they show
@@ -981,7 +984,9 @@ private:
             return false;
         }
         MeshId const id = in_.drawn(n)[0];
-        return in_.welded[id].has_value() && in_.meshes[id]->positions.size() <= batchedVertices;
+        bool const level = id >= in_.scene.meshes.size();
+        return in_.welded[id].has_value() &&
+               in_.meshes[id]->positions.size() <= (level ? batchedLevelVertices : batchedVertices);
     }
 
     // Adds the node to the batch, drawing the batch first when the node cannot join it.
