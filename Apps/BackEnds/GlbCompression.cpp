@@ -141,7 +141,8 @@ EncodedView encodeIndexSequence(std::vector<std::uint32_t> const& indices, std::
 {
     EncodedView view;
     view.bytes.resize(meshopt_encodeIndexSequenceBound(indices.size(), vertexCount));
-    view.bytes.resize(meshopt_encodeIndexSequence(view.bytes.data(), view.bytes.size(), indices.data(), indices.size()));
+    view.bytes.resize(
+        meshopt_encodeIndexSequence(view.bytes.data(), view.bytes.size(), indices.data(), indices.size()));
     view.count = static_cast<std::uint32_t>(indices.size());
     view.stride = sizeof(std::uint32_t);
     view.mode = "INDICES";

@@ -39,8 +39,8 @@ std::vector<std::array<std::uint8_t, 4>> quantizedColors(std::vector<std::array<
 /// A list encoded for EXT_meshopt_compression: the bytes and what the extension says of them.
 struct EncodedView {
     std::vector<std::uint8_t> bytes;
-    std::uint32_t count = 0;  ///< elements (vertices or indices)
-    std::uint32_t stride = 0; ///< bytes per element once decoded
+    std::uint32_t count = 0;         ///< elements (vertices or indices)
+    std::uint32_t stride = 0;        ///< bytes per element once decoded
     char const* mode = "ATTRIBUTES"; ///< ATTRIBUTES, TRIANGLES or INDICES
 };
 

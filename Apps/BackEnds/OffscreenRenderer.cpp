@@ -410,7 +410,7 @@ constexpr MeshId ownMeshes = std::numeric_limits<MeshId>::max();
 struct RowRange {
     int low = 0;
     int high = INT_MAX;
-    bool thin = false;      // thinner than about an output pixel: its triangles' outlines are drawn too
+    bool thin = false;        // thinner than about an output pixel: its triangles' outlines are drawn too
     MeshId drawn = ownMeshes; // an instance drawn small: the coarser level of its mesh it is drawn with
 
     [[nodiscard]] bool overlaps(int bottom, int top) const { return low < top && high >= bottom; }
@@ -464,8 +464,14 @@ constexpr std::size_t fewestLevelTriangles = 12;
 // How far, in pixels of the supersampled picture, a coarser level's surface may lie from the mesh's.
 constexpr double detailTolerance = 0.5;
 
-// The levels of the meshes that several nodes draw (`uses`).
-MeshLevels meshLevels(Scene const& scene, std::vector<std::uint32_t> const& uses)
+// A mesh none of whose instances is drawn smaller than this (the longest side, in pixels of the supersampled
+// picture) gets no levels: even a first level's error (some 0.5 % of the size for a smooth mesh) would show.
+constexpr double levelWorthPixels = 256.0;
+
+// The levels, made on `threads` threads, of the meshes that several nodes draw (`uses`) and some instance draws
+// small (`pixels`, per node, as reachOf measures them).
+MeshLevels meshLevels(Scene const& scene, std::vector<std::uint32_t> const& uses, std::vector<float> const& pixels,
+                      unsigned threads)
 {
     MeshLevels levels;
     levels.errors.resize(scene.meshes.size());
@@ -473,27 +479,61 @@ MeshLevels meshLevels(Scene const& scene, std::vector<std::uint32_t> const& uses
     for (auto const& mesh : scene.meshes) {
         levels.all.push_back(mesh.get());
     }
-    for (std::size_t id = 0; id < scene.meshes.size(); ++id) {
-        if (uses[id] < 2 || scene.meshes[id]->triangles.size() < 4 * fewestLevelTriangles) {
-            continue;
+    std::vector<float> smallest(scene.meshes.size(), std::numeric_limits<float>::infinity());
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        Scene::Node const& node = scene.nodes[n];
+        if (node.world && node.meshCount == 1) {
+            float& least = smallest[scene.nodeMeshes[node.firstMesh]];
+            least = std::min(least, pixels[n]);
         }
-        for (DetailLevel& level : detailLevels(*scene.meshes[id], fewestLevelTriangles)) {
-            levels.errors[id].push_back(level.error);
-            levels.ids[id].push_back(static_cast<MeshId>(levels.all.size()));
+    }
+    std::vector<MeshId> chosen;
+    for (std::size_t id = 0; id < scene.meshes.size(); ++id) {
+        if (uses[id] >= 2 && scene.meshes[id]->triangles.size() >= 4 * fewestLevelTriangles &&
+            smallest[id] < levelWorthPixels) {
+            chosen.push_back(static_cast<MeshId>(id));
+        }
+    }
+    std::vector<std::vector<DetailLevel>> made(chosen.size());
+    parallelFor(chosen.size(), threads, [&](std::size_t i, unsigned) {
+        made[i] = detailLevels(*scene.meshes[chosen[i]], fewestLevelTriangles);
+    });
+    for (std::size_t i = 0; i < chosen.size(); ++i) { // in the meshes' order, whatever the threads
+        for (DetailLevel& level : made[i]) {
+            levels.errors[chosen[i]].push_back(level.error);
+            levels.ids[chosen[i]].push_back(static_cast<MeshId>(levels.all.size()));
             levels.all.push_back(&levels.meshes.emplace_back(std::move(level.mesh)));
         }
     }
     return levels;
 }
 
+// Each instance of a mesh with levels drawn with the coarsest whose error stays within detailTolerance in the
+// picture (`pixels`, per node, as reachOf measures them).
+void chooseLevels(Scene const& scene, MeshLevels const& levels, std::vector<float> const& pixels,
+                  std::vector<RowRange>& reach)
+{
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        Scene::Node const& node = scene.nodes[n];
+        if (!node.world || node.meshCount != 1 || reach[n].low > reach[n].high) {
+            continue;
+        }
+        MeshId const id = scene.nodeMeshes[node.firstMesh];
+        std::size_t const level = detailLevelFor(levels.errors[id], pixels[n], detailTolerance);
+        if (level > 0) {
+            reach[n].drawn = levels.ids[id][level - 1];
+        }
+    }
+}
+
 // Per node, the rows its placed bounds' corners fall on, with a margin; every row when a corner lies behind the
 // eye, where the projection tells nothing; outOfView when all corners lie beyond one side of the picture. A node
-// is thin when the image of one of its meshes' placed bounds is less than `thinPixels` output pixels wide. An
-// instance of a mesh with coarser levels (`levels`) is drawn with the coarsest whose error stays within
-// detailTolerance in the picture.
-std::vector<RowRange> reachOf(Scene const& scene, Camera const& camera, int scale, int rows,
-                              MeshLevels const& levels)
+// is thin when the image of one of its meshes' placed bounds is less than `thinPixels` output pixels wide.
+// `pixels` hears, per node, how long the largest side of its meshes may be drawn, in pixels of the supersampled
+// picture (infinite when unknown).
+std::vector<RowRange> reachOf(Scene const& scene, Camera const& camera, int scale, int rows, std::vector<float>& pixels)
 {
+    pixels.assign(scene.nodes.size(), std::numeric_limits<float>::infinity());
     constexpr double thinPixels = 1.5;
     std::vector<RowRange> reach(scene.nodes.size());
     std::vector<Point> corners;
@@ -532,15 +572,8 @@ std::vector<RowRange> reachOf(Scene const& scene, Camera const& camera, int scal
             for (std::size_t first = 0; first + 8 <= corners.size() && !reach[n].thin; first += 8) {
                 reach[n].thin = pictureWidth(camera, std::span(corners).subspan(first, 8)) < thinPixels;
             }
-            if (node.world && node.meshCount == 1) {
-                MeshId const id = scene.nodeMeshes[node.firstMesh];
-                // The largest side of the mesh is drawn no longer than the diagonal of its image's bounds.
-                double const pixels = std::hypot(right - left, highest - lowest) * scale;
-                std::size_t const level = detailLevelFor(levels.errors[id], pixels, detailTolerance);
-                if (level > 0) {
-                    reach[n].drawn = levels.ids[id][level - 1];
-                }
-            }
+            // The largest side is drawn no longer than the diagonal of the image's bounds.
+            pixels[n] = static_cast<float>(std::hypot(right - left, highest - lowest) * scale);
         } else if (corners.empty() && !node.world) {
             reach[n] = {0, INT_MAX}; // outlines only: drawn everywhere
         }
@@ -1501,8 +1534,12 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
     int const width = settings_.width * s;
     int const height = settings_.height * s;
     // Bands of whole output rows, so that each is averaged down on its own.
-    MeshLevels const levels = meshLevels(scene, uses);
-    std::vector<RowRange> const reach = reachOf(scene, camera_, s, height, levels);
+    unsigned const threadCount = settings_.threads == 0 ? defaultThreadCount() : settings_.threads;
+    std::vector<float> pixels;
+    std::vector<RowRange> reach = reachOf(scene, camera_, s, height, pixels);
+    MeshLevels const levels = meshLevels(scene, uses, pixels, threadCount);
+    chooseLevels(scene, levels, pixels, reach);
+    pixels = {};
     std::vector<int> bounds = bandBounds(scene, reach, levels.all, s, settings_.height);
     for (int& bound : bounds) {
         bound *= s;
@@ -1585,8 +1622,7 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
             failed = true;
         }
     };
-    unsigned const threads = std::min({settings_.threads == 0 ? defaultThreadCount() : settings_.threads,
-                                       static_cast<unsigned>(bands), mostPainters});
+    unsigned const threads = std::min({threadCount, static_cast<unsigned>(bands), mostPainters});
     {
         WorkerThreads helpers(threads - 1, [&](unsigned worker) { paintBands(worker + 1); });
         paintBands(0);

@@ -40,8 +40,8 @@ Mesh torus(int around, int across, bool faceted)
     }
     auto const add = [&](std::array<std::pair<int, int>, 3> const& t) {
         if (!faceted) {
-            mesh.triangles.push_back({index(t[0].first, t[0].second), index(t[1].first, t[1].second),
-                                      index(t[2].first, t[2].second)});
+            mesh.triangles.push_back(
+                {index(t[0].first, t[0].second), index(t[1].first, t[1].second), index(t[2].first, t[2].second)});
             return;
         }
         std::array<std::array<float, 3>, 3> p{point(t[0].first, t[0].second), point(t[1].first, t[1].second),
