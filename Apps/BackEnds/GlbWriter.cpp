@@ -9,6 +9,7 @@
 #include <Scene/IfcMapping.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -53,9 +54,12 @@ std::uint64_t aligned(std::uint64_t n)
     return (n + 3) / 4 * 4;
 }
 
-// JSON text as it is written; the commas between members and elements are placed here.
+// JSON text as it is written; the commas between members and elements are placed here. Given a file, the text
+// goes to it a mebibyte at a time (nothing written is ever changed), so that a model's JSON is never whole in memory.
 class Json {
 public:
+    Json() = default;
+    explicit Json(OutputFile* file) : file_(file) {}
     void beginObject() { open('{'); }
     void endObject() { close('}'); }
     void beginArray() { open('['); }
@@ -69,7 +73,7 @@ public:
         text_ += "\":";
         first_ = true;
     }
-    void string(std::string const& value)
+    void string(std::string_view value)
     {
         separate();
         // Printable ASCII without quotes or backslashes stands as it is, as the encoder below would write it.
@@ -81,7 +85,7 @@ public:
             return;
         }
         // Names come from files: bytes that are not UTF-8 become U+FFFD rather than invalid JSON.
-        text_ += nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        text_ += nlohmann::json(std::string(value)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     void number(double value)
     {
@@ -113,14 +117,30 @@ public:
         } else if constexpr (std::is_floating_point_v<Value>) {
             number(value);
         } else {
-            string(std::string(value));
+            string(std::string_view(value));
         }
     }
     std::string& text() { return text_; }
+    // Writes what is held to the file.
+    void spill()
+    {
+        if (file_ != nullptr) {
+            file_->write(text_.data(), text_.size());
+            spilled_ += text_.size();
+            text_.clear();
+        }
+    }
+    // Bytes of text made so far, spilled or held.
+    [[nodiscard]] std::uint64_t length() const { return spilled_ + text_.size(); }
 
 private:
+    static constexpr std::size_t spillBytes = std::size_t{1} << 20;
+
     void separate()
     {
+        if (text_.size() >= spillBytes) {
+            spill();
+        }
         if (!first_) {
             text_ += ',';
         }
@@ -140,6 +160,8 @@ private:
 
     std::string text_;
     bool first_ = true;
+    OutputFile* file_ = nullptr;
+    std::uint64_t spilled_ = 0;
 };
 
 // The sizes of a mesh's lists and its bounds: what the JSON needs of it before its bytes are written.
@@ -1276,6 +1298,30 @@ void writeProduct(Json& json, scene::Product const& product)
     json.endObject();
 }
 
+// Each of a product's texts sits in a heap block of its own, far from the others': written one after another,
+// thousands of them wait on a cache miss each. Asked for ahead, the misses overlap instead: the product itself
+// (where its texts are) twice as far ahead as the texts.
+constexpr std::size_t textsAhead = 16;
+
+void prefetchProduct(scene::Product const* product)
+{
+    if (product != nullptr) {
+        auto const* const bytes = reinterpret_cast<char const*>(product);
+        for (std::size_t at = 0; at < sizeof(scene::Product); at += 64) {
+            __builtin_prefetch(bytes + at);
+        }
+    }
+}
+
+void prefetchTexts(scene::Product const* product)
+{
+    if (product != nullptr) {
+        for (std::string const* text : {&product->globalId, &product->ifcClass, &product->name, &product->objectType}) {
+            __builtin_prefetch(text->data());
+        }
+    }
+}
+
 // A group's extras: its product's identity, or what it was given.
 void writeGroupExtras(Json& json, GlbGroup const& group)
 {
@@ -1391,7 +1437,14 @@ void writeFeatureTable(Json& json, Batch const& batch, GlbIdentity const& identi
         json.beginObject();
         json.key("products");
         json.beginArray();
-        for (GroupId const g : batch.products) {
+        for (std::size_t i = 0; i < batch.products.size(); ++i) {
+            if (i + 2 * textsAhead < batch.products.size()) {
+                prefetchProduct(identity.groups[batch.products[i + 2 * textsAhead]].product);
+            }
+            if (i + textsAhead < batch.products.size()) {
+                prefetchTexts(identity.groups[batch.products[i + textsAhead]].product);
+            }
+            GroupId const g = batch.products[i];
             if (scene::Product const* const product = identity.groups[g].product) {
                 writeProduct(json, *product);
             } else {
@@ -1517,9 +1570,8 @@ void writeNodeExtensions(Json& json, GltfNode const& node, Layout const& layout,
     json.endObject();
 }
 
-std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& identity)
+void writeJson(Json& json, Scene const& scene, Layout const& layout, GlbIdentity const& identity)
 {
-    Json json;
     json.beginObject();
     json.key("asset");
     json.beginObject();
@@ -1601,6 +1653,16 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
     children(tree.top);
     json.endObject();
     for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
+        if (n + 2 * textsAhead < layout.nodes.size()) {
+            if (GroupId const ahead = tree.extrasOf[n + 2 * textsAhead]; ahead != noGroup) {
+                prefetchProduct(identity.groups[ahead].product);
+            }
+        }
+        if (n + textsAhead < layout.nodes.size()) {
+            if (GroupId const ahead = tree.extrasOf[n + textsAhead]; ahead != noGroup) {
+                prefetchTexts(identity.groups[ahead].product);
+            }
+        }
         GltfNode const& node = layout.nodes[n];
         if (node.absorbed) {
             continue;
@@ -1831,7 +1893,6 @@ std::string jsonOf(Scene const& scene, Layout const& layout, GlbIdentity const& 
         json.endArray();
     }
     json.endObject();
-    return std::move(json.text());
 }
 
 // Streams the binary chunk's views in the layout's order, padding each to its offset.
@@ -1988,26 +2049,37 @@ bool writeGlb(Scene const& scene, GlbIdentity const& identity, std::filesystem::
     if (options.compress) {
         encodeLayout(scene, layout, options);
     }
-    std::string json = jsonOf(scene, layout, identity);
-    json.resize(aligned(json.size()), ' '); // the JSON chunk is padded with spaces
     std::uint64_t const binary = aligned(layout.binarySize);
-    std::uint64_t const total = 12 + 8 + json.size() + (binary > 0 ? 8 + binary : 0);
-    if (total > largestGlb) {
-        error = "cannot write " + path.string() + ": the model takes " + std::to_string(total) +
+    auto const tooLarge = [&](std::uint64_t bytes) {
+        error = "cannot write " + path.string() + ": the model takes " + std::to_string(bytes) +
                 " bytes, more than the 4 GiB a .glb can hold";
         return false;
+    };
+    if (12 + 8 + 8 + binary > largestGlb) {
+        return tooLarge(12 + 8 + 8 + binary);
     }
 
+    // The JSON streams to the file after room for the two headers, which are written once its length is known.
     OutputFile file(path);
+    std::array<unsigned char, 20> const room{};
+    file.write(room.data(), room.size());
+    Json json(&file);
+    writeJson(json, scene, layout, identity);
+    std::uint64_t const jsonLength = aligned(json.length());
+    json.text().resize(json.text().size() + static_cast<std::size_t>(jsonLength - json.length()),
+                       ' '); // the JSON chunk is padded with spaces
+    json.spill();
+    std::uint64_t const total = 12 + 8 + jsonLength + (binary > 0 ? 8 + binary : 0);
+    if (total > largestGlb) {
+        return tooLarge(total);
+    }
     std::vector<unsigned char> head;
     head.insert(head.end(), {'g', 'l', 'T', 'F'});
     putLittleEndian<std::uint32_t>(head, 2);
     putLittleEndian(head, static_cast<std::uint32_t>(total));
-    putLittleEndian(head, static_cast<std::uint32_t>(json.size()));
+    putLittleEndian(head, static_cast<std::uint32_t>(jsonLength));
     head.insert(head.end(), {'J', 'S', 'O', 'N'});
-    file.write(head.data(), head.size());
-    file.write(json.data(), json.size());
-    json = {};
+    file.overwrite(0, head.data(), head.size());
     if (binary > 0) {
         head.clear();
         putLittleEndian(head, static_cast<std::uint32_t>(binary));

@@ -92,8 +92,9 @@ public:
     explicit GlbWriter(GlbOptions options = {});
     ~GlbWriter() override;
 
-    /// Ends the open element and writes the file: the JSON chunk is made first, then the binary chunk streams
-    /// from the meshes to the file, placing expanded instances on the way. Written under a temporary name and
+    /// Ends the open element and writes the file: the JSON chunk streams to the file first (a mebibyte of text at a
+    /// time, the headers' lengths written once it is complete), then the binary chunk from the meshes, placing
+    /// expanded instances on the way; neither is ever whole in memory. Written under a temporary name and
     /// renamed when complete (see OutputFile); false, with a message in `error` naming the file and the reason
     /// (a write that failed, a model larger than the 4 GiB a .glb can hold, no memory), when it fails: then no
     /// part of it is left behind, and a file of that name from before stays as it was. `progress` hears of the

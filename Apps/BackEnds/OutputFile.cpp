@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -45,11 +46,11 @@ void OutputFile::fail(char const* what, int code)
     }
 }
 
-bool OutputFile::flush()
+bool OutputFile::writeOut(unsigned char const* bytes, std::size_t count, std::optional<std::uint64_t> offset)
 {
-    std::size_t done = 0;
-    while (done < used_) {
-        ssize_t const n = ::write(descriptor_, buffer_.data() + done, used_ - done);
+    while (count > 0) {
+        ssize_t const n = offset ? ::pwrite(descriptor_, bytes, count, static_cast<off_t>(*offset))
+                                 : ::write(descriptor_, bytes, count);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -61,7 +62,19 @@ bool OutputFile::flush()
             fail("cannot write", EIO);
             return false;
         }
-        done += static_cast<std::size_t>(n);
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+        if (offset) {
+            *offset += static_cast<std::uint64_t>(n);
+        }
+    }
+    return true;
+}
+
+bool OutputFile::flush()
+{
+    if (!writeOut(buffer_.data(), used_, std::nullopt)) {
+        return false;
     }
     used_ = 0;
     return true;
@@ -96,6 +109,14 @@ bool OutputFile::writeZeros(std::size_t count)
         count -= n;
     }
     return ok();
+}
+
+bool OutputFile::overwrite(std::uint64_t offset, void const* bytes, std::size_t count)
+{
+    if (!ok() || offset > size_ || count > size_ - offset || !flush()) {
+        return false;
+    }
+    return writeOut(static_cast<unsigned char const*>(bytes), count, offset);
 }
 
 bool OutputFile::commit()

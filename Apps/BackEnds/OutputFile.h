@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,17 @@ public:
     bool write(void const* bytes, std::size_t count);
     /// Appends `count` zero bytes.
     bool writeZeros(std::size_t count);
+    /// Replaces `count` bytes written before, from `offset` on (a header whose lengths are known only at the end);
+    /// false, and nothing written, when they were not all written yet or anything failed.
+    bool overwrite(std::uint64_t offset, void const* bytes, std::size_t count);
     /// Writes out the buffer, closes the file and gives it its name; false, with `error()` set and the temporary
     /// file removed, when any step of the whole file failed.
     bool commit();
 
 private:
     bool flush();
+    // Writes all `count` bytes at the end of the file, or from `offset` on; false, failed, when the system refuses.
+    bool writeOut(unsigned char const* bytes, std::size_t count, std::optional<std::uint64_t> offset);
     void fail(char const* what, int code);
 
     std::filesystem::path target_;

@@ -22,19 +22,12 @@ using scene::largestUnshiftedOffset;
 /// (extras globalId, ifcClass, name, expressId, objectType) under nodes of the spatial structure above it, and the
 /// origin shift and georeference in the scene's extras. Writes DIR/STEM.glb and DIR/STEM.png (and with
 /// `options.writeProperties` DIR/STEM.properties.json), each as it is produced, under a temporary name renamed when complete, the same bytes for any
-/// number of threads; prints per element what it gave and how long each stage took, per type the items not
+/// number of threads; prints per element (unless quiet) what it gave and how long each stage took, per type the items not
 /// drawn, and a progress line on `err` for any stage that runs longer than `options.progressAfter` (unless
 /// quiet). Malformed input, a file without geometry that can be drawn and a file that could not be written end
 /// with a message on `err`, and no part of a file that failed is left behind; so does running out of memory,
 /// naming the stage (reading, parsing, extracting, drawing which element, writing or rendering). Answers the exit
 /// status.
 int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err);
-
-/// Writes `scene` into the .glb at `path` as runViewer writes it (the same nodes, names, identity and extras; every
-/// instance a mesh of its own with `flatten`, as --flatten), on `threads` threads (0: every core), under a temporary
-/// name renamed when complete. False, with a message in `error` naming the file and the reason, when it fails: then
-/// nothing of it is left behind. For hosts that hold a scene already (the Python module).
-bool writeSceneGlb(scene::Scene const& scene, std::filesystem::path const& path, bool flatten, unsigned threads,
-                   std::string& error);
 
 } // namespace zet::viewer

@@ -37,7 +37,7 @@ struct ViewerOptions {
     bool compress = false;
     /// Add simplified versions of the large meshes to the .glb as MSFT_lod.
     bool lod = false;
-    /// No progress lines on standard error.
+    /// No progress lines on standard error, and no line per element on standard output (the totals only).
     bool quiet = false;
     /// The most memory the run may take, in bytes; 0 for the default, three quarters of the machine's memory.
     std::uint64_t maxMemory = 0;

@@ -12,9 +12,9 @@
 namespace {
 
 /// A file of one product whose body is a surface model of n x n advanced faces: bicubic B-spline patches of a wavy
-/// sheet (1 m patches, 200 mm waves of 4 m), each bounded by four cubic B-spline edges that its neighbours share, as
-/// exporters of curved breps write them.
-std::string wavySheet(int n)
+/// sheet (1 m patches, waves of `amplitude` and `wavelength` in millimetres), each bounded by four cubic B-spline edges
+/// that its neighbours share, as exporters of curved breps write them.
+std::string wavySheet(int n, double amplitude = 200, double wavelength = 4000)
 {
     std::string text(zet::ifc::bench::millimetreFileStart);
     text += "#10=IFCBUILDINGELEMENTPROXY('1kTvXnbbzCWw8lcMd1dR4o',$,'sheet',$,$,#6,#11,$,$);\n"
@@ -31,7 +31,8 @@ std::string wavySheet(int n)
         for (int j = 0; j < size; ++j) {
             double const x = i * 1000.0 / 3;
             double const y = j * 1000.0 / 3;
-            double const z = 200 * std::sin(2 * std::numbers::pi * x / 4000) * std::cos(2 * std::numbers::pi * y / 4000);
+            double const z = amplitude * std::sin(2 * std::numbers::pi * x / wavelength) *
+                             std::cos(2 * std::numbers::pi * y / wavelength);
             points[static_cast<std::size_t>(i * size + j)] = add("IFCCARTESIANPOINT((" + std::to_string(x) + "," +
                                                                  std::to_string(y) + "," + std::to_string(z) + "))");
         }
@@ -90,12 +91,11 @@ std::string wavySheet(int n)
     return text + "#14=IFCOPENSHELL((" + faces + "));\nENDSEC;\nEND-ISO-10303-21;\n";
 }
 
-// Extraction (reading, cutting every edge, triangulating every face to the default chord rule) of n x n curved
-// faces on one thread; the parse is not timed.
-void extractBSplineFaces(benchmark::State& state)
+// Extraction (reading, cutting every edge, triangulating every face to the default chord rule) of the n x n curved
+// faces of `text` on one thread; the parse is not timed.
+void extractSheet(benchmark::State& state, std::string const& text, int n)
 {
-    auto const n = static_cast<int>(state.range(0));
-    auto const file = zet::ifc::parseStepText(wavySheet(n));
+    auto const file = zet::ifc::parseStepText(text);
     std::size_t triangles = 0;
     for (auto _ : state) {
         auto model = zet::ifc::extractTessellatedModel(file);
@@ -109,6 +109,21 @@ void extractBSplineFaces(benchmark::State& state)
     state.counters["triangles"] = static_cast<double>(triangles);
     state.SetItemsProcessed(state.iterations() * n * n);
 }
+
+void extractBSplineFaces(benchmark::State& state)
+{
+    auto const n = static_cast<int>(state.range(0));
+    extractSheet(state, wavySheet(n), n);
+}
 BENCHMARK(extractBSplineFaces)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The same with waves that the patches do not divide (250 mm of 3 m): every patch bent its own way, its edges cut
+// into several pieces by the chord rule.
+void extractBentBSplineFaces(benchmark::State& state)
+{
+    auto const n = static_cast<int>(state.range(0));
+    extractSheet(state, wavySheet(n, 250, 3000), n);
+}
+BENCHMARK(extractBentBSplineFaces)->Arg(100)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -364,16 +364,19 @@ private:
             modelBytes += bytesOf(geometry);
         }
         charge(modelBytes);
-        scene.products.reserve(model.products.size());
+        StructureScan structure = scanStructure(file);
+        // Room for the objects of the structure too, so that appending them moves no product.
+        scene.products.reserve(model.products.size() + structure.wholes.size());
         for (ifc::Product& product : model.products) { // only their items are needed further on
             Product& p = scene.products.emplace_back();
             p.expressId = product.entityId;
             p.ifcClass = std::move(product.type);
             p.globalId = std::move(product.globalId);
             p.name = std::move(product.name);
+            p.objectType = std::move(product.objectType);
             p.isType = product.isType;
         }
-        readStructure(file, scene.products);
+        readStructure(file, std::move(structure), scene.products);
         scene.georeference = readGeoreference(file);
         if (options_.properties) {
             scene.propertySets = readProperties(file, scene.products);
@@ -420,9 +423,27 @@ private:
     std::vector<std::uint32_t> prepareMeshes(ifc::TessellatedModel& model, Scene& scene, std::uint64_t modelBytes)
     {
         auto const start = Clock::now();
-        constexpr std::uint32_t notShown = std::numeric_limits<std::uint32_t>::max();
-        std::vector<std::uint32_t> slotOf(model.geometries.size(), notShown);
         std::vector<std::uint32_t> shown;
+        std::vector<std::uint32_t> slotOf = slotsByFirstUse(model, shown);
+        scene.meshes.resize(shown.size());
+        Looks const looks = looksOf(model, shown, scene);
+        makeMeshesReady(model, shown, scene, modelBytes);
+        assignMaterials(model, slotOf, looks, scene);
+        for (MeshInfo const& info : scene.meshes) {
+            scene.counts.degenerateTriangles += info.stats.degenerateTriangles;
+        }
+        scene.times.prepare = millisecondsSince(start);
+        return slotOf;
+    }
+
+    static constexpr std::uint32_t notShown = std::numeric_limits<std::uint32_t>::max();
+
+    // Per face set its slot among those the items show (notShown for none), numbered in order of first use; `shown`
+    // gets the face sets by slot.
+    static std::vector<std::uint32_t> slotsByFirstUse(ifc::TessellatedModel const& model,
+                                                      std::vector<std::uint32_t>& shown)
+    {
+        std::vector<std::uint32_t> slotOf(model.geometries.size(), notShown);
         for (ifc::Product const& product : model.products) {
             for (ifc::GeometryItem const& item : product.items) {
                 if (slotOf[item.geometry] == notShown) {
@@ -431,12 +452,22 @@ private:
                 }
             }
         }
-        unsigned const threads = options_.threads == 0 ? defaultThreadCount() : options_.threads;
-        scene.meshes.resize(shown.size());
-        // Textures are decoded once, here, before the threads start; so is what each face set adds to materials.
+        return slotOf;
+    }
+
+    // The distinct looks of the shown face sets, and per slot which of them it has.
+    struct Looks {
+        std::vector<FaceSetLook> distinct;
+        std::vector<std::uint32_t> ofSlot;
+    };
+
+    // What each shown face set adds to materials, its source and its texture (decoded once, here, before any thread
+    // starts; scene.textures gets each image once).
+    static Looks looksOf(ifc::TessellatedModel const& model, std::vector<std::uint32_t> const& shown, Scene& scene)
+    {
         TextureImages textures(model.textures);
-        std::vector<FaceSetLook> looks;
-        std::vector<std::uint32_t> lookOf(shown.size(), 0);
+        Looks looks;
+        looks.ofSlot.assign(shown.size(), 0);
         for (std::size_t i = 0; i < shown.size(); ++i) {
             ifc::FaceSetGeometry const& geometry = model.geometries[shown[i]];
             MeshInfo& info = scene.meshes[i];
@@ -457,27 +488,40 @@ private:
                     scene.textures.push_back(look.texture);
                 }
             }
-            auto const known = std::find(looks.begin(), looks.end(), look);
-            lookOf[i] = static_cast<std::uint32_t>(known - looks.begin());
-            if (known == looks.end()) {
-                looks.push_back(std::move(look));
+            auto const known = std::find(looks.distinct.begin(), looks.distinct.end(), look);
+            looks.ofSlot[i] = static_cast<std::uint32_t>(known - looks.distinct.begin());
+            if (known == looks.distinct.end()) {
+                looks.distinct.push_back(std::move(look));
             }
         }
+        return looks;
+    }
 
+    // The meshes of the shown face sets, made on every thread and taken in slot order; each face set's lists are
+    // freed by the thread that made its mesh (each face set is shown by one slot, read by nothing else from here on).
+    void makeMeshesReady(ifc::TessellatedModel& model, std::vector<std::uint32_t> const& shown, Scene& scene,
+                         std::uint64_t modelBytes)
+    {
+        unsigned const threads = options_.threads == 0 ? defaultThreadCount() : options_.threads;
         std::vector<generate::draw::Tesselator> tesselators(threads);
         ReportCapture capture;
-        orderedParallel<PreparedMesh>(
+        struct Made {
+            PreparedMesh prepared;
+            std::uint64_t freed = 0; // bytes of the face set's lists
+        };
+        orderedParallel<Made>(
             shown.size(), threads, 4 * static_cast<std::size_t>(threads),
             [&](std::size_t i, unsigned worker) {
-                PreparedMesh prepared =
-                    prepareMesh(model.geometries[shown[i]], tesselators[worker], scene.meshes[i].textured);
-                for (auto& report : capture.takeFromThisThread()) {
-                    prepared.notes.push_back("report: " + report);
-                }
-                return prepared;
-            },
-            [&](std::size_t i, PreparedMesh&& prepared) {
                 ifc::FaceSetGeometry& geometry = model.geometries[shown[i]];
+                Made made{prepareMesh(geometry, tesselators[worker], scene.meshes[i].textured), bytesOf(geometry)};
+                releaseLists(geometry);
+                for (auto& report : capture.takeFromThisThread()) {
+                    made.prepared.notes.push_back("report: " + report);
+                }
+                return made;
+            },
+            [&](std::size_t i, Made&& made) {
+                PreparedMesh& prepared = made.prepared;
                 MeshInfo& info = scene.meshes[i];
                 if (prepared.mesh) {
                     charge(prepared.mesh->byteSize());
@@ -488,18 +532,20 @@ private:
                 info.stats = prepared.stats;
                 info.notes.insert(info.notes.end(), std::make_move_iterator(prepared.notes.begin()),
                                   std::make_move_iterator(prepared.notes.end()));
-                std::uint64_t const freed = bytesOf(geometry);
-                releaseLists(geometry);
-                release(std::min(freed, modelBytes));
+                release(std::min(made.freed, modelBytes));
                 step_ = i + 1;
                 steps_ = shown.size();
                 unit_ = "face set";
                 tell(Stage::preparing, i + 1, shown.size());
             });
         tell(Stage::preparing, shown.size(), shown.size());
+    }
 
-        // An item's material is its style's (the style's name for the material) with what its face set adds; each
-        // pair that items use is a material of its own, in order of first use.
+    // An item's material is its style's (the style's name for the material) with what its face set adds; each pair
+    // that items use is a material of its own, in order of first use.
+    void assignMaterials(ifc::TessellatedModel const& model, std::vector<std::uint32_t> const& slotOf,
+                         Looks const& looks, Scene& scene)
+    {
         std::size_t const styleSlots = model.styles.size() + 1; // [0]: unstyled
         std::vector<std::optional<Material>> styleMaterials(styleSlots);
         std::map<std::pair<std::size_t, std::uint32_t>, std::uint32_t> materialIds;
@@ -509,7 +555,7 @@ private:
         for (ifc::Product const& product : model.products) {
             for (ifc::GeometryItem const& item : product.items) {
                 std::size_t const style = item.style ? *item.style + 1 : 0;
-                std::uint32_t const look = lookOf[slotOf[item.geometry]];
+                std::uint32_t const look = looks.ofSlot[slotOf[item.geometry]];
                 if (std::pair{style, look} == previous) { // neighbouring items mostly look alike
                     itemMaterials_.push_back(itemMaterials_.back());
                     continue;
@@ -522,21 +568,17 @@ private:
                         styleMaterials[style] = materialOfStyle(style == 0 ? nullptr : &model.styles[style - 1]);
                     }
                     Material material = *styleMaterials[style];
-                    material.doubleSided = looks[look].doubleSided;
-                    if (looks[look].opacity >= 0) {
-                        material.opacity = looks[look].opacity;
+                    FaceSetLook const& added = looks.distinct[look];
+                    material.doubleSided = added.doubleSided;
+                    if (added.opacity >= 0) {
+                        material.opacity = added.opacity;
                     }
-                    material.texture = looks[look].texture;
+                    material.texture = added.texture;
                     scene.materials.push_back(std::move(material));
                 }
                 itemMaterials_.push_back(it->second);
             }
         }
-        for (MeshInfo const& info : scene.meshes) {
-            scene.counts.degenerateTriangles += info.stats.degenerateTriangles;
-        }
-        scene.times.prepare = millisecondsSince(start);
-        return slotOf;
     }
 
     // Every item an instance of its mesh, placed on every thread into its own slot.

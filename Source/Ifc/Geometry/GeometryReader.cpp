@@ -134,7 +134,12 @@ std::span<std::uint32_t const> GeometryReader::geometriesOf(Entity const& item)
         return it->second;
     }
     std::vector<std::uint32_t> records;
+    MendReport const before = std::exchange(mended_, MendReport{});
     std::optional<Mesh> m = mesh(item);
+    if (mended_.shells != 0) {
+        itemMended_.emplace(key, mended_);
+    }
+    mended_ += before;
     // Finite numbers of the file can still overflow on the way (a huge depth, a huge radius placed far away), or
     // once scaled to metres.
     if (m && !std::all_of(m->points.begin(), m->points.end(),
@@ -149,6 +154,12 @@ std::span<std::uint32_t const> GeometryReader::geometriesOf(Entity const& item)
         context_.report(item, "the " + context_.shownTypeName(item) + " gives no geometry: not drawn");
     }
     return records_.emplace(key, std::move(records)).first->second;
+}
+
+MendReport GeometryReader::mendedOf(Entity const& item) const
+{
+    auto const it = itemMended_.find(context_.position(item));
+    return it != itemMended_.end() ? it->second : MendReport{};
 }
 
 std::optional<Mesh> GeometryReader::mesh(Entity const& item)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ifc/Geometry/Alignment/AlignmentCurvePrivate.h"
+#include "Ifc/Geometry/Breps/MendPrivate.h"
 #include "Ifc/Geometry/MeshPrivate.h"
 #include "Ifc/Geometry/ProfilePrivate.h"
 #include "Ifc/Model/ExtractContextPrivate.h"
@@ -14,6 +15,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zet::ifc::geometry {
@@ -62,6 +64,13 @@ public:
     /// start, reported, never silently on the origin.
     [[nodiscard]] std::optional<Transform> placementOf(Entity const& placement);
 
+    /// Tells the reader that a shell being read was mended to close (finishShell).
+    void noteMended(MendReport const& mended) { mended_ += mended; }
+    /// What was mended to close the shells of `item` when geometriesOf first read it (all counts 0 when nothing
+    /// was), so that each product showing it can say so once.
+    [[nodiscard]] MendReport mendedOf(Entity const& item) const;
+    /// What was mended by every read since the last call (geometriesOf and mesh alike), then forgotten.
+    [[nodiscard]] MendReport takeMended() { return std::exchange(mended_, MendReport{}); }
     /// The extraction context.
     [[nodiscard]] ExtractContext const& context() const { return context_; }
     /// Placements and transformation operators.
@@ -97,6 +106,8 @@ private:
     std::unordered_map<std::uint32_t, ItemReader> itemReaders_;
     std::unordered_map<std::uint32_t, ProfileReader> profileReaders_;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> records_;
+    MendReport mended_;
+    std::unordered_map<std::uint32_t, MendReport> itemMended_;
     std::uint32_t depth_ = 0;
     AlignmentCurves curves_;
     /// Per representation item: the placement of the product that shows it (alignments hold their curves so).

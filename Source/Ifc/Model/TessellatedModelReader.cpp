@@ -165,6 +165,8 @@ private:
     TextureReader textures_;
     FaceSetReader faceSets_;
     geometry::GeometryReader geometry_;
+    /// What was mended to close the shells of the items of the product being read.
+    geometry::MendReport productMended_;
     VoidsIndex voids_;
     std::vector<CutJob> cutJobs_;
     // While set, addItem gathers the items it reaches here instead of giving them to the product.
@@ -296,7 +298,9 @@ private:
         Product product;
         product.entityId = entity.id;
         product.type = context_.typeName(entity);
+        productMended_ = {};
         addShapeItems(shape, product, classes_.isA(entity.type, "IFCSTRUCTURALMEMBER"));
+        reportMended(entity, productMended_);
         if (product.items.empty()) {
             if (classes_.isA(entity.type, "IFCSTRUCTURALCURVEMEMBER")) {
                 firstCurveMember_ = curveMembers_++ == 0 ? &entity : firstCurveMember_;
@@ -316,7 +320,16 @@ private:
         resolveStyles(entity, product);
         product.globalId = context_.text(entity, 0);
         product.name = context_.text(entity, 2);
+        product.objectType = context_.text(entity, 4);
         model_.products.push_back(std::move(product));
+    }
+
+    /// One line for all that was mended to close the shells of a product's items.
+    void reportMended(Entity const& product, geometry::MendReport const& mended) const
+    {
+        if (mended.shells != 0) {
+            context_.report(product, "mended to close: " + mended.describe());
+        }
     }
 
     /// The items reached from the shown representations of `shape`, unread.
@@ -350,6 +363,7 @@ private:
     void readVoidedProduct(Entity const& entity, Entity const& shape, std::span<Entity const* const> openings)
     {
         CutJob job;
+        (void)geometry_.takeMended();
         for (Leaf const& leaf : leavesOf(shape)) {
             if (std::optional<geometry::Mesh> mesh = meshOf(leaf, identityTransform)) {
                 job.bodies.push_back({std::move(*mesh), leaf.item->id, std::string(context_.typeName(*leaf.item)),
@@ -358,6 +372,7 @@ private:
                 ++skipped_[leaf.item->type]; // failed, reported with its id; still counted as not drawn
             }
         }
+        reportMended(entity, geometry_.takeMended());
         if (job.bodies.empty()) {
             return;
         }
@@ -396,6 +411,7 @@ private:
         product.type = context_.typeName(entity);
         product.globalId = context_.text(entity, 0);
         product.name = context_.text(entity, 2);
+        product.objectType = context_.text(entity, 4);
         model_.products.push_back(std::move(product));
         cutJobs_.push_back(std::move(job));
     }
@@ -684,6 +700,7 @@ private:
                 return;
             }
             std::span<std::uint32_t const> const geometries = geometry_.geometriesOf(item);
+            productMended_ += geometry_.mendedOf(item);
             if (geometries.empty()) {
                 ++skipped_[item.type]; // failed, reported with its id; still counted as not drawn
             }

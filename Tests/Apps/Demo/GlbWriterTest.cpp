@@ -501,6 +501,59 @@ TEST(GlbWriterInstances, OneMeshPerGeometryAndAppearanceOneNodePerInstance)
     EXPECT_EQ(bounds.maxValues, (std::vector<double>{1, 1, 1}));
 }
 
+// The JSON chunk leaves memory a mebibyte at a time and its length is written once known: a file whose JSON spans
+// several of those pieces must still say the right lengths and hold every node whole.
+TEST(GlbWriterInstances, AJsonChunkOfManyMebibytesIsWholeAndItsLengthsAgree)
+{
+    auto const cube = std::make_shared<Mesh const>(test::cube());
+    GlbWriter writer;
+    MeshId const mesh = writer.addMesh(cube, "cube");
+    writer.addAppearance(Appearance{});
+    std::vector<Instance> instances(6000);
+    std::string const tail(300, 'x'); // names long enough that the JSON takes about 2 MiB
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        instances[i].mesh = mesh;
+        instances[i].world = math::_3d::Matrix{{1, 0, 0, 0, 1, 0, 0, 0, 1, 3.0 * static_cast<double>(i), 0, 0}};
+        instances[i].name = "instance " + std::to_string(i) + " " + tail;
+    }
+    writer.drawInstances(std::span<Instance const>(instances));
+    auto const path = scratchDirectory() / "long-json.glb";
+    std::string error;
+    ASSERT_TRUE(writer.write(path, error)) << error;
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> const bytes((std::istreambuf_iterator<char>(in)), {});
+    auto const word = [&](std::size_t at) {
+        return std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 | std::uint32_t{bytes[at + 2]} << 16 |
+               std::uint32_t{bytes[at + 3]} << 24;
+    };
+    ASSERT_GT(bytes.size(), std::size_t{2} << 20);
+    EXPECT_EQ(word(8), bytes.size());
+    std::uint32_t const jsonLength = word(12);
+    EXPECT_GT(jsonLength, std::uint32_t{2} << 20);
+    EXPECT_EQ(jsonLength % 4, 0u);
+    EXPECT_EQ(std::string(bytes.begin() + 16, bytes.begin() + 20), "JSON");
+    EXPECT_EQ(bytes[20], '{');
+    std::size_t const binary = 20 + jsonLength;
+    EXPECT_EQ(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(binary) + 4,
+                          bytes.begin() + static_cast<std::ptrdiff_t>(binary) + 8),
+              std::string("BIN\0", 4));
+    EXPECT_EQ(binary + 8 + word(binary), bytes.size());
+
+    auto const model = readBack(path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(model.nodes.size(), instances.size() + 1);
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        tinygltf::Node const& node = model.nodes[i + 1];
+        ASSERT_EQ(node.name, instances[i].name);
+        // A node that only moves may be written without a matrix.
+        double const x = !node.matrix.empty()       ? node.matrix.at(12)
+                         : node.translation.empty() ? 0.0
+                                                    : node.translation[0];
+        ASSERT_EQ(x, 3.0 * static_cast<double>(i)) << i;
+    }
+}
+
 TEST(GlbWriterInstances, ItemNumbersFollowTheNamesAndEachTextIsKeptOnce)
 {
     GlbWriter writer;

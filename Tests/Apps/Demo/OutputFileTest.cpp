@@ -67,6 +67,32 @@ TEST(OutputFile, AppearsUnderItsNameOnlyWhenComplete)
     std::filesystem::remove_all(dir);
 }
 
+TEST(OutputFile, BytesWrittenBeforeCanBeReplacedButNotBeyondTheEnd)
+{
+    auto const dir = folder();
+    auto const target = dir / "patched.bin";
+    std::vector<unsigned char> bytes((3 << 20) + 5, 1); // past the buffer: most bytes on disk, the last not yet
+    OutputFile file(target);
+    ASSERT_TRUE(file.write(bytes.data(), bytes.size()));
+    unsigned char const head[4] = {9, 8, 7, 6};
+    EXPECT_TRUE(file.overwrite(0, head, 4));
+    EXPECT_TRUE(file.overwrite(bytes.size() - 2, head, 2));  // the last bytes, from the buffer
+    EXPECT_FALSE(file.overwrite(bytes.size() - 2, head, 4)); // two of them not written yet
+    EXPECT_TRUE(file.ok());                                  // refused, not failed
+    EXPECT_TRUE(file.write(head, 4));
+    EXPECT_EQ(file.size(), bytes.size() + 4);
+    ASSERT_TRUE(file.commit()) << file.error();
+
+    std::ifstream written(target, std::ios::binary);
+    std::vector<unsigned char> back((std::istreambuf_iterator<char>(written)), {});
+    ASSERT_EQ(back.size(), bytes.size() + 4);
+    std::copy(head, head + 4, bytes.begin());
+    std::copy(head, head + 2, bytes.end() - 2);
+    bytes.insert(bytes.end(), head, head + 4);
+    EXPECT_EQ(back, bytes);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(OutputFile, AFileThatCannotBeMadeSaysWhy)
 {
     OutputFile file("/nonexistent-folder/model.glb");

@@ -413,6 +413,11 @@ TEST(AdvancedBrep, ATorusPatchBoundedByCirclesHasItsArea)
     double const loss = 1 - inscribedShare(static_cast<double>(rule.numberOfCircleSegments(small))) *
                                 inscribedShare(static_cast<double>(rule.numberOfCircleSegments(big + small)));
     EXPECT_NEAR(area(t.mesh) / exact, 1.0, loss);
+    // Not many more triangles than an even grid of the rule's strips along both circles has (a cell's diagonal may
+    // still ask for a split): refinement alone, from the boundary in, made four times as many.
+    double const strips = std::ceil(static_cast<double>(rule.numberOfCircleSegments(big + small)) / 4) *
+                          std::ceil(static_cast<double>(rule.numberOfCircleSegments(small)) / 4);
+    EXPECT_LE(static_cast<double>(t.mesh.faceCount()), 3 * 2 * strips);
     for (Vector3 const& p : t.mesh.points) {
         double const radial = std::hypot(p[0], p[1]) - big;
         ASSERT_NEAR(std::hypot(radial, p[2]), small, 1e-6 * big);
@@ -512,13 +517,14 @@ TEST(AdvancedBrep, BooleansTakeClosedFaceSetsAsOperandsAndDrawTheFirstUncutOther
     }
 }
 
-TEST(AdvancedBrep, AShellThatNearlyClosesIsMendedAndSaysSo)
+TEST(AdvancedBrep, AShellThatNearlyClosesIsMendedAndSaysSoOncePerProduct)
 {
     // A box of 100 whose bottom has a corner a hair off (below the default precision of 1e-5) and whose front has
-    // a point on its lower edge that the bottom lacks: a T-junction.
+    // a point on its lower edge that the bottom lacks: a T-junction. The wall shows it twice, as two breps.
     std::string const text =
-        "#10=IFCSHAPEREPRESENTATION($,'Body','Brep',(#20));\n#11=IFCPRODUCTDEFINITIONSHAPE($,$,(#10));\n"
+        "#10=IFCSHAPEREPRESENTATION($,'Body','Brep',(#20,#22));\n#11=IFCPRODUCTDEFINITIONSHAPE($,$,(#10));\n"
         "#12=IFCWALL('2XQ$n5SLP5MBLyL442paFx',$,'wall',$,$,#90,#11,$,$);\n#20=IFCFACETEDBREP(#21);\n"
+        "#22=IFCFACETEDBREP(#21);\n"
         "#21=IFCCLOSEDSHELL((#31,#32,#33,#34,#35,#36));\n"
         "#100=IFCCARTESIANPOINT((0.,0.,0.));#101=IFCCARTESIANPOINT((100.,0.,0.));"
         "#102=IFCCARTESIANPOINT((100.,100.,0.));#103=IFCCARTESIANPOINT((0.,100.,0.));"
@@ -533,10 +539,15 @@ TEST(AdvancedBrep, AShellThatNearlyClosesIsMendedAndSaysSo)
         "#36=IFCFACE((#46));#46=IFCFACEOUTERBOUND(#56,.T.);#56=IFCPOLYLOOP((#103,#100,#104,#107));\n";
     Drawn const d = draw(text);
     ASSERT_FALSE(d.model.products.empty());
-    EXPECT_TRUE(test::edgesPairUp(d.mesh));
-    EXPECT_NEAR(geometry::signedVolume(d.mesh), 1e6, 1e-2);
+    ASSERT_EQ(d.model.geometries.size(), 2u);
+    for (FaceSetGeometry const& g : d.model.geometries) {
+        EXPECT_EQ(g.closed, std::optional<bool>(true));
+    }
+    EXPECT_NEAR(geometry::signedVolume(d.mesh), 2e6, 2e-2);
     ASSERT_EQ(d.model.diagnostics.size(), 1u);
-    EXPECT_EQ(d.model.diagnostics[0].message, "mended to close: 1 point welded, 1 edge split at a T-junction");
+    EXPECT_EQ(d.model.diagnostics[0].entityId, 12u);
+    EXPECT_EQ(d.model.diagnostics[0].message,
+              "mended to close: 2 points welded, 2 edges split at T-junctions in 2 shells");
 }
 
 } // namespace

@@ -334,9 +334,21 @@ void AdvancedShellReader::readFace(Entity const& face)
     } else if (surface->planar()) {
         addPlanarFace(*surface, context_.enumeration(face, 2) != "F");
         return;
-    } else if (tessellateFace(*surface, !onSurface || context_.enumeration(face, 2) != "F", boundary_, tolerance_,
-                              mesh_, scratch_, fault_)) {
-        return;
+    } else {
+        // The item's budget left, shared by its faces (at least a few triangles each).
+        SurfaceTolerance tolerance = tolerance_;
+        tolerance.maxTriangles = std::min(tolerance.maxTriangles,
+                                          std::max<std::size_t>(maxCurvedTriangles - std::min(curvedTriangles_,
+                                                                                             maxCurvedTriangles), 16));
+        std::size_t const before = mesh_.faceCount();
+        if (tessellateFace(*surface, !onSurface || context_.enumeration(face, 2) != "F", boundary_, tolerance, mesh_,
+                           scratch_, fault_)) {
+            curvedTriangles_ += mesh_.faceCount() - before;
+            if (scratch_.coarser && coarser_++ == 0) {
+                firstCoarser_ = &face;
+            }
+            return;
+        }
     }
     if (leftOut_++ == 0) {
         firstLeftOut_ = &face;
@@ -362,6 +374,8 @@ std::optional<Mesh> AdvancedShellReader::readFaces(Entity const& shell, std::spa
     edges_.clear();
     edgePoints_.clear();
     leftOut_ = 0;
+    curvedTriangles_ = 0;
+    coarser_ = 0;
     for (Value const& value : faces) {
         Entity const* const face = context_.referencedBy(shell, value, {}, "a face of the shell");
         if (face != nullptr) {
@@ -372,6 +386,15 @@ std::optional<Mesh> AdvancedShellReader::readFaces(Entity const& shell, std::spa
         context_.report(*firstLeftOut_, "a face cannot be drawn (" + firstFault_ + "): left out" +
                                             (leftOut_ == 1 ? std::string()
                                                            : " (" + std::to_string(leftOut_) + " of them in #" +
+                                                                 std::to_string(shell.id) + ")"));
+    }
+    if (coarser_ != 0) {
+        context_.report(*firstCoarser_, "a curved face needs more triangles than allowed (" +
+                                            std::to_string(maxCurvedTriangles) + " for the item, " +
+                                            std::to_string(tolerance_.maxTriangles) +
+                                            " a face): drawn coarser than the chord rule" +
+                                            (coarser_ == 1 ? std::string()
+                                                           : " (" + std::to_string(coarser_) + " of them in #" +
                                                                  std::to_string(shell.id) + ")"));
     }
     if (mesh_.faceCount() == 0) {

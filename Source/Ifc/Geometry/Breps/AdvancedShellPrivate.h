@@ -26,6 +26,10 @@ public:
     /// Reads through `reader`.
     explicit AdvancedShellReader(GeometryReader& reader);
 
+    /// Curved triangles one item's faces may be refined to in all (each face at most SurfaceTolerance::maxTriangles):
+    /// past it, the faces left are drawn coarser than the chord rule, with one report.
+    static constexpr std::size_t maxCurvedTriangles = std::size_t{1} << 22;
+
     /// The faces of `shell` (IfcClosedShell, IfcOpenShell, IfcConnectedFaceSet) as a mesh; for ShellUse::solid
     /// closed when its edges pair up (mended within `precision`, see mendShell, when they nearly do) and then turned
     /// to enclose a positive volume. Faces that cannot be read are left out, counted and reported once per shell;
@@ -61,6 +65,10 @@ private:
     FaceBoundary boundary_;
     FaceScratch scratch_;
     std::string fault_;
+    // Curved triangles made for the item so far, and faces drawn coarser than the chord rule for want of more.
+    std::size_t curvedTriangles_ = 0;
+    std::size_t coarser_ = 0;
+    Entity const* firstCoarser_ = nullptr;
     std::size_t leftOut_ = 0;
     Entity const* firstLeftOut_ = nullptr;
     std::string firstFault_;

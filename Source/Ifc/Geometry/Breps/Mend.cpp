@@ -223,7 +223,19 @@ std::string MendReport::describe() const
     part(welded, "point welded", "points welded");
     part(split, "edge split at a T-junction", "edges split at T-junctions");
     part(dropped, "face without area removed", "faces without area removed");
-    return text.empty() ? std::string("nothing changed") : text;
+    if (text.empty()) {
+        text = "nothing changed";
+    }
+    return shells > 1 ? text + " in " + std::to_string(shells) + " shells" : text;
+}
+
+MendReport& MendReport::operator+=(MendReport const& other)
+{
+    welded += other.welded;
+    split += other.split;
+    dropped += other.dropped;
+    shells += other.shells;
+    return *this;
 }
 
 MendReport mendShell(Mesh& mesh, double precision)
@@ -246,7 +258,9 @@ void finishShell(Mesh& mesh, bool solid, bool closed, GeometryReader& reader, En
         MendReport const mended = mendShell(mesh, reader.precision());
         closed = edgesPairUp(mesh);
         if (closed) {
-            reader.context().report(shell, "mended to close: " + mended.describe());
+            MendReport closing = mended;
+            closing.shells = 1;
+            reader.noteMended(closing);
         }
     }
     mesh.closed = closed;

@@ -118,8 +118,9 @@ Vector3 BSplineCurve::at(double t) const
 
 namespace {
 
-// The point of `s` at (u, v) and its derivatives, the degrees fixed at compile time when P and Q are not 0.
-template <std::size_t P, std::size_t Q>
+// The point of `s` at (u, v) and, when Derivatives, its derivatives; the degrees fixed at compile time when P and Q
+// are not 0.
+template <std::size_t P, std::size_t Q, bool Derivatives>
 Vector3 surfaceAt(BSplineSurface const& s, double u, double v, Vector3* du, Vector3* dv)
 {
     std::size_t const p = P != 0 ? P : static_cast<std::size_t>(s.uDegree);
@@ -132,38 +133,61 @@ Vector3 surfaceAt(BSplineSurface const& s, double u, double v, Vector3* du, Vect
     std::array<double, maxBSplineDegree + 1> dnu;
     std::array<double, maxBSplineDegree + 1> nv;
     std::array<double, maxBSplineDegree + 1> dnv;
-    basisOf<P>(s.uKnots.data(), p, us, u, nu.data(), dnu.data());
-    basisOf<Q>(s.vKnots.data(), q, vs, v, nv.data(), dnv.data());
+    basisOf<P>(s.uKnots.data(), p, us, u, nu.data(), Derivatives ? dnu.data() : nullptr);
+    basisOf<Q>(s.vKnots.data(), q, vs, v, nv.data(), Derivatives ? dnv.data() : nullptr);
     // Homogeneous sums: A = Σ N w P, W = Σ N w, and their derivatives; each row of the net first summed along v
-    // (value and v derivative), then the rows along u, so that the products of the two bases are never formed.
-    std::array<double, 4> a{};
-    std::array<double, 4> au{};
-    std::array<double, 4> av{};
+    // (value and v derivative), then the rows along u, so that the products of the two bases are never formed. Each
+    // sum its own variable, so that they stay in registers.
+    double ax = 0, ay = 0, az = 0, aw = 0;
+    double ux = 0, uy = 0, uz = 0, uw = 0;
+    double vx = 0, vy = 0, vz = 0, vw = 0;
     bool const rational = !s.weights.empty();
     for (std::size_t r = 0; r <= p; ++r) {
         std::size_t const row = (us - p + r) * s.vCount + (vs - q);
-        std::array<double, 4> h{};
-        std::array<double, 4> hv{};
+        double hx = 0, hy = 0, hz = 0, hw = 0;
+        double gx = 0, gy = 0, gz = 0, gw = 0;
         for (std::size_t c = 0; c <= q; ++c) {
             std::size_t const k = row + c;
+            Vector3 const& point = s.points[k];
             double const w = rational ? s.weights[k] : 1.0;
             double const b = nv[c] * w;
-            double const bv = dnv[c] * w;
-            for (std::size_t m = 0; m < 3; ++m) {
-                h[m] += b * s.points[k][m];
-                hv[m] += bv * s.points[k][m];
+            hx += b * point[0];
+            hy += b * point[1];
+            hz += b * point[2];
+            hw += b;
+            if constexpr (Derivatives) {
+                double const bv = dnv[c] * w;
+                gx += bv * point[0];
+                gy += bv * point[1];
+                gz += bv * point[2];
+                gw += bv;
             }
-            h[3] += b;
-            hv[3] += bv;
         }
-        for (std::size_t m = 0; m < 4; ++m) {
-            a[m] += nu[r] * h[m];
-            au[m] += dnu[r] * h[m];
-            av[m] += nu[r] * hv[m];
+        double const n = nu[r];
+        ax += n * hx;
+        ay += n * hy;
+        az += n * hz;
+        aw += n * hw;
+        if constexpr (Derivatives) {
+            double const dn = dnu[r];
+            ux += dn * hx;
+            uy += dn * hy;
+            uz += dn * hz;
+            uw += dn * hw;
+            vx += n * gx;
+            vy += n * gy;
+            vz += n * gz;
+            vw += n * gw;
         }
     }
+    std::array<double, 4> const a{ax, ay, az, aw};
+    std::array<double, 4> const au{ux, uy, uz, uw};
+    std::array<double, 4> const av{vx, vy, vz, vw};
     double const w = a[3] != 0 ? a[3] : 1.0;
     Vector3 const point{a[0] / w, a[1] / w, a[2] / w};
+    if constexpr (!Derivatives) {
+        return point;
+    }
     // (A / W)' = (A' - W' S) / W
     if (du != nullptr) {
         *du = {(au[0] - au[3] * point[0]) / w, (au[1] - au[3] * point[1]) / w, (au[2] - au[3] * point[2]) / w};
@@ -178,17 +202,22 @@ Vector3 surfaceAt(BSplineSurface const& s, double u, double v, Vector3* du, Vect
 
 Vector3 BSplineSurface::at(double u, double v, Vector3* du, Vector3* dv) const
 {
-    // The degrees files mostly have, unrolled; any other through the general loops.
+    // The degrees files mostly have, unrolled; any other through the general loops. Without derivatives asked, none
+    // are summed.
+    bool const derivatives = du != nullptr || dv != nullptr;
+    auto const with = [&]<std::size_t P, std::size_t Q>() {
+        return derivatives ? surfaceAt<P, Q, true>(*this, u, v, du, dv) : surfaceAt<P, Q, false>(*this, u, v, du, dv);
+    };
     if (uDegree == 3 && vDegree == 3) {
-        return surfaceAt<3, 3>(*this, u, v, du, dv);
+        return with.operator()<3, 3>();
     }
     if (uDegree == 2 && vDegree == 2) {
-        return surfaceAt<2, 2>(*this, u, v, du, dv);
+        return with.operator()<2, 2>();
     }
     if (uDegree == 1 && vDegree == 1) {
-        return surfaceAt<1, 1>(*this, u, v, du, dv);
+        return with.operator()<1, 1>();
     }
-    return surfaceAt<0, 0>(*this, u, v, du, dv);
+    return with.operator()<0, 0>();
 }
 
 } // namespace zet::ifc::geometry

@@ -57,6 +57,7 @@ struct BSplineSurface {
     std::vector<double> uKnots;  ///< uCount + uDegree + 1 knots
     std::vector<double> vKnots;  ///< vCount + vDegree + 1 knots
     std::vector<double> weights; ///< empty, or one positive weight per control point
+    double size = 1;             ///< the diagonal of the net's bounding box (a scale for tolerances), positive
 
     /// The parameter domain: first and last u and v.
     [[nodiscard]] double uStart() const { return uKnots[static_cast<std::size_t>(uDegree)]; }

@@ -1,4 +1,6 @@
 #include "Ifc/Geometry/Surfaces/FaceTessellationPrivate.h"
+#include "Ifc/Geometry/Surfaces/SurfaceGridPrivate.h"
+#include "Ifc/Geometry/Surfaces/TriangleAdjacencyPrivate.h"
 #include "Ifc/Geometry/VectorPrivate.h"
 
 #include <algorithm>
@@ -11,17 +13,10 @@ namespace zet::ifc::geometry {
 namespace {
 
 constexpr std::uint32_t newPoint = std::numeric_limits<std::uint32_t>::max();
-// Triangles one face may grow to by refinement: past this, a degenerate surface would only spend memory.
-constexpr std::size_t maxTriangles = 1u << 18;
 
 double lengthOf(Vector3 const& v)
 {
     return std::sqrt(dot(v, v));
-}
-
-double turn(Vector3 const& a, Vector3 const& b)
-{
-    return std::acos(std::clamp(dot(a, b), -1.0, 1.0));
 }
 
 std::uint64_t edgeKey(std::uint32_t a, std::uint32_t b)
@@ -110,25 +105,35 @@ Ring layOut(Layout& layout, FaceBoundary const& boundary, std::size_t l, double 
     std::vector<std::uint8_t> haveNormal;
     std::vector<std::uint8_t> free; // 0: a regular point, 1: u free there, 2: v free there
     Uv previous{};
-    bool havePrevious = false;
+    Uv beforePrevious{};
+    int regular = 0; // regular points so far, up to 2: previous, then beforePrevious, are set
+    bool const spline = surface.kind == Surface::Kind::bspline;
     std::uint32_t const begin = boundary.loopStarts[l];
     std::uint32_t const end = boundary.loopStarts[l + 1];
     for (std::uint32_t i = begin; i < end; ++i) {
         Vector3 const& p = layout.mesh_.points[boundary.indices[i]];
-        Uv uv = surface.parameters(p, havePrevious ? &previous : nullptr);
         Vector3 normal{};
+        double distance = 0;
         bool checked = false;
-        if (havePrevious && surface.kind == Surface::Kind::bspline) {
-            checked = lengthOf(minus(surface.at(uv, &normal), p)) <= 1e-6 * scale;
-            if (!checked) {
-                uv = surface.parameters(p, nullptr);
+        Uv uv{};
+        if (spline) {
+            // From the two points before carried on in step (points along an edge come at even steps), else from the
+            // point before, else from scratch: the first start whose search reaches the point.
+            Uv const ahead{2 * previous[0] - beforePrevious[0], 2 * previous[1] - beforePrevious[1]};
+            for (int attempt = regular == 2 ? 0 : regular == 1 ? 1 : 2; attempt < 3 && !checked; ++attempt) {
+                Uv const* const hint = attempt == 0 ? &ahead : attempt == 1 ? &previous : nullptr;
+                uv = surface.parameters(p, hint, &normal, &distance);
+                checked = distance <= 1e-6 * scale || attempt == 2;
             }
+            checked = checked && lengthOf(normal) > 0;
+        } else {
+            uv = surface.parameters(p, regular > 0 ? &previous : nullptr);
         }
         std::uint8_t f = 0;
         if (surface.mayCollapse) {
             f = collapses(surface, uv, 0, scale) ? 1 : collapses(surface, uv, 1, scale) ? 2 : 0;
         }
-        if (havePrevious) {
+        if (regular > 0) {
             uv[0] = wrapNear(uv[0], previous[0], surface.uPeriod);
             uv[1] = wrapNear(uv[1], previous[1], surface.vPeriod);
         }
@@ -137,8 +142,9 @@ Ring layOut(Layout& layout, FaceBoundary const& boundary, std::size_t l, double 
         haveNormal.push_back(checked && surface.uPeriod == 0 && surface.vPeriod == 0 ? 1 : 0);
         free.push_back(f);
         if (f == 0) {
+            beforePrevious = regular > 0 ? previous : uv;
             previous = uv;
-            havePrevious = true;
+            regular = std::min(regular + 1, 2);
         }
     }
     std::size_t const n = uvs.size();
@@ -375,9 +381,9 @@ void bridgeHoles(std::vector<Uv> const& uv, std::vector<Ring>& rings, std::size_
 }
 
 
-// How far the midpoint of the chord a-b stands off the surface, measured along the surface's normal at the middle
-// of its parameters (a shift along the surface, as an uneven parametrisation makes, is no error of the shape); worked
-// out once per face (an edge's ends never move), with the surface's point and normal there kept for a split.
+// How far the midpoint of the chord a-b stands off the surface, measured along the surface's normal there (estimated
+// from the ends' normals: a shift along the surface, as an uneven parametrisation makes, is no error of the shape);
+// worked out once per face (an edge's ends never move), with the surface's point there kept for a split.
 double knownDeviation(Layout const& layout, EdgeTable& edges, std::uint32_t a, std::uint32_t b)
 {
     EdgeTable::Slot& slot = edges.find(edgeKey(a, b));
@@ -388,12 +394,15 @@ double knownDeviation(Layout const& layout, EdgeTable& edges, std::uint32_t a, s
     Uv const mid{(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2};
     Vector3 const chord{(s.xyz[a][0] + s.xyz[b][0]) / 2, (s.xyz[a][1] + s.xyz[b][1]) / 2,
                         (s.xyz[a][2] + s.xyz[b][2]) / 2};
-    Vector3 n{};
-    Vector3 const p = layout.surface_.at(mid, &n);
+    // The point alone, without the derivatives a normal needs: most edges measured are never split.
+    Vector3 const p = layout.surface_.at(mid);
     Vector3 const d = minus(p, chord);
+    Vector3 const n{s.normal[a][0] + s.normal[b][0], s.normal[a][1] + s.normal[b][1], s.normal[a][2] + s.normal[b][2]};
+    double const nn = lengthOf(n);
     slot.measured = static_cast<std::uint32_t>(edges.middles.size());
-    edges.middles.push_back({p, n});
-    slot.deviation = lengthOf(n) > 0 ? std::abs(dot(d, n)) : lengthOf(d);
+    edges.middles.push_back(p);
+    // Ends whose normals cancel (or are undefined) leave the whole distance.
+    slot.deviation = nn > 0.5 ? std::abs(dot(d, n)) / nn : lengthOf(d);
     return slot.deviation;
 }
 
@@ -403,62 +412,33 @@ std::uint32_t split(Layout& layout, EdgeTable& edges, std::uint32_t a, std::uint
     (void)knownDeviation(layout, edges, a, b);
     FaceScratch const& s = layout.s_;
     EdgeTable::Slot& slot = edges.find(edgeKey(a, b));
-    std::uint32_t const m = layout.addOnSurface({(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2},
-                                                edges.middles[slot.measured][0], edges.middles[slot.measured][1]);
+    Uv const mid{(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2};
+    Vector3 normal{};
+    (void)layout.surface_.at(mid, &normal);
+    std::uint32_t const m = layout.addOnSurface(mid, edges.middles[slot.measured], normal);
     slot.midpoint = m;
     return m;
 }
 
-// Sorts the sides of the triangles (edge key, side index) as std::sort would, in time linear in their count: counted
-// into buckets by the edge's lower end, then each bucket (a vertex's few edges) sorted on its own.
-void sortSides(FaceScratch& s, std::vector<std::pair<std::uint64_t, std::uint32_t>>& sides)
-{
-    std::vector<std::uint32_t>& bucket = s.sideBuckets;
-    bucket.assign(s.uv.size() + 1, 0);
-    for (auto const& side : sides) {
-        ++bucket[(side.first >> 32) + 1];
-    }
-    for (std::size_t v = 1; v < bucket.size(); ++v) {
-        bucket[v] += bucket[v - 1];
-    }
-    std::vector<std::pair<std::uint64_t, std::uint32_t>>& sorted = s.sidesSorted;
-    sorted.resize(sides.size());
-    for (auto const& side : sides) {
-        sorted[bucket[side.first >> 32]++] = side;
-    }
-    // Now bucket[v] is where the edges of lower end v stop.
-    std::uint32_t begin = 0;
-    for (std::size_t v = 0; v + 1 < bucket.size(); ++v) {
-        std::sort(sorted.begin() + begin, sorted.begin() + bucket[v]);
-        begin = bucket[v];
-    }
-    sides.swap(sorted);
-}
-
-// Flips inner edges that stand off the surface by more than `goodEnough` where the other diagonal of their two
-// triangles is better: its midpoint lies nearer the surface (so that strips run along the directions a surface is
-// straight in, as a cylinder's sides), or, as near, it is shorter. Only flips that keep both triangles counter-clockwise in the parameter plane.
-void flip(Layout& layout, EdgeTable& edges, double goodEnough)
+// Flips inner edges that the chord rule would split (`needsSplit`) where the other diagonal of their two triangles is
+// better: its midpoint lies nearer the surface (so that strips run along the directions a surface is straight in, as a
+// cylinder's sides), or, as near, it is shorter. Only flips that keep both triangles counter-clockwise in the parameter
+// plane. Each flip puts the four edges round it up for another look, so that only what changed is measured again.
+template <class NeedsSplit> void flip(Layout& layout, NeedsSplit const& needsSplit)
 {
     FaceScratch& s = layout.s_;
-    // Counter-clockwise by more than rounding, so that no flip makes a triangle of three points of a straight run.
-    auto const orient = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-        Uv const& p = s.uv[a];
-        Uv const& q = s.uv[b];
-        Uv const& r = s.uv[c];
-        double const area = (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
-        double const qq = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]);
-        double const rr = (r[0] - p[0]) * (r[0] - p[0]) + (r[1] - p[1]) * (r[1] - p[1]);
-        return area - 1e-10 * std::sqrt(qq * rr);
+    // How far a chord stands off the surface, from its ends' normals alone: (nb - na) · (b - a) / 8, exact for a
+    // chord of a circle (L² / 8R), so that the other diagonal is judged without a point of the surface.
+    auto const bulge = [&](std::uint32_t a, std::uint32_t b) {
+        return std::abs(dot(minus(s.normal[b], s.normal[a]), minus(s.xyz[b], s.xyz[a]))) / 8;
     };
-    auto const deviationOf = [&](std::uint32_t a, std::uint32_t b) { return knownDeviation(layout, edges, a, b); };
     auto const better = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-        // Is c-d better than a-b? An edge that already follows the surface well is kept as it is.
-        double const now = deviationOf(a, b);
-        if (now <= goodEnough) {
+        // Is c-d better than a-b? An edge that already follows the surface well enough is kept as it is.
+        if (!needsSplit(a, b)) {
             return false;
         }
-        double const then = deviationOf(c, d);
+        double const now = bulge(a, b);
+        double const then = bulge(c, d);
         double const scale = lengthOf(minus(s.xyz[a], s.xyz[b])) + lengthOf(minus(s.xyz[c], s.xyz[d]));
         if (then < now - 1e-9 * scale) {
             return true;
@@ -466,60 +446,61 @@ void flip(Layout& layout, EdgeTable& edges, double goodEnough)
         return then <= now + 1e-9 * scale &&
                lengthOf(minus(s.xyz[c], s.xyz[d])) < 0.999 * lengthOf(minus(s.xyz[a], s.xyz[b]));
     };
-    // Per pass the sides of all triangles sorted by edge, so that the two sides of an inner edge lie together; a
-    // triangle flipped in a pass is left alone for the rest of it.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>>& sides = s.sides;
-    std::vector<std::uint8_t>& touched = s.touched;
-    for (int pass = 0; pass < 8; ++pass) {
-        sides.clear();
-        for (std::size_t t = 0; t < s.triangles.size(); ++t) {
-            for (std::uint32_t k = 0; k < 3; ++k) {
-                sides.emplace_back(edgeKey(s.triangles[t][k], s.triangles[t][(k + 1) % 3]),
-                                   static_cast<std::uint32_t>(t * 3 + k));
-            }
-        }
-        sortSides(s, sides);
-        touched.assign(s.triangles.size(), 0);
-        bool flipped = false;
-        for (std::size_t i = 0; i + 1 < sides.size(); ++i) {
-            if (sides[i].first != sides[i + 1].first) {
-                continue;
-            }
-            std::size_t const t = sides[i].second / 3;
-            std::uint32_t const k = sides[i].second % 3;
-            std::size_t const u = sides[i + 1].second / 3;
-            std::uint32_t const j = sides[i + 1].second % 3;
-            ++i;
-            if (t == u || touched[t] != 0 || touched[u] != 0) {
-                continue;
-            }
-            auto& tri = s.triangles[t];
-            auto& other = s.triangles[u];
-            std::uint32_t const a = tri[k];
-            std::uint32_t const b = tri[(k + 1) % 3];
-            // t = (a, b, c), u = (b, a, d)
-            if (other[j] != b || other[(j + 1) % 3] != a) {
-                continue;
-            }
-            std::uint32_t const c = tri[(k + 2) % 3];
-            std::uint32_t const d = other[(j + 2) % 3];
-            if (c == d || !(orient(c, a, d) > 0) || !(orient(d, b, c) > 0) || !better(a, b, c, d)) {
-                continue;
-            }
-            tri = {c, a, d};
-            other = {d, b, c};
-            touched[t] = 1;
-            touched[u] = 1;
-            flipped = true;
-        }
-        if (!flipped) {
-            break;
-        }
-    }
+    linkSides(s);
+    pendAllEdges(s);
+    flipPending(s, better, 8 * s.triangles.size() + 16);
 }
 
-// Splits the triangles' inner edges (never the boundary) until they follow the surface within the tolerance.
-void refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
+// Seeds the triangles with the points of a grid as fine as the chord rule asks of the surface (gridLines), inside the
+// face and clear of its boundary, the triangles made Delaunay in the grid's scale, so that refinement finds little
+// to split and the triangles stay near as few as the rule allows.
+void seedGrid(Layout& layout, SurfaceTolerance const& tolerance)
+{
+    FaceScratch& s = layout.s_;
+    if (layout.surface_.kind == Surface::Kind::bspline) {
+        // Lines laid evenly by its control net follow neither its turn nor its parameters' speed: more triangles,
+        // not fewer, than refinement alone makes.
+        return;
+    }
+    Uv low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    Uv high{-low[0], -low[1]};
+    for (Uv const& uv : s.uv) {
+        for (std::size_t k = 0; k < 2; ++k) {
+            low[k] = std::min(low[k], uv[k]);
+            high[k] = std::max(high[k], uv[k]);
+        }
+    }
+    if (!(high[0] > low[0] && high[1] > low[1])) {
+        return;
+    }
+    // Strips per direction, and grid points in all, bounded as refinement bounds its triangles.
+    constexpr std::size_t most = 512;
+    gridLines(layout.surface_, tolerance, 0, low, high, most, s.gridU);
+    gridLines(layout.surface_, tolerance, 1, low, high, most, s.gridV);
+    if (s.gridU.size() * s.gridV.size() > tolerance.maxTriangles / 4) {
+        return;
+    }
+    double const uScale = static_cast<double>(s.gridU.size() - 1) / (high[0] - low[0]);
+    double const vScale = static_cast<double>(s.gridV.size() - 1) / (high[1] - low[1]);
+    gridPointsInside(s.uv, s.boundaryEdges, s.gridU, s.gridV, uScale, vScale, s.gridPoints);
+    s.seeds.clear();
+    for (auto const& [i, j] : s.gridPoints) {
+        Uv const uv{s.gridU[i], s.gridV[j]};
+        Vector3 n{};
+        Vector3 const p = layout.surface_.at(uv, &n);
+        s.seeds.push_back(layout.addOnSurface(uv, p, n));
+    }
+    linkSides(s);
+    pendAllEdges(s);
+    flipPending(s, [&](std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+        return inCircle(s, a, b, c, d, uScale, vScale);
+    }, 16 * s.triangles.size() + 16);
+    (void)insertPoints(s, s.seeds, uScale, vScale);
+}
+
+// Splits the triangles' inner edges (never the boundary) until they follow the surface within the tolerance, for 16
+// rounds at most; false when it stopped at the tolerance's most triangles first.
+bool refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
 {
     FaceScratch& s = layout.s_;
     std::vector<std::uint64_t>& boundary = s.boundaryEdges;
@@ -534,15 +515,19 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
     // crest) are cut as well.
     double const fine = std::tan(tolerance.fineAngle / 4) / 2;
     double const coarse = std::tan(tolerance.coarseAngle / 4) / 2;
+    // The normals' turn compared by its cosine (the normals are unit, or zero at a pole: a turn of a right angle).
+    double const cosCoarse = std::cos(tolerance.coarseAngle);
+    double const cosFine = std::cos(tolerance.fineAngle);
     auto const needsSplit = [&](std::uint32_t a, std::uint32_t b) {
         double const bulge = knownDeviation(layout, edges, a, b);
         double const length = lengthOf(minus(s.xyz[a], s.xyz[b]));
-        double const angle = turn(s.normal[a], s.normal[b]);
-        return angle > tolerance.coarseAngle || bulge > coarse * length ||
-               (bulge > tolerance.deviation && (angle > tolerance.fineAngle || bulge > fine * length));
+        double const c = dot(s.normal[a], s.normal[b]);
+        return c < cosCoarse || bulge > coarse * length ||
+               (bulge > tolerance.deviation && (c < cosFine || bulge > fine * length));
     };
+    flip(layout, needsSplit);
     // Kept over the rounds: an edge found good stays so, and one split is gone from the triangles.
-    for (int round = 0; round < 16 && s.triangles.size() < maxTriangles; ++round) {
+    for (int round = 0; round < 16 && s.triangles.size() < tolerance.maxTriangles; ++round) {
         bool changed = false;
         auto const midpointOf = [&](std::uint32_t a, std::uint32_t b) {
             std::uint64_t const key = edgeKey(a, b);
@@ -562,10 +547,15 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
                 marked = midpointOf(t[k], t[(k + 1) % 3]) != keep || marked;
             }
             // A triangle that faces away from the surface (its corners far apart along a curved parametrisation)
-            // is split along its longest inner edge, whatever the bulges say.
-            Vector3 const facing = cross(minus(s.xyz[t[1]], s.xyz[t[0]]), minus(s.xyz[t[2]], s.xyz[t[0]]));
+            // is split along its longest inner edge, whatever the bulges say; not a sliver whose corners lie on a
+            // line or at one point (at a pole), which faces nowhere in particular, and which a split on the line
+            // would only repeat.
+            Vector3 const ab = minus(s.xyz[t[1]], s.xyz[t[0]]);
+            Vector3 const ac = minus(s.xyz[t[2]], s.xyz[t[0]]);
+            Vector3 const facing = cross(ab, ac);
             Vector3 const n = s.normal[t[0]];
-            if (marked || !(lengthOf(n) > 0) || dot(facing, n) > 0) {
+            if (marked || !(lengthOf(n) > 0) || dot(facing, n) > 0 ||
+                lengthOf(facing) <= 1e-6 * (dot(ab, ab) + dot(ac, ac))) {
                 continue;
             }
             int longest = -1;
@@ -621,10 +611,11 @@ void refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
         }
         s.triangles.swap(s.next);
         if (!changed) {
-            break;
+            return true;
         }
-        flip(layout, edges, tolerance.deviation / 4);
+        flip(layout, needsSplit);
     }
+    return s.triangles.size() < tolerance.maxTriangles;
 }
 
 } // namespace
@@ -762,13 +753,16 @@ bool tessellateFace(Surface const& surface, bool sameSense, FaceBoundary const& 
     }
     bridgeHoles(s.uv, rings, outer, s.polygon);
     triangulatePolygon(s.uv, s.polygon, s.triangles, s.ring);
+    seedGrid(layout, tolerance);
     s.edges.clear();
-    flip(layout, s.edges, tolerance.deviation / 4);
-    refine(layout, tolerance, s.edges);
+    s.coarser = !refine(layout, tolerance, s.edges);
     // Into the mesh: new points added, triangles whose corners are two mesh points at once (at a pole) dropped.
-    for (std::size_t v = 0; v < s.uv.size(); ++v) {
-        if (s.meshIndex[v] == newPoint) {
-            s.meshIndex[v] = mesh.addPoint(s.xyz[v]);
+    // (Only those of triangles: a grid point that found no triangle is none of the mesh's.)
+    for (auto const& t : s.triangles) {
+        for (std::uint32_t const v : t) {
+            if (s.meshIndex[v] == newPoint) {
+                s.meshIndex[v] = mesh.addPoint(s.xyz[v]);
+            }
         }
     }
     mesh.normals.resize(mesh.indices.size(), Vector3{0, 0, 0});

@@ -19,6 +19,9 @@ struct SurfaceTolerance {
     double deviation = 0.005;  ///< greatest distance of a chord from the surface
     double fineAngle = 0.1;    ///< turn below which no edge is split (2π / most segments per circle)
     double coarseAngle = 0.79; ///< turn above which every edge is split (2π / fewest segments per circle)
+    /// Triangles past which refinement of one face stops, coarser than the rule (a last round may make up to four
+    /// times as many): a degenerate surface would only spend time and memory.
+    std::size_t maxTriangles = std::size_t{1} << 18;
 };
 
 /// The loops of one face on its surface: point indices into the mesh being built, each loop closed implicitly
@@ -30,9 +33,9 @@ struct FaceBoundary {
 };
 
 /// What one face knows of each edge of its triangles, by edge key (the two ends' indices): the edge's deviation from
-/// the surface (NaN until measured), where the surface's point and normal at the middle of the edge's parameters are
-/// kept (in `measured`: a split puts its new point there) and the point that splits it. An open-addressing table whose slots are kept from
-/// face to face, so that a shell allocates once and a small face clears only what it used.
+/// the surface (NaN until measured), where the surface's point at the middle of the edge's parameters is kept (in
+/// `measured`: a split puts its new point there) and the point that splits it. An open-addressing table whose slots
+/// are kept from face to face, so that a shell allocates once and a small face clears only what it used.
 class EdgeTable {
 public:
     /// No point chosen for the edge yet; `keep` below is "looked at, not split".
@@ -43,8 +46,8 @@ public:
         std::uint32_t midpoint;
         std::uint32_t measured;
     };
-    /// The surface's point and normal at the middle of each measured edge, by Slot::measured.
-    std::vector<std::array<Vector3, 2>> middles;
+    /// The surface's point at the middle of each measured edge's parameters, by Slot::measured.
+    std::vector<Vector3> middles;
     /// Forgets every edge.
     void clear();
     /// The slot of `key`, made (deviation NaN, midpoint unvisited) when absent. The reference holds until the next
@@ -75,7 +78,14 @@ struct FaceScratch {
     std::vector<std::pair<std::uint64_t, std::uint32_t>> sides;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> sidesSorted;
     std::vector<std::uint32_t> sideBuckets;
-    std::vector<std::uint8_t> touched;
+    std::vector<std::uint32_t> across;
+    std::vector<std::uint32_t> pending;
+    std::vector<double> gridU;
+    std::vector<double> gridV;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> gridPoints;
+    std::vector<std::uint32_t> seeds;
+    /// Set by tessellateFace: refinement stopped before the face met the tolerance.
+    bool coarser = false;
     EdgeTable edges;
 };
 

@@ -92,31 +92,51 @@ Vector3 rotateAbout(Vector3 const& w, Vector3 const& v, double angle)
     return add(add(scaled(w, c), scaled(cross(v, w), sn)), scaled(v, dot(v, w) * (1 - c)));
 }
 
-Uv splineParameters(BSplineSurface const& s, Vector3 const& p, Uv const* hint)
+// The unit normal du × dv, zero where it is undefined (|du × dv| below 1e-9 (|du|² + |dv|²)).
+Vector3 splineNormal(Vector3 const& du, Vector3 const& dv)
+{
+    Vector3 const n = cross(du, dv);
+    double const size = dot(du, du) + dot(dv, dv);
+    return dot(n, n) > 1e-18 * size * size ? normalised(n) : Vector3{0, 0, 0};
+}
+
+// True when the knot vector starts and ends with degree + 1 equal knots, so that the net's corners are the surface's.
+bool clamped(std::vector<double> const& knots, int degree)
+{
+    auto const p = static_cast<std::size_t>(degree);
+    return knots[0] == knots[p] && knots[knots.size() - 1] == knots[knots.size() - 1 - p];
+}
+
+Uv splineParameters(BSplineSurface const& s, Vector3 const& p, Uv const* hint, Vector3* normal, double* distance)
 {
     double const u0 = s.uStart();
     double const u1 = s.uEnd();
     double const v0 = s.vStart();
     double const v1 = s.vEnd();
     Uv uv{};
-    // Loops mostly start at a corner of the patch: those are tried before a search.
-    bool corner = false;
     if (hint == nullptr) {
-        double const size = std::sqrt(dot(minus(s.points.front(), s.points.back()), minus(s.points.front(), s.points.back())));
-        for (Uv const& c : {Uv{u0, v0}, Uv{u1, v0}, Uv{u1, v1}, Uv{u0, v1}}) {
-            Vector3 const e = minus(s.at(c[0], c[1]), p);
-            if (!corner && std::sqrt(dot(e, e)) <= 1e-9 * size) {
-                uv = c;
-                corner = true;
+        // Loops mostly start at a corner of the patch: those are tried before a search (the net's own corners when
+        // the knots are clamped).
+        bool const atNet = clamped(s.uKnots, s.uDegree) && clamped(s.vKnots, s.vDegree);
+        std::array<std::size_t, 4> const net{0, (s.uCount - 1) * s.vCount, s.uCount * s.vCount - 1, s.vCount - 1};
+        std::array<Uv, 4> const corners{Uv{u0, v0}, Uv{u1, v0}, Uv{u1, v1}, Uv{u0, v1}};
+        for (std::size_t k = 0; k < 4; ++k) {
+            Vector3 const e = minus(atNet ? s.points[net[k]] : s.at(corners[k][0], corners[k][1]), p);
+            if (std::sqrt(dot(e, e)) <= 1e-9 * s.size) {
+                if (normal != nullptr || distance != nullptr) {
+                    Vector3 du{};
+                    Vector3 dv{};
+                    Vector3 const q = s.at(corners[k][0], corners[k][1], &du, &dv);
+                    if (normal != nullptr) {
+                        *normal = splineNormal(du, dv);
+                    }
+                    if (distance != nullptr) {
+                        *distance = std::sqrt(dot(minus(q, p), minus(q, p)));
+                    }
+                }
+                return corners[k];
             }
         }
-    }
-    if (corner) {
-        return uv;
-    }
-    if (hint != nullptr) {
-        uv = *hint;
-    } else {
         // The nearest of a coarse grid over the domain starts the search.
         std::size_t const nu = std::min<std::size_t>(2 * s.uCount, 64);
         std::size_t const nv = std::min<std::size_t>(2 * s.vCount, 64);
@@ -132,12 +152,20 @@ Uv splineParameters(BSplineSurface const& s, Vector3 const& p, Uv const* hint)
                 }
             }
         }
+    } else {
+        uv = {std::clamp((*hint)[0], u0, u1), std::clamp((*hint)[1], v0, v1)};
     }
-    // Gauss-Newton on |S(u, v) - p|², kept inside the domain.
+    // Gauss-Newton on |S(u, v) - p|², kept inside the domain, until the point is reached (within rounding of the
+    // net's size) or the step stops moving.
+    double const reached = 1e-10 * s.size;
+    Vector3 du{};
+    Vector3 dv{};
+    Vector3 e{};
     for (int iteration = 0; iteration < 40; ++iteration) {
-        Vector3 du{};
-        Vector3 dv{};
-        Vector3 const e = minus(p, s.at(uv[0], uv[1], &du, &dv));
+        e = minus(p, s.at(uv[0], uv[1], &du, &dv));
+        if (dot(e, e) <= reached * reached) {
+            break;
+        }
         double const a = dot(du, du);
         double const b = dot(du, dv);
         double const c = dot(dv, dv);
@@ -153,10 +181,17 @@ Uv splineParameters(BSplineSurface const& s, Vector3 const& p, Uv const* hint)
         double const stepV = det > 0 ? (da * rv - b * ru) / det : 0.0;
         Uv const next{std::clamp(uv[0] + stepU, u0, u1), std::clamp(uv[1] + stepV, v0, v1)};
         bool const settled = std::abs(next[0] - uv[0]) <= 1e-12 * (u1 - u0) && std::abs(next[1] - uv[1]) <= 1e-12 * (v1 - v0);
-        uv = next;
         if (settled) {
             break;
         }
+        uv = next;
+    }
+    // du, dv and e are those at uv: the search stops before a step it does not take.
+    if (normal != nullptr) {
+        *normal = splineNormal(du, dv);
+    }
+    if (distance != nullptr) {
+        *distance = std::sqrt(dot(e, e));
     }
     return uv;
 }
@@ -258,7 +293,7 @@ Vector3 Surface::at(Uv const& uv, Vector3* normal) const
     return p;
 }
 
-Uv Surface::parameters(Vector3 const& p, Uv const* hint) const
+Uv Surface::parameters(Vector3 const& p, Uv const* hint, Vector3* normal, double* distance) const
 {
     Vector3 const d = minus(p, originOf(frame));
     double const lx = dot(d, axis(frame, 0));
@@ -290,7 +325,7 @@ Uv Surface::parameters(Vector3 const& p, Uv const* hint) const
         return {u, nearestOnPolyline(*this, back)};
     }
     case Kind::bspline:
-        return splineParameters(spline, p, hint);
+        return splineParameters(spline, p, hint, normal, distance);
     }
     return {0, 0};
 }
@@ -457,6 +492,15 @@ std::optional<Surface> readSpline(GeometryReader& reader, Entity const& entity)
         }
         return true;
     };
+    Vector3 low = s.points.front();
+    Vector3 high = low;
+    for (Vector3 const& p : s.points) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], p[k]);
+            high[k] = std::max(high[k], p[k]);
+        }
+    }
+    s.size = std::max(std::sqrt(dot(minus(high, low), minus(high, low))), std::numeric_limits<double>::min());
     out.mayCollapse = collapsed(0, 1, s.vCount) || collapsed((s.uCount - 1) * s.vCount, 1, s.vCount) ||
                       collapsed(0, s.vCount, s.uCount) || collapsed(s.vCount - 1, s.vCount, s.uCount);
     return out;

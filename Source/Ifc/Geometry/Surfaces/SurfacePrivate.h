@@ -44,8 +44,12 @@ struct Surface {
 
     /// The point at (u, v), and into `normal` (when given) the unit normal Su × Sv (zero where it is undefined).
     [[nodiscard]] Vector3 at(Uv const& uv, Vector3* normal = nullptr) const;
-    /// The parameters of the point of the surface nearest to `p` (found from `hint` for B-splines, when given).
-    [[nodiscard]] Uv parameters(Vector3 const& p, Uv const* hint) const;
+    /// The parameters of the point of the surface nearest to `p` (found from `hint` for B-splines, when given). For
+    /// B-splines also, when given, the unit normal there into `normal` (zero where it is undefined) and the distance
+    /// from `p` to the surface's point there into `distance`, as the search's last step found them; the other kinds
+    /// leave both as they are.
+    [[nodiscard]] Uv parameters(Vector3 const& p, Uv const* hint, Vector3* normal = nullptr,
+                                double* distance = nullptr) const;
     /// True when the surface is a plane.
     [[nodiscard]] bool planar() const { return kind == Kind::plane; }
 };
