@@ -616,3 +616,130 @@ TEST(AdvancedBrep, ACylindricalSurfaceRoundItsSeamClosesWithPlanarCaps)
 
 } // namespace
 } // namespace zet::ifc::test
+namespace zet::ifc::test {
+namespace {
+
+// A cylinder of `radius` from height 0 to h as one rational B-spline surface closed round: the exact circle of nine
+// control points (degree 2) from angle `start`, straight up; round along u, or along v when `roundInV`.
+Net closedCylinder(double radius, double h, double start, bool roundInV)
+{
+    Net n;
+    std::vector<std::vector<Vector3>> rows;
+    std::vector<std::vector<double>> weights;
+    for (int k = 0; k <= 8; ++k) {
+        double const a = start + k * pi / 4;
+        double const rho = k % 2 == 0 ? radius : radius * std::numbers::sqrt2;
+        double const x = std::round(rho * std::cos(a) * 1e6) / 1e6;
+        double const y = std::round(rho * std::sin(a) * 1e6) / 1e6;
+        double const w = k % 2 == 0 ? 1.0 : halfRoot2;
+        rows.push_back({{x, y, 0}, {x, y, h}});
+        weights.push_back({w, w});
+    }
+    std::vector<double> const roundKnots{0, 0.25, 0.5, 0.75, 1};
+    std::vector<int> const roundMultiplicities{3, 2, 2, 2, 3};
+    if (!roundInV) {
+        n.uDegree = 2;
+        n.vDegree = 1;
+        n.points = rows;
+        n.weights = weights;
+        n.uKnots = roundKnots;
+        n.uMultiplicities = roundMultiplicities;
+        n.vKnots = {0, 1};
+        n.vMultiplicities = {2, 2};
+        return n;
+    }
+    n.uDegree = 1;
+    n.vDegree = 2;
+    n.points.assign(2, {});
+    n.weights.assign(2, {});
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            n.points[i].push_back(rows[k][i]);
+            n.weights[i].push_back(weights[k][i]);
+        }
+    }
+    n.uKnots = {0, 1};
+    n.uMultiplicities = {2, 2};
+    n.vKnots = roundKnots;
+    n.vMultiplicities = roundMultiplicities;
+    return n;
+}
+
+TEST(AdvancedBrep, ABSplineSurfaceClosedRoundItsSeamClosesWithPlanarCaps)
+{
+    // The side of a cylinder on one B-spline surface whose net closes (the file's UClosed and VClosed say .F.: only
+    // the net is believed), bounded by a loop through a seam line used both ways or by the two circles alone; the
+    // net closing round u or round v, its seam where the circles start or a third of a turn on (the face then
+    // crosses the surface's seam inside its loops).
+    double const r = 500;
+    double const h = 1000;
+    for (bool const seam : {true, false}) {
+        for (bool const roundInV : {false, true}) {
+            for (double const start : {0.0, 2 * pi / 3}) {
+                SCOPED_TRACE(std::string(seam ? "with a seam" : "two circles") + (roundInV ? ", round in v" : "") +
+                             ", net from " + number(start));
+                AdvancedWriter w;
+                Vector3 const a{r, 0, 0};
+                Vector3 const b{r, 0, h};
+                auto const circle = [&](double z) {
+                    return AdvancedWriter::ref(
+                        w.add("IFCCIRCLE(" + AdvancedWriter::ref(w.placement({0, 0, z})) + "," + number(r) + ")"));
+                };
+                bool f = true;
+                int const bottom = w.edge(a, a, {0, 0, 0}, circle(0), f);
+                int const top = w.edge(b, b, {0, 0, h}, circle(h), f);
+                std::vector<int> bounds;
+                if (seam) {
+                    int const line =
+                        w.add("IFCLINE(" + AdvancedWriter::ref(w.point(a)) + "," +
+                              AdvancedWriter::ref(w.add(
+                                  "IFCVECTOR(" + AdvancedWriter::ref(w.add("IFCDIRECTION((0.,0.,1.))")) + ",1.)")) +
+                              ")");
+                    int const up = w.edge(a, b, {1, 1, 1}, AdvancedWriter::ref(line), f);
+                    bounds.push_back(w.loop({w.oriented(bottom, true), w.oriented(up, true), w.oriented(top, false),
+                                             w.oriented(up, false)}));
+                } else {
+                    bounds.push_back(w.loop({w.oriented(bottom, true)}));
+                    bounds.push_back(w.loop({w.oriented(top, false)}, false));
+                }
+                // Round in u and up in v, Su × Sv points out; the other way round, in.
+                int const side = w.face(bounds, w.spline(closedCylinder(r, h, start, roundInV)), !roundInV);
+                int const lower = w.face({w.loop({w.oriented(bottom, false)})},
+                                         w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, 0})) + ")"), false);
+                int const upper = w.face({w.loop({w.oriented(top, true)})},
+                                         w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, h})) + ")"), true);
+                std::string const shell = AdvancedWriter::ref(
+                    w.add("IFCCLOSEDSHELL((" + AdvancedWriter::refs({side, lower, upper}) + "))"));
+                Drawn const d = draw(w.text("IFCADVANCEDBREP(" + shell + ")"));
+                for (Diagnostic const& diagnostic : d.model.diagnostics) {
+                    ADD_FAILURE() << diagnostic.toString();
+                }
+                EXPECT_TRUE(test::edgesPairUp(d.mesh));
+                // The side's polygon is the circles' own: a prism on the chord rule's polygon at the least.
+                auto const sides =
+                    static_cast<double>(math::CurveDiscretization(1.0, 8, 64).numberOfCircleSegments(r));
+                double const volume = pi * r * r * h;
+                EXPECT_LE(geometry::signedVolume(d.mesh), volume * (1 + 1e-9));
+                EXPECT_GE(geometry::signedVolume(d.mesh), volume * inscribedShare(sides) * (1 - 1e-9));
+                double const surface = 2 * pi * r * h + 2 * pi * r * r;
+                EXPECT_LE(area(d.mesh), surface * (1 + 1e-9));
+                EXPECT_GE(area(d.mesh), surface * inscribedShare(sides) * (1 - 1e-9));
+                for (Vector3 const& p : d.mesh.points) {
+                    ASSERT_NEAR(std::hypot(p[0], p[1]), r, 1e-6 * r);
+                }
+                // The side's normals are the surface's, outward; the caps flat.
+                for (FaceSetGeometry const& g : d.model.geometries) {
+                    for (std::size_t i = 0; i < g.normals.size(); ++i) {
+                        Vector3 const& p = g.coordinates[i];
+                        Vector3 const& n = g.normals[i];
+                        ASSERT_NEAR(n[2], 0.0, 1e-9);
+                        ASSERT_NEAR((n[0] * p[0] + n[1] * p[1]) / std::hypot(p[0], p[1]), 1.0, 1e-6);
+                    }
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace zet::ifc::test
