@@ -665,6 +665,104 @@ Net closedCylinder(double radius, double h, double start, bool roundInV)
     return n;
 }
 
+// A quarter of a torus (core radius `big`, tube radius `small`) as one rational B-spline surface: u round the tube
+// (nine control points), v a quarter of the way round the core from +x to +y (three).
+Net torusQuarter(double big, double small)
+{
+    Net n;
+    std::array<std::array<double, 3>, 3> const bend{{{1, 0, 1.0}, {1, 1, halfRoot2}, {0, 1, 1.0}}};
+    for (int k = 0; k <= 8; ++k) {
+        double const a = k * pi / 4;
+        double const radius = k % 2 == 0 ? small : small * std::numbers::sqrt2;
+        double const rho = std::round((big + radius * std::cos(a)) * 1e6) / 1e6;
+        double const z = std::round(radius * std::sin(a) * 1e6) / 1e6;
+        double const w = k % 2 == 0 ? 1.0 : halfRoot2;
+        std::vector<Vector3> row;
+        std::vector<double> weights;
+        for (auto const& c : bend) {
+            row.push_back({rho * c[0], rho * c[1], z});
+            weights.push_back(w * c[2]);
+        }
+        n.points.push_back(row);
+        n.weights.push_back(weights);
+    }
+    n.uKnots = {0, 0.25, 0.5, 0.75, 1};
+    n.uMultiplicities = {3, 2, 2, 2, 3};
+    n.vKnots = {0, 1};
+    n.vMultiplicities = {3, 3};
+    return n;
+}
+
+TEST(AdvancedBrep, ABandRoundAClosedSurfaceIsCutAlongItsCurvedSeam)
+{
+    // A quarter of a torus tube bounded by its two end circles, capped: the seam between them is a quarter circle,
+    // which the face's cut follows as the chord rule asks (a straight cut would lose a slice of the tube).
+    double const big = 1000;
+    double const small = 300;
+    AdvancedWriter w;
+    auto const circle = [&](Vector3 const& centre, Vector3 const& axis, Vector3 const& ref) {
+        return AdvancedWriter::ref(
+            w.add("IFCCIRCLE(" + AdvancedWriter::ref(w.placement(centre, axis, ref)) + "," + number(small) + ")"));
+    };
+    Vector3 const a{big + small, 0, 0};
+    Vector3 const b{0, big + small, 0};
+    bool f = true;
+    int const start = w.edge(a, a, {big, 0, 0}, circle({big, 0, 0}, {0, -1, 0}, {1, 0, 0}), f);
+    int const end = w.edge(b, b, {0, big, 0}, circle({0, big, 0}, {1, 0, 0}, {0, 1, 0}), f);
+    int const side = w.face({w.loop({w.oriented(start, true)}), w.loop({w.oriented(end, false)}, false)},
+                            w.spline(torusQuarter(big, small)), false);
+    int const cap0 = w.face({w.loop({w.oriented(start, false)})},
+                            w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({big, 0, 0}, {0, -1, 0})) + ")"),
+                            true);
+    int const cap1 = w.face({w.loop({w.oriented(end, true)})},
+                            w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, big, 0}, {-1, 0, 0}, {0, 1, 0})) +
+                                  ")"),
+                            true);
+    std::string const shell =
+        AdvancedWriter::ref(w.add("IFCCLOSEDSHELL((" + AdvancedWriter::refs({side, cap0, cap1}) + "))"));
+    Drawn const d = draw(w.text("IFCADVANCEDBREP(" + shell + ")"));
+    for (Diagnostic const& diagnostic : d.model.diagnostics) {
+        ADD_FAILURE() << diagnostic.toString();
+    }
+    EXPECT_TRUE(test::edgesPairUp(d.mesh));
+    math::CurveDiscretization const rule(1.0, 8, 64);
+    double const loss = 1 - inscribedShare(static_cast<double>(rule.numberOfCircleSegments(small))) *
+                                inscribedShare(static_cast<double>(rule.numberOfCircleSegments(big + small)));
+    double const volume = pi * small * small * (pi * big / 2);
+    EXPECT_NEAR(geometry::signedVolume(d.mesh) / volume, 1.0, loss);
+    auto const offTorus = [&](Vector3 const& p) { return std::abs(std::hypot(std::hypot(p[0], p[1]) - big, p[2]) - small); };
+    for (Vector3 const& p : d.mesh.points) {
+        ASSERT_LE(offTorus(p), 1e-6 * big);
+    }
+    // The seam (the tube's outer equator, where both circles start): its edges within the rule for its radius (at
+    // least 64 pieces a turn, or 1 mm off), where a straight cut would stand 381 mm off.
+    auto const onSeam = [&](Vector3 const& p) {
+        return std::abs(p[2]) < 1e-6 * big && std::abs(std::hypot(p[0], p[1]) - (big + small)) < 1e-6 * big;
+    };
+    double const allowed = std::max(1.0, (big + small) * (1 - std::cos(pi / 64)));
+    std::size_t seamEdges = 0;
+    for (std::size_t face = 0; face < d.mesh.faceCount(); ++face) {
+        std::span<std::uint32_t const> const loop = d.mesh.loop(face, 0);
+        for (std::size_t k = 0; k < loop.size(); ++k) {
+            Vector3 const& p = d.mesh.points[loop[k]];
+            Vector3 const& q = d.mesh.points[loop[(k + 1) % loop.size()]];
+            if (onSeam(p) && onSeam(q)) {
+                ++seamEdges;
+                ASSERT_LE(offTorus({(p[0] + q[0]) / 2, (p[1] + q[1]) / 2, (p[2] + q[2]) / 2}), allowed * (1 + 1e-6));
+            }
+        }
+    }
+    EXPECT_GE(seamEdges, 2 * 64 / 4);
+    for (FaceSetGeometry const& g : d.model.geometries) {
+        for (std::size_t i = 0; i < g.normals.size(); ++i) {
+            Vector3 const& p = g.coordinates[i];
+            double const rho = std::hypot(p[0], p[1]);
+            Vector3 const out{p[0] - big * p[0] / rho, p[1] - big * p[1] / rho, p[2]};
+            ASSERT_GT(out[0] * g.normals[i][0] + out[1] * g.normals[i][1] + out[2] * g.normals[i][2], 0.99 * small);
+        }
+    }
+}
+
 TEST(AdvancedBrep, ABSplineSurfaceClosedRoundItsSeamClosesWithPlanarCaps)
 {
     // The side of a cylinder on one B-spline surface whose net closes (the file's UClosed and VClosed say .F.: only
