@@ -841,3 +841,85 @@ TEST(AdvancedBrep, ABSplineSurfaceClosedRoundItsSeamClosesWithPlanarCaps)
 
 } // namespace
 } // namespace zet::ifc::test
+namespace zet::ifc::test {
+namespace {
+
+TEST(AdvancedBrep, ABSplineSurfaceWrappedRoundWithUnclampedKnotsIsClosedToo)
+{
+    // A tube on a uniform cubic B-spline surface whose net wraps round (its first three rows repeated at the end,
+    // knots not clamped: its first and last rows differ, its ends still meet), between its two end curves, capped.
+    double const r = 500;
+    double const h = 800;
+    AdvancedWriter w;
+    std::vector<Vector3> ring;
+    for (int k = 0; k < 11; ++k) {
+        double const a = (k % 8) * pi / 4;
+        ring.push_back({std::round(r * std::cos(a) * 1e6) / 1e6, std::round(r * std::sin(a) * 1e6) / 1e6, 0});
+    }
+    Net n;
+    n.uDegree = 3;
+    n.vDegree = 1;
+    for (Vector3 const& p : ring) {
+        n.points.push_back({p, {p[0], p[1], h}});
+        n.weights.push_back({1.0, 1.0});
+    }
+    for (int k = 0; k < 15; ++k) {
+        n.uKnots.push_back(k);
+        n.uMultiplicities.push_back(1);
+    }
+    n.vKnots = {0, 1};
+    n.vMultiplicities = {2, 2};
+    auto const end = [&](double z, Vector3& start) {
+        std::vector<int> ids;
+        for (Vector3 const& p : ring) {
+            ids.push_back(w.point({p[0], p[1], z}));
+        }
+        start = {(ring[0][0] + 4 * ring[1][0] + ring[2][0]) / 6, (ring[0][1] + 4 * ring[1][1] + ring[2][1]) / 6, z};
+        return AdvancedWriter::ref(w.add("IFCBSPLINECURVEWITHKNOTS(3,(" + AdvancedWriter::refs(ids) +
+                                         "),.UNSPECIFIED.,.T.,.F.,(1,1,1,1,1,1,1,1,1,1,1,1,1,1,1),"
+                                         "(0.,1.,2.,3.,4.,5.,6.,7.,8.,9.,10.,11.,12.,13.,14.),.UNSPECIFIED.)"));
+    };
+    Vector3 a{};
+    Vector3 b{};
+    std::string const lowCurve = end(0, a);
+    std::string const highCurve = end(h, b);
+    bool f = true;
+    int const bottom = w.edge(a, a, {0, 0, 0}, lowCurve, f);
+    int const top = w.edge(b, b, {0, 0, h}, highCurve, f);
+    int const side = w.face({w.loop({w.oriented(bottom, true)}), w.loop({w.oriented(top, false)}, false)}, w.spline(n),
+                            true);
+    int const lower = w.face({w.loop({w.oriented(bottom, false)})},
+                             w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, 0})) + ")"), false);
+    int const upper = w.face({w.loop({w.oriented(top, true)})},
+                             w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, h})) + ")"), true);
+    Drawn const d = draw(w.text("IFCADVANCEDBREP(" +
+                                AdvancedWriter::ref(w.add("IFCCLOSEDSHELL((" +
+                                                          AdvancedWriter::refs({side, lower, upper}) + "))")) +
+                                ")"));
+    for (Diagnostic const& diagnostic : d.model.diagnostics) {
+        ADD_FAILURE() << diagnostic.toString();
+    }
+    EXPECT_TRUE(test::edgesPairUp(d.mesh));
+    // The side is ruled straight up: the solid is at most the prism on the end curve's polygon (its points at
+    // height 0, round the axis in order), at least what the chord rule lets the side's triangles cut off it.
+    std::vector<std::pair<double, Vector3>> base;
+    for (Vector3 const& p : d.mesh.points) {
+        if (p[2] == 0) {
+            base.emplace_back(std::atan2(p[1], p[0]), p);
+        }
+    }
+    std::sort(base.begin(), base.end(), [](auto const& x, auto const& y) { return x.first < y.first; });
+    double polygon = 0;
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        Vector3 const& p = base[i].second;
+        Vector3 const& q = base[(i + 1) % base.size()].second;
+        polygon += (p[0] * q[1] - q[0] * p[1]) / 2;
+    }
+    ASSERT_GT(base.size(), 8u);
+    auto const sides = static_cast<double>(math::CurveDiscretization(1.0, 8, 64).numberOfCircleSegments(r));
+    EXPECT_LE(geometry::signedVolume(d.mesh), polygon * h * (1 + 1e-9));
+    EXPECT_GE(geometry::signedVolume(d.mesh), polygon * h * inscribedShare(sides));
+}
+
+} // namespace
+} // namespace zet::ifc::test
