@@ -1,11 +1,17 @@
 # The WebAssembly build (presets wasm and wasm-threads, Debian's emscripten): the libraries as static archives, the
-# GLU tessellator compiled from Debian's source of GLU, and CGAL's corefinement on Boost.Multiprecision's exact
-# numbers instead of GMP and MPFR (scripts/wasm-deps.sh fetches the GLU source into the build folder; docs/wasm.md
-# says why this choice and what it costs).
+# GLU tessellator compiled from Debian's source of GLU, and CGAL's corefinement on GMP and MPFR built from Debian's
+# sources (scripts/wasm-deps.sh puts both into the build folder; docs/wasm.md says why this choice and what it costs).
 
 option(ZETDRAW_WASM_THREADS "WebAssembly: threads through emscripten's pthreads (the page needs SharedArrayBuffer)" OFF)
 set(ZETDRAW_GLU_SOURCE_DIR "${PROJECT_SOURCE_DIR}/build/wasm-deps/libglu" CACHE PATH
     "WebAssembly: Debian's source of GLU (apt-get source libglu), unpacked; scripts/wasm-deps.sh puts it here")
+if(ZETDRAW_WASM_THREADS)
+    set(_numbers_variant threads)
+else()
+    set(_numbers_variant one-thread)
+endif()
+set(ZETDRAW_WASM_NUMBERS_DIR "${PROJECT_SOURCE_DIR}/build/wasm-deps/numbers/${_numbers_variant}" CACHE PATH
+    "WebAssembly: GMP and MPFR built with emconfigure (include/, lib/); scripts/wasm-deps.sh puts them here")
 
 set(ZETDRAW_LIBRARY_TYPE STATIC)
 set(ZETDRAW_NO_INTERPOSITION)
@@ -61,9 +67,19 @@ endforeach()
 set(ZETDRAW_STB_INCLUDE_DIR ${_headers}/stb)
 add_library(ZetWasmCgal INTERFACE)
 target_include_directories(ZetWasmCgal SYSTEM INTERFACE $<BUILD_INTERFACE:${_headers}>)
-# Exact numbers from Boost.Multiprecision. WebAssembly computes in round-to-nearest only and cannot switch the rounding
-# mode that CGAL's interval filters rely on: CGAL then widens each bound by one unit instead, which keeps the
+# Exact numbers from GMP's rationals (mpq_class, as the native build has them), with MPFR for their conversion to
+# intervals. Boost.Multiprecision, CGAL's other choice with Debian's Boost 1.74, gives quotients of integers that are
+# never reduced: a point made from points made before grows by every construction, and one CSG sample took 20 s.
+foreach(_library gmpxx mpfr gmp)
+    if(NOT EXISTS ${ZETDRAW_WASM_NUMBERS_DIR}/lib/lib${_library}.a)
+        message(FATAL_ERROR "The WebAssembly build links GMP and MPFR built from Debian's sources, not found in "
+                            "${ZETDRAW_WASM_NUMBERS_DIR}. Build them with: bash scripts/wasm-deps.sh")
+    endif()
+    target_link_libraries(ZetWasmCgal INTERFACE ${ZETDRAW_WASM_NUMBERS_DIR}/lib/lib${_library}.a)
+endforeach()
+target_include_directories(ZetWasmCgal SYSTEM INTERFACE $<BUILD_INTERFACE:${ZETDRAW_WASM_NUMBERS_DIR}/include>)
+# WebAssembly computes in round-to-nearest only and cannot switch the rounding mode that CGAL's interval filters rely
+# on: CGAL then rounds each bound outward itself (Source/Ifc/Geometry/Boolean/IntervalRounding.h), which keeps the
 # predicates exact.
-target_compile_definitions(ZetWasmCgal INTERFACE CGAL_DISABLE_GMP=1 CGAL_ALWAYS_ROUND_TO_NEAREST=1 BOOST_ALL_NO_LIB)
-target_compile_options(ZetWasmCgal INTERFACE "SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/wasm/BoostLimbs.h")
+target_compile_definitions(ZetWasmCgal INTERFACE CGAL_USE_GMPXX=1 CGAL_ALWAYS_ROUND_TO_NEAREST=1 BOOST_ALL_NO_LIB)
 add_library(CGAL::CGAL ALIAS ZetWasmCgal)

@@ -11,8 +11,8 @@
 # only when the step fails.
 #
 # With --web first (scripts/demo.sh --web [model.ifc] [--port N]) it builds the viewer page on the WebAssembly
-# build (preset wasm) and serves it on 127.0.0.1 (port 8000 unless told), cross-origin isolated, printing the
-# address; a model given is opened by the page at once.
+# builds (presets wasm and wasm-threads) and serves it on 127.0.0.1 (port 8000 unless told), cross-origin isolated,
+# printing the address; a model given is opened by the page at once.
 set -euo pipefail
 caller="$PWD"
 cd "$(dirname "$0")/.."
@@ -51,10 +51,13 @@ if [[ "$web" -eq 1 ]]; then
             *) model="$1"; shift ;;
         esac
     done
-    quietly "fetching Debian's source of GLU (build/wasm-deps)" bash scripts/wasm-deps.sh
-    quietly "building the libraries for WebAssembly and the viewer page (build/wasm/viewer)" \
-        bash -c 'cmake --preset wasm && cmake --build --preset wasm --target zetdraw-web'
-    site="$PWD/build/wasm/viewer"
+    quietly "GLU, GMP and MPFR from Debian's sources, built for WebAssembly once (build/wasm-deps)" \
+        bash scripts/wasm-deps.sh
+    # The threaded preset's page holds both builds: one thread by default, ?threads=N on this isolated page.
+    quietly "building the libraries for WebAssembly and the viewer page (build/wasm-threads/viewer)" \
+        bash -c 'cmake --preset wasm && cmake --build --preset wasm --target zetdraw-wasm &&
+                 cmake --preset wasm-threads && cmake --build --preset wasm-threads --target zetdraw-web'
+    site="$PWD/build/wasm-threads/viewer"
     query=""
     rm -rf "$site/models"
     if [[ -n "$model" ]]; then

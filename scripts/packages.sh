@@ -20,8 +20,9 @@ ZETDRAW_PYTHON_PACKAGES=(python3-dev python3-pybind11 python3-numpy python3-dist
 # What scripts/bench-viewer.sh needs on top: /usr/bin/time for peak memory, Python for the generator.
 ZETDRAW_BENCH_PACKAGES=(time python3)
 # What the WebAssembly build (presets wasm and wasm-threads, scripts/wasm-deps.sh) needs on top: emscripten, dpkg-dev
-# to unpack Debian's source of GLU, and CGAL's and Boost's headers for the booleans.
-ZETDRAW_WASM_PACKAGES=(emscripten dpkg-dev libcgal-dev libboost-dev libstb-dev)
+# to unpack Debian's sources of GLU, GMP and MPFR, make to build the last two, and CGAL's and Boost's headers for the
+# booleans.
+ZETDRAW_WASM_PACKAGES=(emscripten dpkg-dev make libcgal-dev libboost-dev libstb-dev)
 # What the viewer page (web/: its build with npm, its tests and scripts/demo.sh --web) needs on top: Chromium for the
 # tests in a real browser, Node.js with npm (three.js, esbuild and puppeteer-core come from npm as
 # web/package-lock.json pins them), Python for the small server.

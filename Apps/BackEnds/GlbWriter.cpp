@@ -73,7 +73,7 @@ public:
         text_ += "\":";
         first_ = true;
     }
-    void string(std::string const& value)
+    void string(std::string_view value)
     {
         separate();
         // Printable ASCII without quotes or backslashes stands as it is, as the encoder below would write it.
@@ -85,7 +85,7 @@ public:
             return;
         }
         // Names come from files: bytes that are not UTF-8 become U+FFFD rather than invalid JSON.
-        text_ += nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        text_ += nlohmann::json(std::string(value)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     void number(double value)
     {
@@ -117,7 +117,7 @@ public:
         } else if constexpr (std::is_floating_point_v<Value>) {
             number(value);
         } else {
-            string(std::string(value));
+            string(std::string_view(value));
         }
     }
     std::string& text() { return text_; }
@@ -1298,6 +1298,30 @@ void writeProduct(Json& json, scene::Product const& product)
     json.endObject();
 }
 
+// Each of a product's texts sits in a heap block of its own, far from the others': written one after another,
+// thousands of them wait on a cache miss each. Asked for ahead, the misses overlap instead: the product itself
+// (where its texts are) twice as far ahead as the texts.
+constexpr std::size_t textsAhead = 16;
+
+void prefetchProduct(scene::Product const* product)
+{
+    if (product != nullptr) {
+        auto const* const bytes = reinterpret_cast<char const*>(product);
+        for (std::size_t at = 0; at < sizeof(scene::Product); at += 64) {
+            __builtin_prefetch(bytes + at);
+        }
+    }
+}
+
+void prefetchTexts(scene::Product const* product)
+{
+    if (product != nullptr) {
+        for (std::string const* text : {&product->globalId, &product->ifcClass, &product->name, &product->objectType}) {
+            __builtin_prefetch(text->data());
+        }
+    }
+}
+
 // A group's extras: its product's identity, or what it was given.
 void writeGroupExtras(Json& json, GlbGroup const& group)
 {
@@ -1413,7 +1437,14 @@ void writeFeatureTable(Json& json, Batch const& batch, GlbIdentity const& identi
         json.beginObject();
         json.key("products");
         json.beginArray();
-        for (GroupId const g : batch.products) {
+        for (std::size_t i = 0; i < batch.products.size(); ++i) {
+            if (i + 2 * textsAhead < batch.products.size()) {
+                prefetchProduct(identity.groups[batch.products[i + 2 * textsAhead]].product);
+            }
+            if (i + textsAhead < batch.products.size()) {
+                prefetchTexts(identity.groups[batch.products[i + textsAhead]].product);
+            }
+            GroupId const g = batch.products[i];
             if (scene::Product const* const product = identity.groups[g].product) {
                 writeProduct(json, *product);
             } else {
@@ -1622,6 +1653,16 @@ void writeJson(Json& json, Scene const& scene, Layout const& layout, GlbIdentity
     children(tree.top);
     json.endObject();
     for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
+        if (n + 2 * textsAhead < layout.nodes.size()) {
+            if (GroupId const ahead = tree.extrasOf[n + 2 * textsAhead]; ahead != noGroup) {
+                prefetchProduct(identity.groups[ahead].product);
+            }
+        }
+        if (n + textsAhead < layout.nodes.size()) {
+            if (GroupId const ahead = tree.extrasOf[n + textsAhead]; ahead != noGroup) {
+                prefetchTexts(identity.groups[ahead].product);
+            }
+        }
         GltfNode const& node = layout.nodes[n];
         if (node.absorbed) {
             continue;

@@ -30,22 +30,60 @@ json valueOf(scene::PropertyValue const& value)
         value);
 }
 
-json valuesOf(scene::Property const& property)
+json listOf(std::vector<scene::PropertyValue> const& values)
 {
-    if (property.kind == scene::Property::Kind::single || property.kind == scene::Property::Kind::quantity) {
-        return property.values.empty() ? json(nullptr) : valueOf(property.values.front());
-    }
     json list = json::array();
-    for (scene::PropertyValue const& value : property.values) {
+    for (scene::PropertyValue const& value : values) {
         list.push_back(valueOf(value));
     }
     return list;
+}
+
+json valueAt(std::vector<scene::PropertyValue> const& values, std::size_t i)
+{
+    return i < values.size() ? valueOf(values[i]) : json(nullptr);
 }
 
 // `key`, or with " #id" appended when `object` holds it already.
 std::string uniqueKey(json const& object, std::string key, std::uint64_t id)
 {
     return object.contains(key) ? key + " #" + std::to_string(id) : key;
+}
+
+// A property's value as JSON: a single value or quantity as it is, a list or enumeration as a list, the others
+// as objects of their parts.
+json valuesOf(scene::Property const& property)
+{
+    using Kind = scene::Property::Kind;
+    switch (property.kind) {
+    case Kind::single:
+    case Kind::quantity:
+        return valueAt(property.values, 0);
+    case Kind::enumerated:
+    case Kind::list:
+        return listOf(property.values);
+    case Kind::bounded: {
+        json bounds{{"lower", valueAt(property.values, 0)}, {"upper", valueAt(property.values, 1)}};
+        if (property.values.size() > 2) {
+            bounds["setPoint"] = valueOf(property.values[2]);
+        }
+        return bounds;
+    }
+    case Kind::table:
+        return json{{"defining", listOf(property.values)}, {"defined", listOf(property.definedValues)}};
+    case Kind::reference:
+        return json{{"class", property.valueType},
+                    {"expressId", property.referenceId},
+                    {"name", valueAt(property.values, 0)}};
+    case Kind::complex: {
+        json parts = json::object();
+        for (std::size_t i = 0; i < property.parts.size(); ++i) {
+            parts[uniqueKey(parts, property.parts[i].name, i + 1)] = valuesOf(property.parts[i]);
+        }
+        return parts;
+    }
+    }
+    return nullptr;
 }
 
 std::string dump(json const& value)

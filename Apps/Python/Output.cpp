@@ -3,6 +3,7 @@
 #include "Bindings.h"
 
 #include "ExitStatus.h"
+#include "SceneHandOver.h"
 #include "Viewer.h"
 #include "ViewerOptions.h"
 
@@ -70,7 +71,7 @@ void bindOutput(py::module_& m)
            unsigned threads) {
             std::string error;
             py::gil_scoped_release released;
-            if (!viewer::writeSceneGlb(*s, path, flatten, threads, error) && error.empty()) {
+            if (!demo::writeSceneGlb(*s, path, flatten, threads, error) && error.empty()) {
                 error = "cannot write " + path.string();
             }
             return error;

@@ -202,7 +202,8 @@ void bindIdentity(py::module_& m)
             return "<zetdraw.Product #" + std::to_string(p.expressId) + " " + p.ifcClass + " '" + p.globalId + "'>";
         });
 
-    py::class_<Georeference>(m, "Georeference", "Where the model stands on a map (IfcMapConversion).")
+    py::class_<Georeference>(m, "Georeference",
+                             "Where the model stands on a map (IfcMapConversion, or IFC2X3's ePset_MapConversion).")
         .def_readonly("map_conversion_id", &Georeference::mapConversionId)
         .def_readonly("eastings", &Georeference::eastings)
         .def_readonly("northings", &Georeference::northings)
@@ -217,7 +218,8 @@ void bindIdentity(py::module_& m)
         .def_readonly("vertical_datum", &Georeference::verticalDatum)
         .def_readonly("map_projection", &Georeference::mapProjection)
         .def_readonly("map_zone", &Georeference::mapZone)
-        .def_readonly("map_unit", &Georeference::mapUnit);
+        .def_readonly("map_unit", &Georeference::mapUnit)
+        .def_readonly("from_property_sets", &Georeference::fromPropertySets);
 
     py::class_<ifc::Diagnostic>(m, "Diagnostic", "Something in the file that could not be used as it stands.")
         .def_readonly("entity_id", &ifc::Diagnostic::entityId)
@@ -229,13 +231,17 @@ void bindIdentity(py::module_& m)
     py::class_<Property>(m, "Property")
         .def_property_readonly("kind",
                                [](Property const& p) {
-                                   static constexpr std::array<char const*, 4> names{"single", "enumerated", "list",
-                                                                                     "quantity"};
+                                   static constexpr std::array<char const*, 8> names{
+                                       "single", "enumerated", "list",      "quantity",
+                                       "bounded", "table",     "reference", "complex"};
                                    return names[static_cast<std::size_t>(p.kind)];
                                })
         .def_readonly("name", &Property::name)
         .def_readonly("value_type", &Property::valueType)
         .def_readonly("values", &Property::values)
+        .def_readonly("defined_values", &Property::definedValues)
+        .def_readonly("reference_id", &Property::referenceId)
+        .def_readonly("parts", &Property::parts)
         .def_property_readonly("value", [](Property const& p) -> py::object {
             return p.values.size() == 1 ? py::cast(p.values.front()) : py::cast(p.values);
         });
@@ -244,7 +250,8 @@ void bindIdentity(py::module_& m)
         .def_readonly("global_id", &PropertySet::globalId)
         .def_readonly("name", &PropertySet::name)
         .def_readonly("quantities", &PropertySet::quantities)
-        .def_readonly("properties", &PropertySet::properties);
+        .def_readonly("properties", &PropertySet::properties)
+        .def_readonly("type_set_id", &PropertySet::typeSetId);
 }
 
 void bindAppearance(py::module_& m)

@@ -6,6 +6,7 @@
 #include "OffscreenRenderer.h"
 #include "ProgressLine.h"
 #include "PropertiesWriter.h"
+#include "SceneHandOver.h"
 #include "SceneTypes.h"
 
 #include <Scene/IfcMapping.h>
@@ -64,22 +65,6 @@ std::string stageTimes(scene::StageTimes const& times)
         }
     }
     return text.empty() ? "nothing ran" : text + " ms";
-}
-
-// "IFCWALL #12", the type cut as messages cut it.
-std::string identity(scene::Product const& product)
-{
-    return ifc::shortenedText(product.ifcClass) + " #" + std::to_string(product.expressId);
-}
-
-// "IFCWALL #12 'name'", the name cut when long.
-std::string label(scene::Product const& product)
-{
-    std::string text = identity(product);
-    if (!product.name.empty()) {
-        text += " '" + ifc::shortenedText(product.name, scene::shownNameBytes) + "'";
-    }
-    return text;
 }
 
 // What packing left out of a face set, if anything.
@@ -275,9 +260,6 @@ void printHeader(std::ostream& out, ViewerOptions const& options, Scene const& s
     }
 }
 
-// A mesh drawn this often under one node goes into the .glb as one node with EXT_mesh_gpu_instancing: below it a
-// node per instance costs little, above it the nodes' JSON and matrices outgrow the mesh (and viewers slow down).
-constexpr std::uint32_t gpuInstancesFrom = 16;
 // A mesh this large gets a simplified version with --lod: smaller ones draw fast enough as they are.
 constexpr std::uint64_t lodFrom = 1024;
 
@@ -292,7 +274,7 @@ struct Outputs {
     bool writesGlb = false;
 
     Outputs(ViewerOptions const& options, unsigned threads)
-        : glb(demo::GlbOptions{options.flatten, threads, options.gpuInstancing ? gpuInstancesFrom : 0U,
+        : glb(demo::GlbOptions{options.flatten, threads, options.gpuInstancing ? demo::gpuInstancesFrom : 0U,
                                options.compress, options.lod ? lodFrom : 0U}), renderer(renderSettings(options, threads))
     {
         if (options.writeGlb) {
@@ -324,177 +306,11 @@ struct Outputs {
     }
 };
 
-// The scene's extras: where the model stands (origin shift, unit, georeference).
-demo::GlbExtras sceneExtras(Scene const& scene)
-{
-    demo::GlbExtras extras{{"originShift", std::vector<double>{scene.originShift.x, scene.originShift.y,
-                                                               scene.originShift.z}},
-                           {"lengthUnitInMetres", scene.lengthUnitInMetres},
-                           {"schema", scene.schema}};
-    if (scene.georeference) {
-        scene::Georeference const& g = *scene.georeference;
-        extras.push_back({"georeference",
-                          demo::GlbExtras{{"eastings", g.eastings},
-                                          {"northings", g.northings},
-                                          {"orthogonalHeight", g.orthogonalHeight},
-                                          {"xAxisAbscissa", g.xAxisAbscissa},
-                                          {"xAxisOrdinate", g.xAxisOrdinate},
-                                          {"scale", g.scale},
-                                          {"crsName", g.crsName},
-                                          {"geodeticDatum", g.geodeticDatum},
-                                          {"verticalDatum", g.verticalDatum},
-                                          {"mapProjection", g.mapProjection},
-                                          {"mapZone", g.mapZone},
-                                          {"mapUnit", g.mapUnit}}});
-    }
-    return extras;
-}
-
-// The groups of the .glb: one for each product with something drawn and for each object above one (the spatial
-// structure, aggregates), and for the project, numbered in product order; answers each product's (noGroup: none).
-std::vector<demo::GroupId> groupNumbers(Scene const& scene)
-{
-    std::size_t const count = scene.products.size();
-    std::vector<bool> needed(count, false);
-    for (scene::Instance const& instance : scene.instances) {
-        needed[instance.product] = needed[instance.product] || instance.status == scene::InstanceStatus::drawn;
-    }
-    for (std::size_t p = 0; p < count; ++p) {
-        if (!scene.products[p].parent && scene.products[p].ifcClass == "IFCPROJECT") {
-            needed[p] = true;
-        }
-        if (!needed[p]) {
-            continue;
-        }
-        std::size_t steps = 0; // the scene's chains end; bounded all the same
-        for (auto up = scene.products[p].parent; up && !needed[*up] && steps++ < count;
-             up = scene.products[*up].parent) {
-            needed[*up] = true;
-        }
-    }
-    std::vector<demo::GroupId> groupOf(count, demo::noGroup);
-    demo::GroupId next = 0;
-    for (std::size_t p = 0; p < count; ++p) {
-        groupOf[p] = needed[p] ? next++ : demo::noGroup;
-    }
-    return groupOf;
-}
-
-// The groups of the products in `groupOf`, each hung under its parent's, with the product's identity as extras; a
-// product drawn by one item and holding no others becomes that item's node (its name is the item's), the others are
-// named by class and number when their items carry the name already, else with the name. And the scene's extras.
-demo::GlbIdentity linkedGroups(Scene const& scene, std::vector<demo::GroupId> const& groupOf)
-{
-    std::size_t const count = scene.products.size();
-    std::vector<std::uint32_t> drawnItems(count, 0);
-    std::vector<bool> holdsGroups(count, false);
-    for (scene::Instance const& instance : scene.instances) {
-        drawnItems[instance.product] += instance.status == scene::InstanceStatus::drawn ? 1 : 0;
-    }
-    demo::GlbIdentity glb;
-    for (std::size_t p = 0; p < count; ++p) {
-        if (groupOf[p] == demo::noGroup) {
-            continue;
-        }
-        glb.groups.emplace_back().product = &scene.products[p];
-        if (auto const parent = scene.products[p].parent) {
-            glb.groups.back().parent = groupOf[*parent];
-            holdsGroups[*parent] = true;
-        }
-    }
-    for (std::size_t p = 0; p < count; ++p) {
-        if (groupOf[p] == demo::noGroup) {
-            continue;
-        }
-        demo::GlbGroup& group = glb.groups[groupOf[p]];
-        scene::Product const& product = scene.products[p];
-        group.onInstance = drawnItems[p] == 1 && !holdsGroups[p];
-        if (!group.onInstance) {
-            group.name = product.instanceCount > 0 ? identity(product) : label(product);
-        }
-    }
-    glb.sceneExtras = sceneExtras(scene);
-    return glb;
-}
-
-// What the back ends were handed for each mesh, for the printout.
-struct Handed {
-    std::vector<scene::StageTimes> meshTimes; // the scene's, with the time of handing it over
-    double placeMs = 0;                       // placing and handing the instances over
-};
-
-// Hands the scene to the back ends: meshes, materials, instances (named, in their groups). Each back end numbers
-// meshes and appearances in the order it gets them, and gets the same calls: alike in all.
-Handed handToBackEnds(Scene const& scene, Outputs& outputs, unsigned threads)
-{
-    Handed handed;
-    handed.meshTimes.resize(scene.meshes.size());
-    constexpr demo::MeshId notDrawn = std::numeric_limits<demo::MeshId>::max();
-    std::vector<demo::MeshId> meshIds(scene.meshes.size(), notDrawn);
-    for (std::size_t i = 0; i < scene.meshes.size(); ++i) {
-        scene::MeshInfo const& info = scene.meshes[i];
-        auto const start = Clock::now();
-        if (info.mesh) {
-            for (demo::DemoBackEnd* const backEnd : outputs.backEnds) {
-                meshIds[i] = backEnd->addMesh(info.mesh, info.source);
-            }
-        }
-        handed.meshTimes[i] = info.times;
-        handed.meshTimes[i].add(scene::MeshStage::draw, millisecondsSince(start));
-    }
-    std::vector<demo::AppearanceId> appearanceIds(scene.materials.size(), 0);
-    for (std::size_t m = 0; m < scene.materials.size(); ++m) {
-        for (demo::DemoBackEnd* const backEnd : outputs.backEnds) {
-            appearanceIds[m] = backEnd->addAppearance(scene.materials[m]);
-        }
-    }
-
-    auto const start = Clock::now();
-    // The identity goes into the .glb only.
-    bool const identified = outputs.writesGlb;
-    std::vector<demo::GroupId> const groupOf =
-        identified ? groupNumbers(scene) : std::vector<demo::GroupId>(scene.products.size(), demo::noGroup);
-    // Handed over a slice at a time, so that the back ends' copy is the only one of a million instances.
-    constexpr std::size_t slice = std::size_t{1} << 16;
-    std::vector<demo::Instance> instances;
-    for (demo::DemoBackEnd* const backEnd : outputs.backEnds) {
-        backEnd->reserveInstances(scene.instances.size());
-    }
-    for (std::size_t first = 0; first < scene.instances.size(); first += slice) {
-        instances.assign(std::min(slice, scene.instances.size() - first), demo::Instance{});
-        demo::parallelFor(instances.size(), threads, [&](std::size_t k, unsigned) {
-            scene::Instance const& from = scene.instances[first + k];
-            demo::Instance& to = instances[k];
-            if (from.status == scene::InstanceStatus::nothingToDraw) {
-                to.mesh = notDrawn; // drawn by no back end
-                return;
-            }
-            scene::Product const& product = scene.products[from.product];
-            auto const i = static_cast<std::uint32_t>(first + k - product.firstInstance);
-            to.mesh = meshIds[from.mesh];
-            to.appearance = appearanceIds[from.material];
-            to.world = from.world;
-            to.group = groupOf[from.product];
-            // The name goes into the output once, with the first item; the others are told by type and number (a
-            // back end keeps a text that follows itself once).
-            to.name = product.instanceCount == 1 || i == 0 ? label(product) : identity(product);
-            to.item = product.instanceCount == 1 ? 0 : i + 1;
-        });
-        for (demo::DemoBackEnd* const backEnd : outputs.backEnds) {
-            backEnd->drawInstances(std::span<demo::Instance const>(instances));
-        }
-    }
-    if (identified) {
-        outputs.glb.setIdentity(linkedGroups(scene, groupOf));
-    }
-    handed.placeMs = scene.times.place + millisecondsSince(start);
-    return handed;
-}
-
 // With `list`, one line per element with geometry (what it shows, its triangles, the stages of its face sets) and
 // its notes; then the totals. Without it only the totals: a model of millions of elements would print hundreds of
 // megabytes, and the texts cost more than the counting.
-void printElements(std::ostream& out, Scene const& scene, Handed const& handed, unsigned threads, bool list)
+void printElements(std::ostream& out, Scene const& scene, demo::HandedOver const& handed, unsigned threads,
+                   bool list)
 {
     std::vector<bool> printed(scene.meshes.size(), false); // its stages and notes go with the first element
     scene::StageTimes allTimes;
@@ -560,7 +376,7 @@ void printElements(std::ostream& out, Scene const& scene, Handed const& handed, 
         char index[16];
         std::snprintf(index, sizeof index, "%5zu  ", number);
         bool const ran = std::find(times.ran.begin(), times.ran.end(), true) != times.ran.end();
-        out << index << label(product) << ": " << what << ", " << plural(triangles, "triangle", "triangles") << ", "
+        out << index << demo::productLabel(product) << ": " << what << ", " << plural(triangles, "triangle", "triangles") << ", "
             << plural(vertices, "vertex", "vertices") << "  ["
             << (repeated ? (ran ? "instance, " + stageTimes(times) : std::string("instance")) : stageTimes(times))
             << "]\n";
@@ -701,7 +517,8 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     stage.makingOutput = true;
     unsigned const threads = options.threads == 0 ? demo::defaultThreadCount() : options.threads;
     Outputs outputs(options, threads);
-    Handed const handed = handToBackEnds(scene, outputs, threads);
+    demo::HandedOver const handed =
+        demo::handOver(scene, outputs.backEnds, outputs.writesGlb ? &outputs.glb : nullptr, threads);
     printElements(out, scene, handed, threads, !options.quiet);
     if (scene.counts.triangles == 0) {
         // Items there were, but every face dropped out: as for a file without drawable items, nothing is written.
@@ -725,18 +542,6 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
 }
 
 } // namespace
-
-bool writeSceneGlb(Scene const& scene, std::filesystem::path const& path, bool flatten, unsigned threads,
-                   std::string& error)
-{
-    ViewerOptions options;
-    options.writePng = false;
-    options.flatten = flatten;
-    threads = threads == 0 ? demo::defaultThreadCount() : threads;
-    Outputs outputs(options, threads);
-    handToBackEnds(scene, outputs, threads);
-    return outputs.glb.write(path, error);
-}
 
 int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err)
 {

@@ -30,11 +30,4 @@ using scene::largestUnshiftedOffset;
 /// status.
 int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err);
 
-/// Writes `scene` into the .glb at `path` as runViewer writes it (the same nodes, names, identity and extras; every
-/// instance a mesh of its own with `flatten`, as --flatten), on `threads` threads (0: every core), under a temporary
-/// name renamed when complete. False, with a message in `error` naming the file and the reason, when it fails: then
-/// nothing of it is left behind. For hosts that hold a scene already (the Python module).
-bool writeSceneGlb(scene::Scene const& scene, std::filesystem::path const& path, bool flatten, unsigned threads,
-                   std::string& error);
-
 } // namespace zet::viewer

@@ -59,7 +59,7 @@ std::string viewerUsage()
            "  --lod           also a simplified version (a quarter of the triangles, within 1 % of its size)\n"
            "                  of each mesh of 1024 triangles or more, as MSFT_lod\n"
            "  --properties    also write DIR/FILE.properties.json: each product's property sets and quantities,\n"
-           "                  keyed by GlobalId\n"
+           "                  its own and its type's, keyed by GlobalId\n"
            "  --quiet         no progress lines (otherwise shown for any stage that takes over a second)\n"
            "                  and no line per element: the totals only\n"
            "  --include-types also draw the representation maps of type objects that no element maps,\n"

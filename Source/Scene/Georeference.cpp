@@ -1,5 +1,10 @@
 #include "Scene/SceneReadersPrivate.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <utility>
+
 namespace zet::scene {
 
 namespace {
@@ -31,6 +36,97 @@ std::string unitName(ifc::StepFile const& file, ifc::Entity const& unit)
         return attributeText(file, unit, 2);
     }
     return {};
+}
+
+bool sameLetters(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The property set of this name (in any case: files write ePset_ and EPset_): the first related to an IfcSite by an
+// IfcRelDefinesByProperties, else the first in the file; null when there is none.
+ifc::Entity const* namedSet(ifc::StepFile const& file, std::string_view name)
+{
+    std::optional<std::uint32_t> const setType = file.typeNumber("IFCPROPERTYSET");
+    std::optional<std::uint32_t> const relation = file.typeNumber("IFCRELDEFINESBYPROPERTIES");
+    auto const isNamed = [&](ifc::Entity const* set) {
+        return set != nullptr && !set->complex && set->type == setType && set->parameterCount >= 5 &&
+               sameLetters(attributeText(file, *set, 2), name);
+    };
+    ifc::Entity const* first = nullptr;
+    for (ifc::Entity const& entity : file.entities) {
+        if (first == nullptr && isNamed(&entity)) {
+            first = &entity;
+        }
+        if (entity.complex || entity.type != relation || entity.parameterCount < 6) {
+            continue;
+        }
+        auto const parameters = file.parameters(entity);
+        ifc::Entity const* const set = file.resolve(parameters[5]);
+        if (!isNamed(set)) {
+            continue;
+        }
+        for (ifc::Value const& element : file.elements(file.unwrapped(parameters[4]))) {
+            if (ifc::Entity const* object = file.resolve(element);
+                object != nullptr && !object->complex && file.typeName(*object) == "IFCSITE") {
+                return set;
+            }
+        }
+    }
+    return first;
+}
+
+// The nominal value of each single-value property of a set, by name.
+template <class Visit> void forEachSingleValue(ifc::StepFile const& file, ifc::Entity const& set, Visit&& visit)
+{
+    for (ifc::Value const& element : file.elements(file.unwrapped(file.parameters(set)[4]))) {
+        if (ifc::Entity const* property = file.resolve(element); property != nullptr && !property->complex &&
+                                                                  property->parameterCount >= 3 &&
+                                                                  file.typeName(*property) == "IFCPROPERTYSINGLEVALUE") {
+            visit(attributeText(file, *property, 0), *property);
+        }
+    }
+}
+
+// IFC2X3 has no IfcMapConversion: buildingSMART's convention writes its attributes and the projected CRS's into
+// the property sets ePset_MapConversion and ePset_ProjectedCRS of the site.
+std::optional<Georeference> georeferenceOfPropertySets(ifc::StepFile const& file)
+{
+    ifc::Entity const* const conversion = namedSet(file, "ePset_MapConversion");
+    if (conversion == nullptr) {
+        return std::nullopt;
+    }
+    Georeference g;
+    g.fromPropertySets = true;
+    g.mapConversionId = conversion->id;
+    forEachSingleValue(file, *conversion, [&](std::string const& name, ifc::Entity const& property) {
+        std::optional<double> const value = numberAt(file, property, 2);
+        for (auto const& [key, into] : {std::pair{"Eastings", &g.eastings}, std::pair{"Northings", &g.northings},
+                                        std::pair{"OrthogonalHeight", &g.orthogonalHeight},
+                                        std::pair{"XAxisAbscissa", &g.xAxisAbscissa},
+                                        std::pair{"XAxisOrdinate", &g.xAxisOrdinate}, std::pair{"Scale", &g.scale}}) {
+            if (value && sameLetters(name, key)) {
+                *into = *value;
+            }
+        }
+    });
+    if (ifc::Entity const* const crs = namedSet(file, "ePset_ProjectedCRS")) {
+        g.crsId = crs->id;
+        forEachSingleValue(file, *crs, [&](std::string const& name, ifc::Entity const& property) {
+            for (auto const& [key, into] :
+                 {std::pair{"Name", &g.crsName}, std::pair{"Description", &g.crsDescription},
+                  std::pair{"GeodeticDatum", &g.geodeticDatum}, std::pair{"VerticalDatum", &g.verticalDatum},
+                  std::pair{"MapProjection", &g.mapProjection}, std::pair{"MapZone", &g.mapZone},
+                  std::pair{"MapUnit", &g.mapUnit}}) {
+                if (sameLetters(name, key)) {
+                    *into = attributeText(file, property, 2);
+                }
+            }
+        });
+    }
+    return g;
 }
 
 } // namespace
@@ -68,7 +164,7 @@ std::optional<Georeference> readGeoreference(ifc::StepFile const& file)
         }
         return g;
     }
-    return std::nullopt;
+    return georeferenceOfPropertySets(file);
 }
 
 } // namespace zet::scene

@@ -6,43 +6,72 @@
 
 namespace zet::scene {
 
+// One handler for all the captures alive at a time: installed by the first, the previous one restored by the
+// last. Each report is kept once, with its thread, whichever capture a thread works for: a capture that swapped
+// the handler for its own would take the reports of conversions running beside it, and, ended before them, leave
+// theirs to standard error.
 struct ReportCapture::Reports {
     std::mutex mutex;
+    std::size_t captures = 0;         // alive
+    assert::Assert::Handler previous; // the handler before the first of them
     std::vector<std::pair<std::thread::id, std::string>> made;
 };
 
-ReportCapture::ReportCapture() : reports_(std::make_shared<Reports>())
+namespace {
+
+ReportCapture::Reports& reports()
 {
-    previous_ = assert::Assert::setHandler([reports = reports_](assert::AssertInfo const& info) {
-        std::string text = std::string(info.message) + " (" + std::string(info.function) + ")";
-        std::lock_guard lock(reports->mutex);
-        reports->made.emplace_back(std::this_thread::get_id(), std::move(text));
-    });
+    static ReportCapture::Reports shared;
+    return shared;
+}
+
+} // namespace
+
+ReportCapture::ReportCapture()
+{
+    Reports& all = reports();
+    std::lock_guard lock(all.mutex);
+    if (all.captures++ == 0) {
+        all.previous = assert::Assert::setHandler([](assert::AssertInfo const& info) {
+            std::string text = std::string(info.message) + " (" + std::string(info.function) + ")";
+            Reports& into = reports();
+            std::lock_guard held(into.mutex);
+            into.made.emplace_back(std::this_thread::get_id(), std::move(text));
+        });
+    }
 }
 
 ReportCapture::~ReportCapture()
 {
-    assert::Assert::setHandler(std::move(previous_));
+    Reports& all = reports();
+    std::lock_guard lock(all.mutex);
+    if (--all.captures == 0) {
+        assert::Assert::setHandler(std::move(all.previous));
+        all.previous = {};
+        all.made.clear(); // what no one took goes with the last capture, as it went with each before
+    }
 }
 
 std::vector<std::string> ReportCapture::take()
 {
-    std::lock_guard lock(reports_->mutex);
-    std::vector<std::string> all;
-    all.reserve(reports_->made.size());
-    for (auto& [thread, text] : reports_->made) {
-        all.push_back(std::move(text));
+    Reports& all = reports();
+    std::lock_guard lock(all.mutex);
+    std::vector<std::string> texts;
+    texts.reserve(all.made.size());
+    for (auto& [thread, text] : all.made) {
+        texts.push_back(std::move(text));
     }
-    reports_->made.clear();
-    return all;
+    all.made.clear();
+    return texts;
 }
 
 std::vector<std::string> ReportCapture::takeFromThisThread()
 {
     std::thread::id const self = std::this_thread::get_id();
-    std::lock_guard lock(reports_->mutex);
+    Reports& all = reports();
+    std::lock_guard lock(all.mutex);
     std::vector<std::string> mine;
-    auto& made = reports_->made;
+    auto& made = all.made;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < made.size(); ++i) {
         if (made[i].first == self) {

@@ -364,16 +364,19 @@ private:
             modelBytes += bytesOf(geometry);
         }
         charge(modelBytes);
-        scene.products.reserve(model.products.size() + mostStructureObjects(file));
+        StructureScan structure = scanStructure(file);
+        // Room for the objects of the structure too, so that appending them moves no product.
+        scene.products.reserve(model.products.size() + structure.wholes.size());
         for (ifc::Product& product : model.products) { // only their items are needed further on
             Product& p = scene.products.emplace_back();
             p.expressId = product.entityId;
             p.ifcClass = std::move(product.type);
             p.globalId = std::move(product.globalId);
             p.name = std::move(product.name);
+            p.objectType = std::move(product.objectType);
             p.isType = product.isType;
         }
-        readStructure(file, scene.products);
+        readStructure(file, std::move(structure), scene.products);
         scene.georeference = readGeoreference(file);
         if (options_.properties) {
             scene.propertySets = readProperties(file, scene.products);

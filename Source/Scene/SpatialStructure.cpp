@@ -1,6 +1,7 @@
 #include "Scene/SceneReadersPrivate.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 namespace zet::scene {
 
@@ -18,7 +19,7 @@ std::string attributeText(ifc::StepFile const& file, ifc::Entity const& entity, 
 
 namespace {
 
-constexpr std::uint32_t none = UINT32_MAX;
+constexpr std::uint32_t none = noPosition;
 
 // The ids a parameter lists (or the one it references).
 template <class Visit> void forEachReference(ifc::StepFile const& file, ifc::Value const& value, Visit&& visit)
@@ -37,36 +38,13 @@ template <class Visit> void forEachReference(ifc::StepFile const& file, ifc::Val
 
 } // namespace
 
-std::size_t mostStructureObjects(ifc::StepFile const& file)
-{
-    std::uint32_t const aggregates = file.typeNumber("IFCRELAGGREGATES").value_or(none);
-    std::uint32_t const contains = file.typeNumber("IFCRELCONTAINEDINSPATIALSTRUCTURE").value_or(none);
-    // Distinct wholes: some files relate each element on its own, to a handful of storeys.
-    std::vector<bool> whole(file.entities.size(), false);
-    std::size_t wholes = 0;
-    for (ifc::Entity const& entity : file.entities) {
-        if (entity.complex || (entity.type != aggregates && entity.type != contains) || entity.parameterCount < 6) {
-            continue;
-        }
-        ifc::Value const& value = file.unwrapped(file.parameters(entity)[entity.type == aggregates ? 4 : 5]);
-        std::optional<std::uint32_t> const at =
-            value.kind == ifc::ValueKind::reference ? file.index.find(value.reference()) : std::nullopt;
-        if (at && !whole[*at]) {
-            whole[*at] = true;
-            ++wholes;
-        }
-    }
-    return wholes + 1;
-}
-
-void readStructure(ifc::StepFile const& file, std::vector<Product>& products)
+StructureScan scanStructure(ifc::StepFile const& file)
 {
     // Who hangs under whom, by the position of the part's instance in the file: a decomposition wins over a
-    // containment, the first relation over later ones. Flat tables, one entry per instance: no lookup per product.
+    // containment, the first relation of a kind over later ones. The table, one slot per instance, is made only
+    // when the file relates something: fresh memory costs a page fault per 4 KiB.
+    StructureScan scan;
     std::size_t const instances = file.entities.size();
-    std::vector<std::uint32_t> aggregatedIn(instances, none);
-    std::vector<std::uint32_t> containedIn(instances, none);
-    std::uint32_t project = none;
     auto const typeOf = [&file](char const* name) { return file.typeNumber(name).value_or(none); };
     std::uint32_t const aggregates = typeOf("IFCRELAGGREGATES");
     std::uint32_t const contains = typeOf("IFCRELCONTAINEDINSPATIALSTRUCTURE");
@@ -76,8 +54,9 @@ void readStructure(ifc::StepFile const& file, std::vector<Product>& products)
         if (entity.complex) {
             continue;
         }
-        if (entity.type == projectType && project == none) {
-            project = at;
+        if (entity.type == projectType && scan.project == none) {
+            scan.project = at;
+            scan.wholes.try_emplace(at, none);
         } else if ((entity.type == aggregates || entity.type == contains) && entity.parameterCount >= 6) {
             auto const parameters = file.parameters(entity);
             bool const aggregate = entity.type == aggregates;
@@ -87,30 +66,53 @@ void readStructure(ifc::StepFile const& file, std::vector<Product>& products)
             if (!wholeAt) {
                 continue;
             }
-            auto& table = aggregate ? aggregatedIn : containedIn;
+            if (scan.up.empty()) {
+                scan.up.assign(instances, none);
+                scan.byAggregate.assign(instances, false);
+            }
+            scan.wholes.try_emplace(*wholeAt, none);
             forEachReference(file, parameters[aggregate ? 5 : 4], [&](std::uint64_t part) {
-                if (std::optional<std::uint32_t> const partAt = file.index.find(part); partAt && table[*partAt] == none) {
-                    table[*partAt] = *wholeAt;
+                std::optional<std::uint32_t> const partAt = file.index.find(part);
+                if (!partAt) {
+                    return;
+                }
+                if (aggregate ? !scan.byAggregate[*partAt] : scan.up[*partAt] == none) {
+                    scan.up[*partAt] = *wholeAt;
+                    scan.byAggregate[*partAt] = aggregate;
                 }
             });
         }
     }
+    return scan;
+}
 
-    // Product index by instance position.
-    std::vector<std::uint32_t> productAt(instances, none);
-    std::vector<std::uint32_t> positionOf(products.size(), none);
-    for (std::uint32_t i = 0; i < products.size(); ++i) {
-        if (std::optional<std::uint32_t> const at = file.index.find(products[i].expressId)) {
-            positionOf[i] = *at;
-            if (productAt[*at] == none) {
-                productAt[*at] = i;
-            }
+void readStructure(ifc::StepFile const& file, StructureScan scan, std::vector<Product>& products)
+{
+    // Where each product's instance is, to look its whole up: in a file that relates nothing none is looked up,
+    // and 0 stands for "in the file".
+    std::size_t const read = products.size();
+    std::vector<std::uint32_t> positionOf(read, 0);
+    if (!scan.up.empty()) {
+        for (std::size_t i = 0; i < read; ++i) {
+            positionOf[i] = file.index.find(products[i].expressId).value_or(none);
         }
     }
-    // The product of the instance at `at`, appended with its identity when it is not there yet.
+    // The products that others hang under, by express id: the first of an instance is the one.
+    std::unordered_map<std::uint64_t, std::uint32_t*> wholeById;
+    for (auto& [at, product] : scan.wholes) {
+        wholeById.emplace(file.entities[at].id, &product);
+    }
+    for (std::uint32_t i = 0; i < read; ++i) {
+        if (auto const whole = wholeById.find(products[i].expressId);
+            whole != wholeById.end() && *whole->second == none) {
+            *whole->second = i;
+        }
+    }
+    // The product of the whole (or project) at `at`, appended with its identity when it is not there yet.
     auto const productOf = [&](std::uint32_t at) -> std::uint32_t {
-        if (productAt[at] != none) {
-            return productAt[at];
+        std::uint32_t& known = scan.wholes.at(at);
+        if (known != none) {
+            return known;
         }
         ifc::Entity const& entity = file.entities[at];
         if (entity.complex) {
@@ -121,13 +123,13 @@ void readStructure(ifc::StepFile const& file, std::vector<Product>& products)
         p.ifcClass = std::string(file.typeName(entity));
         p.globalId = attributeText(file, entity, 0);
         p.name = attributeText(file, entity, 2);
-        auto const index = static_cast<std::uint32_t>(products.size());
+        p.objectType = attributeText(file, entity, 4);
+        known = static_cast<std::uint32_t>(products.size());
         products.push_back(std::move(p));
         positionOf.push_back(at);
-        productAt[at] = index;
-        return index;
+        return known;
     };
-    std::uint32_t const projectIndex = project != none ? productOf(project) : none;
+    std::uint32_t const projectIndex = scan.project != none ? productOf(scan.project) : none;
 
     // Products appended while this runs are handled in turn, so that the whole chain above each is there.
     for (std::uint32_t i = 0; i < products.size(); ++i) {
@@ -135,14 +137,9 @@ void readStructure(ifc::StepFile const& file, std::vector<Product>& products)
         if (at == none) {
             continue;
         }
-        if (!products[i].isType) {
-            products[i].objectType = attributeText(file, file.entities[at], 4);
-        }
         std::uint32_t parent = none;
-        if (aggregatedIn[at] != none) {
-            parent = productOf(aggregatedIn[at]);
-        } else if (containedIn[at] != none) {
-            parent = productOf(containedIn[at]);
+        if (!scan.up.empty() && scan.up[at] != none) {
+            parent = productOf(scan.up[at]);
         }
         if (parent == none && i != projectIndex) {
             parent = projectIndex;

@@ -92,8 +92,8 @@ struct SceneOptions {
     /// message naming the stage and the amounts, instead of the system ending the process. 0: no budget (running
     /// out of memory is still answered, as SceneStatus::outOfMemory).
     std::uint64_t memoryBudgetBytes = 0;
-    /// Also read the property sets and quantities of the scene's products (IfcRelDefinesByProperties), into
-    /// Scene::propertySets and Product::propertySets.
+    /// Also read the property sets and quantities of the scene's products (IfcRelDefinesByProperties, and their
+    /// types' through IfcRelDefinesByType), into Scene::propertySets and Product::propertySets.
     bool properties = false;
 };
 
@@ -277,24 +277,47 @@ struct Property {
         single,     ///< IfcPropertySingleValue: one value (NominalValue)
         enumerated, ///< IfcPropertyEnumeratedValue: the values chosen (EnumerationValues)
         list,       ///< IfcPropertyListValue: a list (ListValues)
-        quantity    ///< a quantity of an IfcElementQuantity (IfcQuantityLength, Area, Volume, Count, Weight, Time)
+        quantity,   ///< a quantity of an IfcElementQuantity (IfcQuantityLength, Area, Volume, Count, Weight, Time)
+        /// IfcPropertyBoundedValue: values are the lower bound, the upper bound and, where the file has one (IFC4),
+        /// the set point; an absent bound is std::monostate
+        bounded,
+        /// IfcPropertyTableValue: values are the defining values, `definedValues` the values they define, pair by
+        /// pair
+        table,
+        /// IfcPropertyReferenceValue: `valueType` is the class of what it references ("IFCMATERIAL",
+        /// "IFCPERSON", "IFCCLASSIFICATIONREFERENCE", ...), `referenceId` its instance, values its name or
+        /// identification as a text (none when it has neither)
+        reference,
+        /// IfcComplexProperty: `valueType` is its UsageName, `parts` the properties it holds
+        complex
     };
     Kind kind = Kind::single; ///< see Kind
     std::string name;         ///< Name, decoded
-    /// The value type as the file names it: "IFCLABEL", "IFCBOOLEAN", ...; for a quantity its entity,
-    /// "IFCQUANTITYLENGTH".
+    /// The value type as the file names it: "IFCLABEL", "IFCBOOLEAN", ... (the first typed value's; a table's from
+    /// its defining values); for a quantity its entity, "IFCQUANTITYLENGTH"; see Kind for the others.
     std::string valueType;
-    /// One value for single values and quantities; any number for enumerated and list values.
+    /// One value for single values and quantities; any number for enumerated and list values; see Kind for the
+    /// others.
     std::vector<PropertyValue> values;
+    std::vector<PropertyValue> definedValues; ///< a table's DefinedValues; empty for other kinds
+    std::uint64_t referenceId = 0;            ///< a reference's instance; 0 for other kinds or a reference to none
+    /// A complex property's properties, in file order (nested complex properties 8 deep at most; deeper ones and
+    /// kinds not read are left out); empty for other kinds.
+    std::vector<Property> parts;
 };
 
-/// An IfcPropertySet or IfcElementQuantity, shared by every product it is related to.
+/// An IfcPropertySet or IfcElementQuantity, shared by every product it is related to: by IfcRelDefinesByProperties,
+/// or through the product's type (IfcRelDefinesByType, the type's HasPropertySets). Where a product has a set of
+/// its own by the name of one of its type's, the two are one set: the type's properties with the product's in place
+/// of those of the same name, then the product's others; it carries the product's set's instance, GlobalId and name
+/// (`typeSetId` the type's), shared by the products with the same two sets.
 struct PropertySet {
     std::uint64_t expressId = 0;      ///< its instance
     std::string globalId;             ///< its GlobalId
     std::string name;                 ///< Name, e.g. "Pset_WallCommon"
     bool quantities = false;          ///< an IfcElementQuantity
     std::vector<Property> properties; ///< in file order; kinds not read are left out
+    std::uint64_t typeSetId = 0;      ///< the type's set merged into it; 0 when none is
 };
 
 /// Where the model stands on a map (IfcMapConversion to an IfcProjectedCRS): a point (x, y, z) of the model's
@@ -316,6 +339,10 @@ struct Georeference {
     std::string mapProjection;         ///< MapProjection
     std::string mapZone;               ///< MapZone
     std::string mapUnit;               ///< the name of MapUnit's IfcSIUnit ("METRE"), or of a conversion-based unit
+    /// Read from the property sets ePset_MapConversion and ePset_ProjectedCRS (IFC2X3 has no IfcMapConversion;
+    /// buildingSMART's convention puts its attributes there, on the site): mapConversionId and crsId are then
+    /// those sets, and mapUnit the text the set gives.
+    bool fromPropertySets = false;
 };
 
 /// How many of what.
@@ -351,7 +378,8 @@ struct Scene {
     /// model whose middle lies within largestUnshiftedOffset of the origin. A point of the scene minus this is
     /// where it lies in the file (times 1 / lengthUnitInMetres in the file's unit).
     math::_3d::Vector originShift;
-    std::optional<Georeference> georeference; ///< when the file has an IfcMapConversion
+    /// When the file has an IfcMapConversion (or, failing that, an ePset_MapConversion property set)
+    std::optional<Georeference> georeference;
     std::vector<MeshInfo> meshes;             ///< each face set the items show, once, in order of first use
     std::vector<Material> materials;          ///< each appearance items use, once, in order of first use
     std::vector<std::shared_ptr<Texture const>> textures; ///< each texture shown, decoded once

@@ -77,6 +77,30 @@ TEST(Scene, ProductsHangUnderTheirWholeOrContainerElseTheProject)
                                                "IFCELEMENTASSEMBLY"}));
 }
 
+TEST(Scene, ADecompositionWinsOverAContainmentAndTheFirstOfEachKindOverLaterOnes)
+{
+    // #21 is contained in storey #32 first, then part of #20, then of #22; #20 is contained in #32, then in #38.
+    std::string data(ifc::test::projectInMillimetres);
+    data += "#32=IFCBUILDINGSTOREY('3sStoreyA',$,'Level 1',$,$,#90,$,$,.ELEMENT.,0.);\n"
+            "#38=IFCBUILDINGSTOREY('3sStoreyB',$,'Level 2',$,$,#90,$,$,.ELEMENT.,0.);\n"
+            "#33=IFCRELAGGREGATES('3sRel1',$,$,$,#1,(#32,#38));\n"
+            "#34=IFCRELCONTAINEDINSPATIALSTRUCTURE('3sRel2',$,$,$,(#20,#21),#32);\n"
+            "#35=IFCRELAGGREGATES('3sRel3',$,$,$,#20,(#21));\n"
+            "#36=IFCRELAGGREGATES('3sRel4',$,$,$,#22,(#21));\n"
+            "#37=IFCRELCONTAINEDINSPATIALSTRUCTURE('3sRel5',$,$,$,(#20,#22),#38);\n";
+    data += drawnProduct(20, "IFCWALL", "3sA", "A", "");
+    data += drawnProduct(21, "IFCWALL", "3sB", "B", "");
+    data += drawnProduct(22, "IFCWALL", "3sC", "C", "");
+    Scene const scene = sceneOf(ifc::test::ifcText(data));
+    for (auto const& [id, parent] : {std::pair{20, 32}, std::pair{21, 20}, std::pair{22, 38}, std::pair{38, 1}}) {
+        int const i = productIndex(scene, static_cast<std::uint64_t>(id));
+        ASSERT_GE(i, 0) << id;
+        std::optional<std::uint32_t> const up = scene.products[static_cast<std::size_t>(i)].parent;
+        ASSERT_TRUE(up) << id;
+        EXPECT_EQ(scene.products[*up].expressId, static_cast<std::uint64_t>(parent)) << id;
+    }
+}
+
 TEST(Scene, ALoopOfAggregatesIsCutAndTheChainsEnd)
 {
     // #20 and #21 each the whole of the other; #21 also in the storey that the project aggregates.
@@ -181,6 +205,147 @@ TEST(Scene, PropertySetsAndQuantitiesAreReadOnceAndSharedByTheirProducts)
     EXPECT_EQ(qto.properties[0].values, std::vector<PropertyValue>{5000.0});
     EXPECT_EQ(qto.properties[1].name, "NetSideArea");
     EXPECT_EQ(qto.properties[1].values, std::vector<PropertyValue>{12.5});
+}
+
+TEST(Scene, OccurrencesInheritTheirTypesSetsTheirOwnOverridingPropertyByProperty)
+{
+    // Walls #20 and #21 of type #60, whose sets are #63 (Pset_WallCommon) and #64; #20 has a Pset_WallCommon #67
+    // of its own, which sets FireRating anew and adds IsExternal.
+    std::string data(ifc::test::projectInMillimetres);
+    data += "#61=IFCPROPERTYSINGLEVALUE('FireRating',$,IFCLABEL('F30'),$);\n"
+            "#62=IFCPROPERTYSINGLEVALUE('ThermalTransmittance',$,IFCTHERMALTRANSMITTANCEMEASURE(0.3),$);\n"
+            "#63=IFCPROPERTYSET('3sTypeWallCommon',$,'Pset_WallCommon',$,(#61,#62));\n"
+            "#64=IFCPROPERTYSET('3sTypeMaker',$,'Pset_ManufacturerTypeInformation',$,(#65));\n"
+            "#65=IFCPROPERTYSINGLEVALUE('Manufacturer',$,IFCLABEL('ACME'),$);\n"
+            "#60=IFCWALLTYPE('3sWallType',$,'Type',$,$,(#63,#64),$,$,$,.STANDARD.);\n"
+            "#66=IFCRELDEFINESBYTYPE('3sRelType',$,$,$,(#20,#21),#60);\n"
+            "#67=IFCPROPERTYSET('3sOwnWallCommon',$,'Pset_WallCommon',$,(#68,#69));\n"
+            "#68=IFCPROPERTYSINGLEVALUE('IsExternal',$,IFCBOOLEAN(.T.),$);\n"
+            "#69=IFCPROPERTYSINGLEVALUE('FireRating',$,IFCLABEL('F60'),$);\n"
+            "#70=IFCRELDEFINESBYPROPERTIES('3sRelOwn',$,$,$,(#20),#67);\n";
+    data += drawnProduct(20, "IFCWALL", "3sA", "A", "");
+    data += drawnProduct(21, "IFCWALL", "3sB", "B", "");
+    SceneOptions options;
+    options.properties = true;
+    Scene const scene = sceneOf(ifc::test::ifcText(data), options);
+    auto const setsOf = [&](std::uint64_t id) {
+        std::vector<PropertySet const*> sets;
+        for (std::uint32_t const s : scene.products[static_cast<std::size_t>(productIndex(scene, id))].propertySets) {
+            sets.push_back(&scene.propertySets[s]);
+        }
+        return sets;
+    };
+    auto const texts = [](PropertySet const& set) {
+        std::vector<std::string> out;
+        for (Property const& p : set.properties) {
+            out.push_back(p.name + "=" + (std::holds_alternative<std::string>(p.values.at(0))
+                                              ? std::get<std::string>(p.values[0])
+                                              : std::holds_alternative<bool>(p.values[0]) ? "bool" : "number"));
+        }
+        return out;
+    };
+    std::vector<PropertySet const*> const own = setsOf(20);
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0]->expressId, 67u);
+    EXPECT_EQ(own[0]->typeSetId, 63u);
+    EXPECT_EQ(texts(*own[0]),
+              (std::vector<std::string>{"FireRating=F60", "ThermalTransmittance=number", "IsExternal=bool"}));
+    EXPECT_EQ(own[1]->expressId, 64u);
+    std::vector<PropertySet const*> const inherited = setsOf(21);
+    ASSERT_EQ(inherited.size(), 2u);
+    EXPECT_EQ(inherited[0]->expressId, 63u); // the type's sets themselves, shared with #20's second
+    EXPECT_EQ(texts(*inherited[0]), (std::vector<std::string>{"FireRating=F30", "ThermalTransmittance=number"}));
+    EXPECT_EQ(inherited[1], own[1]);
+}
+
+TEST(Scene, BoundedTableReferenceAndComplexPropertiesAreRead)
+{
+    std::string data(ifc::test::projectInMillimetres);
+    data += "#40=IFCPROPERTYBOUNDEDVALUE('Range',$,IFCREAL(10.),IFCREAL(2.),$,IFCREAL(5.));\n"
+            "#41=IFCPROPERTYBOUNDEDVALUE('Above',$,$,IFCREAL(2.),$);\n" // IFC2X3's five attributes, no upper bound
+            "#42=IFCPROPERTYTABLEVALUE('Curve',$,(IFCREAL(1.),IFCREAL(2.)),(IFCREAL(10.),IFCREAL(20.)),$,$,$,$);\n"
+            "#43=IFCPROPERTYREFERENCEVALUE('Material',$,$,#80);\n"
+            "#44=IFCPROPERTYREFERENCEVALUE('Author',$,$,#81);\n"
+            "#45=IFCCOMPLEXPROPERTY('Frame',$,'Dimensions',(#46,#47,#48));\n"
+            "#46=IFCPROPERTYSINGLEVALUE('Width',$,IFCLENGTHMEASURE(90.),$);\n"
+            "#47=IFCCOMPLEXPROPERTY('Inner',$,'Sub',(#46));\n"
+            "#48=IFCCOMPLEXPROPERTY('Loop',$,'Itself',(#48));\n"
+            "#80=IFCMATERIAL('Concrete',$,$);\n"
+            "#81=IFCPERSON($,'Doe','John',$,$,$,$,$);\n"
+            "#49=IFCPROPERTYSET('3sPset',$,'Pset_Test',$,(#40,#41,#42,#43,#44,#45));\n"
+            "#50=IFCRELDEFINESBYPROPERTIES('3sRel',$,$,$,(#20),#49);\n";
+    data += drawnProduct(20, "IFCWALL", "3sA", "A", "");
+    SceneOptions options;
+    options.properties = true;
+    Scene const scene = sceneOf(ifc::test::ifcText(data), options);
+    ASSERT_EQ(scene.propertySets.size(), 1u);
+    std::vector<Property> const& p = scene.propertySets[0].properties;
+    ASSERT_EQ(p.size(), 6u);
+    using Kind = Property::Kind;
+    EXPECT_EQ(p[0].kind, Kind::bounded);
+    EXPECT_EQ(p[0].values, (std::vector<PropertyValue>{2.0, 10.0, 5.0})); // lower, upper, set point
+    EXPECT_EQ(p[0].valueType, "IFCREAL");
+    EXPECT_EQ(p[1].values, (std::vector<PropertyValue>{2.0, std::monostate{}}));
+    EXPECT_EQ(p[2].kind, Kind::table);
+    EXPECT_EQ(p[2].values, (std::vector<PropertyValue>{1.0, 2.0}));
+    EXPECT_EQ(p[2].definedValues, (std::vector<PropertyValue>{10.0, 20.0}));
+    EXPECT_EQ(p[3].kind, Kind::reference);
+    EXPECT_EQ(p[3].valueType, "IFCMATERIAL");
+    EXPECT_EQ(p[3].referenceId, 80u);
+    EXPECT_EQ(p[3].values, std::vector<PropertyValue>{std::string("Concrete")});
+    EXPECT_EQ(p[4].valueType, "IFCPERSON");
+    EXPECT_EQ(p[4].values, std::vector<PropertyValue>{std::string("Doe")}); // no Identification: the family name
+    EXPECT_EQ(p[5].kind, Kind::complex);
+    EXPECT_EQ(p[5].valueType, "Dimensions");
+    ASSERT_EQ(p[5].parts.size(), 3u);
+    EXPECT_EQ(p[5].parts[0].values, std::vector<PropertyValue>{90.0});
+    ASSERT_EQ(p[5].parts[1].parts.size(), 1u);
+    EXPECT_EQ(p[5].parts[1].parts[0].name, "Width");
+    // A complex property that holds itself ends at the depth limit rather than recursing without end.
+    std::size_t depth = 0;
+    for (Property const* loop = &p[5].parts[2]; !loop->parts.empty(); loop = &loop->parts[0]) {
+        ++depth;
+    }
+    EXPECT_LT(depth, 10u);
+}
+
+TEST(Scene, AnIfc2x3GeoreferenceIsReadFromTheSitesPropertySets)
+{
+    // A set of the same name on no site comes first in the file; the site's is the one.
+    std::string data(ifc::test::projectInMillimetres);
+    data += "#30=IFCSITE('3sSite',$,'Site',$,$,#90,$,$,.ELEMENT.,$,$,$,$,$);\n"
+            "#33=IFCRELAGGREGATES('3sRel1',$,$,$,#1,(#30));\n"
+            "#39=IFCPROPERTYSET('3sOther',$,'ePset_MapConversion',$,(#41));\n"
+            "#40=IFCPROPERTYSET('3sConv',$,'EPset_MapConversion',$,(#42,#43,#44,#45,#46));\n"
+            "#41=IFCPROPERTYSINGLEVALUE('Eastings',$,IFCREAL(1.),$);\n"
+            "#42=IFCPROPERTYSINGLEVALUE('Eastings',$,IFCLENGTHMEASURE(333000.5),$);\n"
+            "#43=IFCPROPERTYSINGLEVALUE('Northings',$,IFCLENGTHMEASURE(5800000.),$);\n"
+            "#44=IFCPROPERTYSINGLEVALUE('OrthogonalHeight',$,IFCLENGTHMEASURE(35.),$);\n"
+            "#45=IFCPROPERTYSINGLEVALUE('XAxisAbscissa',$,IFCREAL(0.6),$);\n"
+            "#46=IFCPROPERTYSINGLEVALUE('XAxisOrdinate',$,IFCREAL(0.8),$);\n"
+            "#47=IFCPROPERTYSET('3sCrs',$,'ePset_ProjectedCRS',$,(#48,#49,#50));\n"
+            "#48=IFCPROPERTYSINGLEVALUE('Name',$,IFCLABEL('EPSG:25833'),$);\n"
+            "#49=IFCPROPERTYSINGLEVALUE('MapZone',$,IFCLABEL('33N'),$);\n"
+            "#50=IFCPROPERTYSINGLEVALUE('MapUnit',$,IFCLABEL('METRE'),$);\n"
+            "#51=IFCRELDEFINESBYPROPERTIES('3sRel2',$,$,$,(#30),#40);\n"
+            "#52=IFCRELDEFINESBYPROPERTIES('3sRel3',$,$,$,(#30),#47);\n";
+    Scene const scene = sceneOf(ifc::test::ifcText(data, "IFC2X3"));
+    ASSERT_TRUE(scene.georeference);
+    Georeference const& g = *scene.georeference;
+    EXPECT_TRUE(g.fromPropertySets);
+    EXPECT_EQ(g.mapConversionId, 40u);
+    EXPECT_DOUBLE_EQ(g.eastings, 333000.5);
+    EXPECT_DOUBLE_EQ(g.northings, 5800000.0);
+    EXPECT_DOUBLE_EQ(g.orthogonalHeight, 35.0);
+    EXPECT_DOUBLE_EQ(g.xAxisAbscissa, 0.6);
+    EXPECT_DOUBLE_EQ(g.xAxisOrdinate, 0.8);
+    EXPECT_DOUBLE_EQ(g.scale, 1.0); // absent: IFC's default
+    EXPECT_EQ(g.crsId, 47u);
+    EXPECT_EQ(g.crsName, "EPSG:25833");
+    EXPECT_EQ(g.mapZone, "33N");
+    EXPECT_EQ(g.mapUnit, "METRE");
+    // The entities win over the property sets where a file has both.
+    EXPECT_FALSE(sceneOf(building()).georeference->fromPropertySets);
 }
 
 TEST(Scene, FromBytesEqualsFromThePathAndAnyThreadCount)

@@ -1,9 +1,10 @@
 // Times, in headless Chromium on one thread, each file's bytes to all its meshes by our WebAssembly build and by
 // web-ifc's npm package (installed on demand into build/web-bench, run only as a black box), and prints the native
-// figure (zetscene-listing of the ci build, one thread, process start included) beside them. Not a test.
+// figure (zetscene-listing of the ci build, one thread, process start included) beside them, and the WebAssembly
+// memory after the file (which never shrinks: the peak) beside the native peak resident memory. Not a test.
 //   node web/bench/bench.mjs [FILE.ifc ...] [--rounds N] [--large WALLS]
 // Without files: the shared samples and a generated model of WALLS walls (default 20000). Best of N rounds (3).
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, readdirSync, rmSync, symlinkSync } from 'node:fs';
 import { dirname, join, resolve, basename } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -74,6 +75,20 @@ const urls = files.map((file, i) => {
     return `models/${name}`;
 });
 
+// The native program's peak resident memory on the file in MB (/usr/bin/time), or null.
+function nativePeakMegabytes(file) {
+    if (!existsSync(native) || !existsSync('/usr/bin/time')) {
+        return null;
+    }
+    try {
+        const result = spawnSync('/usr/bin/time', ['-f', '%M', native, file], { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'] });
+        const kilobytes = Number(result.stderr.trim().split('\n').pop());
+        return result.status === 0 && kilobytes > 0 ? kilobytes / 1024 : null;
+    } catch {
+        return null;
+    }
+}
+
 function nativeMilliseconds(file) {
     if (!existsSync(native)) {
         return null;
@@ -98,16 +113,22 @@ if (!chromium) {
 }
 const server = await serve(site, { isolation: false });
 try {
-    const page = await chromium.browser.newPage();
-    // Only the page's own word (web-ifc logs each fault of a file it reads to the console).
-    page.on('console', (m) => { if (m.text().startsWith('web-ifc not available')) console.log(m.text()); });
-    await page.goto(server.url);
-    await page.waitForFunction(() => window.benchmarkReady, { timeout: 30000 });
-    const rows = await page.evaluate((u, r) => window.runBenchmark(u, r), urls, rounds);
+    // A fresh page per file, so that the WebAssembly memory after it (memory never shrinks) is that file's peak.
+    const rows = [];
+    for (const url of urls) {
+        const page = await chromium.browser.newPage();
+        // Only the page's own word (web-ifc logs each fault of a file it reads to the console).
+        page.on('console', (m) => { if (m.text().startsWith('web-ifc not available')) console.log(m.text()); });
+        await page.goto(server.url);
+        await page.waitForFunction(() => window.benchmarkReady, { timeout: 30000 });
+        rows.push(...await page.evaluate((u, r) => window.runBenchmark(u, r), [url], rounds));
+        await page.close();
+    }
     const pad = (s, n) => String(s).padStart(n);
     console.log(`best of ${rounds}; ms; one thread; triangles as each engine counts them`);
     console.log(`${'file'.padEnd(44)} ${pad('bytes', 10)} ${pad('native', 8)} ${pad('ours', 8)} ${pad('x nat', 6)} ` +
-                `${pad(theirs ?? '-', 8)} ${pad('ratio', 6)} ${pad('our tris', 9)} ${pad('their tris', 10)} ${pad('wasm MB', 8)}`);
+                `${pad(theirs ?? '-', 8)} ${pad('ratio', 6)} ${pad('our tris', 9)} ${pad('their tris', 10)} ${pad('wasm MB', 8)} ` +
+                `${pad('nat. MB', 8)}`);
     let sumOurs = 0;
     let sumTheirs = 0;
     let sumNative = 0;
@@ -121,7 +142,7 @@ try {
         console.log(`${basename(files[i]).slice(0, 44).padEnd(44)} ${pad(row.bytes, 10)} ${pad(nat?.toFixed(1) ?? '-', 8)} ` +
                     `${pad(o.toFixed(1), 8)} ${pad(nat ? (o / nat).toFixed(2) : '-', 6)} ${pad(t?.toFixed(1) ?? '-', 8)} ` +
                     `${pad(t ? (t / o).toFixed(2) : '-', 6)} ${pad(row.ours.triangles, 9)} ${pad(row.theirs?.triangles ?? '-', 10)} ` +
-                    `${pad((row.ours.memoryBytes / 2 ** 20).toFixed(0), 8)}`);
+                    `${pad((row.ours.memoryBytes / 2 ** 20).toFixed(0), 8)} ${pad(nativePeakMegabytes(files[i])?.toFixed(0) ?? '-', 8)}`);
     });
     console.log(`total: native ${sumNative.toFixed(0)} ms, ours ${sumOurs.toFixed(0)} ms` +
                 (theirs ? `, ${theirs} ${sumTheirs.toFixed(0)} ms (${(sumTheirs / sumOurs).toFixed(2)}x ours)` : ''));

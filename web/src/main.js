@@ -7,8 +7,11 @@ const $ = (id) => document.getElementById(id);
 const view = new ModelView($('view'));
 const stages = ['reading', 'parsing', 'extracting', 'preparing', 'placing'];
 
-// Whether threads can run here: SharedArrayBuffer exists only on a cross-origin isolated page.
-const threads = self.crossOriginIsolated ? Math.min(navigator.hardwareConcurrency || 1, 8) : 1;
+// ?threads=N converts on N threads (at most the processors, and 8: the threaded build's pool of workers is that big)
+// where they can run: SharedArrayBuffer exists only on a cross-origin isolated page. One thread by default: with
+// emscripten 3.1.6's allocator, one lock for all threads, more threads are slower (docs/web.md).
+const wanted = Number(new URLSearchParams(location.search).get('threads')) || 1;
+const threads = self.crossOriginIsolated ? Math.max(1, Math.min(wanted, navigator.hardwareConcurrency || 1, 8)) : 1;
 
 const state = {
     status: 'idle', // idle, loading, ready, failed, cancelled
@@ -79,7 +82,8 @@ export function openBytes(bytes, fileName) {
         $('progress').value = 1;
         $('stage').textContent = '';
         setStatus('ready', `${fileName}: ${message.counts.productsWithGeometry} products, ` +
-                           `${message.counts.triangles} triangles in ${(state.milliseconds / 1000).toFixed(2)} s`);
+                           `${message.counts.triangles} triangles in ${(state.milliseconds / 1000).toFixed(2)} s` +
+                           (message.threads > 1 ? ` on ${message.threads} threads` : ''));
     };
     worker.onerror = (event) => {
         stopWorker();
@@ -276,6 +280,8 @@ document.addEventListener('drop', (event) => {
 window.zetdraw = {
     state,
     threads,
+    // Frames a second of the model orbited (ModelView.framesPerSecond).
+    framesPerSecond: (frames) => view.framesPerSecond(frames),
     // A canvas pixel where product `globalId` is the first thing hit, scanning a grid; null when none.
     pixelOf(globalId, step = 6) {
         if (!state.data) {

@@ -49,6 +49,30 @@ export class ModelView {
         this.renderer.render(this.scene, this.camera);
     }
 
+    // Frames a second while orbiting once around the target in `frames` steps, each frame drawn to its end (a pixel
+    // read waits for it); the view is put back after. For measurements (the benchmark), not the page itself.
+    framesPerSecond(frames = 36) {
+        const gl = this.renderer.getContext();
+        const pixel = new Uint8Array(4);
+        const start = this.camera.position.clone();
+        const target = this.controls.target;
+        const up = new THREE.Vector3(0, 0, 1);
+        const offset = new THREE.Vector3();
+        const started = performance.now();
+        for (let i = 1; i <= frames; ++i) {
+            offset.copy(start).sub(target).applyAxisAngle(up, (2 * Math.PI * i) / frames);
+            this.camera.position.copy(target).add(offset);
+            this.camera.lookAt(target);
+            this.render();
+            gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+        }
+        const seconds = (performance.now() - started) / 1000;
+        this.camera.position.copy(start);
+        this.camera.lookAt(target);
+        this.render();
+        return frames / seconds;
+    }
+
     clear() {
         for (const object of [...this.model.children, ...this.highlight.children]) {
             object.parent.remove(object);

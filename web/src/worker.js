@@ -1,7 +1,28 @@
 // The conversion off the page's thread: the page stays responsive while a file converts, and cancels by
 // terminating this worker. Posts {type: 'progress', stage, done, total}, then {type: 'scene', ...} with copies of
-// the lists (transferred, not copied again), or {type: 'error', error}.
-import ZetDraw from './zetdraw/zetdraw.js';
+// the lists (transferred, not copied again), or {type: 'error', error}. More than one thread asked for, on a cross-origin
+// isolated page, the threaded build (zetdraw-threads/, when the site has it) converts; else the one-thread build,
+// whose results are the same.
+
+// {ZetDraw, threads}: the package that runs `threads` threads here, loaded once per worker.
+let loaded = null;
+async function load(threads) {
+    if (!loaded) {
+        loaded = (async () => {
+            if (threads > 1 && self.crossOriginIsolated) {
+                try {
+                    const threaded = await import('./zetdraw-threads/zetdraw.js');
+                    await threaded.loadModule();
+                    return { ZetDraw: threaded.default, threads };
+                } catch (error) {
+                    console.warn(`the threaded build did not load (${error}): one thread`);
+                }
+            }
+            return { ZetDraw: (await import('./zetdraw/zetdraw.js')).default, threads: 1 };
+        })();
+    }
+    return loaded;
+}
 
 function copy(array) {
     return array ? array.slice() : null;
@@ -20,8 +41,11 @@ self.onmessage = async (event) => {
     };
     const started = performance.now();
     let scene;
+    let threads = 1;
     try {
-        scene = await ZetDraw.open(bytes, { ...options, onProgress });
+        const { ZetDraw, threads: available } = await load(options.threads ?? 1);
+        threads = available;
+        scene = await ZetDraw.open(bytes, { ...options, threads, onProgress });
     } catch (error) {
         const plain = { name: error.name, message: error.message, status: error.status ?? 'error', stage: error.stage,
                         line: error.line, entityId: error.entityId, reason: error.reason, entityType: error.entityType };
@@ -47,7 +71,7 @@ self.onmessage = async (event) => {
         instances[key] = copy(scene.instances[key]);
         transfer.push(instances[key].buffer);
     }
-    const message = { type: 'scene', milliseconds, schema: scene.schema, counts: scene.counts, times: scene.times,
+    const message = { type: 'scene', milliseconds, threads, schema: scene.schema, counts: scene.counts, times: scene.times,
                       originShift: scene.originShift, skippedItemTypes: scene.skippedItemTypes,
                       leftOutByClass: scene.leftOutByClass, products: scene.products, materials: scene.materials,
                       propertySets: scene.propertySets, diagnostics: scene.diagnostics, meshes, instances };

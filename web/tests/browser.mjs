@@ -1,6 +1,7 @@
 // The viewer page in headless Chromium (Debian's, driven by puppeteer-core), one case per run:
 //   node browser.mjs CASE --site DIR [--native PROGRAM] [--samples DIR]
-// Cases: loads, files, click, hide-storey, malformed, cancel. Exit 0 passed, 1 failed, 77 skipped (CTest's
+// Cases: loads, files, click, hide-storey, malformed, cancel, threads (the site built with both packages, by the
+// wasm-threads preset). Exit 0 passed, 1 failed, 77 skipped (CTest's
 // SKIP_RETURN_CODE). The site is served by serve.py on a free port of 127.0.0.1.
 import puppeteer from 'puppeteer-core';
 import { spawn, execFileSync } from 'node:child_process';
@@ -102,6 +103,9 @@ async function openPage(browser, url) {
 // on a loaded machine; the benchmark, not this, is where time is judged.
 async function openFile(page, path, { until = ['ready', 'failed'], timeout = 170000 } = {}) {
     const input = await page.$('#file');
+    // The page reads the picked file before it says 'loading': until then the status is the last file's, which
+    // must not pass for this one's.
+    await page.evaluate(() => { window.zetdraw.state.status = 'picking'; });
     await input.uploadFile(path);
     await page.waitForFunction((states) => states.includes(window.zetdraw.state.status), { timeout }, until);
     return page.evaluate(() => window.zetdraw.state.status);
@@ -302,6 +306,45 @@ const cases = {
             check(await openFile(page, join(fixtures, 'two-storeys.ifc')) === 'ready', 'the page is not usable after it');
             check(errors.length === 0, `console errors: ${errors.join(' | ')}`);
         } finally {
+            rmSync(folder, { recursive: true, force: true });
+        }
+    },
+
+    // Threads asked for: on the cross-origin isolated page the threaded build converts on several, elsewhere the
+    // one-thread build on one; the scene is the native one either way. Models with openings cut, whose booleans
+    // run on the workers, and many products shared out over them.
+    async threads(browser, url) {
+        const folder = mkdtempSync(join(tmpdir(), 'zetdraw-threads-'));
+        const plain = await serve(site, { isolation: false });
+        try {
+            const large = join(folder, 'walls.ifc');
+            writeLargeModel(large, 2000);
+            const files = [join(here, '..', '..', 'Tests', 'Wasm', 'Fixtures', 'walls-openings-holes.ifc'),
+                           join(fixtures, 'two-storeys.ifc'), large];
+            if (samples && existsSync(join(samples, 'geometry', 'slab-openings.ifc'))) {
+                files.push(join(samples, 'geometry', 'slab-openings.ifc'));
+            }
+            for (const [address, isolated] of [[url, true], [plain.url, false]]) {
+                const { page, errors } = await openPage(browser, `${address}?threads=4`);
+                const expectedThreads = isolated
+                    ? Math.min(4, await page.evaluate(() => navigator.hardwareConcurrency || 1)) : 1;
+                for (const file of files) {
+                    check(await openFile(page, file) === 'ready',
+                          `${file}: ${await page.evaluate(() => window.zetdraw.state.error?.message)}`);
+                    const threads = await page.evaluate(() => window.zetdraw.state.data.threads);
+                    check(threads === expectedThreads, `${file}: ${threads} threads on the ${isolated ? '' : 'not '}` +
+                                                       `isolated page, ${expectedThreads} expected`);
+                    const listing = await pageListing(page);
+                    check(JSON.stringify(listing) === JSON.stringify(nativeListing(file)),
+                          `${file} on ${threads} threads: the page's scene differs from the native one`);
+                }
+                check(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+                await page.close();
+                console.log(`${isolated ? 'isolated' : 'not isolated'}: ${files.length} files on ${expectedThreads} ` +
+                            'threads, as natively');
+            }
+        } finally {
+            plain.stop();
             rmSync(folder, { recursive: true, force: true });
         }
     },

@@ -77,7 +77,7 @@ export interface Material {
 }
 
 export interface Property {
-    kind: 'single' | 'enumerated' | 'list' | 'quantity';
+    kind: 'single' | 'enumerated' | 'list' | 'quantity' | 'bounded' | 'table' | 'reference' | 'complex';
     name: string;
     /** "IFCLABEL", ...; for a quantity its entity, "IFCQUANTITYLENGTH". */
     valueType: string;

@@ -170,7 +170,7 @@ void SurfaceStyles::readShading(Entity const& shading, SurfaceStyle& result) con
     if (Value const* const highlight = context_.attribute(shading, 7);
         highlight != nullptr && highlight->kind == ValueKind::typed) {
         // IfcSpecularHighlightSelect: IFCSPECULAREXPONENT(n) or IFCSPECULARROUGHNESS(r).
-        std::string_view const kind = context_.file.typeNames[highlight->size];
+        std::string_view const kind = context_.file.typeNames[highlight->size()];
         auto const value = context_.number(*highlight);
         if (value && kind == "IFCSPECULAREXPONENT" && *value >= 0 && std::isfinite(*value)) {
             result.specularExponent = *value;

@@ -247,6 +247,8 @@ struct Product {
     std::string globalId;
     /// Name, decoded; empty when absent.
     std::string name;
+    /// ObjectType, decoded; empty when absent and for type objects, which have none.
+    std::string objectType;
     /// True for a type object (IfcTypeProduct) whose representation maps no placed product uses, given only when
     /// ExtractOptions::includeUnusedTypeMaps asks for them: its items are at their mapping origin, since nothing places
     /// them in the world.

@@ -232,7 +232,7 @@ private:
     std::string identifierOf(Entity const& representation) const
     {
         Value const* const value = context_.attribute(representation, 1);
-        if (value == nullptr || context_.file.unwrapped(*value).size > 64) {
+        if (value == nullptr || context_.file.unwrapped(*value).size() > 64) {
             return {};
         }
         return context_.text(representation, 1);
@@ -320,6 +320,7 @@ private:
         resolveStyles(entity, product);
         product.globalId = context_.text(entity, 0);
         product.name = context_.text(entity, 2);
+        product.objectType = context_.text(entity, 4);
         model_.products.push_back(std::move(product));
     }
 
@@ -410,6 +411,7 @@ private:
         product.type = context_.typeName(entity);
         product.globalId = context_.text(entity, 0);
         product.name = context_.text(entity, 2);
+        product.objectType = context_.text(entity, 4);
         model_.products.push_back(std::move(product));
         cutJobs_.push_back(std::move(job));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Ifc/ZetIfcExport.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,12 @@
 #include <utility>
 
 namespace zet::ifc {
+
+/// Asks the system to give the whole pages inside [data, data + bytes) their memory now, in one call, rather than
+/// one page fault at a time as they are first written: filling the arrays of a large model, the faults took a
+/// third of the parse, and one call for many pages costs less (about a tenth of the parse less). Advice only:
+/// where the system cannot, the pages come at their first write as before.
+ZETIFC_EXPORT void prepareForWriting(void* data, std::size_t bytes);
 
 /// A growing array of plain records (values, instances) for files of gigabytes: it grows by realloc, which moves
 /// large blocks by remapping their pages rather than copying them, and it can be sized for overwriting without
@@ -20,7 +28,7 @@ public:
     StepArray() = default;
     StepArray(StepArray&& other) noexcept
         : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-          capacity_(std::exchange(other.capacity_, 0))
+          capacity_(std::exchange(other.capacity_, 0)), ready_(std::exchange(other.ready_, 0))
     {}
     StepArray& operator=(StepArray&& other) noexcept
     {
@@ -29,6 +37,7 @@ public:
             data_ = std::exchange(other.data_, nullptr);
             size_ = std::exchange(other.size_, 0);
             capacity_ = std::exchange(other.capacity_, 0);
+            ready_ = std::exchange(other.ready_, 0);
         }
         return *this;
     }
@@ -67,8 +76,8 @@ public:
     /// Appends one record; throws std::bad_alloc when the array cannot grow.
     void push_back(T const& record)
     {
-        if (size_ == capacity_) {
-            grow(capacity_ < 16 ? 16 : capacity_ * 2);
+        if (size_ >= ready_) {
+            makeRoom(size_ + 1);
         }
         data_[size_++] = record;
     }
@@ -79,8 +88,8 @@ public:
         if (count == 0) {
             return;
         }
-        if (size_ + count > capacity_) {
-            grow(size_ + count > capacity_ * 2 ? size_ + count : capacity_ * 2);
+        if (size_ + count > ready_) {
+            makeRoom(size_ + count);
         }
         std::memcpy(data_ + size_, from, count * sizeof(T));
         size_ += count;
@@ -91,12 +100,38 @@ public:
     {
         reserve(count);
         size_ = count;
+        ready_ = ready_ > size_ ? ready_ : size_;
     }
 
 private:
     T* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    /// Records that push_back and append write without a look at the capacity: all of it for small arrays, the
+    /// pages prepared for writing so far for large ones.
+    std::size_t ready_ = 0;
+    /// Large arrays are prepared for writing this many bytes ahead of their end.
+    static constexpr std::size_t readyAhead = std::size_t{4} << 20;
+
+    /// Room for at least `count` records, capacity doubled when it grows, and pages prepared ahead of the end.
+    void makeRoom(std::size_t count)
+    {
+        if (count > capacity_) {
+            std::size_t const doubled = capacity_ < 8 ? 16 : capacity_ * 2;
+            grow(count > doubled ? count : doubled);
+        }
+        if (capacity_ * sizeof(T) < 2 * readyAhead) {
+            ready_ = capacity_;
+            return;
+        }
+        std::size_t const ahead = count + readyAhead / sizeof(T);
+        std::size_t const to = ahead < capacity_ ? ahead : capacity_;
+        std::size_t const from = ready_ > size_ ? ready_ : size_;
+        if (to > from) {
+            prepareForWriting(data_ + from, (to - from) * sizeof(T));
+        }
+        ready_ = to;
+    }
 
     void grow(std::size_t count)
     {

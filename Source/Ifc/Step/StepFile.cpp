@@ -49,7 +49,7 @@ std::span<Value const> StepFile::elements(Value const& list) const
     if (list.kind != ValueKind::list) {
         return {};
     }
-    return {values.data() + list.data, list.size};
+    return {values.data() + list.data(), list.size()};
 }
 
 Value const& StepFile::unwrapped(Value const& value) const
@@ -57,7 +57,7 @@ Value const& StepFile::unwrapped(Value const& value) const
     // A typed value may wrap another typed value; the parser bounds the depth.
     Value const* current = &value;
     while (current->kind == ValueKind::typed) {
-        current = &values[current->data];
+        current = &values[current->data()];
     }
     return *current;
 }
@@ -67,7 +67,7 @@ std::string_view StepFile::rawText(Value const& value) const
     if (value.kind != ValueKind::string && value.kind != ValueKind::binary && value.kind != ValueKind::enumeration) {
         return {};
     }
-    return {buffer.data() + value.data, value.size};
+    return {buffer.data() + value.data(), value.size()};
 }
 
 std::string StepFile::text(Value const& value) const

@@ -17,22 +17,30 @@
 
 namespace zet::ifc {
 
-/// One entity instance: `#id = TYPE(parameters);`, or a header entry (id 0) such as FILE_SCHEMA(...).
+/// One entity instance: `#id = TYPE(parameters);`, or a header entry (id 0) such as FILE_SCHEMA(...). 24 bytes: a
+/// model holds millions, so the fields take the bits they need (the parser refuses input beyond them).
 struct Entity {
     /// The instance id; 0 for header entries.
     std::uint64_t id = 0;
     /// Index of the first parameter in StepFile::values; the parameters are contiguous.
-    std::uint64_t firstParameter = 0;
-    /// Number of parameters.
-    std::uint32_t parameterCount = 0;
-    /// The type number; its upper-case name is StepFile::typeNames[type].
-    std::uint32_t type = 0;
-    /// Line (1-based) on which the instance starts, for messages.
-    std::uint32_t line = 0;
+    std::uint64_t firstParameter : 40 = 0;
+    /// Number of parameters, below 2^24.
+    std::uint32_t parameterCount : 24 = 0;
+    /// The type number, below 2^31; its upper-case name is StepFile::typeNames[type].
+    std::uint32_t type : 31 = 0;
     /// True for a complex instance `#id = (A(...) B(...));`: its parameters are typed values, one per partial record,
     /// each wrapping the list of that record's parameters; `type` is then the empty name.
-    bool complex = false;
+    bool complex : 1 = false;
+    /// Line (1-based) on which the instance starts, for messages.
+    std::uint32_t line = 0;
+
+    /// The most parameters an instance may have.
+    static constexpr std::uint32_t maxParameters = (std::uint32_t{1} << 24) - 1;
+    /// The largest type number.
+    static constexpr std::uint32_t maxType = (std::uint32_t{1} << 31) - 1;
 };
+
+static_assert(sizeof(Entity) == 24, "instances are kept in one dense array; keep them small");
 
 /// Finds an entity by id: a dense table when ids are compact (as writers number them), a hash map otherwise.
 struct ZETIFC_EXPORT EntityIndex {

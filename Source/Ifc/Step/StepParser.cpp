@@ -290,10 +290,13 @@ private:
     std::uint32_t intern(std::string_view raw)
     {
         auto const length = static_cast<std::uint32_t>(raw.size());
-        std::size_t const slot = raw.empty() ? 0
-                                             : (length * 7U + static_cast<unsigned char>(raw[length - 1]) * 31U +
-                                                static_cast<unsigned char>(raw[length / 2]) * 131U) %
-                                                   recentTypes_.size();
+        // The characters before the end tell apart names that differ in their last but one, as the placements
+        // IFCAXIS2PLACEMENT2D and 3D do, which follow one another in models of extrusions.
+        std::size_t const slot = raw.size() < 2 ? 0
+                                                : (length * 7U + static_cast<unsigned char>(raw[length - 1]) * 31U +
+                                                   static_cast<unsigned char>(raw[length - 2]) * 61U +
+                                                   static_cast<unsigned char>(raw[length / 2]) * 131U) %
+                                                      recentTypes_.size();
         RecentType& recent = recentTypes_[slot];
         if (recent.length == length && recent.text != nullptr && std::memcmp(recent.text, raw.data(), length) == 0) {
             return recent.number;
@@ -312,7 +315,7 @@ private:
         if (auto const it = file_.typeNumbers.find(name); it != file_.typeNumbers.end()) {
             number = it->second;
         } else {
-            if (file_.typeNames.size() >= maxCount) {
+            if (file_.typeNames.size() > Entity::maxType) {
                 fail("too many distinct type names");
             }
             number = static_cast<std::uint32_t>(file_.typeNames.size());
@@ -410,30 +413,42 @@ private:
         return {kind, static_cast<std::uint32_t>(length), static_cast<std::uint64_t>(from - begin_)};
     }
 
+    /// A number at p_. The digits are summed while they are scanned; when the sum is exact in a double and the
+    /// power of ten too (at most 19 digits, the sum below 2^53, the power within 10^22), one multiplication or
+    /// division gives the correctly rounded number, as from_chars would: most numbers in models are of that kind.
+    /// The others go to from_chars.
     Value readNumber()
     {
         char const* const start = p_;
+        bool const negative = *p_ == '-';
         if (*p_ == '+' || *p_ == '-') {
             ++p_;
         }
-        auto const skipDigits = [this] {
+        std::uint64_t mantissa = 0;
+        std::ptrdiff_t digits = 0;
+        auto const sumDigits = [&] {
             char const* const from = p_;
             while (p_ < end_ && isDigit(*p_)) {
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p_ - '0');
                 ++p_;
             }
-            return p_ != from;
+            digits += p_ - from;
+            return p_ - from;
         };
-        bool hasDigits = skipDigits();
+        bool const integerDigits = sumDigits() != 0;
         bool isReal = false;
         bool negativeExponent = false;
+        std::ptrdiff_t fractionDigits = 0;
         if (p_ < end_ && *p_ == '.') {
             isReal = true;
             ++p_;
-            hasDigits = skipDigits() || hasDigits;
+            fractionDigits = sumDigits();
         }
-        if (!hasDigits) {
+        if (!integerDigits && fractionDigits == 0) {
             fail("malformed number");
         }
+        std::ptrdiff_t exponent = 0;
+        std::ptrdiff_t exponentDigits = 0;
         if (p_ < end_ && (*p_ == 'E' || *p_ == 'e')) {
             isReal = true;
             ++p_;
@@ -441,10 +456,40 @@ private:
                 negativeExponent = *p_ == '-';
                 ++p_;
             }
-            if (!skipDigits()) {
+            char const* const from = p_;
+            while (p_ < end_ && isDigit(*p_)) {
+                if (p_ - from < 8) {
+                    exponent = exponent * 10 + (*p_ - '0');
+                }
+                ++p_;
+            }
+            exponentDigits = p_ - from;
+            if (exponentDigits == 0) {
                 fail("malformed number: the exponent has no digits");
             }
         }
+        if (digits <= 19) {
+            if (!isReal && mantissa <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                auto const magnitude = static_cast<std::int64_t>(mantissa);
+                return Value::makeInteger(negative ? -magnitude : magnitude);
+            }
+            std::ptrdiff_t const power = (negativeExponent ? -exponent : exponent) - fractionDigits;
+            if (isReal && exponentDigits < 8 && mantissa <= (std::uint64_t{1} << 53) && power >= -22 && power <= 22) {
+                static constexpr std::array<double, 23> tens{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+                auto const sum = static_cast<double>(mantissa);
+                double const real = power >= 0 ? sum * tens[static_cast<std::size_t>(power)]
+                                               : sum / tens[static_cast<std::size_t>(-power)];
+                return Value::makeReal(negative ? -real : real);
+            }
+        }
+        return readNumberSlowly(start, negativeExponent, isReal);
+    }
+
+    /// The numbers readNumber does not answer itself, [start, p_), by from_chars.
+    Value readNumberSlowly(char const* start, bool negativeExponent, bool isReal) const
+    {
         char const* const from = *start == '+' ? start + 1 : start;
         if (!isReal) {
             std::int64_t integer = 0;
@@ -560,6 +605,12 @@ private:
                     afterOpen = true;
                 } else {
                     scratch_.push_back(readSimpleValue());
+                    // Most values are followed at once by a ',': take it here rather than on another round.
+                    if (p_ < end_ && *p_ == ',') {
+                        ++p_;
+                        afterOpen = false;
+                        continue;
+                    }
                     afterValue = true;
                 }
                 continue;
@@ -589,6 +640,18 @@ private:
         }
     }
 
+    static constexpr std::uint64_t maxFirstParameter = (std::uint64_t{1} << 40) - 1;
+
+    void setParameters(Entity& entity, std::uint64_t first, std::uint32_t count) const
+    {
+        if (count > Entity::maxParameters) {
+            fail("an instance has more than " + std::to_string(Entity::maxParameters) + " parameters");
+        }
+        // 2^40 values would take 13 TB: no machine holds them, so the index fits.
+        entity.firstParameter = first & maxFirstParameter;
+        entity.parameterCount = count & Entity::maxParameters;
+    }
+
     static std::uint32_t lineNumber(std::uint64_t line)
     {
         return static_cast<std::uint32_t>(std::min<std::uint64_t>(line, maxCount));
@@ -611,15 +674,14 @@ private:
                 return;
             }
             Entity entry;
-            entry.type = intern(keyword);
+            entry.type = intern(keyword) & Entity::maxType;
             entry.line = lineNumber(line);
             skipSpace();
             if (p_ == end_ || *p_ != '(') {
                 expect('(');
             }
             auto const [first, count] = readParameters(FrameKind::parameters, entry.type);
-            entry.firstParameter = first;
-            entry.parameterCount = count;
+            setParameters(entry, first, count);
             expect(';');
             file_.headerEntities.push_back(entry);
         }
@@ -872,17 +934,16 @@ private:
                 Value* out = file_.values.data() + firstValue[k];
                 for (Value value : part.values) {
                     if (value.kind == ValueKind::list) {
-                        value.data += valueBase;
+                        value = Value(ValueKind::list, value.size(), value.data() + valueBase);
                     } else if (value.kind == ValueKind::typed) {
-                        value.data += valueBase;
-                        value.size = types[value.size];
+                        value = Value(ValueKind::typed, types[value.size()], value.data() + valueBase);
                     }
                     *out++ = value;
                 }
                 Entity* entity = file_.entities.data() + firstEntity[k];
                 for (Entity e : part.entities) {
-                    e.firstParameter += valueBase;
-                    e.type = types[e.type];
+                    e.firstParameter = (e.firstParameter + valueBase) & maxFirstParameter;
+                    e.type = types[e.type] & Entity::maxType;
                     e.line = lineNumber(e.line + firstLines[k]);
                     *entity++ = e;
                 }
@@ -963,21 +1024,19 @@ private:
                 (void)readParameters(FrameKind::record, type);
             }
             auto const [first, count] = commit(start);
-            entity.firstParameter = first;
-            entity.parameterCount = count;
+            setParameters(entity, first, count);
         } else {
             std::string_view const keyword = readKeyword();
             if (keyword.empty()) {
                 fail("expected a type name after '=', found " + describeCharacter(*p_));
             }
-            entity.type = intern(keyword);
+            entity.type = intern(keyword) & Entity::maxType;
             skipSpace();
             if (p_ == end_ || *p_ != '(') {
                 expect('(');
             }
             auto const [first, count] = readParameters(FrameKind::parameters, entity.type);
-            entity.firstParameter = first;
-            entity.parameterCount = count;
+            setParameters(entity, first, count);
         }
         expect(';');
         if (file_.entities.size() >= maxCount - 1) {

@@ -114,8 +114,11 @@ def test_property_sets(scene):
     (index,) = wall.property_sets
     pset = scene.property_sets[index]
     assert pset.name == "Pset_WallCommon" and pset.global_id == "DYvctVUKr0kugbFTf53O9L"
-    assert [(p.name, p.value_type, p.value) for p in pset.properties] == [
+    assert [(p.name, p.value_type, p.value) for p in pset.properties[:2]] == [
         ("IsExternal", "IFCBOOLEAN", True), ("FireRating", "IFCLABEL", "F90")]
+    frame = pset.properties[2]
+    assert (frame.kind, frame.value_type, [part.kind for part in frame.parts]) == ("complex", "Sizes", ["bounded"])
+    assert frame.parts[0].values == [60, 90, None]  # lower, upper, set point
 
 
 def test_class_filters(storey, scene):

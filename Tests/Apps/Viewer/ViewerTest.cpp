@@ -526,7 +526,12 @@ TEST(Viewer, TheGlbTellsEachProductItsPlaceAndWhereTheModelStands)
                 "#35=IFCRELCONTAINEDINSPATIALSTRUCTURE('3sRel3',$,$,$,(#100),#32);\n"
                 "#40=IFCPROPERTYSINGLEVALUE('IsExternal',$,IFCBOOLEAN(.T.),$);\n"
                 "#41=IFCPROPERTYENUMERATEDVALUE('Status',$,(IFCLABEL('NEW')),$);\n"
-                "#42=IFCPROPERTYSET('3sPset',$,'Pset_Common',$,(#40,#41));\n"
+                "#42=IFCPROPERTYSET('3sPset',$,'Pset_Common',$,(#40,#41,#47,#48,#49,#50));\n"
+                "#47=IFCPROPERTYBOUNDEDVALUE('Range',$,IFCREAL(10.),IFCREAL(2.),$,$);\n"
+                "#48=IFCPROPERTYTABLEVALUE('Curve',$,(IFCREAL(1.)),(IFCREAL(10.)),$,$,$,$);\n"
+                "#49=IFCPROPERTYREFERENCEVALUE('Material',$,$,#52);#52=IFCMATERIAL('Oak',$,$);\n"
+                "#50=IFCCOMPLEXPROPERTY('Frame',$,'Sizes',(#51,#51));\n"
+                "#51=IFCPROPERTYSINGLEVALUE('Width',$,IFCLENGTHMEASURE(90.),$);\n"
                 "#43=IFCQUANTITYVOLUME('NetVolume',$,$,8.,$);\n"
                 "#44=IFCELEMENTQUANTITY('3sQto',$,'Qto_Base',$,$,(#43));\n"
                 "#45=IFCRELDEFINESBYPROPERTIES('3sRel4',$,$,$,(#100),#42);\n"
@@ -591,6 +596,14 @@ TEST(Viewer, TheGlbTellsEachProductItsPlaceAndWhereTheModelStands)
     nlohmann::json const& sets = properties["products"]["1kTvXnbbzCWw8lcMd1dR4o"];
     EXPECT_EQ(sets["propertySets"]["Pset_Common"]["IsExternal"], true);
     EXPECT_EQ(sets["propertySets"]["Pset_Common"]["Status"], nlohmann::json::parse(R"(["NEW"])"));
+    EXPECT_EQ(sets["propertySets"]["Pset_Common"]["Range"],
+              nlohmann::json::parse(R"({"lower": 2.0, "upper": 10.0, "setPoint": null})"));
+    EXPECT_EQ(sets["propertySets"]["Pset_Common"]["Curve"],
+              nlohmann::json::parse(R"({"defining": [1.0], "defined": [10.0]})"));
+    EXPECT_EQ(sets["propertySets"]["Pset_Common"]["Material"],
+              nlohmann::json::parse(R"({"class": "IFCMATERIAL", "expressId": 52, "name": "Oak"})"));
+    // Parts of one name are told apart by their place, as sets by their instance.
+    EXPECT_EQ(sets["propertySets"]["Pset_Common"]["Frame"], nlohmann::json::parse(R"({"Width": 90.0, "Width #2": 90.0})"));
     EXPECT_EQ(sets["quantities"]["Qto_Base"]["NetVolume"], 8.0);
     EXPECT_EQ(properties["products"].size(), 1u); // #200 has none
     for (auto const& entry : std::filesystem::directory_iterator(folder)) {

@@ -4,10 +4,14 @@
 
 #include "IfcFixture.h"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -70,7 +74,7 @@ TEST(StepParser, ReadsHeaderInstancesAndEveryParameterForm)
     EXPECT_EQ(h[1].kind, ValueKind::list);
     EXPECT_TRUE(file.elements(h[1]).empty());
     EXPECT_EQ(h[2].kind, ValueKind::typed);
-    EXPECT_EQ(file.typeNames[h[2].size], "IFCLABEL");
+    EXPECT_EQ(file.typeNames[h[2].size()], "IFCLABEL");
     EXPECT_EQ(file.text(file.unwrapped(h[2])), "x");
     auto const typedList = file.elements(h[3]);
     ASSERT_EQ(typedList.size(), 2U);
@@ -110,6 +114,70 @@ TEST(StepParser, ReadsNumbersInEveryWrittenForm)
     }
 }
 
+TEST(StepParser, ReadsEveryNumberToTheBitsOfTheCorrectlyRoundedOne)
+{
+    // Around the limits of the quick path (19 digits, sums up to 2^53, powers of ten up to 22) and beyond them, in
+    // random spellings as writers give them: the number read must be the one from_chars gives, bit for bit.
+    std::vector<std::string> texts{"9007199254740992.",
+                                   "9007199254740993.",
+                                   "9007199254740993.E-3",
+                                   "1234567890123456789",
+                                   "12345678901234567890",
+                                   "-9223372036854775808",
+                                   "9223372036854775807",
+                                   "9223372036854775808",
+                                   "0.1E-22",
+                                   "1.E22",
+                                   "1.E23",
+                                   "-0.",
+                                   "-0",
+                                   "0.000000000000000000001",
+                                   "1.7976931348623157E308",
+                                   "4.9E-324",
+                                   "123.456E00000001",
+                                   "5.E-0000000001"};
+    std::mt19937_64 random(27);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = random() % 4 == 0 ? "-" : "";
+        auto const digits = [&](std::uint64_t most) {
+            for (std::uint64_t k = 0, n = 1 + random() % most; k < n; ++k) {
+                text += static_cast<char>('0' + random() % 10);
+            }
+        };
+        digits(12);
+        text += '.';
+        if (random() % 4 != 0) {
+            digits(12);
+        }
+        if (random() % 3 == 0) {
+            text += random() % 2 == 0 ? "E-" : "E";
+            digits(2);
+        }
+        texts.push_back(text);
+    }
+    std::string data;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        data += "#" + std::to_string(i + 1) + "=IFCX(" + texts[i] + ");\n";
+    }
+    StepFile const file = parseStepText(ifcText(data));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::string const& text = texts[i];
+        Value const& v = parameter(file, i + 1, 0);
+        char const* const from = text.data() + (text[0] == '+' ? 1 : 0);
+        std::int64_t integer = 0;
+        if (text.find_first_of(".E") == std::string::npos &&
+            std::from_chars(from, text.data() + text.size(), integer).ec == std::errc{}) {
+            EXPECT_EQ(v.kind, ValueKind::integer) << text;
+            EXPECT_EQ(v.integer(), integer) << text;
+            continue;
+        }
+        double expected = 0;
+        (void)std::from_chars(from, text.data() + text.size(), expected);
+        EXPECT_EQ(v.kind, ValueKind::real) << text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(v.real()), std::bit_cast<std::uint64_t>(expected)) << text;
+    }
+}
+
 TEST(StepParser, SkipsCommentsWhereverWhiteSpaceMayStand)
 {
     StepFile const file = parseStepText(
@@ -136,11 +204,11 @@ TEST(StepParser, ReadsComplexInstancesAndSectionsBeyondData)
     EXPECT_EQ(file.typeName(complex), "");
     auto const records = file.parameters(complex);
     ASSERT_EQ(records.size(), 2U);
-    EXPECT_EQ(file.typeNames[records[0].size], "IFCA");
+    EXPECT_EQ(file.typeNames[records[0].size()], "IFCA");
     auto const a = file.elements(file.unwrapped(records[0]));
     ASSERT_EQ(a.size(), 2U);
     EXPECT_EQ(a[0].integer(), 1);
-    EXPECT_EQ(file.typeNames[records[1].size], "IFCB");
+    EXPECT_EQ(file.typeNames[records[1].size()], "IFCB");
     EXPECT_EQ(file.elements(file.elements(file.unwrapped(records[1]))[0])[0].real(), 2.0);
     EXPECT_EQ(file.typeName(*file.find(7)), "IFCC");
 }
@@ -303,8 +371,8 @@ std::string outcome(std::string_view text, unsigned threads)
             }
         }
         for (Value const& v : file.values) {
-            out += " " + std::to_string(static_cast<int>(v.kind)) + ":" + std::to_string(v.size) + ":" +
-                   std::to_string(v.data);
+            out += " " + std::to_string(static_cast<int>(v.kind)) + ":" + std::to_string(v.size()) + ":" +
+                   std::to_string(v.data());
         }
         for (Entity const& e : file.entities) {
             EXPECT_EQ(file.find(e.id), &e);

@@ -80,6 +80,10 @@ char const* propertyKind(zet::scene::Property::Kind kind)
     case zet::scene::Property::Kind::enumerated: return "enumerated";
     case zet::scene::Property::Kind::list: return "list";
     case zet::scene::Property::Kind::quantity: return "quantity";
+    case zet::scene::Property::Kind::bounded: return "bounded";
+    case zet::scene::Property::Kind::table: return "table";
+    case zet::scene::Property::Kind::reference: return "reference";
+    case zet::scene::Property::Kind::complex: return "complex";
     }
     return "single";
 }

@@ -75,7 +75,7 @@ std::optional<double> AlignmentCurves::curveMeasure(Entity const& owner, std::si
         return std::nullopt;
     }
     bool const parameter =
-        value->kind == ValueKind::typed && context_.file.typeNames[value->size] == "IFCPARAMETERVALUE";
+        value->kind == ValueKind::typed && context_.file.typeNames[value->size()] == "IFCPARAMETERVALUE";
     if (parameter && parent.kind == ParentCurve::Kind::circle) {
         // A circle's parameter is its angle.
         return *number * planeAngleUnit_ * parent.radius;
@@ -127,7 +127,7 @@ bool AlignmentCurves::readPolyline(Entity const& curve, ParentCurve& parent)
         for (Value const& segment : segments) {
             Value const& inner = context_.file.unwrapped(segment);
             auto const indices = context_.file.elements(inner);
-            bool const arc = segment.kind == ValueKind::typed && context_.file.typeNames[segment.size] == "IFCARCINDEX";
+            bool const arc = segment.kind == ValueKind::typed && context_.file.typeNames[segment.size()] == "IFCARCINDEX";
             std::vector<Vec2> corners(indices.size());
             for (std::size_t k = 0; k < indices.size(); ++k) {
                 if (!point(indices[k], corners[k])) {

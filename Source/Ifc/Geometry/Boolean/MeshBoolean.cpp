@@ -1,5 +1,7 @@
 // The one unit that includes CGAL: its headers are heavy, so every boolean of the reader goes through here.
 #include "Ifc/Geometry/Boolean/MeshBooleanPrivate.h"
+// Before any CGAL header: the interval filters' rounding where the processor rounds to nearest only.
+#include "Ifc/Geometry/Boolean/IntervalRounding.h"
 
 #include <CGAL/Box_intersection_d/Box_d.h>
 #include <cstddef>
@@ -514,64 +516,6 @@ bool flatAcross(SurfaceMesh const& sm, HalfedgeIndex e)
     return CGAL::coplanar(p, q, r, s) && CGAL::coplanar_orientation(p, q, r, s) == CGAL::NEGATIVE;
 }
 
-/// `mesh` in an order fixed by its geometry alone: each loop starts at its least point (by coordinates), holes follow
-/// in the order of their points, faces in the order of their outer loops' points, and points are numbered in order of
-/// first use. CGAL numbers the vertices and faces it makes in an order that follows the standard library's hash
-/// containers, so the same cut came out ordered one way with libstdc++ and another with libc++ (the WebAssembly build),
-/// and the tessellation of its faces, triangle counts included, with it.
-Mesh canonicalOrder(Mesh const& mesh)
-{
-    using Loop = std::vector<std::uint32_t>;
-    auto const pointLess = [&](std::uint32_t a, std::uint32_t b) { return mesh.points[a] < mesh.points[b]; };
-    auto const loopLess = [&](Loop const& a, Loop const& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), pointLess);
-    };
-    struct Face {
-        std::vector<Loop> loops;
-        std::uint8_t smooth = 0;
-    };
-    std::vector<Face> faces(mesh.faceCount());
-    for (std::size_t f = 0; f < faces.size(); ++f) {
-        faces[f].smooth = mesh.faceSmooth[f];
-        for (std::size_t k = 0; k < mesh.loopCount(f); ++k) {
-            auto const loop = mesh.loop(f, k);
-            Loop& rotated = faces[f].loops.emplace_back(loop.begin(), loop.end());
-            std::rotate(rotated.begin(), std::min_element(rotated.begin(), rotated.end(), pointLess), rotated.end());
-        }
-        std::stable_sort(faces[f].loops.begin() + (faces[f].loops.empty() ? 0 : 1), faces[f].loops.end(), loopLess);
-    }
-    std::stable_sort(faces.begin(), faces.end(), [&](Face const& a, Face const& b) {
-        if (a.loops.empty() || b.loops.empty()) {
-            return a.loops.size() < b.loops.size();
-        }
-        if (loopLess(a.loops[0], b.loops[0])) {
-            return true;
-        }
-        if (loopLess(b.loops[0], a.loops[0])) {
-            return false;
-        }
-        return std::lexicographical_compare(a.loops.begin() + 1, a.loops.end(), b.loops.begin() + 1, b.loops.end(),
-                                            loopLess);
-    });
-    Mesh result;
-    result.closed = mesh.closed;
-    std::vector<std::uint32_t> renumbered(mesh.points.size(), unset);
-    result.points.reserve(mesh.points.size());
-    for (Face& face : faces) {
-        result.beginFace(face.smooth != 0);
-        for (Loop& loop : face.loops) {
-            for (std::uint32_t& p : loop) {
-                if (renumbered[p] == unset) {
-                    renumbered[p] = result.addPoint(mesh.points[p]);
-                }
-                p = renumbered[p];
-            }
-            result.addLoop(loop);
-        }
-    }
-    return result;
-}
-
 /// The polygon mesh of a CGAL result: the connected pieces of each operand face become one face each (outer loop and
 /// holes), smooth as their origin, and flat pieces that continue each other in one plane are one face even when they
 /// come from different operand faces; a piece whose boundary is not one outer loop and holes stays in triangles.
@@ -676,7 +620,7 @@ Mesh polygonsOf(SurfaceMesh& sm, Origins const& origins)
         }
     }
     mesh.closed = CGAL::is_closed(sm);
-    return canonicalOrder(mesh);
+    return mesh;
 }
 
 /// Runs `body` and answers its fault as an OperandFault's text, or what the library threw.

@@ -86,7 +86,7 @@ bool appendIndexedPolyCurve(GeometryReader& reader, Entity const& curve, CurvePo
     std::vector<std::size_t> indices;
     for (Value const& segment : context.list(curve, 1)) {
         std::string_view const kind =
-            segment.kind == ValueKind::typed ? std::string_view(file.typeNames[segment.size]) : std::string_view{};
+            segment.kind == ValueKind::typed ? std::string_view(file.typeNames[segment.size()]) : std::string_view{};
         bool const arc = kind == "IFCARCINDEX";
         if (!arc && kind != "IFCLINEINDEX") {
             context.report(curve, "an element of Segments is no IfcLineIndex or IfcArcIndex");

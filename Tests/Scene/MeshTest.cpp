@@ -1,4 +1,4 @@
-#include "SceneTypes.h"
+#include <Scene/Mesh.h>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace zet::demo {
+namespace zet::scene {
 namespace {
 
 using math::_3d::Matrix;
@@ -128,4 +128,4 @@ TEST(Placed, TellsWhichMatricesANodeCanCarry)
 }
 
 } // namespace
-} // namespace zet::demo
+} // namespace zet::scene

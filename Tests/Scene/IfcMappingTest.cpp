@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ViewerTestSupport.h"
+#include "SceneTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-namespace zet::viewer {
+namespace zet::scene {
 namespace {
 
-using namespace zet::viewer::test;
+using namespace zet::scene::test;
 using generate::draw::TexCoord;
 using generate::draw::TriangulatedFaceSet;
 using generate::draw::TriangulatedFaceSetOpenGL;
@@ -293,4 +293,4 @@ TEST(IfcMapping, MaterialTakesTheRendering)
 }
 
 } // namespace
-} // namespace zet::viewer
+} // namespace zet::scene

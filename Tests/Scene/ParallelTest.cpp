@@ -1,4 +1,4 @@
-#include "SceneTypes.h"
+#include <Scene/Parallel.h>
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace zet::demo {
+namespace zet::scene {
 namespace {
 
 TEST(Parallel, ResultsAreConsumedInIndexOrderForAnyNumberOfThreads)
@@ -87,4 +87,4 @@ TEST(Parallel, AnExceptionStopsTheWorkAndReachesTheCaller)
 }
 
 } // namespace
-} // namespace zet::demo
+} // namespace zet::scene

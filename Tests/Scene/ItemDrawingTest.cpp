@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "ViewerTestSupport.h"
+#include "SceneTestSupport.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-namespace zet::viewer {
+namespace zet::scene {
 namespace {
 
-using namespace zet::viewer::test;
-using demo::Mesh;
+using namespace zet::scene::test;
 using math::_3d::Vector;
 
 // The cube of 1000 mm with 24 point numbers through PnIndex, four per side, each with its side's normal.
@@ -270,4 +269,4 @@ TEST(ItemDrawing, FacesOfDifferentColoursGetVerticesOfTheirOwnOnlyWhereTheyMeet)
 }
 
 } // namespace
-} // namespace zet::viewer
+} // namespace zet::scene
