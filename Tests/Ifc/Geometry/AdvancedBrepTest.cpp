@@ -555,6 +555,43 @@ TEST(AdvancedBrep, AShellThatNearlyClosesIsMendedAndSaysSoOncePerProduct)
 namespace zet::ifc::test {
 namespace {
 
+// A cylinder of radius r from height 0 to h round the z axis as an advanced brep: its side on `surface` (facing out
+// when `sameSense`), bounded by a loop through the seam line at x = r used both ways (bottom circle, seam up, top
+// circle back, seam down) when `seam`, else by the two circles alone, capped by planes.
+std::string cappedCylinder(AdvancedWriter& w, double r, double h, bool seam, int surface, bool sameSense)
+{
+    Vector3 const a{r, 0, 0};
+    Vector3 const b{r, 0, h};
+    auto const circle = [&](double z) {
+        return AdvancedWriter::ref(
+            w.add("IFCCIRCLE(" + AdvancedWriter::ref(w.placement({0, 0, z})) + "," + number(r) + ")"));
+    };
+    bool f = true;
+    int const bottom = w.edge(a, a, {0, 0, 0}, circle(0), f);
+    int const top = w.edge(b, b, {0, 0, h}, circle(h), f);
+    std::vector<int> bounds;
+    if (seam) {
+        int const line = w.add("IFCLINE(" + AdvancedWriter::ref(w.point(a)) + "," +
+                               AdvancedWriter::ref(w.add("IFCVECTOR(" +
+                                                         AdvancedWriter::ref(w.add("IFCDIRECTION((0.,0.,1.))")) +
+                                                         ",1.)")) +
+                               ")");
+        int const up = w.edge(a, b, {1, 1, 1}, AdvancedWriter::ref(line), f);
+        bounds.push_back(w.loop({w.oriented(bottom, true), w.oriented(up, true), w.oriented(top, false),
+                                 w.oriented(up, false)}));
+    } else {
+        bounds.push_back(w.loop({w.oriented(bottom, true)}));
+        bounds.push_back(w.loop({w.oriented(top, false)}, false));
+    }
+    int const side = w.face(bounds, surface, sameSense);
+    int const lower = w.face({w.loop({w.oriented(bottom, false)})},
+                             w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, 0})) + ")"), false);
+    int const upper = w.face({w.loop({w.oriented(top, true)})},
+                             w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, h})) + ")"), true);
+    return "IFCADVANCEDBREP(" +
+           AdvancedWriter::ref(w.add("IFCCLOSEDSHELL((" + AdvancedWriter::refs({side, lower, upper}) + "))")) + ")";
+}
+
 TEST(AdvancedBrep, ACylindricalSurfaceRoundItsSeamClosesWithPlanarCaps)
 {
     // A cylinder of radius 500 and height 1000 on IfcCylindricalSurface: its side bounded once by a loop through a
@@ -564,39 +601,9 @@ TEST(AdvancedBrep, ACylindricalSurfaceRoundItsSeamClosesWithPlanarCaps)
     for (bool const seam : {true, false}) {
         SCOPED_TRACE(seam ? "with a seam" : "two circles");
         AdvancedWriter w;
-        Vector3 const a{r, 0, 0};
-        Vector3 const b{r, 0, h};
-        auto const circle = [&](double z) {
-            return AdvancedWriter::ref(
-                w.add("IFCCIRCLE(" + AdvancedWriter::ref(w.placement({0, 0, z})) + "," + number(r) + ")"));
-        };
-        bool f = true;
-        int const bottom = w.edge(a, a, {0, 0, 0}, circle(0), f);
-        int const top = w.edge(b, b, {0, 0, h}, circle(h), f);
-        std::vector<int> bounds;
-        if (seam) {
-            int const line = w.add("IFCLINE(" + AdvancedWriter::ref(w.point(a)) + "," +
-                                   AdvancedWriter::ref(w.add("IFCVECTOR(" +
-                                                             AdvancedWriter::ref(w.add("IFCDIRECTION((0.,0.,1.))")) +
-                                                             ",1.)")) +
-                                   ")");
-            int const up = w.edge(a, b, {1, 1, 1}, AdvancedWriter::ref(line), f);
-            bounds.push_back(w.loop({w.oriented(bottom, true), w.oriented(up, true), w.oriented(top, false),
-                                     w.oriented(up, false)}));
-        } else {
-            bounds.push_back(w.loop({w.oriented(bottom, true)}));
-            bounds.push_back(w.loop({w.oriented(top, false)}, false));
-        }
-        int const side = w.face(bounds, w.add("IFCCYLINDRICALSURFACE(" + AdvancedWriter::ref(w.placement({0, 0, 0})) +
-                                              "," + number(r) + ")"),
-                                true);
-        int const lower = w.face({w.loop({w.oriented(bottom, false)})},
-                                 w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, 0})) + ")"), false);
-        int const upper = w.face({w.loop({w.oriented(top, true)})},
-                                 w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, h})) + ")"), true);
-        std::string const shell = AdvancedWriter::ref(w.add("IFCCLOSEDSHELL((" +
-                                                            AdvancedWriter::refs({side, lower, upper}) + "))"));
-        Drawn const d = draw(w.text("IFCADVANCEDBREP(" + shell + ")"));
+        int const surface = w.add("IFCCYLINDRICALSURFACE(" + AdvancedWriter::ref(w.placement({0, 0, 0})) + "," +
+                                  number(r) + ")");
+        Drawn const d = draw(w.text(cappedCylinder(w, r, h, seam, surface, true)));
         for (Diagnostic const& diagnostic : d.model.diagnostics) {
             ADD_FAILURE() << diagnostic.toString();
         }
@@ -777,38 +784,9 @@ TEST(AdvancedBrep, ABSplineSurfaceClosedRoundItsSeamClosesWithPlanarCaps)
                 SCOPED_TRACE(std::string(seam ? "with a seam" : "two circles") + (roundInV ? ", round in v" : "") +
                              ", net from " + number(start));
                 AdvancedWriter w;
-                Vector3 const a{r, 0, 0};
-                Vector3 const b{r, 0, h};
-                auto const circle = [&](double z) {
-                    return AdvancedWriter::ref(
-                        w.add("IFCCIRCLE(" + AdvancedWriter::ref(w.placement({0, 0, z})) + "," + number(r) + ")"));
-                };
-                bool f = true;
-                int const bottom = w.edge(a, a, {0, 0, 0}, circle(0), f);
-                int const top = w.edge(b, b, {0, 0, h}, circle(h), f);
-                std::vector<int> bounds;
-                if (seam) {
-                    int const line =
-                        w.add("IFCLINE(" + AdvancedWriter::ref(w.point(a)) + "," +
-                              AdvancedWriter::ref(w.add(
-                                  "IFCVECTOR(" + AdvancedWriter::ref(w.add("IFCDIRECTION((0.,0.,1.))")) + ",1.)")) +
-                              ")");
-                    int const up = w.edge(a, b, {1, 1, 1}, AdvancedWriter::ref(line), f);
-                    bounds.push_back(w.loop({w.oriented(bottom, true), w.oriented(up, true), w.oriented(top, false),
-                                             w.oriented(up, false)}));
-                } else {
-                    bounds.push_back(w.loop({w.oriented(bottom, true)}));
-                    bounds.push_back(w.loop({w.oriented(top, false)}, false));
-                }
                 // Round in u and up in v, Su × Sv points out; the other way round, in.
-                int const side = w.face(bounds, w.spline(closedCylinder(r, h, start, roundInV)), !roundInV);
-                int const lower = w.face({w.loop({w.oriented(bottom, false)})},
-                                         w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, 0})) + ")"), false);
-                int const upper = w.face({w.loop({w.oriented(top, true)})},
-                                         w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, h})) + ")"), true);
-                std::string const shell = AdvancedWriter::ref(
-                    w.add("IFCCLOSEDSHELL((" + AdvancedWriter::refs({side, lower, upper}) + "))"));
-                Drawn const d = draw(w.text("IFCADVANCEDBREP(" + shell + ")"));
+                int const surface = w.spline(closedCylinder(r, h, start, roundInV));
+                Drawn const d = draw(w.text(cappedCylinder(w, r, h, seam, surface, !roundInV)));
                 for (Diagnostic const& diagnostic : d.model.diagnostics) {
                     ADD_FAILURE() << diagnostic.toString();
                 }
@@ -819,9 +797,9 @@ TEST(AdvancedBrep, ABSplineSurfaceClosedRoundItsSeamClosesWithPlanarCaps)
                 double const volume = pi * r * r * h;
                 EXPECT_LE(geometry::signedVolume(d.mesh), volume * (1 + 1e-9));
                 EXPECT_GE(geometry::signedVolume(d.mesh), volume * inscribedShare(sides) * (1 - 1e-9));
-                double const surface = 2 * pi * r * h + 2 * pi * r * r;
-                EXPECT_LE(area(d.mesh), surface * (1 + 1e-9));
-                EXPECT_GE(area(d.mesh), surface * inscribedShare(sides) * (1 - 1e-9));
+                double const exactArea = 2 * pi * r * h + 2 * pi * r * r;
+                EXPECT_LE(area(d.mesh), exactArea * (1 + 1e-9));
+                EXPECT_GE(area(d.mesh), exactArea * inscribedShare(sides) * (1 - 1e-9));
                 for (Vector3 const& p : d.mesh.points) {
                     ASSERT_NEAR(std::hypot(p[0], p[1]), r, 1e-6 * r);
                 }

@@ -239,9 +239,9 @@ std::optional<double> poleBeyond(Surface const& surface, int axis, double drift,
     return std::nullopt;
 }
 
-// Points along the cut from layout vertex `from` to `to` (straight in the parameters, along the seam of `axis`), as
-// the chord rule asks of the surface's curve there (none on a straight seam), appended to `out` between them, each
-// a new point of the mesh, so that the cut's two sides share them.
+// Points along the cut from layout vertex `from` to `to` (straight in the parameters, along a seam), as the chord
+// rule asks of the surface's curve there (none on a straight seam), appended to `out` in order with their share of
+// the way, each a new point of the mesh, so that the cut's two sides share them.
 void cutPoints(Layout& layout, std::uint32_t from, std::uint32_t to, SurfaceTolerance const& tolerance,
                std::vector<std::pair<double, std::uint32_t>>& out)
 {
