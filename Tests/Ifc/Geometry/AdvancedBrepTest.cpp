@@ -379,6 +379,19 @@ std::string surfaceModel(AdvancedWriter& w, int face)
            "))";
 }
 
+// The curved records' normals point away from the core circle of a torus (radius `big` round z, tube `small`).
+void expectNormalsOffCore(TessellatedModel const& model, double big, double small)
+{
+    for (FaceSetGeometry const& g : model.geometries) {
+        for (std::size_t i = 0; i < g.normals.size(); ++i) {
+            Vector3 const& p = g.coordinates[i];
+            double const rho = std::hypot(p[0], p[1]);
+            Vector3 const out{p[0] - big * p[0] / rho, p[1] - big * p[1] / rho, p[2]};
+            ASSERT_GT(out[0] * g.normals[i][0] + out[1] * g.normals[i][1] + out[2] * g.normals[i][2], 0.99 * small);
+        }
+    }
+}
+
 TEST(AdvancedBrep, ATorusPatchBoundedByCirclesHasItsArea)
 {
     double const big = 1000;
@@ -423,14 +436,7 @@ TEST(AdvancedBrep, ATorusPatchBoundedByCirclesHasItsArea)
         ASSERT_NEAR(std::hypot(radial, p[2]), small, 1e-6 * big);
     }
     // Outward: the normals point away from the tube's core circle.
-    for (FaceSetGeometry const& g : t.model.geometries) {
-        for (std::size_t i = 0; i < g.normals.size(); ++i) {
-            Vector3 const& p = g.coordinates[i];
-            double const rho = std::hypot(p[0], p[1]);
-            Vector3 const out{p[0] - big * p[0] / rho, p[1] - big * p[1] / rho, p[2]};
-            ASSERT_GT(out[0] * g.normals[i][0] + out[1] * g.normals[i][1] + out[2] * g.normals[i][2], 0.99 * small);
-        }
-    }
+    expectNormalsOffCore(t.model, big, small);
 }
 
 TEST(AdvancedBrep, ATrimmedBSplineFaceWithAHoleKeepsItsBoundsAndHole)
@@ -760,14 +766,7 @@ TEST(AdvancedBrep, ABandRoundAClosedSurfaceIsCutAlongItsCurvedSeam)
         }
     }
     EXPECT_GE(seamEdges, 2 * 64 / 4);
-    for (FaceSetGeometry const& g : d.model.geometries) {
-        for (std::size_t i = 0; i < g.normals.size(); ++i) {
-            Vector3 const& p = g.coordinates[i];
-            double const rho = std::hypot(p[0], p[1]);
-            Vector3 const out{p[0] - big * p[0] / rho, p[1] - big * p[1] / rho, p[2]};
-            ASSERT_GT(out[0] * g.normals[i][0] + out[1] * g.normals[i][1] + out[2] * g.normals[i][2], 0.99 * small);
-        }
-    }
+    expectNormalsOffCore(d.model, big, small);
 }
 
 TEST(AdvancedBrep, ABSplineSurfaceClosedRoundItsSeamClosesWithPlanarCaps)
