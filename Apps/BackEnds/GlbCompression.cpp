@@ -141,7 +141,8 @@ EncodedView encodeIndexSequence(std::vector<std::uint32_t> const& indices, std::
 {
     EncodedView view;
     view.bytes.resize(meshopt_encodeIndexSequenceBound(indices.size(), vertexCount));
-    view.bytes.resize(meshopt_encodeIndexSequence(view.bytes.data(), view.bytes.size(), indices.data(), indices.size()));
+    view.bytes.resize(
+        meshopt_encodeIndexSequence(view.bytes.data(), view.bytes.size(), indices.data(), indices.size()));
     view.count = static_cast<std::uint32_t>(indices.size());
     view.stride = sizeof(std::uint32_t);
     view.mode = "INDICES";
@@ -197,7 +198,8 @@ std::vector<std::uint32_t> weldedCorners(std::vector<std::array<std::uint32_t, 3
 } // namespace
 
 std::vector<std::uint32_t> simplified(std::vector<std::array<std::uint32_t, 3>> const& triangles,
-                                      std::vector<std::array<float, 3>> const& positions, double share, float error)
+                                      std::vector<std::array<float, 3>> const& positions, double share, float error,
+                                      float* reached)
 {
     std::size_t const count = triangles.size() * 3;
     std::vector<std::uint32_t> out(count);
@@ -221,21 +223,24 @@ std::vector<std::uint32_t> simplified(std::vector<std::array<std::uint32_t, 3>> 
         }
     }
     meshopt_remapIndexBuffer(welded.data(), welded.data(), count, remap.data());
-    float reached = 0;
+    float moved = 0;
     out.resize(meshopt_simplify(out.data(), welded.data(), count, compact.data()->data(), kept, sizeof(compact[0]),
-                                target, error, 0, &reached));
+                                target, error, 0, &moved));
     if (out.size() * 4 > count * 3) {
         // Borders (pieces that only touch, T-junctions) hold the simplifier back; the sloppy one merges vertices
         // on a grid regardless of the topology, within the same error.
         out.resize(count);
         out.resize(meshopt_simplifySloppy(out.data(), welded.data(), count, compact.data()->data(), kept,
-                                          sizeof(compact[0]), target, error, &reached));
-        if (out.size() * 4 > count * 3 || reached > error || out.empty()) {
+                                          sizeof(compact[0]), target, error, &moved));
+        if (out.size() * 4 > count * 3 || moved > error || out.empty()) {
             return {};
         }
     }
     for (std::uint32_t& v : out) {
         v = original[v];
+    }
+    if (reached != nullptr) {
+        *reached = moved;
     }
     return out;
 }

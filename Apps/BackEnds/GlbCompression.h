@@ -39,8 +39,8 @@ std::vector<std::array<std::uint8_t, 4>> quantizedColors(std::vector<std::array<
 /// A list encoded for EXT_meshopt_compression: the bytes and what the extension says of them.
 struct EncodedView {
     std::vector<std::uint8_t> bytes;
-    std::uint32_t count = 0;  ///< elements (vertices or indices)
-    std::uint32_t stride = 0; ///< bytes per element once decoded
+    std::uint32_t count = 0;         ///< elements (vertices or indices)
+    std::uint32_t stride = 0;        ///< bytes per element once decoded
     char const* mode = "ATTRIBUTES"; ///< ATTRIBUTES, TRIANGLES or INDICES
 };
 
@@ -83,8 +83,11 @@ EncodedView encodeTriangles(std::vector<std::uint32_t> const& indices, std::size
 /// Fewer triangles over the same vertices: meshoptimizer's simplifier (over the welded positions, its sloppy one
 /// where borders hold that back) aiming at `share` of the triangles while the surface moves by at most `error` of
 /// the mesh's size. Empty when it keeps more than three quarters of them (a lower level of detail would not pay).
+/// `reached`, when given, hears how far the surface did move, in the same measure (a share of the largest side of
+/// the positions' bounds).
 std::vector<std::uint32_t> simplified(std::vector<std::array<std::uint32_t, 3>> const& triangles,
-                                      std::vector<std::array<float, 3>> const& positions, double share, float error);
+                                      std::vector<std::array<float, 3>> const& positions, double share, float error,
+                                      float* reached = nullptr);
 
 template <class T> EncodedView encodeAttributes(std::vector<T> const& list)
 {

@@ -46,8 +46,9 @@ void keepMessage(png_structp png, png_const_charp message)
 
 void ignoreWarning(png_structp, png_const_charp) {}
 
-// Kept free of objects with destructors: libpng leaves it by longjmp on error.
-bool encodeRows(Image const& image, png_bytep const* rows, PngSink sink, char* message,
+// Kept free of objects with destructors: libpng leaves it by longjmp on error. `fast` trades size for time (see
+// writePng).
+bool encodeRows(Image const& image, png_bytep const* rows, PngSink sink, char* message, bool fast,
                 ProgressCallback const* progress = nullptr)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, keepMessage, ignoreWarning);
@@ -69,6 +70,10 @@ bool encodeRows(Image const& image, png_bytep const* rows, PngSink sink, char* m
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  image.channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (fast) {
+        png_set_compression_level(png, 2);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    }
     png_write_info(png, info);
     auto const height = static_cast<std::uint64_t>(image.height);
     for (std::uint64_t y = 0; y < height; ++y) {
@@ -113,7 +118,7 @@ std::optional<std::vector<std::uint8_t>> encodePng(Image const& image, std::stri
     std::vector<std::uint8_t> bytes;
     bytes.reserve(image.pixels.size() / 4 + 1024);
     char message[256] = {};
-    if (!encodeRows(image, rows.data(), PngSink{&bytes, nullptr}, message)) {
+    if (!encodeRows(image, rows.data(), PngSink{&bytes, nullptr}, message, false)) {
         error = std::string("PNG encoding failed: ") + message;
         return std::nullopt;
     }
@@ -141,7 +146,7 @@ bool writePng(std::filesystem::path const& path, Image const& image, std::string
     std::vector<png_bytep> const rows = rowsOf(image);
     OutputFile file(path);
     char message[256] = {};
-    bool const encoded = file.ok() && encodeRows(image, rows.data(), PngSink{nullptr, &file}, message, &progress);
+    bool const encoded = file.ok() && encodeRows(image, rows.data(), PngSink{nullptr, &file}, message, true, &progress);
     if (!file.ok()) {
         error = file.error(); // the write that failed, rather than libpng's account of it
         return false;

@@ -20,12 +20,15 @@ using scene::decodeImage;
 using scene::Image;
 using scene::Rgb;
 
-/// The image as PNG file contents; absent, with a message in `error`, when libpng fails.
+/// The image as PNG file contents, compressed well (for textures that go into other files); absent, with a message
+/// in `error`, when libpng fails.
 std::optional<std::vector<std::uint8_t>> encodePng(Image const& image, std::string& error);
 
 /// Writes the image as a PNG file, encoded straight into it; false, with a message in `error` naming the file and
 /// the reason, when that fails. Written as OutputFile writes: no part of a failed file is left behind. `progress`
-/// hears of the rows written.
+/// hears of the rows written. Compressed fast (deflate level 2 over each row's differences from its left
+/// neighbour): about a third of libpng's default time on a busy picture of a large model, whose file comes out
+/// smaller too, while a picture of plain surfaces comes out some 2.5 times larger (tens of KB).
 bool writePng(std::filesystem::path const& path, Image const& image, std::string& error,
               ProgressCallback const& progress = {});
 

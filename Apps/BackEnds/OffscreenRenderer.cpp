@@ -1,5 +1,6 @@
 #include "OffscreenRenderer.h"
 
+#include "DetailLevels.h"
 #include "FeatureEdges.h"
 #include "SceneTypes.h"
 
@@ -402,17 +403,21 @@ constexpr std::uint32_t framedUses = 4;
 // Triangles handed to a context between two flushes.
 constexpr std::size_t trianglesPerFlush = 65536;
 
+// A node that draws its own meshes, not a coarser level of one.
+constexpr MeshId ownMeshes = std::numeric_limits<MeshId>::max();
+
 // The rows (from the bottom of the supersampled picture, both ends included) that a node may cover.
 struct RowRange {
     int low = 0;
     int high = INT_MAX;
-    bool thin = false; // thinner than about an output pixel: its triangles' outlines are drawn too
+    bool thin = false;        // thinner than about an output pixel: its triangles' outlines are drawn too
+    MeshId drawn = ownMeshes; // an instance drawn small: the coarser level of its mesh it is drawn with
 
     [[nodiscard]] bool overlaps(int bottom, int top) const { return low < top && high >= bottom; }
 };
 
 // A node that is not drawn at all: outside the view.
-constexpr RowRange outOfView{INT_MAX, INT_MIN, false};
+constexpr RowRange outOfView{INT_MAX, INT_MIN, false, ownMeshes};
 
 // The least width in the picture, in pixels, of a placed box given by its eight corners as addPlacedCorners gives
 // them (all in front of the eye): the box's image is the sum of the images of its three edges from corner 0, and
@@ -445,11 +450,90 @@ double pictureWidth(Camera const& camera, std::span<Point const> corners)
     return any ? least : 0.0;
 }
 
+// Coarser levels of the meshes that several nodes draw, appended to the scene's meshes: per scene mesh, the levels'
+// errors (see detailLevels) and their numbers in `all` (the scene's meshes, then the levels').
+struct MeshLevels {
+    std::vector<std::vector<float>> errors;
+    std::vector<std::vector<MeshId>> ids;
+    std::deque<Mesh> meshes; // stay in place: `all` points at them
+    std::vector<Mesh const*> all;
+};
+
+// A mesh of fewer triangles is drawn as it is at any size; levels end above this many.
+constexpr std::size_t fewestLevelTriangles = 12;
+// How far, in pixels of the supersampled picture, a coarser level's surface may lie from the mesh's.
+constexpr double detailTolerance = 0.5;
+
+// A mesh none of whose instances is drawn smaller than this (the longest side, in pixels of the supersampled
+// picture) gets no levels: even a first level's error (some 0.5 % of the size for a smooth mesh) would show.
+constexpr double levelWorthPixels = 256.0;
+
+// The levels, made on `threads` threads, of the meshes that several nodes draw (`uses`) and some instance draws
+// small (`pixels`, per node, as reachOf measures them).
+MeshLevels meshLevels(Scene const& scene, std::vector<std::uint32_t> const& uses, std::vector<float> const& pixels,
+                      unsigned threads)
+{
+    MeshLevels levels;
+    levels.errors.resize(scene.meshes.size());
+    levels.ids.resize(scene.meshes.size());
+    for (auto const& mesh : scene.meshes) {
+        levels.all.push_back(mesh.get());
+    }
+    std::vector<float> smallest(scene.meshes.size(), std::numeric_limits<float>::infinity());
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        Scene::Node const& node = scene.nodes[n];
+        if (node.world && node.meshCount == 1) {
+            float& least = smallest[scene.nodeMeshes[node.firstMesh]];
+            least = std::min(least, pixels[n]);
+        }
+    }
+    std::vector<MeshId> chosen;
+    for (std::size_t id = 0; id < scene.meshes.size(); ++id) {
+        if (uses[id] >= 2 && scene.meshes[id]->triangles.size() >= 4 * fewestLevelTriangles &&
+            smallest[id] < levelWorthPixels) {
+            chosen.push_back(static_cast<MeshId>(id));
+        }
+    }
+    std::vector<std::vector<DetailLevel>> made(chosen.size());
+    parallelFor(chosen.size(), threads, [&](std::size_t i, unsigned) {
+        made[i] = detailLevels(*scene.meshes[chosen[i]], fewestLevelTriangles);
+    });
+    for (std::size_t i = 0; i < chosen.size(); ++i) { // in the meshes' order, whatever the threads
+        for (DetailLevel& level : made[i]) {
+            levels.errors[chosen[i]].push_back(level.error);
+            levels.ids[chosen[i]].push_back(static_cast<MeshId>(levels.all.size()));
+            levels.all.push_back(&levels.meshes.emplace_back(std::move(level.mesh)));
+        }
+    }
+    return levels;
+}
+
+// Each instance of a mesh with levels drawn with the coarsest whose error stays within detailTolerance in the
+// picture (`pixels`, per node, as reachOf measures them).
+void chooseLevels(Scene const& scene, MeshLevels const& levels, std::vector<float> const& pixels,
+                  std::vector<RowRange>& reach)
+{
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        Scene::Node const& node = scene.nodes[n];
+        if (!node.world || node.meshCount != 1 || reach[n].low > reach[n].high) {
+            continue;
+        }
+        MeshId const id = scene.nodeMeshes[node.firstMesh];
+        std::size_t const level = detailLevelFor(levels.errors[id], pixels[n], detailTolerance);
+        if (level > 0) {
+            reach[n].drawn = levels.ids[id][level - 1];
+        }
+    }
+}
+
 // Per node, the rows its placed bounds' corners fall on, with a margin; every row when a corner lies behind the
 // eye, where the projection tells nothing; outOfView when all corners lie beyond one side of the picture. A node
 // is thin when the image of one of its meshes' placed bounds is less than `thinPixels` output pixels wide.
-std::vector<RowRange> reachOf(Scene const& scene, Camera const& camera, int scale, int rows)
+// `pixels` hears, per node, how long the largest side of its meshes may be drawn, in pixels of the supersampled
+// picture (infinite when unknown).
+std::vector<RowRange> reachOf(Scene const& scene, Camera const& camera, int scale, int rows, std::vector<float>& pixels)
 {
+    pixels.assign(scene.nodes.size(), std::numeric_limits<float>::infinity());
     constexpr double thinPixels = 1.5;
     std::vector<RowRange> reach(scene.nodes.size());
     std::vector<Point> corners;
@@ -488,6 +572,8 @@ std::vector<RowRange> reachOf(Scene const& scene, Camera const& camera, int scal
             for (std::size_t first = 0; first + 8 <= corners.size() && !reach[n].thin; first += 8) {
                 reach[n].thin = pictureWidth(camera, std::span(corners).subspan(first, 8)) < thinPixels;
             }
+            // The largest side is drawn no longer than the diagonal of the image's bounds.
+            pixels[n] = static_cast<float>(std::hypot(right - left, highest - lowest) * scale);
         } else if (corners.empty() && !node.world) {
             reach[n] = {0, INT_MAX}; // outlines only: drawn everywhere
         }
@@ -495,10 +581,17 @@ std::vector<RowRange> reachOf(Scene const& scene, Camera const& camera, int scal
     return reach;
 }
 
+// The meshes node `n` is drawn with: its own, or the coarser level chosen for it.
+std::span<MeshId const> drawnMeshes(Scene const& scene, std::vector<RowRange> const& reach, std::size_t n)
+{
+    return reach[n].drawn != ownMeshes ? std::span<MeshId const>(&reach[n].drawn, 1) : scene.meshesOf(scene.nodes[n]);
+}
+
 // The bounds of the bands, in whole output rows from the bottom (`rows` of them), ascending from 0 to `rows`: each
 // band about the same share of the triangles (spread over the rows each node may cover) and of the rows, and none
 // taller than twice an even share of the rows, since every thread keeps buffers for its tallest band.
-std::vector<int> bandBounds(Scene const& scene, std::vector<RowRange> const& reach, int scale, int rows)
+std::vector<int> bandBounds(Scene const& scene, std::vector<RowRange> const& reach,
+                            std::vector<Mesh const*> const& meshes, int scale, int rows)
 {
     int const bands = std::min(bandCount, rows);
     int const tallest = 2 * ((rows + bands - 1) / bands);
@@ -509,8 +602,8 @@ std::vector<int> bandBounds(Scene const& scene, std::vector<RowRange> const& rea
             continue; // out of view
         }
         double triangles = 0.0;
-        for (MeshId const id : scene.meshesOf(scene.nodes[n])) {
-            triangles += static_cast<double>(scene.meshes[id]->triangles.size());
+        for (MeshId const id : drawnMeshes(scene, reach, n)) {
+            triangles += static_cast<double>(meshes[id]->triangles.size());
         }
         int const low = std::clamp(reach[n].low / scale, 0, rows - 1);
         int const high = std::clamp(reach[n].high / scale, low, rows - 1);
@@ -539,6 +632,7 @@ std::vector<int> bandBounds(Scene const& scene, std::vector<RowRange> const& rea
 // What every band reads.
 struct BandInput {
     Scene const& scene;
+    std::vector<Mesh const*> const& meshes; // the scene's, then their coarser levels (see MeshLevels)
     Camera const& camera;
     std::vector<RowRange> const& reach;
     std::vector<std::uint32_t> const& opaque;
@@ -552,10 +646,15 @@ struct BandInput {
     Vector towardsLight;                              // in model space
     // Per mesh, its sharp edges into its welded positions, for RenderSettings::edges (else empty).
     std::vector<std::vector<std::array<std::uint32_t, 2>>> const& edges;
+
+    [[nodiscard]] std::span<MeshId const> drawn(std::uint32_t n) const { return drawnMeshes(scene, reach, n); }
 };
 
 // A mesh of at most this many vertices is drawn in batches when several nodes place it.
 constexpr std::size_t batchedVertices = 64;
+// A coarser level of a mesh is drawn only where the instance is a few pixels wide, where a draw call costs more than
+// placing its vertices on the CPU: it joins batches up to this many vertices.
+constexpr std::size_t batchedLevelVertices = 512;
 // The most vertices of a batch: llvmpipe holds a draw's vertices as shaded, and its outlines' as quads, per context.
 constexpr std::size_t batchCapacity = 8192;
 // Lines and outlines are drawn this much nearer than the faces they lie on (of the depth range), so that they show
@@ -730,7 +829,7 @@ public:
     BandPainter(BandInput const& in, unsigned worker)
         : in_(in), bufferWidth_(in.width + static_cast<int>(worker)),
           pixels_(static_cast<std::size_t>(bufferWidth_) * static_cast<std::size_t>(in.rowsPerBand) * 4),
-          meshes_(in.scene.meshes.size())
+          meshes_(in.meshes.size())
     {}
     BandPainter(BandPainter const&) = delete;
     BandPainter& operator=(BandPainter const&) = delete;
@@ -789,7 +888,7 @@ private:
     {
         auto const [it, inserted] = faded_.try_emplace({id, opacity});
         if (inserted) {
-            for (auto const& c : in_.scene.meshes[id]->colors) {
+            for (auto const& c : in_.meshes[id]->colors) {
                 it->second.push_back({c[0], c[1], c[2], c[3] * opacity});
             }
         }
@@ -802,7 +901,7 @@ private:
     GlMesh const& mesh(MeshId id)
     {
         if (!meshes_[id]) {
-            Mesh const& m = *in_.scene.meshes[id];
+            Mesh const& m = *in_.meshes[id];
             Welded const* const welded = in_.welded[id] ? &*in_.welded[id] : nullptr;
             MeshBuffers const* buffers = nullptr;
             std::size_t const bytes = m.byteSize() + (welded != nullptr ? welded->positions.size() * 12 : 0);
@@ -818,11 +917,12 @@ private:
     // Front faces (and back faces of open shells, lit from their side), lit and textured. A texture image of the
     // file replaces the base colour; the checker shades it. With `outlines`, the triangles are drawn as their
     // outlines instead, one output pixel wide and a little nearer.
-    void drawFronts(Scene::Node const& node, bool outlines = false)
+    void drawFronts(std::uint32_t n, bool outlines = false)
     {
+        Scene::Node const& node = in_.scene.nodes[n];
         Appearance const& look = in_.scene.appearances[node.appearance];
         Placement const placement(node.world);
-        for (MeshId const id : in_.scene.meshesOf(node)) {
+        for (MeshId const id : in_.drawn(n)) {
             GlMesh const& m = mesh(id);
             withLook(look, id, [&](bool lit, bool textured, std::vector<std::array<float, 4>> const* faded) {
                 if (!outlines) {
@@ -837,14 +937,14 @@ private:
                 glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
             });
         }
-        counted(node);
+        counted(n);
     }
 
     // Sets up the light, texture, colour and sides of `look` for mesh `id`, calls draw(lit, textured, faded colours
     // or null) and puts the state back.
     template <class Draw> void withLook(Appearance const& look, MeshId id, Draw const& draw)
     {
-        Mesh const& m = *in_.scene.meshes[id];
+        Mesh const& m = *in_.meshes[id];
         bool const bothSides = look.doubleSided && !in_.showBackFaces;
         if (bothSides) {
             glDisable(GL_CULL_FACE);
@@ -910,26 +1010,32 @@ private:
     }
 
     // True when the node is drawn in a batch: one small mesh that several nodes place.
-    [[nodiscard]] bool batched(Scene::Node const& node) const
+    [[nodiscard]] bool batched(std::uint32_t n) const
     {
+        Scene::Node const& node = in_.scene.nodes[n];
         if (!node.world || node.meshCount != 1) {
             return false;
         }
-        MeshId const id = in_.scene.nodeMeshes[node.firstMesh];
-        return in_.welded[id].has_value() && in_.scene.meshes[id]->positions.size() <= batchedVertices;
+        MeshId const id = in_.drawn(n)[0];
+        bool const level = id >= in_.scene.meshes.size();
+        return in_.welded[id].has_value() &&
+               in_.meshes[id]->positions.size() <= (level ? batchedLevelVertices : batchedVertices);
     }
 
     // Adds the node to the batch, drawing the batch first when the node cannot join it.
-    void addToBatch(Scene::Node const& node, bool thin)
+    void addToBatch(std::uint32_t n, bool thin)
     {
-        MeshId const id = in_.scene.nodeMeshes[node.firstMesh];
-        Mesh const& m = *in_.scene.meshes[id];
+        Scene::Node const& node = in_.scene.nodes[n];
+        MeshId const id = in_.drawn(n)[0];
+        Mesh const& m = *in_.meshes[id];
         if (!batch_.takes(id, node.appearance, m.positions.size())) {
             drawBatch();
         }
-        bool const edges = !in_.edges.empty() && !in_.edges[id].empty();
-        batch_.add(id, node.appearance, m, *node.world, thin, edges ? &in_.edges[id] : nullptr,
-                   edges ? &in_.welded[id]->positions : nullptr);
+        // The sharp edges are the mesh's own at any level, so that a part looks the same near and far.
+        MeshId const own = in_.scene.nodeMeshes[node.firstMesh];
+        bool const edges = !in_.edges.empty() && !in_.edges[own].empty();
+        batch_.add(id, node.appearance, m, *node.world, thin, edges ? &in_.edges[own] : nullptr,
+                   edges ? &in_.welded[own]->positions : nullptr);
         // An outlined triangle bins as its three sides too, each a quad of two triangles.
         sinceFlush_ += m.triangles.size() * (thin ? 7 : 1);
     }
@@ -954,21 +1060,21 @@ private:
     // The triangles from their positions alone, for the depth pass and the back faces. Back faces are pushed back a
     // little, so that where a back face meets a front face along a silhouette edge, at the same depth, the front
     // face keeps the pixel.
-    void drawBacks(Scene::Node const& node)
+    void drawBacks(std::uint32_t n)
     {
-        Placement const placement(node.world);
-        for (MeshId const id : in_.scene.meshesOf(node)) {
+        Placement const placement(in_.scene.nodes[n].world);
+        for (MeshId const id : in_.drawn(n)) {
             mesh(id).drawShape();
         }
-        counted(node);
+        counted(n);
     }
 
     // llvmpipe bins every triangle of a frame before it rasterises any: flushing now and then keeps that memory
     // small, which matters with a context per thread.
-    void counted(Scene::Node const& node)
+    void counted(std::uint32_t n)
     {
-        for (MeshId const id : in_.scene.meshesOf(node)) {
-            sinceFlush_ += in_.scene.meshes[id]->triangles.size();
+        for (MeshId const id : in_.drawn(n)) {
+            sinceFlush_ += in_.meshes[id]->triangles.size();
         }
         if (sinceFlush_ >= trianglesPerFlush) {
             glFlush();
@@ -977,13 +1083,13 @@ private:
     }
 
     // Back faces in sight in the warning colour, pushed back a little (see drawBacks).
-    void drawBackFaceColour(Scene::Node const& node)
+    void drawBackFaceColour(std::uint32_t n)
     {
         glCullFace(GL_FRONT);
         glEnable(GL_POLYGON_OFFSET_FILL);
         glColor4ub(OffscreenRenderer::backFaceColor.r, OffscreenRenderer::backFaceColor.g,
                    OffscreenRenderer::backFaceColor.b, 255);
-        drawBacks(node);
+        drawBacks(n);
         glDisable(GL_POLYGON_OFFSET_FILL);
         glCullFace(GL_BACK);
     }
@@ -997,17 +1103,16 @@ private:
             if (!inBand(n)) {
                 continue;
             }
-            Scene::Node const& node = scene.nodes[n];
-            if (batched(node)) {
-                addToBatch(node, in_.reach[n].thin);
+            if (batched(n)) {
+                addToBatch(n, in_.reach[n].thin);
             } else {
                 drawBatch();
-                drawFronts(node);
+                drawFronts(n);
                 if (in_.reach[n].thin) {
-                    drawFronts(node, true);
+                    drawFronts(n, true);
                 }
                 if (!in_.edges.empty()) {
-                    drawEdges(node);
+                    drawEdges(scene.nodes[n]);
                 }
             }
             step();
@@ -1016,7 +1121,7 @@ private:
         if (in_.showBackFaces) {
             for (std::uint32_t const n : in_.opaque) {
                 if (inBand(n)) {
-                    drawBackFaceColour(scene.nodes[n]);
+                    drawBackFaceColour(n);
                     step();
                 }
             }
@@ -1048,24 +1153,24 @@ private:
             glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
             if (scene.appearances[node.appearance].doubleSided && !in_.showBackFaces) {
                 glDisable(GL_CULL_FACE);
-                drawBacks(node);
+                drawBacks(n);
                 glEnable(GL_CULL_FACE);
             } else {
                 glCullFace(GL_BACK);
-                drawBacks(node);
+                drawBacks(n);
                 if (in_.showBackFaces) {
                     glCullFace(GL_FRONT);
                     glEnable(GL_POLYGON_OFFSET_FILL);
-                    drawBacks(node);
+                    drawBacks(n);
                     glDisable(GL_POLYGON_OFFSET_FILL);
                     glCullFace(GL_BACK);
                 }
             }
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glDepthMask(GL_FALSE);
-            drawFronts(node);
+            drawFronts(n);
             if (in_.showBackFaces) {
-                drawBackFaceColour(node);
+                drawBackFaceColour(n);
             }
             glDepthMask(GL_TRUE);
             step();
@@ -1315,13 +1420,14 @@ void drawingOrder(Scene const& scene, Camera const& camera, std::vector<RowRange
 
     // Nodes are alike when they are instances (one mesh, a matrix) of the same mesh, appearance and matrix.
     auto const isInstance = [&](Scene::Node const& node) { return node.world.has_value() && node.meshCount == 1; };
-    auto const firstMesh = [&](Scene::Node const& node) {
-        return node.meshCount > 0 ? scene.nodeMeshes[node.firstMesh] : std::numeric_limits<MeshId>::max();
+    auto const firstMesh = [&](std::uint32_t n) {
+        auto const ids = drawnMeshes(scene, reach, n);
+        return ids.empty() ? std::numeric_limits<MeshId>::max() : ids[0];
     };
     auto const alike = [&](std::uint32_t a, std::uint32_t b) {
         Scene::Node const& p = scene.nodes[a];
         Scene::Node const& q = scene.nodes[b];
-        return isInstance(p) && isInstance(q) && p.appearance == q.appearance && firstMesh(p) == firstMesh(q) &&
+        return isInstance(p) && isInstance(q) && p.appearance == q.appearance && firstMesh(a) == firstMesh(b) &&
                p.world->values == q.world->values;
     };
     // Sorted by appearance, mesh and a hash of the matrix (or the node's number), as plain numbers: cheap for millions.
@@ -1350,7 +1456,7 @@ void drawingOrder(Scene const& scene, Camera const& camera, std::vector<RowRange
         } else {
             within &= ~(std::uint64_t{1} << 63);
         }
-        keys.push_back({(std::uint64_t{node.appearance} << 32) | firstMesh(node), within, n});
+        keys.push_back({(std::uint64_t{node.appearance} << 32) | firstMesh(n), within, n});
     }
     std::sort(keys.begin(), keys.end());
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -1370,7 +1476,7 @@ void drawingOrder(Scene const& scene, Camera const& camera, std::vector<RowRange
     // Back in drawing order within each group, so that each band reads the nodes' data front to back.
     for (std::uint32_t const n : opaque) {
         Scene::Node const& node = scene.nodes[n];
-        keys.push_back({(std::uint64_t{node.appearance} << 32) | firstMesh(node), n, n});
+        keys.push_back({(std::uint64_t{node.appearance} << 32) | firstMesh(n), n, n});
     }
     std::sort(keys.begin(), keys.end());
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -1428,8 +1534,13 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
     int const width = settings_.width * s;
     int const height = settings_.height * s;
     // Bands of whole output rows, so that each is averaged down on its own.
-    std::vector<RowRange> const reach = reachOf(scene, camera_, s, height);
-    std::vector<int> bounds = bandBounds(scene, reach, s, settings_.height);
+    unsigned const threadCount = settings_.threads == 0 ? defaultThreadCount() : settings_.threads;
+    std::vector<float> pixels;
+    std::vector<RowRange> reach = reachOf(scene, camera_, s, height, pixels);
+    MeshLevels const levels = meshLevels(scene, uses, pixels, threadCount);
+    chooseLevels(scene, levels, pixels, reach);
+    pixels = {};
+    std::vector<int> bounds = bandBounds(scene, reach, levels.all, s, settings_.height);
     for (int& bound : bounds) {
         bound *= s;
     }
@@ -1443,13 +1554,15 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
     std::vector<std::uint32_t> translucent;
     drawingOrder(scene, camera_, reach, opaque, translucent);
 
-    std::vector<std::optional<Welded>> weldedMeshes(scene.meshes.size());
+    // The levels are meshes several nodes draw, as their own are.
+    std::vector<std::optional<Welded>> weldedMeshes(levels.all.size());
     std::vector<std::vector<std::array<std::uint32_t, 2>>> edges(settings_.edges ? scene.meshes.size() : 0);
-    for (std::size_t id = 0; id < scene.meshes.size(); ++id) {
-        if (uses[id] > 1 || (settings_.edges && uses[id] > 0)) {
-            weldedMeshes[id] = welded(*scene.meshes[id]);
+    for (std::size_t id = 0; id < levels.all.size(); ++id) {
+        bool const level = id >= scene.meshes.size();
+        if (level || uses[id] > 1 || (settings_.edges && uses[id] > 0)) {
+            weldedMeshes[id] = welded(*levels.all[id]);
         }
-        if (settings_.edges && weldedMeshes[id]) {
+        if (settings_.edges && !level && weldedMeshes[id]) {
             edges[id] = featureEdges(weldedMeshes[id]->positions, weldedMeshes[id]->triangles);
         }
     }
@@ -1472,6 +1585,7 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
     Image image{settings_.width, settings_.height, 3, {}};
     image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
     BandInput const input{scene,
+                          levels.all,
                           camera_,
                           reach,
                           opaque,
@@ -1508,8 +1622,7 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
             failed = true;
         }
     };
-    unsigned const threads = std::min({settings_.threads == 0 ? defaultThreadCount() : settings_.threads,
-                                       static_cast<unsigned>(bands), mostPainters});
+    unsigned const threads = std::min({threadCount, static_cast<unsigned>(bands), mostPainters});
     {
         WorkerThreads helpers(threads - 1, [&](unsigned worker) { paintBands(worker + 1); });
         paintBands(0);

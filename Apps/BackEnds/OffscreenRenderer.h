@@ -59,6 +59,9 @@ struct Camera {
 /// far more than its triangles. Opaque nodes are drawn grouped by appearance and mesh, and an opaque instance placed
 /// exactly as a later one of the same mesh and appearance is left out (it would be painted over pixel for pixel).
 /// Nodes whose placed bounds lie outside the view, or outside a band of the threaded render, are not drawn there.
+/// An instance drawn small takes a coarser level of its mesh (see detailLevels; for meshes of 48 triangles or more
+/// that several nodes draw): the coarsest whose error stays within half a pixel of the supersampled picture; levels
+/// of up to 512 vertices join the batches.
 /// An opaque part whose image is less than about a pixel and a half wide is drawn a second time as the outlines of
 /// its triangles, one output pixel wide, so that rails, cables and rows of signals show at any scale; with
 /// RenderSettings::edges, the sharp edges of opaque parts (see featureEdges) are drawn over them in a darker shade.

@@ -379,6 +379,19 @@ std::string surfaceModel(AdvancedWriter& w, int face)
            "))";
 }
 
+// The curved records' normals point away from the core circle of a torus (radius `big` round z, tube `small`).
+void expectNormalsOffCore(TessellatedModel const& model, double big, double small)
+{
+    for (FaceSetGeometry const& g : model.geometries) {
+        for (std::size_t i = 0; i < g.normals.size(); ++i) {
+            Vector3 const& p = g.coordinates[i];
+            double const rho = std::hypot(p[0], p[1]);
+            Vector3 const out{p[0] - big * p[0] / rho, p[1] - big * p[1] / rho, p[2]};
+            ASSERT_GT(out[0] * g.normals[i][0] + out[1] * g.normals[i][1] + out[2] * g.normals[i][2], 0.99 * small);
+        }
+    }
+}
+
 TEST(AdvancedBrep, ATorusPatchBoundedByCirclesHasItsArea)
 {
     double const big = 1000;
@@ -423,14 +436,7 @@ TEST(AdvancedBrep, ATorusPatchBoundedByCirclesHasItsArea)
         ASSERT_NEAR(std::hypot(radial, p[2]), small, 1e-6 * big);
     }
     // Outward: the normals point away from the tube's core circle.
-    for (FaceSetGeometry const& g : t.model.geometries) {
-        for (std::size_t i = 0; i < g.normals.size(); ++i) {
-            Vector3 const& p = g.coordinates[i];
-            double const rho = std::hypot(p[0], p[1]);
-            Vector3 const out{p[0] - big * p[0] / rho, p[1] - big * p[1] / rho, p[2]};
-            ASSERT_GT(out[0] * g.normals[i][0] + out[1] * g.normals[i][1] + out[2] * g.normals[i][2], 0.99 * small);
-        }
-    }
+    expectNormalsOffCore(t.model, big, small);
 }
 
 TEST(AdvancedBrep, ATrimmedBSplineFaceWithAHoleKeepsItsBoundsAndHole)
@@ -555,6 +561,43 @@ TEST(AdvancedBrep, AShellThatNearlyClosesIsMendedAndSaysSoOncePerProduct)
 namespace zet::ifc::test {
 namespace {
 
+// A cylinder of radius r from height 0 to h round the z axis as an advanced brep: its side on `surface` (facing out
+// when `sameSense`), bounded by a loop through the seam line at x = r used both ways (bottom circle, seam up, top
+// circle back, seam down) when `seam`, else by the two circles alone, capped by planes.
+std::string cappedCylinder(AdvancedWriter& w, double r, double h, bool seam, int surface, bool sameSense)
+{
+    Vector3 const a{r, 0, 0};
+    Vector3 const b{r, 0, h};
+    auto const circle = [&](double z) {
+        return AdvancedWriter::ref(
+            w.add("IFCCIRCLE(" + AdvancedWriter::ref(w.placement({0, 0, z})) + "," + number(r) + ")"));
+    };
+    bool f = true;
+    int const bottom = w.edge(a, a, {0, 0, 0}, circle(0), f);
+    int const top = w.edge(b, b, {0, 0, h}, circle(h), f);
+    std::vector<int> bounds;
+    if (seam) {
+        int const line = w.add("IFCLINE(" + AdvancedWriter::ref(w.point(a)) + "," +
+                               AdvancedWriter::ref(w.add("IFCVECTOR(" +
+                                                         AdvancedWriter::ref(w.add("IFCDIRECTION((0.,0.,1.))")) +
+                                                         ",1.)")) +
+                               ")");
+        int const up = w.edge(a, b, {1, 1, 1}, AdvancedWriter::ref(line), f);
+        bounds.push_back(w.loop({w.oriented(bottom, true), w.oriented(up, true), w.oriented(top, false),
+                                 w.oriented(up, false)}));
+    } else {
+        bounds.push_back(w.loop({w.oriented(bottom, true)}));
+        bounds.push_back(w.loop({w.oriented(top, false)}, false));
+    }
+    int const side = w.face(bounds, surface, sameSense);
+    int const lower = w.face({w.loop({w.oriented(bottom, false)})},
+                             w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, 0})) + ")"), false);
+    int const upper = w.face({w.loop({w.oriented(top, true)})},
+                             w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, h})) + ")"), true);
+    return "IFCADVANCEDBREP(" +
+           AdvancedWriter::ref(w.add("IFCCLOSEDSHELL((" + AdvancedWriter::refs({side, lower, upper}) + "))")) + ")";
+}
+
 TEST(AdvancedBrep, ACylindricalSurfaceRoundItsSeamClosesWithPlanarCaps)
 {
     // A cylinder of radius 500 and height 1000 on IfcCylindricalSurface: its side bounded once by a loop through a
@@ -564,39 +607,9 @@ TEST(AdvancedBrep, ACylindricalSurfaceRoundItsSeamClosesWithPlanarCaps)
     for (bool const seam : {true, false}) {
         SCOPED_TRACE(seam ? "with a seam" : "two circles");
         AdvancedWriter w;
-        Vector3 const a{r, 0, 0};
-        Vector3 const b{r, 0, h};
-        auto const circle = [&](double z) {
-            return AdvancedWriter::ref(
-                w.add("IFCCIRCLE(" + AdvancedWriter::ref(w.placement({0, 0, z})) + "," + number(r) + ")"));
-        };
-        bool f = true;
-        int const bottom = w.edge(a, a, {0, 0, 0}, circle(0), f);
-        int const top = w.edge(b, b, {0, 0, h}, circle(h), f);
-        std::vector<int> bounds;
-        if (seam) {
-            int const line = w.add("IFCLINE(" + AdvancedWriter::ref(w.point(a)) + "," +
-                                   AdvancedWriter::ref(w.add("IFCVECTOR(" +
-                                                             AdvancedWriter::ref(w.add("IFCDIRECTION((0.,0.,1.))")) +
-                                                             ",1.)")) +
-                                   ")");
-            int const up = w.edge(a, b, {1, 1, 1}, AdvancedWriter::ref(line), f);
-            bounds.push_back(w.loop({w.oriented(bottom, true), w.oriented(up, true), w.oriented(top, false),
-                                     w.oriented(up, false)}));
-        } else {
-            bounds.push_back(w.loop({w.oriented(bottom, true)}));
-            bounds.push_back(w.loop({w.oriented(top, false)}, false));
-        }
-        int const side = w.face(bounds, w.add("IFCCYLINDRICALSURFACE(" + AdvancedWriter::ref(w.placement({0, 0, 0})) +
-                                              "," + number(r) + ")"),
-                                true);
-        int const lower = w.face({w.loop({w.oriented(bottom, false)})},
-                                 w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, 0})) + ")"), false);
-        int const upper = w.face({w.loop({w.oriented(top, true)})},
-                                 w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, h})) + ")"), true);
-        std::string const shell = AdvancedWriter::ref(w.add("IFCCLOSEDSHELL((" +
-                                                            AdvancedWriter::refs({side, lower, upper}) + "))"));
-        Drawn const d = draw(w.text("IFCADVANCEDBREP(" + shell + ")"));
+        int const surface = w.add("IFCCYLINDRICALSURFACE(" + AdvancedWriter::ref(w.placement({0, 0, 0})) + "," +
+                                  number(r) + ")");
+        Drawn const d = draw(w.text(cappedCylinder(w, r, h, seam, surface, true)));
         for (Diagnostic const& diagnostic : d.model.diagnostics) {
             ADD_FAILURE() << diagnostic.toString();
         }
@@ -612,6 +625,277 @@ TEST(AdvancedBrep, ACylindricalSurfaceRoundItsSeamClosesWithPlanarCaps)
             }
         }
     }
+}
+
+} // namespace
+} // namespace zet::ifc::test
+namespace zet::ifc::test {
+namespace {
+
+// A cylinder of `radius` from height 0 to h as one rational B-spline surface closed round: the exact circle of nine
+// control points (degree 2) from angle `start`, straight up; round along u, or along v when `roundInV`.
+Net closedCylinder(double radius, double h, double start, bool roundInV)
+{
+    Net n;
+    std::vector<std::vector<Vector3>> rows;
+    std::vector<std::vector<double>> weights;
+    for (int k = 0; k <= 8; ++k) {
+        double const a = start + k * pi / 4;
+        double const rho = k % 2 == 0 ? radius : radius * std::numbers::sqrt2;
+        double const x = std::round(rho * std::cos(a) * 1e6) / 1e6;
+        double const y = std::round(rho * std::sin(a) * 1e6) / 1e6;
+        double const w = k % 2 == 0 ? 1.0 : halfRoot2;
+        rows.push_back({{x, y, 0}, {x, y, h}});
+        weights.push_back({w, w});
+    }
+    std::vector<double> const roundKnots{0, 0.25, 0.5, 0.75, 1};
+    std::vector<int> const roundMultiplicities{3, 2, 2, 2, 3};
+    if (!roundInV) {
+        n.uDegree = 2;
+        n.vDegree = 1;
+        n.points = rows;
+        n.weights = weights;
+        n.uKnots = roundKnots;
+        n.uMultiplicities = roundMultiplicities;
+        n.vKnots = {0, 1};
+        n.vMultiplicities = {2, 2};
+        return n;
+    }
+    n.uDegree = 1;
+    n.vDegree = 2;
+    n.points.assign(2, {});
+    n.weights.assign(2, {});
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            n.points[i].push_back(rows[k][i]);
+            n.weights[i].push_back(weights[k][i]);
+        }
+    }
+    n.uKnots = {0, 1};
+    n.uMultiplicities = {2, 2};
+    n.vKnots = roundKnots;
+    n.vMultiplicities = roundMultiplicities;
+    return n;
+}
+
+// A quarter of a torus (core radius `big`, tube radius `small`) as one rational B-spline surface: u round the tube
+// (nine control points), v a quarter of the way round the core from +x to +y (three).
+Net torusQuarter(double big, double small)
+{
+    Net n;
+    std::array<std::array<double, 3>, 3> const bend{{{1, 0, 1.0}, {1, 1, halfRoot2}, {0, 1, 1.0}}};
+    for (int k = 0; k <= 8; ++k) {
+        double const a = k * pi / 4;
+        double const radius = k % 2 == 0 ? small : small * std::numbers::sqrt2;
+        double const rho = std::round((big + radius * std::cos(a)) * 1e6) / 1e6;
+        double const z = std::round(radius * std::sin(a) * 1e6) / 1e6;
+        double const w = k % 2 == 0 ? 1.0 : halfRoot2;
+        std::vector<Vector3> row;
+        std::vector<double> weights;
+        for (auto const& c : bend) {
+            row.push_back({rho * c[0], rho * c[1], z});
+            weights.push_back(w * c[2]);
+        }
+        n.points.push_back(row);
+        n.weights.push_back(weights);
+    }
+    n.uKnots = {0, 0.25, 0.5, 0.75, 1};
+    n.uMultiplicities = {3, 2, 2, 2, 3};
+    n.vKnots = {0, 1};
+    n.vMultiplicities = {3, 3};
+    return n;
+}
+
+TEST(AdvancedBrep, ABandRoundAClosedSurfaceIsCutAlongItsCurvedSeam)
+{
+    // A quarter of a torus tube bounded by its two end circles, capped: the seam between them is a quarter circle,
+    // which the face's cut follows as the chord rule asks (a straight cut would lose a slice of the tube).
+    double const big = 1000;
+    double const small = 300;
+    AdvancedWriter w;
+    auto const circle = [&](Vector3 const& centre, Vector3 const& axis, Vector3 const& ref) {
+        return AdvancedWriter::ref(
+            w.add("IFCCIRCLE(" + AdvancedWriter::ref(w.placement(centre, axis, ref)) + "," + number(small) + ")"));
+    };
+    Vector3 const a{big + small, 0, 0};
+    Vector3 const b{0, big + small, 0};
+    bool f = true;
+    int const start = w.edge(a, a, {big, 0, 0}, circle({big, 0, 0}, {0, -1, 0}, {1, 0, 0}), f);
+    int const end = w.edge(b, b, {0, big, 0}, circle({0, big, 0}, {1, 0, 0}, {0, 1, 0}), f);
+    int const side = w.face({w.loop({w.oriented(start, true)}), w.loop({w.oriented(end, false)}, false)},
+                            w.spline(torusQuarter(big, small)), false);
+    int const cap0 = w.face({w.loop({w.oriented(start, false)})},
+                            w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({big, 0, 0}, {0, -1, 0})) + ")"),
+                            true);
+    int const cap1 = w.face({w.loop({w.oriented(end, true)})},
+                            w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, big, 0}, {-1, 0, 0}, {0, 1, 0})) +
+                                  ")"),
+                            true);
+    std::string const shell =
+        AdvancedWriter::ref(w.add("IFCCLOSEDSHELL((" + AdvancedWriter::refs({side, cap0, cap1}) + "))"));
+    Drawn const d = draw(w.text("IFCADVANCEDBREP(" + shell + ")"));
+    for (Diagnostic const& diagnostic : d.model.diagnostics) {
+        ADD_FAILURE() << diagnostic.toString();
+    }
+    EXPECT_TRUE(test::edgesPairUp(d.mesh));
+    math::CurveDiscretization const rule(1.0, 8, 64);
+    double const loss = 1 - inscribedShare(static_cast<double>(rule.numberOfCircleSegments(small))) *
+                                inscribedShare(static_cast<double>(rule.numberOfCircleSegments(big + small)));
+    double const volume = pi * small * small * (pi * big / 2);
+    EXPECT_NEAR(geometry::signedVolume(d.mesh) / volume, 1.0, loss);
+    auto const offTorus = [&](Vector3 const& p) { return std::abs(std::hypot(std::hypot(p[0], p[1]) - big, p[2]) - small); };
+    for (Vector3 const& p : d.mesh.points) {
+        ASSERT_LE(offTorus(p), 1e-6 * big);
+    }
+    // The seam (the tube's outer equator, where both circles start): its edges within the rule for its radius (at
+    // least 64 pieces a turn, or 1 mm off), where a straight cut would stand 381 mm off.
+    auto const onSeam = [&](Vector3 const& p) {
+        return std::abs(p[2]) < 1e-6 * big && std::abs(std::hypot(p[0], p[1]) - (big + small)) < 1e-6 * big;
+    };
+    double const allowed = std::max(1.0, (big + small) * (1 - std::cos(pi / 64)));
+    std::size_t seamEdges = 0;
+    for (std::size_t face = 0; face < d.mesh.faceCount(); ++face) {
+        std::span<std::uint32_t const> const loop = d.mesh.loop(face, 0);
+        for (std::size_t k = 0; k < loop.size(); ++k) {
+            Vector3 const& p = d.mesh.points[loop[k]];
+            Vector3 const& q = d.mesh.points[loop[(k + 1) % loop.size()]];
+            if (onSeam(p) && onSeam(q)) {
+                ++seamEdges;
+                ASSERT_LE(offTorus({(p[0] + q[0]) / 2, (p[1] + q[1]) / 2, (p[2] + q[2]) / 2}), allowed * (1 + 1e-6));
+            }
+        }
+    }
+    EXPECT_GE(seamEdges, 2 * 64 / 4);
+    expectNormalsOffCore(d.model, big, small);
+}
+
+TEST(AdvancedBrep, ABSplineSurfaceClosedRoundItsSeamClosesWithPlanarCaps)
+{
+    // The side of a cylinder on one B-spline surface whose net closes (the file's UClosed and VClosed say .F.: only
+    // the net is believed), bounded by a loop through a seam line used both ways or by the two circles alone; the
+    // net closing round u or round v, its seam where the circles start or a third of a turn on (the face then
+    // crosses the surface's seam inside its loops).
+    double const r = 500;
+    double const h = 1000;
+    for (bool const seam : {true, false}) {
+        for (bool const roundInV : {false, true}) {
+            for (double const start : {0.0, 2 * pi / 3}) {
+                SCOPED_TRACE(std::string(seam ? "with a seam" : "two circles") + (roundInV ? ", round in v" : "") +
+                             ", net from " + number(start));
+                AdvancedWriter w;
+                // Round in u and up in v, Su × Sv points out; the other way round, in.
+                int const surface = w.spline(closedCylinder(r, h, start, roundInV));
+                Drawn const d = draw(w.text(cappedCylinder(w, r, h, seam, surface, !roundInV)));
+                for (Diagnostic const& diagnostic : d.model.diagnostics) {
+                    ADD_FAILURE() << diagnostic.toString();
+                }
+                EXPECT_TRUE(test::edgesPairUp(d.mesh));
+                // The side's polygon is the circles' own: a prism on the chord rule's polygon at the least.
+                auto const sides =
+                    static_cast<double>(math::CurveDiscretization(1.0, 8, 64).numberOfCircleSegments(r));
+                double const volume = pi * r * r * h;
+                EXPECT_LE(geometry::signedVolume(d.mesh), volume * (1 + 1e-9));
+                EXPECT_GE(geometry::signedVolume(d.mesh), volume * inscribedShare(sides) * (1 - 1e-9));
+                double const exactArea = 2 * pi * r * h + 2 * pi * r * r;
+                EXPECT_LE(area(d.mesh), exactArea * (1 + 1e-9));
+                EXPECT_GE(area(d.mesh), exactArea * inscribedShare(sides) * (1 - 1e-9));
+                for (Vector3 const& p : d.mesh.points) {
+                    ASSERT_NEAR(std::hypot(p[0], p[1]), r, 1e-6 * r);
+                }
+                // The side's normals are the surface's, outward; the caps flat.
+                for (FaceSetGeometry const& g : d.model.geometries) {
+                    for (std::size_t i = 0; i < g.normals.size(); ++i) {
+                        Vector3 const& p = g.coordinates[i];
+                        Vector3 const& n = g.normals[i];
+                        ASSERT_NEAR(n[2], 0.0, 1e-9);
+                        ASSERT_NEAR((n[0] * p[0] + n[1] * p[1]) / std::hypot(p[0], p[1]), 1.0, 1e-6);
+                    }
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace zet::ifc::test
+namespace zet::ifc::test {
+namespace {
+
+TEST(AdvancedBrep, ABSplineSurfaceWrappedRoundWithUnclampedKnotsIsClosedToo)
+{
+    // A tube on a uniform cubic B-spline surface whose net wraps round (its first three rows repeated at the end,
+    // knots not clamped: its first and last rows differ, its ends still meet), between its two end curves, capped.
+    double const r = 500;
+    double const h = 800;
+    AdvancedWriter w;
+    std::vector<Vector3> ring;
+    for (int k = 0; k < 11; ++k) {
+        double const a = (k % 8) * pi / 4;
+        ring.push_back({std::round(r * std::cos(a) * 1e6) / 1e6, std::round(r * std::sin(a) * 1e6) / 1e6, 0});
+    }
+    Net n;
+    n.uDegree = 3;
+    n.vDegree = 1;
+    for (Vector3 const& p : ring) {
+        n.points.push_back({p, {p[0], p[1], h}});
+        n.weights.push_back({1.0, 1.0});
+    }
+    for (int k = 0; k < 15; ++k) {
+        n.uKnots.push_back(k);
+        n.uMultiplicities.push_back(1);
+    }
+    n.vKnots = {0, 1};
+    n.vMultiplicities = {2, 2};
+    auto const end = [&](double z, Vector3& start) {
+        std::vector<int> ids;
+        for (Vector3 const& p : ring) {
+            ids.push_back(w.point({p[0], p[1], z}));
+        }
+        start = {(ring[0][0] + 4 * ring[1][0] + ring[2][0]) / 6, (ring[0][1] + 4 * ring[1][1] + ring[2][1]) / 6, z};
+        return AdvancedWriter::ref(w.add("IFCBSPLINECURVEWITHKNOTS(3,(" + AdvancedWriter::refs(ids) +
+                                         "),.UNSPECIFIED.,.T.,.F.,(1,1,1,1,1,1,1,1,1,1,1,1,1,1,1),"
+                                         "(0.,1.,2.,3.,4.,5.,6.,7.,8.,9.,10.,11.,12.,13.,14.),.UNSPECIFIED.)"));
+    };
+    Vector3 a{};
+    Vector3 b{};
+    std::string const lowCurve = end(0, a);
+    std::string const highCurve = end(h, b);
+    bool f = true;
+    int const bottom = w.edge(a, a, {0, 0, 0}, lowCurve, f);
+    int const top = w.edge(b, b, {0, 0, h}, highCurve, f);
+    int const side = w.face({w.loop({w.oriented(bottom, true)}), w.loop({w.oriented(top, false)}, false)}, w.spline(n),
+                            true);
+    int const lower = w.face({w.loop({w.oriented(bottom, false)})},
+                             w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, 0})) + ")"), false);
+    int const upper = w.face({w.loop({w.oriented(top, true)})},
+                             w.add("IFCPLANE(" + AdvancedWriter::ref(w.placement({0, 0, h})) + ")"), true);
+    Drawn const d = draw(w.text("IFCADVANCEDBREP(" +
+                                AdvancedWriter::ref(w.add("IFCCLOSEDSHELL((" +
+                                                          AdvancedWriter::refs({side, lower, upper}) + "))")) +
+                                ")"));
+    for (Diagnostic const& diagnostic : d.model.diagnostics) {
+        ADD_FAILURE() << diagnostic.toString();
+    }
+    EXPECT_TRUE(test::edgesPairUp(d.mesh));
+    // The side is ruled straight up: the solid is at most the prism on the end curve's polygon (its points at
+    // height 0, round the axis in order), at least what the chord rule lets the side's triangles cut off it.
+    std::vector<std::pair<double, Vector3>> base;
+    for (Vector3 const& p : d.mesh.points) {
+        if (p[2] == 0) {
+            base.emplace_back(std::atan2(p[1], p[0]), p);
+        }
+    }
+    std::sort(base.begin(), base.end(), [](auto const& x, auto const& y) { return x.first < y.first; });
+    double polygon = 0;
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        Vector3 const& p = base[i].second;
+        Vector3 const& q = base[(i + 1) % base.size()].second;
+        polygon += (p[0] * q[1] - q[0] * p[1]) / 2;
+    }
+    ASSERT_GT(base.size(), 8u);
+    auto const sides = static_cast<double>(math::CurveDiscretization(1.0, 8, 64).numberOfCircleSegments(r));
+    EXPECT_LE(geometry::signedVolume(d.mesh), polygon * h * (1 + 1e-9));
+    EXPECT_GE(geometry::signedVolume(d.mesh), polygon * h * inscribedShare(sides));
 }
 
 } // namespace

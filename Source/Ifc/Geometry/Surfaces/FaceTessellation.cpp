@@ -139,7 +139,7 @@ Ring layOut(Layout& layout, FaceBoundary const& boundary, std::size_t l, double 
         }
         uvs.push_back(uv);
         normals.push_back(normal);
-        haveNormal.push_back(checked && surface.uPeriod == 0 && surface.vPeriod == 0 ? 1 : 0);
+        haveNormal.push_back(checked ? 1 : 0);
         free.push_back(f);
         if (f == 0) {
             beforePrevious = regular > 0 ? previous : uv;
@@ -195,35 +195,103 @@ Ring layOut(Layout& layout, FaceBoundary const& boundary, std::size_t l, double 
     return ring;
 }
 
-// The parameter of the pole of `surface` beyond a ring that goes once round the seam of u: where the surface
-// collapses to a point at the end of its v range the ring faces (up for a ring running along +u).
-std::optional<double> poleBeyond(Surface const& surface, double drift, double scale)
+// The parameter (of the other direction) of the pole of `surface` beyond a ring that goes once round the seam of
+// direction `axis`: where the surface collapses to a point at an end of the other direction's range, first the end
+// the ring faces (up in v for a ring running along +u, down in u for one along +v), then the other (a face wound
+// against its surface).
+std::optional<double> poleBeyond(Surface const& surface, int axis, double drift, double scale)
 {
-    double v = 0;
+    double ends[2] = {0, 0}; // the end the ring faces, the other
     switch (surface.kind) {
     case Surface::Kind::sphere:
-        v = drift > 0 ? std::numbers::pi / 2 : -std::numbers::pi / 2;
+        ends[0] = std::numbers::pi / 2;
+        ends[1] = -ends[0];
         break;
     case Surface::Kind::cone:
-        v = -surface.radius / surface.second;
+        // One apex only.
+        ends[0] = ends[1] = -surface.radius / surface.second;
         break;
     case Surface::Kind::bspline: {
-        auto const q = static_cast<std::size_t>(surface.spline.vDegree);
-        v = drift > 0 ? surface.spline.vKnots[surface.spline.vKnots.size() - q - 1] : surface.spline.vKnots[q];
+        BSplineSurface const& spline = surface.spline;
+        ends[0] = axis == 0 ? spline.vEnd() : spline.uStart();
+        ends[1] = axis == 0 ? spline.vStart() : spline.uEnd();
         break;
     }
     case Surface::Kind::revolution:
-        v = drift > 0 ? surface.curveLength.back() : 0.0;
+        ends[0] = surface.curveLength.back();
+        ends[1] = 0.0;
         break;
     default:
         return std::nullopt;
     }
-    return collapses(surface, {0.0, v}, 0, scale) ? std::optional<double>(v) : std::nullopt;
+    if (axis != 0 && surface.kind != Surface::Kind::bspline) {
+        return std::nullopt;
+    }
+    if (drift < 0) {
+        std::swap(ends[0], ends[1]);
+    }
+    for (double const end : ends) {
+        Uv const uv = axis == 0 ? Uv{0.0, end} : Uv{end, surface.spline.vStart()};
+        if (collapses(surface, uv, axis, scale)) {
+            return end;
+        }
+    }
+    return std::nullopt;
+}
+
+// Points along the cut from layout vertex `from` to `to` (straight in the parameters, along a seam), as the chord
+// rule asks of the surface's curve there (none on a straight seam), appended to `out` in order with their share of
+// the way, each a new point of the mesh, so that the cut's two sides share them.
+void cutPoints(Layout& layout, std::uint32_t from, std::uint32_t to, SurfaceTolerance const& tolerance,
+               std::vector<std::pair<double, std::uint32_t>>& out)
+{
+    FaceScratch& s = layout.s_;
+    Uv const a = s.uv[from];
+    Uv const b = s.uv[to];
+    auto const uvAt = [&](double t) { return Uv{a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])}; };
+    double const fine = std::tan(tolerance.fineAngle / 4) / 2;
+    double const coarse = std::tan(tolerance.coarseAngle / 4) / 2;
+    // Bisected while a point a quarter, half or three quarters along a piece stands off its chord past the rule.
+    struct Piece {
+        double t0, t1;
+        Vector3 p0, p1;
+        int depth;
+    };
+    std::vector<Piece> stack{{0.0, 1.0, s.xyz[from], s.xyz[to], 0}};
+    std::vector<std::pair<double, Vector3>> found;
+    while (!stack.empty()) {
+        Piece const piece = stack.back();
+        stack.pop_back();
+        Vector3 const chord = minus(piece.p1, piece.p0);
+        double const length = lengthOf(chord);
+        double off = 0;
+        for (double const share : {0.25, 0.5, 0.75}) {
+            Vector3 const q = layout.surface_.at(uvAt(piece.t0 + share * (piece.t1 - piece.t0)));
+            Vector3 const line{piece.p0[0] + share * chord[0], piece.p0[1] + share * chord[1],
+                               piece.p0[2] + share * chord[2]};
+            off = std::max(off, lengthOf(minus(q, line)));
+        }
+        bool const splits = off > coarse * length || (off > tolerance.deviation && off > fine * length);
+        if (!splits || piece.depth >= 12) {
+            continue;
+        }
+        double const t = (piece.t0 + piece.t1) / 2;
+        Vector3 const m = layout.surface_.at(uvAt(t));
+        found.emplace_back(t, m);
+        stack.push_back({piece.t0, t, piece.p0, m, piece.depth + 1});
+        stack.push_back({t, piece.t1, m, piece.p1, piece.depth + 1});
+    }
+    std::sort(found.begin(), found.end(), [](auto const& x, auto const& y) { return x.first < y.first; });
+    for (auto const& [t, p] : found) {
+        std::uint32_t const index = layout.mesh_.addPoint(p);
+        out.emplace_back(t, layout.add(uvAt(t), p, index));
+    }
 }
 
 // Joins the rings that go round the seam into rings that close in the parameter plane: two of them (the ends of a
 // band) by a cut along the seam, one of them through the pole beyond it. False when that cannot be done.
-bool closeSeams(Layout& layout, std::vector<Ring>& rings, double scale, std::string& fault)
+bool closeSeams(Layout& layout, std::vector<Ring>& rings, SurfaceTolerance const& tolerance, double scale,
+                std::string& fault)
 {
     std::vector<std::size_t> round;
     for (std::size_t r = 0; r < rings.size(); ++r) {
@@ -235,56 +303,78 @@ bool closeSeams(Layout& layout, std::vector<Ring>& rings, double scale, std::str
         return true;
     }
     FaceScratch& s = layout.s_;
-    if (round.size() == 1 && rings[round[0]].drift[1] == 0) {
+    // The direction the rings go round in (k), the other (o): one for all of them.
+    std::size_t const k = rings[round[0]].drift[0] != 0 ? 0 : 1;
+    std::size_t const o = 1 - k;
+    bool const oneWay = std::all_of(round.begin(), round.end(), [&](std::size_t r) { return rings[r].drift[o] == 0; });
+    if (round.size() == 1 && oneWay) {
         Ring& ring = rings[round[0]];
-        std::optional<double> const pole = poleBeyond(layout.surface_, ring.drift[0], scale);
+        std::optional<double> const pole = poleBeyond(layout.surface_, static_cast<int>(k), ring.drift[k], scale);
         if (!pole) {
             fault = "a loop goes round the surface's seam and nothing closes it";
             return false;
         }
         // From the ring's end (its start moved by the drift) over the pole back to its start.
         Uv const start = s.uv[ring.vertices.front()];
-        Uv const end{start[0] + ring.drift[0], start[1]};
-        std::uint32_t const pole3d = layout.mesh_.addPoint(layout.surface_.at({start[0], *pole}));
+        Uv end = start;
+        end[k] += ring.drift[k];
+        Uv overStart = start;
+        Uv overEnd = end;
+        overStart[o] = overEnd[o] = *pole;
+        std::uint32_t const pole3d = layout.mesh_.addPoint(layout.surface_.at(overStart));
         ring.vertices.push_back(layout.add(end, s.xyz[ring.vertices.front()], s.meshIndex[ring.vertices.front()]));
-        ring.vertices.push_back(layout.add({end[0], *pole}, layout.mesh_.points[pole3d], pole3d));
-        ring.vertices.push_back(layout.add({start[0], *pole}, layout.mesh_.points[pole3d], pole3d));
-        ring.drift[0] = 0;
+        ring.vertices.push_back(layout.add(overEnd, layout.mesh_.points[pole3d], pole3d));
+        ring.vertices.push_back(layout.add(overStart, layout.mesh_.points[pole3d], pole3d));
+        ring.drift[k] = 0;
         return true;
     }
-    if (round.size() == 2 && rings[round[0]].drift[0] == -rings[round[1]].drift[0] && rings[round[0]].drift[1] == 0 &&
-        rings[round[1]].drift[1] == 0 && rings[round[0]].drift[0] != 0) {
+    if (round.size() == 2 && oneWay && rings[round[0]].drift[k] == -rings[round[1]].drift[k]) {
         Ring& a = rings[round[0]];
         Ring& b = rings[round[1]];
-        // b starts where a ends: at its point nearest in u to a's start moved by a's drift.
+        double const period = k == 0 ? layout.surface_.uPeriod : layout.surface_.vPeriod;
+        // b starts where a ends: at its point nearest along k to a's start moved by a's drift.
         Uv const aStart = s.uv[a.vertices.front()];
-        double const target = aStart[0] + a.drift[0];
+        double const target = aStart[k] + a.drift[k];
         std::size_t best = 0;
         double bestGap = std::numeric_limits<double>::max();
         for (std::size_t i = 0; i < b.vertices.size(); ++i) {
-            double const u = wrapNear(s.uv[b.vertices[i]][0], target, layout.surface_.uPeriod);
-            if (std::abs(u - target) < bestGap) {
-                bestGap = std::abs(u - target);
+            double const t = wrapNear(s.uv[b.vertices[i]][k], target, period);
+            if (std::abs(t - target) < bestGap) {
+                bestGap = std::abs(t - target);
                 best = i;
             }
         }
         std::rotate(b.vertices.begin(), b.vertices.begin() + static_cast<std::ptrdiff_t>(best), b.vertices.end());
-        double const shift = wrapNear(s.uv[b.vertices.front()][0], target, layout.surface_.uPeriod) -
-                             s.uv[b.vertices.front()][0];
-        std::vector<std::uint32_t> joined = a.vertices;
-        std::uint32_t const aFirst = a.vertices.front();
-        joined.push_back(layout.add({aStart[0] + a.drift[0], aStart[1]}, s.xyz[aFirst], s.meshIndex[aFirst]));
+        double const shift = wrapNear(s.uv[b.vertices.front()][k], target, period) - s.uv[b.vertices.front()][k];
         for (std::uint32_t const v : b.vertices) {
-            Uv uv = s.uv[v];
-            uv[0] += shift;
-            s.uv[v] = uv;
+            s.uv[v][k] += shift;
+        }
+        std::uint32_t const aFirst = a.vertices.front();
+        std::uint32_t const bFirst = b.vertices.front();
+        Uv aEnd = aStart;
+        aEnd[k] += a.drift[k];
+        Uv bEnd = s.uv[bFirst];
+        bEnd[k] += b.drift[k];
+        std::uint32_t const aEndVertex = layout.add(aEnd, s.xyz[aFirst], s.meshIndex[aFirst]);
+        std::uint32_t const bEndVertex = layout.add(bEnd, s.xyz[bFirst], s.meshIndex[bFirst]);
+        // The cut goes up one side of the seam (a's end to b's start) and down the other (b's end to a's start):
+        // the same points both ways, a period apart.
+        std::vector<std::pair<double, std::uint32_t>> up;
+        cutPoints(layout, aEndVertex, bFirst, tolerance, up);
+        std::vector<std::uint32_t> joined = a.vertices;
+        joined.push_back(aEndVertex);
+        for (auto const& [t, v] : up) {
             joined.push_back(v);
         }
-        std::uint32_t const bFirst = b.vertices.front();
-        Uv const bStart = s.uv[bFirst];
-        joined.push_back(layout.add({bStart[0] + b.drift[0], bStart[1]}, s.xyz[bFirst], s.meshIndex[bFirst]));
+        joined.insert(joined.end(), b.vertices.begin(), b.vertices.end());
+        joined.push_back(bEndVertex);
+        for (auto it = up.rbegin(); it != up.rend(); ++it) {
+            Uv uv = s.uv[it->second];
+            uv[k] += b.drift[k];
+            joined.push_back(layout.add(uv, s.xyz[it->second], s.meshIndex[it->second], &s.normal[it->second]));
+        }
         a.vertices = std::move(joined);
-        a.drift[0] = 0;
+        a.drift[k] = 0;
         rings.erase(rings.begin() + static_cast<std::ptrdiff_t>(round[1]));
         return true;
     }
@@ -705,7 +795,7 @@ bool tessellateFace(Surface const& surface, bool sameSense, FaceBoundary const& 
             rings.push_back(layOut(layout, boundary, l, scale));
         }
     }
-    if (!closeSeams(layout, rings, scale, fault)) {
+    if (!closeSeams(layout, rings, tolerance, scale, fault)) {
         return false;
     }
     std::erase_if(rings, [](Ring const& r) { return r.vertices.size() < 3; });

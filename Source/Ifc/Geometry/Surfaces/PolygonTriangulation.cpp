@@ -28,7 +28,9 @@ bool same(Uv const& a, Uv const& b)
 }
 
 // True when p lies inside triangle abc (counter-clockwise) or on its sides, within rounding, and is none of its
-// corners: a point on the diagonal c-a would be cut off by it.
+// corners: a point on the diagonal c-a would be cut off by it. Rounding is taken generously (parameters found by
+// a search lie a hair off the line of a side of the domain): a run of points along one line that an ear's diagonal
+// follows would be left with no area.
 bool inTriangle(Uv const& a, Uv const& b, Uv const& c, Uv const& p)
 {
     if (same(p, a) || same(p, b) || same(p, c)) {
@@ -36,7 +38,7 @@ bool inTriangle(Uv const& a, Uv const& b, Uv const& c, Uv const& p)
     }
     double const size = std::max({std::abs(b[0] - a[0]), std::abs(b[1] - a[1]), std::abs(c[0] - a[0]),
                                   std::abs(c[1] - a[1])});
-    double const eps = 1e-12 * size * size;
+    double const eps = 1e-9 * size * size;
     return orient(a, b, p) >= -eps && orient(b, c, p) >= -eps && orient(c, a, p) >= -eps;
 }
 

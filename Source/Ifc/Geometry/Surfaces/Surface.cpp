@@ -107,12 +107,24 @@ bool clamped(std::vector<double> const& knots, int degree)
     return knots[0] == knots[p] && knots[knots.size() - 1] == knots[knots.size() - 1 - p];
 }
 
-Uv splineParameters(BSplineSurface const& s, Vector3 const& p, Uv const* hint, Vector3* normal, double* distance)
+// A parameter of a closed direction of `period` (0: not closed, left as it is) brought into [start, start + period).
+double wrapInto(double t, double start, double period)
+{
+    return period > 0 ? t - std::floor((t - start) / period) * period : t;
+}
+
+Uv splineParameters(BSplineSurface const& s, Vector3 const& p, Uv const* hint, Vector3* normal, double* distance,
+                    double uPeriod, double vPeriod)
 {
     double const u0 = s.uStart();
     double const u1 = s.uEnd();
     double const v0 = s.vStart();
     double const v1 = s.vEnd();
+    // Inside the domain: clamped where the surface ends, carried round where it closes.
+    auto const inside = [&](Uv const& uv) {
+        return Uv{uPeriod > 0 ? wrapInto(uv[0], u0, uPeriod) : std::clamp(uv[0], u0, u1),
+                  vPeriod > 0 ? wrapInto(uv[1], v0, vPeriod) : std::clamp(uv[1], v0, v1)};
+    };
     Uv uv{};
     if (hint == nullptr) {
         // Loops mostly start at a corner of the patch: those are tried before a search (the net's own corners when
@@ -153,7 +165,7 @@ Uv splineParameters(BSplineSurface const& s, Vector3 const& p, Uv const* hint, V
             }
         }
     } else {
-        uv = {std::clamp((*hint)[0], u0, u1), std::clamp((*hint)[1], v0, v1)};
+        uv = inside(*hint);
     }
     // Gauss-Newton on |S(u, v) - p|², kept inside the domain, until the point is reached (within rounding of the
     // net's size) or the step stops moving.
@@ -179,8 +191,11 @@ Uv splineParameters(BSplineSurface const& s, Vector3 const& p, Uv const* hint, V
         double const det = da * dc - b * b;
         double const stepU = det > 0 ? (dc * ru - b * rv) / det : 0.0;
         double const stepV = det > 0 ? (da * rv - b * ru) / det : 0.0;
-        Uv const next{std::clamp(uv[0] + stepU, u0, u1), std::clamp(uv[1] + stepV, v0, v1)};
-        bool const settled = std::abs(next[0] - uv[0]) <= 1e-12 * (u1 - u0) && std::abs(next[1] - uv[1]) <= 1e-12 * (v1 - v0);
+        Uv const next = inside({uv[0] + stepU, uv[1] + stepV});
+        // The step as taken (a step across a closed direction's seam moves the point little, not a period).
+        double const movedU = uPeriod > 0 ? std::abs(stepU) : std::abs(next[0] - uv[0]);
+        double const movedV = vPeriod > 0 ? std::abs(stepV) : std::abs(next[1] - uv[1]);
+        bool const settled = movedU <= 1e-12 * (u1 - u0) && movedV <= 1e-12 * (v1 - v0);
         if (settled) {
             break;
         }
@@ -234,8 +249,10 @@ Vector3 splineAt(BSplineSurface const& spline, Uv const& uv, Vector3* normal)
 Vector3 Surface::at(Uv const& uv, Vector3* normal) const
 {
     if (kind == Kind::bspline) {
-        // Apart from the others: no frame, no angles to work out.
-        return splineAt(spline, uv, normal);
+        // Apart from the others: no frame, no angles to work out. A closed direction is laid out unwrapped across
+        // its seam: brought back into the domain here.
+        return splineAt(spline, {wrapInto(uv[0], spline.uStart(), uPeriod), wrapInto(uv[1], spline.vStart(), vPeriod)},
+                        normal);
     }
     double const u = uv[0];
     double const v = uv[1];
@@ -325,7 +342,7 @@ Uv Surface::parameters(Vector3 const& p, Uv const* hint, Vector3* normal, double
         return {u, nearestOnPolyline(*this, back)};
     }
     case Kind::bspline:
-        return splineParameters(spline, p, hint, normal, distance);
+        return splineParameters(spline, p, hint, normal, distance, uPeriod, vPeriod);
     }
     return {0, 0};
 }
@@ -436,6 +453,57 @@ std::optional<BSplineCurve> readBSplineCurve(GeometryReader& reader, Entity cons
 
 namespace {
 
+// True when the surface's two ends along u (`alongU`) or v are one curve, within `tolerance`: with clamped knots,
+// when the net's first and last rows are the same points (their weights in proportion, so that the rows' curves are
+// the same); with other knots (a net wrapped round), when the ends' curves meet at points of every span.
+bool closes(BSplineSurface const& s, bool alongU, double tolerance)
+{
+    std::size_t const count = alongU ? s.uCount : s.vCount;
+    std::size_t const across = alongU ? s.vCount : s.uCount;
+    int const degree = alongU ? s.uDegree : s.vDegree;
+    std::vector<double> const& knots = alongU ? s.uKnots : s.vKnots;
+    if (count < 3 || !(s.uEnd() > s.uStart() && s.vEnd() > s.vStart())) {
+        return false;
+    }
+    auto const at = [&](std::size_t i, std::size_t j) { return alongU ? i * s.vCount + j : j * s.vCount + i; };
+    auto const near = [&](Vector3 const& a, Vector3 const& b) {
+        Vector3 const d = minus(a, b);
+        return dot(d, d) <= tolerance * tolerance;
+    };
+    if (clamped(knots, degree)) {
+        for (std::size_t j = 0; j < across; ++j) {
+            std::size_t const first = at(0, j);
+            std::size_t const last = at(count - 1, j);
+            if (!near(s.points[first], s.points[last])) {
+                return false;
+            }
+            if (!s.weights.empty()) {
+                double const a = s.weights[last] * s.weights[at(0, 0)];
+                double const b = s.weights[first] * s.weights[at(count - 1, 0)];
+                if (std::abs(a - b) > 1e-9 * std::max(a, b)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    std::vector<double> const& others = alongU ? s.vKnots : s.uKnots;
+    int const otherDegree = alongU ? s.vDegree : s.uDegree;
+    double const start = alongU ? s.uStart() : s.vStart();
+    double const end = alongU ? s.uEnd() : s.vEnd();
+    for (std::size_t k = static_cast<std::size_t>(otherDegree); k + static_cast<std::size_t>(otherDegree) + 1 < others.size(); ++k) {
+        for (double const share : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+            double const t = others[k] + share * (others[k + 1] - others[k]);
+            Vector3 const a = alongU ? s.at(start, t) : s.at(t, start);
+            Vector3 const b = alongU ? s.at(end, t) : s.at(t, end);
+            if (!near(a, b)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 std::optional<Surface> readSpline(GeometryReader& reader, Entity const& entity)
 {
     // IfcBSplineSurfaceWithKnots(UDegree, VDegree, ControlPointsList, SurfaceForm, UClosed, VClosed, SelfIntersect,
@@ -501,6 +569,11 @@ std::optional<Surface> readSpline(GeometryReader& reader, Entity const& entity)
         }
     }
     s.size = std::max(std::sqrt(dot(minus(high, low), minus(high, low))), std::numeric_limits<double>::min());
+    // The flags UClosed and VClosed are only the writer's word (often UNKNOWN, sometimes wrong): a direction is
+    // closed when the net says so.
+    double const tolerance = std::max(reader.precision(), 1e-9 * s.size);
+    out.uPeriod = closes(s, true, tolerance) ? s.uEnd() - s.uStart() : 0.0;
+    out.vPeriod = closes(s, false, tolerance) ? s.vEnd() - s.vStart() : 0.0;
     out.mayCollapse = collapsed(0, 1, s.vCount) || collapsed((s.uCount - 1) * s.vCount, 1, s.vCount) ||
                       collapsed(0, s.vCount, s.uCount) || collapsed(s.vCount - 1, s.vCount, s.uCount);
     return out;

@@ -38,7 +38,8 @@ struct Surface {
     BSplineSurface spline;
     /// False when no parameter ever stops moving the point (no pole, no apex), so that none is looked for.
     bool mayCollapse = true;
-    /// Period of u and of v (2π for the angles of round surfaces), 0 when not periodic.
+    /// Period of u and of v (2π for the angles of round surfaces, the domain's length where a B-spline surface's
+    /// net closes), 0 when not periodic. `at` takes parameters of a periodic direction beyond the domain.
     double uPeriod = 0;
     double vPeriod = 0;
 
