@@ -1,6 +1,6 @@
 // The viewer page in headless Chromium (Debian's, driven by puppeteer-core), one case per run:
 //   node browser.mjs CASE --site DIR [--native PROGRAM] [--samples DIR]
-// Cases: loads, files, click, hide-storey, malformed, cancel, threads (the site built with both packages, by the
+// Cases: loads, files, click, pick, hide-storey, malformed, cancel, threads (the site built with both packages, by the
 // wasm-threads preset). Exit 0 passed, 1 failed, 77 skipped (CTest's
 // SKIP_RETURN_CODE). The site is served by serve.py on a free port of 127.0.0.1.
 import puppeteer from 'puppeteer-core';
@@ -254,6 +254,37 @@ const cases = {
         const cleared = await page.$eval('#info', (element) => element.textContent);
         check(!cleared.includes('0DWgwt6o1FOx7466fPk$jl'), 'clicking nothing keeps the wall selected');
         check(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+    },
+
+    // Products drawn as instances of one mesh and products merged into one mesh: each is found on the canvas, a
+    // click on it shows its own GlobalId and draws it in the highlight colour.
+    async pick(browser, url) {
+        const folder = mkdtempSync(join(tmpdir(), 'zetdraw-pick-'));
+        try {
+            const file = join(folder, 'instanced.ifc');
+            execFileSync('python3', [join(here, '..', '..', 'scripts', 'make-instanced-ifc.py'), file, '--products', '4',
+                                     '--triangles', '200', '--extruded', '3']);
+            const { page, errors } = await openPage(browser, url);
+            check(await openFile(page, file) === 'ready', 'the generated model did not open');
+            const ids = await page.evaluate(() => window.zetdraw.state.data.products
+                .filter((p) => p.instanceCount > 0).map((p) => p.globalId));
+            check(ids.length === 7, `${ids.length} products with geometry, not 7`);
+            const highlight = [0xff, 0x7a, 0x00];
+            for (const id of ids) {
+                const at = await page.evaluate((g) => window.zetdraw.pixelOf(g, 4), id);
+                check(at, `${id} is nowhere on the canvas`);
+                await page.mouse.click(at.x, at.y);
+                const shown = await page.$eval('#info .global-id', (element) => element.textContent);
+                check(shown === id, `clicking ${id} shows ${shown}`);
+                const { colours } = await canvasPixels(page, [at]);
+                // Lit by nothing (a basic material): the highlight's own colour, within rounding.
+                check(colours[0].every((v, i) => Math.abs(v - highlight[i]) <= 24),
+                      `${id} is not highlighted where clicked: ${colours[0]}`);
+            }
+            check(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+        } finally {
+            rmSync(folder, { recursive: true, force: true });
+        }
     },
 
     // Unticking the first floor takes its slab's pixels away and leaves the ground floor's wall.
