@@ -706,13 +706,9 @@ Net torusQuarter(double big, double small)
     return n;
 }
 
-TEST(AdvancedBrep, ABandRoundAClosedSurfaceIsCutAlongItsCurvedSeam)
+// The quarter torus tube of torusQuarter bounded by its two end circles and capped by planes, as an advanced brep.
+std::string torusTube(AdvancedWriter& w, double big, double small)
 {
-    // A quarter of a torus tube bounded by its two end circles, capped: the seam between them is a quarter circle,
-    // which the face's cut follows as the chord rule asks (a straight cut would lose a slice of the tube).
-    double const big = 1000;
-    double const small = 300;
-    AdvancedWriter w;
     auto const circle = [&](Vector3 const& centre, Vector3 const& axis, Vector3 const& ref) {
         return AdvancedWriter::ref(
             w.add("IFCCIRCLE(" + AdvancedWriter::ref(w.placement(centre, axis, ref)) + "," + number(small) + ")"));
@@ -733,7 +729,17 @@ TEST(AdvancedBrep, ABandRoundAClosedSurfaceIsCutAlongItsCurvedSeam)
                             true);
     std::string const shell =
         AdvancedWriter::ref(w.add("IFCCLOSEDSHELL((" + AdvancedWriter::refs({side, cap0, cap1}) + "))"));
-    Drawn const d = draw(w.text("IFCADVANCEDBREP(" + shell + ")"));
+    return "IFCADVANCEDBREP(" + shell + ")";
+}
+
+TEST(AdvancedBrep, ABandRoundAClosedSurfaceIsCutAlongItsCurvedSeam)
+{
+    // A quarter of a torus tube bounded by its two end circles, capped: the seam between them is a quarter circle,
+    // which the face's cut follows as the chord rule asks (a straight cut would lose a slice of the tube).
+    double const big = 1000;
+    double const small = 300;
+    AdvancedWriter w;
+    Drawn const d = draw(w.text(torusTube(w, big, small)));
     for (Diagnostic const& diagnostic : d.model.diagnostics) {
         ADD_FAILURE() << diagnostic.toString();
     }
@@ -896,6 +902,92 @@ TEST(AdvancedBrep, ABSplineSurfaceWrappedRoundWithUnclampedKnotsIsClosedToo)
     auto const sides = static_cast<double>(math::CurveDiscretization(1.0, 8, 64).numberOfCircleSegments(r));
     EXPECT_LE(geometry::signedVolume(d.mesh), polygon * h * (1 + 1e-9));
     EXPECT_GE(geometry::signedVolume(d.mesh), polygon * h * inscribedShare(sides));
+}
+
+} // namespace
+} // namespace zet::ifc::test
+namespace zet::ifc::test {
+namespace {
+
+// The most that the midpoints of the edges, and the centroids, of the triangles on a curved side stand off its exact
+// surface (`off`: distance by formula), each over what the chord rule lets it: `rule`'s deviation, or for a longer
+// edge the bulge of a chord turning by no more than a segment of the most segments a circle takes (for a triangle,
+// that of its longest edge); triangles that `onCap` holds wholly flat are left out.
+template <class Off, class OnCap>
+std::array<double, 2> worstShareOfRule(geometry::Mesh const& mesh, math::CurveDiscretization const& rule, Off const& off,
+                                       OnCap const& onCap)
+{
+    double const fine = std::tan(2 * pi / static_cast<double>(rule.maxSegments()) / 4) / 2;
+    std::array<double, 2> worst{0, 0};
+    for (std::size_t face = 0; face < mesh.faceCount(); ++face) {
+        std::span<std::uint32_t const> const t = mesh.loop(face, 0);
+        if (mesh.loopCount(face) != 1 || t.size() != 3) {
+            continue;
+        }
+        std::array<Vector3, 3> const p{mesh.points[t[0]], mesh.points[t[1]], mesh.points[t[2]]};
+        if (onCap(p)) {
+            continue;
+        }
+        Vector3 centroid{0, 0, 0};
+        double longest = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            Vector3 const& a = p[k];
+            Vector3 const& b = p[(k + 1) % 3];
+            double const length = std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
+            longest = std::max(longest, length);
+            double const allowed = std::max(rule.maxChordDeviation(), fine * length);
+            worst[0] = std::max(worst[0], off(Vector3{(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2}) / allowed);
+            for (std::size_t i = 0; i < 3; ++i) {
+                centroid[i] += a[i] / 3;
+            }
+        }
+        worst[1] = std::max(worst[1], off(centroid) / std::max(rule.maxChordDeviation(), fine * longest));
+    }
+    return worst;
+}
+
+TEST(AdvancedBrep, TrianglesOfBSplineTubesFollowTheSurfaceWithinTheChordRule)
+{
+    // Inside the face, not only along its bounds: an edge along a tube whose normal hardly turns across it (the
+    // crest of a torus) still stands off the surface where the surface curves away below its middle.
+    math::CurveDiscretization const rule(1.0, 8, 64);
+    struct Case {
+        char const* name;
+        std::string (*brep)(AdvancedWriter&);
+        double (*off)(Vector3 const&);
+        bool (*onCap)(std::array<Vector3, 3> const&);
+    };
+    static constexpr double big = 1000;
+    static constexpr double small = 300;
+    static constexpr double r = 500;
+    static constexpr double h = 1000;
+    Case const cases[] = {
+        {"quarter torus tube", [](AdvancedWriter& w) { return torusTube(w, big, small); },
+         [](Vector3 const& p) { return std::abs(std::hypot(std::hypot(p[0], p[1]) - big, p[2]) - small); },
+         [](std::array<Vector3, 3> const& t) {
+             auto const all = [&](std::size_t axis) {
+                 return std::all_of(t.begin(), t.end(), [&](Vector3 const& p) { return std::abs(p[axis]) < 1e-6; });
+             };
+             return all(0) || all(1);
+         },
+        },
+        {"cylinder", [](AdvancedWriter& w) {
+             return cappedCylinder(w, r, h, false, w.spline(closedCylinder(r, h, 0, false)), true);
+         },
+         [](Vector3 const& p) { return std::abs(std::hypot(p[0], p[1]) - r); },
+         [](std::array<Vector3, 3> const& t) { return t[0][2] == t[1][2] && t[1][2] == t[2][2]; }},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdvancedWriter w;
+        Drawn const d = draw(w.text(c.brep(w)));
+        ASSERT_GT(d.mesh.faceCount(), 0u);
+        std::array<double, 2> const worst = worstShareOfRule(d.mesh, rule, c.off, c.onCap);
+        EXPECT_LE(worst[0], 1 + 1e-6);
+        // Where the surface curves both ways a triangle's middle sags below its edges': on a quadric by at most
+        // a third more than its edges' middles (the sum of the three edges' sags × 4 / 9).
+        EXPECT_LE(worst[1], 4.0 / 3.0 * (1 + 1e-6));
+    }
 }
 
 } // namespace

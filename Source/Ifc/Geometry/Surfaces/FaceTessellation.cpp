@@ -471,10 +471,14 @@ void bridgeHoles(std::vector<Uv> const& uv, std::vector<Ring>& rings, std::size_
 }
 
 
-// How far the midpoint of the chord a-b stands off the surface, measured along the surface's normal there (estimated
-// from the ends' normals: a shift along the surface, as an uneven parametrisation makes, is no error of the shape);
-// worked out once per face (an edge's ends never move), with the surface's point there kept for a split.
-double knownDeviation(Layout const& layout, EdgeTable& edges, std::uint32_t a, std::uint32_t b)
+// How far the midpoint of the chord a-b stands off the surface, judged against `bound` (the most the rule allows the
+// edge). The distance to the surface's point at the middle of the parameters bounds it from above and settles most
+// edges; past the bound, its part along the ends' normals settles those that stand off the surface outright. What is
+// left is a chord whose middle lies beside that point, not above it: an uneven parametrisation's shift along the
+// surface (no error of the shape), or a tube's crest that the normals hardly turn across while the surface curves away
+// below the chord sideways; there the nearest point of the surface is searched for. Worked out once per face (an
+// edge's ends never move), with the surface's point at the middle kept for a split.
+double knownDeviation(Layout const& layout, EdgeTable& edges, std::uint32_t a, std::uint32_t b, double bound)
 {
     EdgeTable::Slot& slot = edges.find(edgeKey(a, b));
     if (!std::isnan(slot.deviation)) {
@@ -486,20 +490,33 @@ double knownDeviation(Layout const& layout, EdgeTable& edges, std::uint32_t a, s
                         (s.xyz[a][2] + s.xyz[b][2]) / 2};
     // The point alone, without the derivatives a normal needs: most edges measured are never split.
     Vector3 const p = layout.surface_.at(mid);
-    Vector3 const d = minus(p, chord);
-    Vector3 const n{s.normal[a][0] + s.normal[b][0], s.normal[a][1] + s.normal[b][1], s.normal[a][2] + s.normal[b][2]};
-    double const nn = lengthOf(n);
     slot.measured = static_cast<std::uint32_t>(edges.middles.size());
     edges.middles.push_back(p);
+    Vector3 const d = minus(p, chord);
+    double const whole = lengthOf(d);
+    Vector3 const n{s.normal[a][0] + s.normal[b][0], s.normal[a][1] + s.normal[b][1], s.normal[a][2] + s.normal[b][2]};
+    double const nn = lengthOf(n);
     // Ends whose normals cancel (or are undefined) leave the whole distance.
-    slot.deviation = nn > 0.5 ? std::abs(dot(d, n)) / nn : lengthOf(d);
+    if (whole <= bound || !(nn > 0.5) || std::abs(dot(d, n)) / nn > bound) {
+        slot.deviation = whole;
+        return whole;
+    }
+    Surface const& surface = layout.surface_;
+    double nearest = whole;
+    if (surface.kind == Surface::Kind::bspline) {
+        // The search's distance is to a point of the surface: never below the true one.
+        (void)surface.parameters(chord, &mid, nullptr, &nearest);
+    } else {
+        nearest = lengthOf(minus(surface.at(surface.parameters(chord, &mid)), chord));
+    }
+    slot.deviation = std::isfinite(nearest) ? std::min(whole, nearest) : whole;
     return slot.deviation;
 }
 
 // Splits edge a-b at the middle of its parameters: the new point's index.
 std::uint32_t split(Layout& layout, EdgeTable& edges, std::uint32_t a, std::uint32_t b)
 {
-    (void)knownDeviation(layout, edges, a, b);
+    (void)knownDeviation(layout, edges, a, b, 0);
     FaceScratch const& s = layout.s_;
     EdgeTable::Slot& slot = edges.find(edgeKey(a, b));
     Uv const mid{(s.uv[a][0] + s.uv[b][0]) / 2, (s.uv[a][1] + s.uv[b][1]) / 2};
@@ -609,11 +626,16 @@ bool refine(Layout& layout, SurfaceTolerance const& tolerance, EdgeTable& edges)
     double const cosCoarse = std::cos(tolerance.coarseAngle);
     double const cosFine = std::cos(tolerance.fineAngle);
     auto const needsSplit = [&](std::uint32_t a, std::uint32_t b) {
-        double const bulge = knownDeviation(layout, edges, a, b);
         double const length = lengthOf(minus(s.xyz[a], s.xyz[b]));
         double const c = dot(s.normal[a], s.normal[b]);
-        return c < cosCoarse || bulge > coarse * length ||
-               (bulge > tolerance.deviation && (c < cosFine || bulge > fine * length));
+        if (c < cosCoarse) {
+            return true;
+        }
+        // Split past the deviation when turning more than the finest, past fine × length otherwise; always past
+        // coarse × length.
+        double const bound = std::min(coarse * length, c < cosFine ? tolerance.deviation
+                                                                   : std::max(tolerance.deviation, fine * length));
+        return knownDeviation(layout, edges, a, b, bound) > bound;
     };
     flip(layout, needsSplit);
     // Kept over the rounds: an edge found good stays so, and one split is gone from the triangles.
