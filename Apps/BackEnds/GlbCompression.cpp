@@ -137,6 +137,61 @@ VertexOrder optimizedOrder(std::vector<std::array<std::uint32_t, 3>> const& tria
     return order;
 }
 
+VertexOrder weldedOrder(std::vector<std::array<std::uint32_t, 3>> const& triangles, std::size_t vertexCount,
+                        std::vector<VertexStream> const& same)
+{
+    std::size_t const count = triangles.size() * 3;
+    std::vector<meshopt_Stream> streams;
+    for (VertexStream const& s : same) {
+        streams.push_back({s.data, s.size, s.size});
+    }
+    std::vector<std::uint32_t> weld(vertexCount);
+    std::size_t const kept = meshopt_generateVertexRemapMulti(weld.data(), triangles.empty() ? nullptr : triangles.data()->data(),
+                                                              count, vertexCount, streams.data(), streams.size());
+    std::vector<std::array<std::uint32_t, 3>> welded(triangles.size());
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            welded[t][k] = weld[triangles[t][k]];
+        }
+    }
+    VertexOrder order = optimizedOrder(welded, kept);
+    for (std::uint32_t& w : weld) {
+        w = w == ~0u ? ~0u : order.remap[w];
+    }
+    order.remap = std::move(weld);
+    return order;
+}
+
+bool facetedNormals(std::vector<std::array<float, 3>> const& positions,
+                    std::vector<std::array<float, 3>> const& normals,
+                    std::vector<std::array<std::uint32_t, 3>> const& triangles)
+{
+    if (normals.size() != positions.size() || triangles.empty()) {
+        return false;
+    }
+    constexpr double cosine = 0.99985; // about a degree: 8-bit normals are off by half that
+    for (auto const& t : triangles) {
+        std::array<double, 3> u{};
+        std::array<double, 3> v{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            u[i] = double(positions[t[1]][i]) - double(positions[t[0]][i]);
+            v[i] = double(positions[t[2]][i]) - double(positions[t[0]][i]);
+        }
+        std::array<double, 3> const n{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        double const length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (!(length > 0)) {
+            return false;
+        }
+        for (std::uint32_t const corner : t) {
+            auto const& c = normals[corner];
+            if ((n[0] * c[0] + n[1] * c[1] + n[2] * c[2]) / length < cosine) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 EncodedView encodeIndexSequence(std::vector<std::uint32_t> const& indices, std::size_t vertexCount)
 {
     EncodedView view;

@@ -65,7 +65,27 @@ struct VertexOrder {
 /// The order for `triangles` over `vertexCount` vertices (meshoptimizer's vertex cache and fetch optimizers).
 VertexOrder optimizedOrder(std::vector<std::array<std::uint32_t, 3>> const& triangles, std::size_t vertexCount);
 
-/// `list` (one element per old vertex) in `order`.
+/// One list of a mesh's vertices as bytes, `size` bytes (a multiple of 4) per vertex, in the form it is written.
+struct VertexStream {
+    void const* data = nullptr;
+    std::size_t size = 0;
+};
+
+/// As optimizedOrder, after vertices whose `same` lists all hold the same bytes became one (vertices split for a
+/// normal or a texture coordinate that the file no longer holds, or whose quantized forms meet): `remap` maps the
+/// old vertices onto the kept ones, several onto one where they are welded. Triangles whose corners then meet stay,
+/// of zero area.
+VertexOrder weldedOrder(std::vector<std::array<std::uint32_t, 3>> const& triangles, std::size_t vertexCount,
+                        std::vector<VertexStream> const& same);
+
+/// True when every corner's normal is its triangle's own (within about a degree of the normal of its winding), as
+/// glTF readers make them for a mesh without normals: a faceted mesh needs none written. False for a mesh without
+/// normals or without triangles.
+bool facetedNormals(std::vector<std::array<float, 3>> const& positions,
+                    std::vector<std::array<float, 3>> const& normals,
+                    std::vector<std::array<std::uint32_t, 3>> const& triangles);
+
+/// `list` (one element per old vertex) in `order`; of old vertices welded into one, the last one's element.
 template <class T> std::vector<T> reordered(std::vector<T> const& list, VertexOrder const& order)
 {
     std::vector<T> out(order.vertices);

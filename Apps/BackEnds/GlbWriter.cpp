@@ -586,9 +586,9 @@ std::vector<std::optional<QuantizationFrame>> chooseFrames(Scene const& scene, s
     layout.meshFrames.assign(scene.meshes.size(), std::nullopt);
     for (std::size_t id = 0; id < scene.meshes.size(); ++id) {
         // A node per instance with the frame in its matrix writes that matrix in full (no identity left out, long
-        // numbers): a mesh drawn by many nodes of their own (not in a batch, such as mirrored ones) keeps floats,
-        // which cost less than those matrices.
-        bool const fewNodes = uses[id] <= 16;
+        // numbers, some 128 bytes more): a mesh drawn by many nodes of their own (not in a batch, such as mirrored
+        // ones) keeps floats where those matrices would cost more than 16-bit positions save (some 4 bytes a vertex).
+        bool const fewNodes = uses[id] <= 16 || uses[id] * 32 < scene.meshes[id]->positions.size();
         if (owner[id] == instances && scale[id] > 0 && fewNodes) {
             // The tolerance holds in the model: a mesh in millimetres placed at a thousandth has 0.1 of its units.
             layout.meshFrames[id] =
@@ -909,8 +909,21 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
     for (std::size_t id = 0; id < scene.meshes.size(); ++id) {
         if (used[id]) {
             layout.written.push_back(static_cast<std::uint32_t>(id));
-            layout.direct[id] = layout.addMesh(MeshShape::of(*scene.meshes[id]));
         }
+    }
+    // Compressed, a faceted mesh goes without normals: glTF readers make each triangle's own, and its corners
+    // shared with the neighbours' cost the codecs far less.
+    std::vector<char> faceted(scene.meshes.size(), 0);
+    if (options.compress) {
+        parallelFor(layout.written.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
+            Mesh const& mesh = *scene.meshes[layout.written[i]];
+            faceted[layout.written[i]] = facetedNormals(mesh.positions, mesh.normals, mesh.triangles) ? 1 : 0;
+        });
+    }
+    for (std::uint32_t const id : layout.written) {
+        MeshShape shape = MeshShape::of(*scene.meshes[id]);
+        shape.normals = shape.normals && faceted[id] == 0;
+        layout.direct[id] = layout.addMesh(shape);
     }
 
     // Lower levels of detail of the large meshes: the same vertices, fewer triangles.
@@ -938,7 +951,10 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
     parallelFor(layout.expanded.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
         Scene::Node const& node = scene.nodes[layout.expanded[i]];
         MeshStats ignored;
-        layout.expandedShapes[i] = MeshShape::of(placed(*scene.meshes[scene.meshesOf(node)[0]], *node.world, ignored));
+        Mesh const mesh = placed(*scene.meshes[scene.meshesOf(node)[0]], *node.world, ignored);
+        layout.expandedShapes[i] = MeshShape::of(mesh);
+        layout.expandedShapes[i].normals = layout.expandedShapes[i].normals &&
+                                           !(options.compress && facetedNormals(mesh.positions, mesh.normals, mesh.triangles));
     });
     for (MeshShape const& shape : layout.expandedShapes) {
         layout.expandedAccessors.push_back(layout.addMesh(shape));
@@ -1049,7 +1065,9 @@ void flipTexCoords(std::vector<TexCoord> const& texCoords, std::vector<std::arra
 }
 
 // One mesh's lists quantized and encoded into the views of its accessors, whose types it sets; each mesh has
-// accessors and views of its own, so that meshes can be encoded side by side.
+// accessors and views of its own, so that meshes can be encoded side by side. The lists are quantized first and
+// their vertices welded where the written forms are the same (a faceted mesh, written without normals, shares its
+// corners then), so that the codecs see each vertex once.
 void encodeMesh(Mesh const& mesh, std::optional<QuantizationFrame> const& frame, MeshAccessors const& a,
                 Layout& layout, std::vector<std::uint32_t> const& lod = {}, int lodAccessor = -1)
 {
@@ -1057,14 +1075,45 @@ void encodeMesh(Mesh const& mesh, std::optional<QuantizationFrame> const& frame,
         return;
     }
     auto const accessor = [&layout](int n) -> Accessor& { return layout.accessors[static_cast<std::size_t>(n)]; };
+    std::vector<VertexStream> same;
+    auto const keep = [&same](auto const& list) {
+        same.push_back({list.data(), sizeof(list[0])});
+    };
+    std::vector<std::array<std::uint16_t, 4>> quantized;
+    if (frame) {
+        quantized = quantizedPositions(mesh.positions, *frame);
+        keep(quantized);
+    } else {
+        keep(mesh.positions);
+    }
+    std::vector<std::array<std::int8_t, 4>> normals;
+    if (a.normal >= 0) {
+        normals = quantizedNormals(mesh.normals);
+        keep(normals);
+    }
+    std::vector<std::array<float, 2>> flipped;
+    std::optional<std::vector<std::array<std::uint16_t, 2>>> texCoords;
+    if (a.texCoord >= 0) {
+        flipTexCoords(mesh.texCoords, flipped);
+        texCoords = quantizedUnit(flipped);
+        if (texCoords) {
+            keep(*texCoords);
+        } else {
+            keep(flipped); // repeating textures run past 1
+        }
+    }
+    std::vector<std::array<std::uint8_t, 4>> colors;
+    if (a.color >= 0) {
+        colors = quantizedColors(mesh.colors);
+        keep(colors);
+    }
+    VertexOrder const order = weldedOrder(mesh.triangles, mesh.positions.size(), same);
     auto const store = [&](int n, EncodedView view) {
-        accessor(n).count = view.count; // vertices that no triangle uses are left out
+        accessor(n).count = view.count; // vertices welded or that no triangle uses are left out
         layout.views[accessor(n).view].encoded = std::move(view);
     };
-    VertexOrder const order = optimizedOrder(mesh.triangles, mesh.positions.size());
-    auto const positions = reordered(mesh.positions, order);
     if (frame) {
-        auto const q = quantizedPositions(positions, *frame);
+        auto const q = reordered(quantized, order);
         Accessor& position = accessor(a.position);
         position.componentType = componentUnsignedShort;
         position.low.fill(65535.0f);
@@ -1077,29 +1126,28 @@ void encodeMesh(Mesh const& mesh, std::optional<QuantizationFrame> const& frame,
         }
         store(a.position, encodeAttributes(q));
     } else {
+        auto const positions = reordered(mesh.positions, order);
         std::tie(accessor(a.position).low, accessor(a.position).high) = boundsOf(positions);
         store(a.position, encodeAttributes(positions));
     }
     if (a.normal >= 0) {
         accessor(a.normal).componentType = componentByte;
         accessor(a.normal).normalized = true;
-        store(a.normal, encodeAttributes(quantizedNormals(reordered(mesh.normals, order))));
+        store(a.normal, encodeAttributes(reordered(normals, order)));
     }
     if (a.texCoord >= 0) {
-        std::vector<std::array<float, 2>> flipped;
-        flipTexCoords(reordered(mesh.texCoords, order), flipped);
-        if (auto const q = quantizedUnit(flipped)) {
+        if (texCoords) {
             accessor(a.texCoord).componentType = componentUnsignedShort;
             accessor(a.texCoord).normalized = true;
-            store(a.texCoord, encodeAttributes(*q));
+            store(a.texCoord, encodeAttributes(reordered(*texCoords, order)));
         } else {
-            store(a.texCoord, encodeAttributes(flipped)); // repeating textures run past 1
+            store(a.texCoord, encodeAttributes(reordered(flipped, order)));
         }
     }
     if (a.color >= 0) {
         accessor(a.color).componentType = componentUnsignedByte;
         accessor(a.color).normalized = true;
-        store(a.color, encodeAttributes(quantizedColors(reordered(mesh.colors, order))));
+        store(a.color, encodeAttributes(reordered(colors, order)));
     }
     store(a.indices, encodeTriangles(order.indices, order.vertices));
     if (lodAccessor >= 0) {

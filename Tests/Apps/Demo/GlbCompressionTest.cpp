@@ -109,6 +109,91 @@ TEST(GlbCompression, TheReorderedTrianglesAreTheSameTrianglesAndDecodeAsEncoded)
     EXPECT_EQ(before, after);
 }
 
+// A cube as flat shading leaves it: each face's four corners its own, with the face's normal.
+TEST(GlbCompression, AFacetedMeshNeedsNoNormalsAndItsCornersWeldedStayItsTriangles)
+{
+    std::vector<std::array<float, 3>> positions;
+    std::vector<std::array<float, 3>> normals;
+    std::vector<std::array<std::uint32_t, 3>> triangles;
+    for (int axis = 0; axis < 3; ++axis) {
+        for (float const side : {0.0f, 1.0f}) {
+            std::array<float, 3> n{};
+            n[axis] = side > 0 ? 1.0f : -1.0f;
+            int const u = (axis + 1) % 3;
+            int const v = (axis + 2) % 3;
+            auto const first = static_cast<std::uint32_t>(positions.size());
+            for (auto const& [a, b] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{1, 1}, std::pair{0, 1}}) {
+                std::array<float, 3> p{};
+                p[axis] = side;
+                p[u] = float(a);
+                p[v] = float(b);
+                positions.push_back(p);
+                normals.push_back(n);
+            }
+            // Counter-clockwise seen from outside: u, v turn the other way round on the low side.
+            if (side > 0) {
+                triangles.push_back({first, first + 1, first + 2});
+                triangles.push_back({first, first + 2, first + 3});
+            } else {
+                triangles.push_back({first, first + 2, first + 1});
+                triangles.push_back({first, first + 3, first + 2});
+            }
+        }
+    }
+    EXPECT_TRUE(facetedNormals(positions, normals, triangles));
+    auto smooth = normals;
+    smooth[0] = {-0.577f, -0.577f, -0.577f}; // a corner rounded off
+    EXPECT_FALSE(facetedNormals(positions, smooth, triangles));
+    auto inward = normals;
+    inward[5] = {-inward[5][0], -inward[5][1], -inward[5][2]};
+    EXPECT_FALSE(facetedNormals(positions, inward, triangles));
+    EXPECT_FALSE(facetedNormals(positions, {}, triangles));
+
+    // Without normals the 24 corners are the cube's 8; with them they stay 24. Either way every triangle, as its
+    // corners' positions, is one of the cube's (turned round at most).
+    for (bool const withNormals : {false, true}) {
+        std::vector<VertexStream> same{{positions.data(), sizeof(positions[0])}};
+        std::vector<std::array<float, 4>> padded;
+        for (auto const& n : normals) {
+            padded.push_back({n[0], n[1], n[2], 0});
+        }
+        if (withNormals) {
+            same.push_back({padded.data(), sizeof(padded[0])});
+        }
+        VertexOrder const order = weldedOrder(triangles, positions.size(), same);
+        EXPECT_EQ(order.vertices, withNormals ? 24u : 8u);
+        auto const moved = reordered(positions, order);
+        EncodedView const view = encodeTriangles(order.indices, order.vertices);
+        std::vector<std::uint32_t> decoded(view.count);
+        ASSERT_EQ(meshopt_decodeIndexBuffer(decoded.data(), view.count, 4, view.bytes.data(), view.bytes.size()), 0);
+        for (std::size_t t = 0; t < triangles.size(); ++t) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                ASSERT_EQ(order.remap[triangles[t][k]] < order.vertices, true);
+                EXPECT_EQ(moved[order.remap[triangles[t][k]]], positions[triangles[t][k]]);
+            }
+            std::array<std::array<float, 3>, 3> corners{moved[decoded[3 * t]], moved[decoded[3 * t + 1]],
+                                                        moved[decoded[3 * t + 2]]};
+            bool found = false;
+            for (auto const& o : triangles) {
+                for (int turn = 0; turn < 3; ++turn) {
+                    found = found || (positions[o[turn]] == corners[0] && positions[o[(turn + 1) % 3]] == corners[1] &&
+                                      positions[o[(turn + 2) % 3]] == corners[2]);
+                }
+            }
+            EXPECT_TRUE(found) << t;
+        }
+    }
+    // Corners that meet once quantized make a triangle of zero area; it stays, and decodes as encoded.
+    std::vector<std::array<std::uint32_t, 3>> const sliver{{0, 1, 2}};
+    std::vector<std::array<std::uint16_t, 4>> const q{{0, 0, 0, 0}, {0, 0, 0, 0}, {5, 0, 0, 0}};
+    VertexOrder const order = weldedOrder(sliver, 3, {{q.data(), sizeof(q[0])}});
+    EXPECT_EQ(order.vertices, 2u);
+    EncodedView const view = encodeTriangles(order.indices, order.vertices);
+    std::vector<std::uint32_t> decoded(3);
+    ASSERT_EQ(meshopt_decodeIndexBuffer(decoded.data(), 3, 4, view.bytes.data(), view.bytes.size()), 0);
+    EXPECT_EQ(decoded[0] == decoded[1] || decoded[1] == decoded[2] || decoded[0] == decoded[2], true);
+}
+
 // A flat grid, its vertices shared or (as flat shading leaves them) each triangle's own.
 TEST(GlbCompression, AFineFlatGridSimplifiesToAQuarterOverItsOwnVertices)
 {
