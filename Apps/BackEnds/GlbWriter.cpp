@@ -237,6 +237,18 @@ struct GltfNode {
     int batch = -1;        // the batch it draws (EXT_mesh_gpu_instancing), by number in Layout::batches
     int lod = -1;          // the glTF mesh of its lower level of detail (MSFT_lod)
     bool absorbed = false; // drawn by a batch whose node is another: no node of its own
+    bool mirrored = false; // draws its mesh's mirrored copy (Layout::mirrors), its matrix mirrored back
+};
+
+// With compression, a mesh mirrored through its own x = 0 (winding and normals turned): mirrored instances draw it
+// by the mirror of their matrix, which mirrors no more, so that they can join a batch.
+struct MirroredMesh {
+    MeshId id = 0;
+    MeshAccessors accessors;
+    std::array<float, 3> low{};
+    std::array<float, 3> high{};
+    std::optional<QuantizationFrame> frame;
+    bool inPlace = false; // nothing draws the mesh as it is: its own accessors hold the copy
 };
 
 // Instances of one mesh in one appearance under one parent, drawn by one node with EXT_mesh_gpu_instancing.
@@ -327,6 +339,8 @@ struct Layout {
     std::vector<std::optional<QuantizationFrame>> meshFrames; // by MeshId
     std::vector<std::optional<QuantizationFrame>> expandedFrames;
     std::vector<QuantizationFrame> nodeFrames; // by GltfNode::frame
+    std::vector<MirroredMesh> mirrors;
+    std::vector<int> mirrorOf; // by MeshId: its mirrored copy in `mirrors`, or -1
     std::vector<PropertyTable> tables;         // by Batch::table
     std::vector<std::string> classNames;       // the tables' enum of IFC classes, by value
     std::vector<std::optional<QuantizationFrame>> lineFrames;
@@ -634,7 +648,84 @@ std::vector<std::optional<QuantizationFrame>> chooseFrames(Scene const& scene, s
     for (MeshShape const& shape : layout.expandedShapes) {
         layout.expandedFrames.push_back(quantizationFrame(shape.low, shape.high, positionTolerance));
     }
+    for (MirroredMesh& mirror : layout.mirrors) {
+        if (auto const& own = layout.meshFrames[mirror.id]) {
+            mirror.frame = quantizationFrame(mirror.low, mirror.high, own->step); // the same box mirrored: its step
+        }
+    }
     return elementFrames;
+}
+
+// With compression, the mirrored instances of a glTF mesh under one parent, when at least `from` of them would make
+// a batch, draw a mirrored copy of the mesh instead (made once per mesh and appearance): a node each would cost
+// their names, matrices and identities in the JSON. A mesh that nothing else draws then is written mirrored only.
+void mirrorInstances(Scene const& scene, GlbIdentity const& identity, std::uint32_t from, Layout& layout)
+{
+    layout.mirrorOf.assign(scene.meshes.size(), -1);
+    if (from == 0) {
+        return;
+    }
+    std::vector<GroupId> const parent = resolvedParents(identity);
+    std::map<std::pair<int, GroupId>, std::vector<std::uint32_t>> members; // glTF mesh, parent group
+    for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
+        GltfNode const& node = layout.nodes[n];
+        if (node.shared && scene.nodes[n].world->determinant() < 0) {
+            members[{node.mesh, placeOf(scene.nodes[n], identity, parent).first}].push_back(
+                static_cast<std::uint32_t>(n));
+        }
+    }
+    std::vector<bool> switched(layout.nodes.size(), false);
+    for (auto const& [key, list] : members) {
+        for (std::uint32_t const n : list) {
+            switched[n] = list.size() >= from;
+        }
+    }
+    // The meshes that a node drawing them as they are needs (an expanded instance draws a placed copy).
+    std::vector<bool> drawn(scene.meshes.size(), false);
+    for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
+        bool const expanded = scene.nodes[n].world && !layout.nodes[n].shared;
+        if (!switched[n] && !expanded) {
+            for (MeshId const id : scene.meshesOf(scene.nodes[n])) {
+                drawn[id] = true;
+            }
+        }
+    }
+    std::map<int, int> copyOf; // glTF mesh: its mirrored copy
+    for (auto const& [key, list] : members) {
+        if (list.size() < from) {
+            continue;
+        }
+        auto const [copy, added] = copyOf.try_emplace(key.first, 0);
+        if (added) {
+            MeshId const id = scene.meshesOf(scene.nodes[list.front()])[0];
+            if (layout.mirrorOf[id] < 0) {
+                Mesh const& mesh = *scene.meshes[id];
+                MirroredMesh mirror{id, layout.direct[id], mesh.low, mesh.high, std::nullopt, !drawn[id]};
+                mirror.low[0] = -mesh.high[0];
+                mirror.high[0] = -mesh.low[0];
+                if (!mirror.inPlace) {
+                    MeshShape shape = MeshShape::of(mesh);
+                    shape.normals = layout.direct[id].normal >= 0; // faceted: none, as the mesh's own
+                    shape.low = mirror.low;
+                    shape.high = mirror.high;
+                    mirror.accessors = layout.addMesh(shape);
+                }
+                layout.mirrorOf[id] = static_cast<int>(layout.mirrors.size());
+                layout.mirrors.push_back(mirror);
+            }
+            GltfMesh mirrored = layout.meshes[static_cast<std::size_t>(key.first)];
+            mirrored.name += mirrored.name.empty() ? "" : " (mirrored)";
+            for (Primitive& p : mirrored.primitives) {
+                p.accessors = layout.mirrors[static_cast<std::size_t>(layout.mirrorOf[id])].accessors; // one material
+            }
+            layout.meshes.push_back(std::move(mirrored));
+            copy->second = static_cast<int>(layout.meshes.size() - 1);
+        }
+        for (std::uint32_t const n : list) {
+            layout.nodes[n].mesh = copy->second;
+            layout.nodes[n].mirrored = true;
+        }
+    }
 }
 
 // The nodes that share a glTF mesh and a parent, in lists of at least `from` instances that become batches (see
@@ -652,8 +743,9 @@ std::vector<std::vector<std::uint32_t>> batchMembers(Scene const& scene, GlbIden
     for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
         GltfNode const& node = layout.nodes[n];
         // Mirrored instances keep their nodes: viewers turn the winding per node (three.js's InstancedMesh does it
-        // for the whole batch only), so that in a batch their faces would turn inward.
-        if (node.shared && scene.nodes[n].world->determinant() > 0) {
+        // for the whole batch only), so that in a batch their faces would turn inward; those that draw a mirrored
+        // copy of their mesh mirror no more.
+        if (node.shared && (node.mirrored || scene.nodes[n].world->determinant() > 0)) {
             members[{node.mesh, placeOf(scene.nodes[n], identity, parent).first}].push_back(
                 static_cast<std::uint32_t>(n));
         }
@@ -682,10 +774,15 @@ void batchInstances(Scene const& scene, GlbIdentity const& identity,
         std::unordered_map<GroupId, std::uint32_t> featureOf; // a product's instances share its feature id
         for (std::uint32_t const n : list) {
             MeshId const id = scene.meshesOf(scene.nodes[n])[0];
-            Matrix const& world = *scene.nodes[n].world;
-            Trs const trs = trsOf(id < layout.meshFrames.size() && layout.meshFrames[id]
-                                      ? dequantized(*layout.meshFrames[id], world)
-                                      : world);
+            Matrix world = *scene.nodes[n].world;
+            std::optional<QuantizationFrame> const* frame = id < layout.meshFrames.size() ? &layout.meshFrames[id] : nullptr;
+            if (layout.nodes[n].mirrored) {
+                for (std::size_t k = 0; k < 3; ++k) {
+                    world.values[k] = -world.values[k]; // the copy's x is the mesh's -x
+                }
+                frame = &layout.mirrors[static_cast<std::size_t>(layout.mirrorOf[id])].frame;
+            }
+            Trs const trs = trsOf(frame != nullptr && frame->has_value() ? dequantized(**frame, world) : world);
             // Rotations and scales are listed from the first that is not the identity on, the members before it
             // filled in then: a batch that only moves its instances holds translations alone.
             std::array<float, 4> constexpr unrotated{0, 0, 0, 1};
@@ -1032,6 +1129,9 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
         }
         layout.nodes.push_back(out);
     }
+    if (options.compress) {
+        mirrorInstances(scene, identity, options.gpuInstancesFrom, layout);
+    }
     std::vector<std::vector<std::uint32_t>> const batches =
         batchMembers(scene, identity, options.gpuInstancesFrom, layout);
     setFrames(scene, expand, batches, options.compress, layout);
@@ -1159,20 +1259,55 @@ void encodeMesh(Mesh const& mesh, std::optional<QuantizationFrame> const& frame,
     }
 }
 
+// `mesh` mirrored through its x = 0: x of positions and normals turned, and each triangle's winding, so that its
+// faces still face out.
+Mesh mirroredMesh(Mesh const& mesh)
+{
+    Mesh out = mesh;
+    for (auto& p : out.positions) {
+        p[0] = -p[0];
+    }
+    for (auto& n : out.normals) {
+        n[0] = -n[0];
+    }
+    for (auto& t : out.triangles) {
+        std::swap(t[1], t[2]);
+    }
+    out.low[0] = -mesh.high[0];
+    out.high[0] = -mesh.low[0];
+    return out;
+}
+
 // Compression: every list quantized and encoded in memory (the JSON needs their lengths), then the views laid out
 // anew: encoded ones in the binary chunk and, uncompressed, in a fallback buffer that no file holds.
 void encodeLayout(Scene const& scene, Layout& layout, GlbOptions const& options)
 {
     parallelFor(layout.written.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
         std::uint32_t const id = layout.written[i];
-        encodeMesh(*scene.meshes[id], layout.meshFrames[id], layout.direct[id], layout, layout.lodIndices[id],
-                   layout.lodAccessor[id]);
+        int const mirror = id < layout.mirrorOf.size() ? layout.mirrorOf[id] : -1;
+        if (mirror < 0 || !layout.mirrors[static_cast<std::size_t>(mirror)].inPlace) {
+            encodeMesh(*scene.meshes[id], layout.meshFrames[id], layout.direct[id], layout, layout.lodIndices[id],
+                       layout.lodAccessor[id]);
+        }
     });
     parallelFor(layout.expanded.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
         Scene::Node const& node = scene.nodes[layout.expanded[i]];
         MeshStats ignored;
         Mesh const mesh = placed(*scene.meshes[scene.meshesOf(node)[0]], *node.world, ignored);
         encodeMesh(mesh, layout.expandedFrames[i], layout.expandedAccessors[i], layout);
+    });
+    parallelFor(layout.mirrors.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
+        MirroredMesh const& mirror = layout.mirrors[i];
+        if (!mirror.inPlace) {
+            encodeMesh(mirroredMesh(*scene.meshes[mirror.id]), mirror.frame, mirror.accessors, layout);
+            return;
+        }
+        std::vector<std::uint32_t> lod = layout.lodIndices[mirror.id];
+        for (std::size_t t = 0; t + 2 < lod.size(); t += 3) {
+            std::swap(lod[t + 1], lod[t + 2]); // its winding turned as the mesh's
+        }
+        encodeMesh(mirroredMesh(*scene.meshes[mirror.id]), mirror.frame, mirror.accessors, layout, lod,
+                   layout.lodAccessor[mirror.id]);
     });
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
         Lines const& lines = layout.lines[i];

@@ -1,9 +1,12 @@
 // Loads .glb files with three.js's GLTFLoader (and its MeshoptDecoder) in node, as a web viewer would, and prints
-// per file what it drew: `FILE: M meshes, I instances, T triangles, area A, box [x y z] [x y z]` (world space,
-// metres, glTF's y up). Exits with 1 when a file does not load.
+// per file what it drew: `FILE: M meshes, I instances, T triangles, area A, volume V, box [x y z] [x y z]` (world
+// space, metres, glTF's y up; the volume as the faces face when drawn: three.js turns the winding for an object
+// whose matrix mirrors, not for a mirroring instance, so that faces drawn inside out take volume away). Exits with 1
+// when a file does not load.
 //
 //   node scripts/node/load-three.mjs FILE.glb...
-//   node scripts/node/load-three.mjs --same A.glb B.glb   the same triangles: count, area and box (within 0.2 mm)
+//   node scripts/node/load-three.mjs --same A.glb B.glb   the same triangles: count, area, volume and box (within
+//                                                         0.2 mm)
 //
 // Textures need a DOM to decode; they are left out (the geometry is what is checked), so images load as nothing.
 import fs from 'node:fs';
@@ -39,6 +42,7 @@ function count(gltf) {
   let instances = 0;
   let triangles = 0;
   let area = 0;
+  let volume = 0;
   const box = new THREE.Box3();
   const a = new THREE.Vector3();
   const b = new THREE.Vector3();
@@ -58,6 +62,7 @@ function count(gltf) {
     meshes += 1;
     instances += copies;
     triangles += (drawn / 3) * copies;
+    const facing = object.matrixWorld.determinant() < 0 ? -1 : 1;
     for (let i = 0; i < copies; ++i) {
       world.copy(object.matrixWorld);
       if (object.isInstancedMesh) {
@@ -71,10 +76,11 @@ function count(gltf) {
         corner(c, 2);
         box.expandByPoint(a).expandByPoint(b).expandByPoint(c);
         area += b.clone().sub(a).cross(c.clone().sub(a)).length() / 2;
+        volume += (facing * a.dot(b.clone().cross(c))) / 6;
       }
     }
   });
-  return {meshes, instances, triangles, area, box};
+  return {meshes, instances, triangles, area, volume, box};
 }
 
 const shown = (v) => `[${v.x.toFixed(4)} ${v.y.toFixed(4)} ${v.z.toFixed(4)}]`;
@@ -88,7 +94,7 @@ for (const file of process.argv.slice(same ? 3 : 2)) {
     const drawn = count(await parse(fs.readFileSync(file)));
     found.push(drawn);
     console.log(`${file}: ${drawn.meshes} meshes, ${drawn.instances} instances, ${drawn.triangles} triangles, ` +
-                `area ${drawn.area.toFixed(6)}, box ${shown(drawn.box.min)} ${shown(drawn.box.max)}`);
+                `area ${drawn.area.toFixed(6)}, volume ${drawn.volume.toFixed(6)}, box ${shown(drawn.box.min)} ${shown(drawn.box.max)}`);
   } catch (e) {
     console.log(`${file}: does not load: ${e && e.message ? e.message : e}`);
     failed = 1;
@@ -98,8 +104,9 @@ if (same && !failed) {
   const [x, y] = found;
   const near = (p, q) => Math.abs(p - q) <= 2e-4 + 1e-6 * Math.abs(p);
   const boxes = ['x', 'y', 'z'].every((k) => near(x.box.min[k], y.box.min[k]) && near(x.box.max[k], y.box.max[k]));
-  // The area moves by at most the perimeter times the shift of the corners.
-  if (x.triangles !== y.triangles || Math.abs(x.area - y.area) > 1e-3 * x.area + 1e-6 || !boxes) {
+  // The area moves by at most the perimeter times the shift of the corners, the volume by the area times it.
+  const volumes = Math.abs(x.volume - y.volume) <= 1e-3 * Math.abs(x.volume) + 2e-4 * x.area + 1e-9;
+  if (x.triangles !== y.triangles || Math.abs(x.area - y.area) > 1e-3 * x.area + 1e-6 || !volumes || !boxes) {
     console.log('not the same triangles');
     failed = 1;
   }

@@ -56,6 +56,10 @@ if(PYTHON AND GENERATOR)
         file(COPY_FILE "${OUT}/${kind}.ifc" "${OUT}/${kind}-nodes.ifc")
         view("${OUT}/${kind}-nodes.ifc" --no-gpu-instancing)
     endforeach()
+    # Enough mirrored instances of a map for a batch: compressed, they draw a mirrored copy of it.
+    execute_process(COMMAND "${PYTHON}" "${GENERATOR}" "${OUT}/mirrored.ifc" --products 200 --maps 2 --triangles 300
+                            --mirror-every 2)
+    view("${OUT}/mirrored.ifc")
 endif()
 
 file(GLOB plain "${OUT}/*.glb")
@@ -67,7 +71,8 @@ endif()
 list(LENGTH written count)
 message(STATUS "the glTF validator accepts all ${count} files written")
 
-# three.js draws what the file holds, and the compressed file the same triangles: as many, the same area and box.
+# three.js draws what the file holds, and the compressed file the same triangles: as many, the same area, box and
+# volume (faces turned inside out would lessen it).
 foreach(file IN LISTS plain)
     get_filename_component(name "${file}" NAME)
     execute_process(COMMAND "${NODE}" "${THREE}" --same "${file}" "${OUT}/compressed/${name}"
