@@ -740,14 +740,22 @@ namespace {
 
 TEST(GlbWriterInstances, CompressedMeshesDrawnByManyNodesOfTheirOwnKeepThoseNodesMatrices)
 {
-    // 20 instances in a batch and some mirrored ones of the same mesh, which keep nodes of their own: up to 16 of
-    // those carry the mesh's quantization frame in their matrices, more keep the mesh in floats and their matrices
-    // as they are (so that compressing never lengthens them).
-    for (std::size_t const mirrored : {std::size_t{3}, std::size_t{17}}) {
-        GlbWriter writer(GlbOptions{false, 1, 16, true});
+    // 20 instances and some mirrored ones of the same mesh. In batches of 16 or more: 3 mirrored ones keep nodes of
+    // their own, whose matrices carry the mesh's quantization frame; 17 make a batch of their own that draws a
+    // mirrored copy of the mesh, placed by matrices that mirror no more. With a node per instance, more than 16
+    // nodes keep the mesh in floats and their matrices as they are (so that compressing never lengthens them).
+    struct Case {
+        std::size_t mirrored;
+        std::uint32_t batchFrom;
+        std::size_t ownNodes;    // of the mirrored ones
+        bool matricesAsGiven;    // those nodes' matrices
+        std::size_t meshes;
+    };
+    for (Case const c : {Case{3, 16, 3, false, 1}, Case{17, 16, 0, false, 2}, Case{17, 0, 17, true, 1}}) {
+        GlbWriter writer(GlbOptions{false, 1, c.batchFrom, true});
         MeshId const mesh = writer.addMesh(std::make_shared<Mesh const>(test::cube()), "cube");
         writer.addAppearance(Appearance{});
-        std::vector<Instance> instances(20 + mirrored);
+        std::vector<Instance> instances(20 + c.mirrored);
         for (std::size_t i = 0; i < instances.size(); ++i) {
             double const x = 2.0 * static_cast<double>(i);
             instances[i].mesh = mesh;
@@ -760,13 +768,27 @@ TEST(GlbWriterInstances, CompressedMeshesDrawnByManyNodesOfTheirOwnKeepThoseNode
         nlohmann::json const json = jsonChunkOf(path); // tinygltf reads no compressed lists
         std::filesystem::remove(path);
         auto const& nodes = json.at("nodes");
-        ASSERT_EQ(nodes.size(), 2 + mirrored) << mirrored; // the root, the batch, the mirrored ones
-        for (std::size_t n = 2; n < nodes.size(); ++n) {
+        std::size_t const batches = c.batchFrom == 0 ? 0 : (c.mirrored >= c.batchFrom ? 2 : 1);
+        std::size_t const first = 1 + (c.batchFrom == 0 ? 20 : batches);
+        ASSERT_EQ(nodes.size(), first + c.ownNodes) << c.mirrored; // the root, batches or nodes, mirrored nodes
+        EXPECT_EQ(json.at("meshes").size(), c.meshes) << c.mirrored;
+        for (std::size_t n = first; n < nodes.size(); ++n) {
             auto const m = nodes[n].at("matrix").get<std::vector<double>>();
             ASSERT_EQ(m.size(), 16u);
-            double const x = 2.0 * static_cast<double>(n + 18);
+            double const x = 2.0 * static_cast<double>(n - first + 20);
             bool const asGiven = m[0] == -1 && m[5] == 1 && m[10] == 1 && m[12] == x;
-            EXPECT_EQ(asGiven, mirrored > 16) << mirrored << " mirrored, node " << n;
+            EXPECT_EQ(asGiven, c.matricesAsGiven) << c.mirrored << " mirrored, node " << n;
+        }
+        if (batches == 2) {
+            // The copy: the same material, lists of its own, and no mirror left in the batch's scales.
+            auto const& copy = json.at("meshes")[1];
+            EXPECT_EQ(copy.at("name"), "cube (mirrored)");
+            auto const& original = json.at("meshes")[0].at("primitives")[0];
+            EXPECT_EQ(copy.at("primitives")[0].at("material"), original.at("material"));
+            EXPECT_NE(copy.at("primitives")[0].at("indices"), original.at("indices"));
+            EXPECT_EQ(nodes[2].at("mesh"), 1);
+            auto const& attributes = nodes[2].at("extensions").at("EXT_mesh_gpu_instancing").at("attributes");
+            EXPECT_FALSE(attributes.contains("ROTATION")); // the mirror of a mirror: no turn
         }
     }
 }
