@@ -195,6 +195,7 @@ struct View {
     int target = 0; // 0: none (an image)
     std::optional<EncodedView> encoded; // EXT_meshopt_compression
     std::uint64_t encodedOffset = 0;    // in the binary chunk
+    int into = -1; // with compression, the view of a pack of small meshes that holds this one's list instead
 };
 
 struct Accessor {
@@ -206,6 +207,7 @@ struct Accessor {
     std::array<float, 3> low{};
     std::array<float, 3> high{};
     bool normalized = false; // integers read as fractions (quantized normals, texture coordinates, colours)
+    std::uint64_t byteOffset = 0; // in its view: a pack's view holds the lists of many meshes
 };
 
 // Accessor numbers of one mesh's lists; -1 for a list it lacks.
@@ -1164,16 +1166,59 @@ void flipTexCoords(std::vector<TexCoord> const& texCoords, std::vector<std::arra
     }
 }
 
+// A list of a small mesh as encodeMesh made it, not yet encoded: a pack of such meshes is encoded as one view per
+// kind of list.
+struct RawList {
+    int accessor = -1;
+    int kind = 0;
+    std::uint32_t stride = 0;
+    std::size_t vertices = 0; // that triangles index
+    std::vector<std::uint8_t> bytes;
+};
+
+// Where encodeMesh's lists go: each encoded into its accessor's own view, or, with `raw`, gathered there for a pack.
+// Each list sets its accessor's count (vertices welded or that no triangle uses are left out).
+struct ListSink {
+    enum Kind { position, normal, texCoord, color, indices, lod };
+    Layout& layout;
+    std::vector<RawList>* raw = nullptr;
+
+    template <class T> void attributes(Kind kind, int n, std::vector<T> const& list)
+    {
+        Accessor& a = layout.accessors[static_cast<std::size_t>(n)];
+        a.count = list.size();
+        if (raw == nullptr) {
+            layout.views[a.view].encoded = encodeAttributes(list);
+            return;
+        }
+        auto const* bytes = reinterpret_cast<std::uint8_t const*>(list.data());
+        raw->push_back({n, kind, static_cast<std::uint32_t>(sizeof(T)), 0, {bytes, bytes + list.size() * sizeof(T)}});
+    }
+
+    void triangles(Kind kind, int n, std::vector<std::uint32_t> const& list, std::size_t vertices)
+    {
+        Accessor& a = layout.accessors[static_cast<std::size_t>(n)];
+        a.count = list.size();
+        if (raw == nullptr) {
+            layout.views[a.view].encoded = encodeTriangles(list, vertices);
+            return;
+        }
+        auto const* bytes = reinterpret_cast<std::uint8_t const*>(list.data());
+        raw->push_back({n, kind, 4, vertices, {bytes, bytes + list.size() * sizeof(std::uint32_t)}});
+    }
+};
+
 // One mesh's lists quantized and encoded into the views of its accessors, whose types it sets; each mesh has
 // accessors and views of its own, so that meshes can be encoded side by side. The lists are quantized first and
 // their vertices welded where the written forms are the same (a faceted mesh, written without normals, shares its
 // corners then), so that the codecs see each vertex once.
 void encodeMesh(Mesh const& mesh, std::optional<QuantizationFrame> const& frame, MeshAccessors const& a,
-                Layout& layout, std::vector<std::uint32_t> const& lod = {}, int lodAccessor = -1)
+                ListSink& sink, std::vector<std::uint32_t> const& lod = {}, int lodAccessor = -1)
 {
     if (a.indices < 0) {
         return;
     }
+    Layout& layout = sink.layout;
     auto const accessor = [&layout](int n) -> Accessor& { return layout.accessors[static_cast<std::size_t>(n)]; };
     std::vector<VertexStream> same;
     auto const keep = [&same](auto const& list) {
@@ -1208,10 +1253,6 @@ void encodeMesh(Mesh const& mesh, std::optional<QuantizationFrame> const& frame,
         keep(colors);
     }
     VertexOrder const order = weldedOrder(mesh.triangles, mesh.positions.size(), same);
-    auto const store = [&](int n, EncodedView view) {
-        accessor(n).count = view.count; // vertices welded or that no triangle uses are left out
-        layout.views[accessor(n).view].encoded = std::move(view);
-    };
     if (frame) {
         auto const q = reordered(quantized, order);
         Accessor& position = accessor(a.position);
@@ -1224,38 +1265,38 @@ void encodeMesh(Mesh const& mesh, std::optional<QuantizationFrame> const& frame,
                 position.high[i] = std::max(position.high[i], static_cast<float>(p[i]));
             }
         }
-        store(a.position, encodeAttributes(q));
+        sink.attributes(ListSink::position, a.position, q);
     } else {
         auto const positions = reordered(mesh.positions, order);
         std::tie(accessor(a.position).low, accessor(a.position).high) = boundsOf(positions);
-        store(a.position, encodeAttributes(positions));
+        sink.attributes(ListSink::position, a.position, positions);
     }
     if (a.normal >= 0) {
         accessor(a.normal).componentType = componentByte;
         accessor(a.normal).normalized = true;
-        store(a.normal, encodeAttributes(reordered(normals, order)));
+        sink.attributes(ListSink::normal, a.normal, reordered(normals, order));
     }
     if (a.texCoord >= 0) {
         if (texCoords) {
             accessor(a.texCoord).componentType = componentUnsignedShort;
             accessor(a.texCoord).normalized = true;
-            store(a.texCoord, encodeAttributes(reordered(*texCoords, order)));
+            sink.attributes(ListSink::texCoord, a.texCoord, reordered(*texCoords, order));
         } else {
-            store(a.texCoord, encodeAttributes(reordered(flipped, order)));
+            sink.attributes(ListSink::texCoord, a.texCoord, reordered(flipped, order));
         }
     }
     if (a.color >= 0) {
         accessor(a.color).componentType = componentUnsignedByte;
         accessor(a.color).normalized = true;
-        store(a.color, encodeAttributes(reordered(colors, order)));
+        sink.attributes(ListSink::color, a.color, reordered(colors, order));
     }
-    store(a.indices, encodeTriangles(order.indices, order.vertices));
+    sink.triangles(ListSink::indices, a.indices, order.indices, order.vertices);
     if (lodAccessor >= 0) {
         std::vector<std::uint32_t> lower(lod.size());
         for (std::size_t i = 0; i < lod.size(); ++i) {
             lower[i] = order.remap[lod[i]]; // the full mesh uses every vertex the simplified one does
         }
-        store(lodAccessor, encodeTriangles(lower, order.vertices));
+        sink.triangles(ListSink::lod, lodAccessor, lower, order.vertices);
     }
 }
 
@@ -1278,37 +1319,147 @@ Mesh mirroredMesh(Mesh const& mesh)
     return out;
 }
 
+// One mesh for encodeMeshes: a mesh written as it is, an expanded instance or a mirrored copy, by number in its list.
+struct EncodeJob {
+    enum Kind { direct, expanded, mirror } kind = direct;
+    std::size_t index = 0;
+};
+
+void encodeJob(Scene const& scene, EncodeJob const& job, ListSink& sink)
+{
+    Layout const& layout = sink.layout;
+    if (job.kind == EncodeJob::direct) {
+        std::uint32_t const id = layout.written[job.index];
+        encodeMesh(*scene.meshes[id], layout.meshFrames[id], layout.direct[id], sink, layout.lodIndices[id],
+                   layout.lodAccessor[id]);
+    } else if (job.kind == EncodeJob::expanded) {
+        Scene::Node const& node = scene.nodes[layout.expanded[job.index]];
+        MeshStats ignored;
+        Mesh const mesh = placed(*scene.meshes[scene.meshesOf(node)[0]], *node.world, ignored);
+        encodeMesh(mesh, layout.expandedFrames[job.index], layout.expandedAccessors[job.index], sink);
+    } else {
+        MirroredMesh const& mirror = layout.mirrors[job.index];
+        std::vector<std::uint32_t> lod;
+        int lodAccessor = -1;
+        if (mirror.inPlace) {
+            lod = layout.lodIndices[mirror.id];
+            lodAccessor = layout.lodAccessor[mirror.id];
+            for (std::size_t t = 0; t + 2 < lod.size(); t += 3) {
+                std::swap(lod[t + 1], lod[t + 2]); // its winding turned as the mesh's
+            }
+        }
+        encodeMesh(mirroredMesh(*scene.meshes[mirror.id]), mirror.frame, mirror.accessors, sink, lod, lodAccessor);
+    }
+}
+
+// The lists of a pack of small meshes as one view per kind and element size: the first list's view holds them
+// all, one after the other, and the others' accessors point into it.
+void encodePack(std::vector<RawList> const& lists, Layout& layout)
+{
+    std::map<std::pair<int, std::uint32_t>, std::vector<std::size_t>> kinds;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        kinds[{lists[i].kind, lists[i].stride}].push_back(i);
+    }
+    std::vector<std::uint8_t> bytes;
+    for (auto const& [kind, members] : kinds) {
+        bytes.clear();
+        std::size_t vertices = 0;
+        std::uint32_t const holder = layout.accessors[static_cast<std::size_t>(lists[members.front()].accessor)].view;
+        for (std::size_t const i : members) {
+            Accessor& a = layout.accessors[static_cast<std::size_t>(lists[i].accessor)];
+            if (a.view != holder) {
+                layout.views[a.view].into = static_cast<int>(holder);
+                a.view = holder;
+            }
+            a.byteOffset = bytes.size();
+            bytes.insert(bytes.end(), lists[i].bytes.begin(), lists[i].bytes.end());
+            vertices = std::max(vertices, lists[i].vertices);
+        }
+        std::uint32_t const stride = kind.second;
+        if (kind.first == ListSink::indices || kind.first == ListSink::lod) {
+            std::vector<std::uint32_t> indices(bytes.size() / 4);
+            std::memcpy(indices.data(), bytes.data(), bytes.size());
+            layout.views[holder].encoded = encodeTriangles(indices, vertices);
+        } else {
+            layout.views[holder].encoded = encodeAttributes(bytes.data(), bytes.size() / stride, stride);
+        }
+    }
+}
+
+// Every mesh's lists encoded, on the threads: a mesh of few vertices in a pack with its neighbours (up to
+// `packVertices` in all), whose lists share views, since each view costs the JSON some 200 bytes; the views that
+// packs emptied are then left out and the others numbered anew.
+void encodeMeshes(Scene const& scene, Layout& layout, GlbOptions const& options)
+{
+    constexpr std::size_t smallVertices = 1024;
+    constexpr std::size_t packVertices = 65536;
+    std::vector<EncodeJob> jobs;
+    std::vector<std::size_t> vertices;
+    for (std::size_t i = 0; i < layout.written.size(); ++i) {
+        std::uint32_t const id = layout.written[i];
+        int const mirror = id < layout.mirrorOf.size() ? layout.mirrorOf[id] : -1;
+        if (mirror < 0 || !layout.mirrors[static_cast<std::size_t>(mirror)].inPlace) {
+            jobs.push_back({EncodeJob::direct, i});
+            vertices.push_back(scene.meshes[id]->positions.size());
+        }
+    }
+    for (std::size_t i = 0; i < layout.expanded.size(); ++i) {
+        jobs.push_back({EncodeJob::expanded, i});
+        vertices.push_back(layout.expandedShapes[i].vertices);
+    }
+    for (std::size_t i = 0; i < layout.mirrors.size(); ++i) {
+        jobs.push_back({EncodeJob::mirror, i});
+        vertices.push_back(scene.meshes[layout.mirrors[i].id]->positions.size());
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> packs; // jobs [first, last); one large mesh: a pack of one
+    for (std::size_t j = 0; j < jobs.size();) {
+        std::size_t end = j + 1;
+        if (vertices[j] <= smallVertices) {
+            for (std::size_t sum = vertices[j]; end < jobs.size() && vertices[end] <= smallVertices &&
+                                                sum + vertices[end] <= packVertices;
+                 ++end) {
+                sum += vertices[end];
+            }
+        }
+        packs.emplace_back(j, end);
+        j = end;
+    }
+    parallelFor(packs.size(), options.threads, [&](std::size_t p, unsigned /*worker*/) {
+        auto const [first, last] = packs[p];
+        std::vector<RawList> lists;
+        ListSink sink{layout, last - first > 1 ? &lists : nullptr};
+        for (std::size_t j = first; j < last; ++j) {
+            encodeJob(scene, jobs[j], sink);
+        }
+        if (!lists.empty()) {
+            encodePack(lists, layout);
+        }
+    });
+    std::vector<std::uint32_t> number(layout.views.size());
+    std::uint32_t kept = 0;
+    for (std::size_t v = 0; v < layout.views.size(); ++v) {
+        number[v] = layout.views[v].into < 0 ? kept++ : 0;
+    }
+    for (Accessor& a : layout.accessors) {
+        a.view = number[a.view];
+    }
+    for (EmbeddedTexture& texture : layout.textures) {
+        texture.view = texture.view < 0 ? -1 : static_cast<int>(number[static_cast<std::size_t>(texture.view)]);
+    }
+    for (PropertyTable& table : layout.tables) {
+        for (int* view : {&table.texts[0].values, &table.texts[0].starts, &table.texts[1].values, &table.texts[1].starts,
+                          &table.texts[2].values, &table.texts[2].starts, &table.classView, &table.expressView}) {
+            *view = *view < 0 ? -1 : static_cast<int>(number[static_cast<std::size_t>(*view)]);
+        }
+    }
+    std::erase_if(layout.views, [](View const& v) { return v.into >= 0; });
+}
+
 // Compression: every list quantized and encoded in memory (the JSON needs their lengths), then the views laid out
 // anew: encoded ones in the binary chunk and, uncompressed, in a fallback buffer that no file holds.
 void encodeLayout(Scene const& scene, Layout& layout, GlbOptions const& options)
 {
-    parallelFor(layout.written.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
-        std::uint32_t const id = layout.written[i];
-        int const mirror = id < layout.mirrorOf.size() ? layout.mirrorOf[id] : -1;
-        if (mirror < 0 || !layout.mirrors[static_cast<std::size_t>(mirror)].inPlace) {
-            encodeMesh(*scene.meshes[id], layout.meshFrames[id], layout.direct[id], layout, layout.lodIndices[id],
-                       layout.lodAccessor[id]);
-        }
-    });
-    parallelFor(layout.expanded.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
-        Scene::Node const& node = scene.nodes[layout.expanded[i]];
-        MeshStats ignored;
-        Mesh const mesh = placed(*scene.meshes[scene.meshesOf(node)[0]], *node.world, ignored);
-        encodeMesh(mesh, layout.expandedFrames[i], layout.expandedAccessors[i], layout);
-    });
-    parallelFor(layout.mirrors.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
-        MirroredMesh const& mirror = layout.mirrors[i];
-        if (!mirror.inPlace) {
-            encodeMesh(mirroredMesh(*scene.meshes[mirror.id]), mirror.frame, mirror.accessors, layout);
-            return;
-        }
-        std::vector<std::uint32_t> lod = layout.lodIndices[mirror.id];
-        for (std::size_t t = 0; t + 2 < lod.size(); t += 3) {
-            std::swap(lod[t + 1], lod[t + 2]); // its winding turned as the mesh's
-        }
-        encodeMesh(mirroredMesh(*scene.meshes[mirror.id]), mirror.frame, mirror.accessors, layout, lod,
-                   layout.lodAccessor[mirror.id]);
-    });
+    encodeMeshes(scene, layout, options);
     for (std::size_t i = 0; i < layout.lines.size(); ++i) {
         Lines const& lines = layout.lines[i];
         Accessor& position = layout.accessors[static_cast<std::size_t>(lines.position)];
@@ -1971,6 +2122,9 @@ void writeJson(Json& json, Scene const& scene, Layout const& layout, GlbIdentity
         for (Accessor const& a : layout.accessors) {
             json.beginObject();
             json.field("bufferView", a.view);
+            if (a.byteOffset != 0) {
+                json.field("byteOffset", a.byteOffset);
+            }
             json.field("componentType", a.componentType);
             if (a.normalized) {
                 json.field("normalized", true);
