@@ -793,6 +793,136 @@ TEST(GlbWriterInstances, CompressedMeshesDrawnByManyNodesOfTheirOwnKeepThoseNode
     }
 }
 
+// The binary chunk of a .glb.
+std::vector<std::uint8_t> binaryChunkOf(std::filesystem::path const& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> const bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::uint32_t json = 0;
+    std::uint32_t length = 0;
+    std::memcpy(&json, bytes.data() + 12, sizeof json);
+    std::memcpy(&length, bytes.data() + 20 + json, sizeof length);
+    return {bytes.begin() + 28 + json, bytes.begin() + 28 + json + length};
+}
+
+TEST(GlbWriterInstances, CompressedSmallMeshesShareViewsAndDecodeToTheirOwnSolids)
+{
+    // 30 boxes of as many sizes and shapes, each a mesh of its own drawn once; and a large one, whose lists keep views of their
+    // own. Decoded from the views they share, each placed by its node's matrix holds its cube's volume.
+    GlbWriter writer(GlbOptions{false, 1, 16, true});
+    writer.addAppearance(Appearance{});
+    std::vector<double> volumes;
+    std::vector<Instance> instances;
+    for (std::size_t i = 0; i < 31; ++i) {
+        double const size = i < 30 ? 0.1 * static_cast<double>(i + 1) : 2.0;
+        Mesh mesh = test::cube(size);
+        for (auto& p : mesh.positions) {
+            p[0] *= 1.0f + 0.1f * static_cast<float>(i); // of other shapes: their 16-bit corners differ
+        }
+        mesh.high[0] *= 1.0f + 0.1f * static_cast<float>(i);
+        mesh.low[0] *= 1.0f + 0.1f * static_cast<float>(i);
+        if (i == 30) {
+            // Many vertices: each triangle's corners its own, with normals that are not its face's.
+            Mesh split;
+            for (std::size_t copy = 0; copy < 100; ++copy) {
+                for (auto const& t : mesh.triangles) {
+                    auto const first = static_cast<std::uint32_t>(split.positions.size());
+                    for (std::uint32_t const v : t) {
+                        split.positions.push_back(mesh.positions[v]);
+                        split.normals.push_back({0.6f, 0.8f, 0});
+                    }
+                    split.triangles.push_back({first, first + 1, first + 2});
+                }
+            }
+            split.low = mesh.low;
+            split.high = mesh.high;
+            mesh = std::move(split);
+        }
+        volumes.push_back(test::signedVolume(mesh));
+        MeshId const id = writer.addMesh(std::make_shared<Mesh const>(std::move(mesh)), "cube " + std::to_string(i));
+        Instance& instance = instances.emplace_back();
+        instance.mesh = id;
+        instance.world = math::_3d::Matrix{{0, 1, 0, -1, 0, 0, 0, 0, 1, 3.0 * static_cast<double>(i), 1, 0}}; // turned
+    }
+    writer.drawInstances(std::span<Instance const>(instances));
+    auto const path = scratchDirectory() / "compressed-packs.glb";
+    std::string error;
+    ASSERT_TRUE(writer.write(path, error)) << error;
+    nlohmann::json const json = jsonChunkOf(path);
+    std::vector<std::uint8_t> const binary = binaryChunkOf(path);
+    std::filesystem::remove(path);
+    auto const& accessors = json.at("accessors");
+    auto const& views = json.at("bufferViews");
+    EXPECT_LE(views.size(), 6u); // the small ones' positions and indices, the large one's three lists
+    auto const decoded = [&](std::size_t view) {
+        auto const& m = views.at(view).at("extensions").at("EXT_meshopt_compression");
+        std::size_t const count = m.at("count");
+        std::size_t const stride = m.at("byteStride");
+        std::vector<std::uint8_t> out(count * stride);
+        unsigned char const* at = binary.data() + m.at("byteOffset").get<std::size_t>();
+        std::size_t const length = m.at("byteLength");
+        int const status = m.at("mode") == "TRIANGLES"
+                               ? meshopt_decodeIndexBuffer(out.data(), count, stride, at, length)
+                               : meshopt_decodeVertexBuffer(out.data(), count, stride, at, length);
+        EXPECT_EQ(status, 0);
+        return out;
+    };
+    std::size_t cubes = 0;
+    for (auto const& node : json.at("nodes")) {
+        if (!node.contains("mesh")) {
+            continue;
+        }
+        auto const& mesh = json.at("meshes").at(node.at("mesh").get<std::size_t>());
+        auto const& primitive = mesh.at("primitives")[0];
+        auto const& position = accessors.at(primitive.at("attributes").at("POSITION").get<std::size_t>());
+        auto const& index = accessors.at(primitive.at("indices").get<std::size_t>());
+        std::vector<std::uint8_t> const points = decoded(position.at("bufferView"));
+        std::vector<std::uint8_t> const corners = decoded(index.at("bufferView"));
+        std::size_t const stride = views.at(position.at("bufferView").get<std::size_t>()).at("byteStride");
+        auto const m = node.at("matrix").get<std::vector<double>>(); // column-major
+        auto const point = [&](std::uint32_t v) {
+            std::size_t const at = position.value("byteOffset", std::size_t{0}) + v * stride;
+            std::array<double, 3> q{};
+            for (std::size_t k = 0; k < 3; ++k) {
+                if (position.at("componentType") == 5123) {
+                    std::uint16_t c = 0;
+                    std::memcpy(&c, points.data() + at + 2 * k, 2);
+                    q[k] = c;
+                } else {
+                    float c = 0;
+                    std::memcpy(&c, points.data() + at + 4 * k, 4);
+                    q[k] = c;
+                }
+            }
+            std::array<double, 3> p{};
+            for (std::size_t r = 0; r < 3; ++r) {
+                p[r] = m[r] * q[0] + m[4 + r] * q[1] + m[8 + r] * q[2] + m[12 + r];
+            }
+            return p;
+        };
+        double volume = 0;
+        std::size_t const count = index.at("count");
+        for (std::size_t c = 0; c + 2 < count; c += 3) {
+            std::array<std::uint32_t, 3> t{};
+            std::memcpy(t.data(), corners.data() + index.value("byteOffset", std::size_t{0}) + 4 * c, 12);
+            for (std::uint32_t const v : t) {
+                ASSERT_LT(v, position.at("count").get<std::uint32_t>());
+            }
+            auto const a = point(t[0]);
+            auto const b = point(t[1]);
+            auto const d = point(t[2]);
+            volume += (a[0] * (b[1] * d[2] - b[2] * d[1]) - a[1] * (b[0] * d[2] - b[2] * d[0]) +
+                       a[2] * (b[0] * d[1] - b[1] * d[0])) / 6;
+        }
+        std::string const name = mesh.at("name");
+        std::size_t const i = std::stoul(name.substr(5)); // "cube i"
+        ASSERT_LT(i, volumes.size());
+        EXPECT_NEAR(volume, volumes[i], 1e-3 * volumes[i]) << name;
+        ++cubes;
+    }
+    EXPECT_EQ(cubes, 31u);
+}
+
 TEST(GlbWriterInstances, CompressedBatchesKeepTheirProductsInAPropertyTableByFeatureId)
 {
     // 18 products, the first drawn twice, and two instances of none: 20 in one batch.
