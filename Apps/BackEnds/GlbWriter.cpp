@@ -276,6 +276,7 @@ struct TextColumn {
     std::vector<std::uint32_t> offsets{0};
     int values = -1; // views
     int starts = -1;
+    std::uint32_t stride = 4; // the bytes per element that the codec sees the texts as
 };
 
 // With compression, a batch's products as the rows of a property table, by feature id, in place of the JSON
@@ -905,7 +906,16 @@ void addPropertyTables(GlbIdentity const& identity, Layout& layout)
             if (column.bytes.empty()) {
                 continue; // no text at all (no objectType): the column is left out, as glTF has no empty views
             }
-            column.bytes.resize(aligned(column.bytes.size()), 0); // the codec takes 4-byte elements
+            // Texts of one length (GlobalIds: 22 characters) as elements of a whole number of them, so that the
+            // codec's columns are their characters' places: ids that share characters (a prefix, a counter) then
+            // cost little. Other texts as 4-byte elements, the codec's least.
+            std::size_t const length = column.offsets[1];
+            bool const even = std::adjacent_find(column.offsets.begin(), column.offsets.end(), [&](auto a, auto b) {
+                                  return b - a != length;
+                              }) == column.offsets.end();
+            std::size_t const whole = length % 4 == 0 ? length : length % 2 == 0 ? 2 * length : 4 * length;
+            column.stride = even && length > 0 && whole <= 256 ? static_cast<std::uint32_t>(whole) : 4;
+            column.bytes.resize((column.bytes.size() + column.stride - 1) / column.stride * column.stride, 0);
             column.values = static_cast<int>(layout.addView(column.bytes.size(), 0));
             column.starts = static_cast<int>(layout.addView(column.offsets.size() * sizeof(std::uint32_t), 0));
         }
@@ -1496,7 +1506,8 @@ void encodeLayout(Scene const& scene, Layout& layout, GlbOptions const& options)
             if (column.values < 0) {
                 continue;
             }
-            store(column.values, column.bytes.data(), column.bytes.size());
+            layout.views[static_cast<std::size_t>(column.values)].encoded =
+                encodeAttributes(column.bytes.data(), column.bytes.size() / column.stride, column.stride);
             store(column.starts, column.offsets.data(), column.offsets.size() * sizeof(std::uint32_t));
         }
         store(table.classView, table.classes.data(), table.classes.size() * sizeof(std::uint32_t));
