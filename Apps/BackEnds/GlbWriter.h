@@ -25,9 +25,12 @@ struct GlbOptions {
     std::uint32_t gpuInstancesFrom = 0;
     /// Compresses the lists with EXT_meshopt_compression and stores them with KHR_mesh_quantization: positions
     /// as 16-bit integers in a frame of each mesh that the node's matrix (or instance's scale) undoes, within
-    /// 0.1 mm (a mesh too large for that, and one that more than 16 nodes draw when gpuInstancesFrom is 0, whose
-    /// matrices would then outgrow what it saves, keep 32-bit floats), normals as 8-bit, texture coordinates from 0 to 1
-    /// as 16-bit and colours as 8-bit normalized integers; indices and instances' lists encoded as they are.
+    /// 0.1 mm (a mesh too large for that, and one drawn by more than 16 nodes of their own whose matrices would
+    /// then cost more than it saves, keep 32-bit floats), normals as 8-bit (none for a faceted mesh: readers make
+    /// each triangle's own), texture coordinates from 0 to 1 as 16-bit and colours as 8-bit normalized integers,
+    /// vertices welded where their written lists agree; indices and instances' lists encoded as they are; the lists
+    /// of small meshes packed into shared views. Mirrored instances that would make a batch draw a mirrored copy
+    /// of their mesh and join one. The file draws the same triangles, facing the same way, as without.
     bool compress = false;
     /// A mesh of at least this many triangles also gets a simplified version (meshoptimizer's simplifier, a
     /// quarter of the triangles where it can keep within 1 % of the mesh's size) as MSFT_lod: a node drawing it
