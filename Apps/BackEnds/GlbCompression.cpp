@@ -1,7 +1,10 @@
 #include "GlbCompression.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <meshoptimizer.h>
 #include <unordered_map>
 
@@ -10,6 +13,54 @@ namespace zet::demo {
 namespace {
 
 constexpr double largestCoordinate = 65535.0;
+
+// `text` as a double (the nearest, as a JSON reader takes it).
+double decimal(char const* text)
+{
+    double value = 0;
+    std::from_chars(text, text + std::strlen(text), value);
+    return value;
+}
+
+// A frame whose step is 1, 2 or 5 times a power of ten, at least `step` and within `tolerance`, and whose corner
+// lies on that step's decimal grid below the box: the matrices that carry it (an element's, a mesh drawn once)
+// then hold short numbers. Nullopt when no such step holds the box in 16 bits within the tolerance.
+std::optional<QuantizationFrame> roundFrame(std::array<float, 3> const& low, std::array<float, 3> const& high,
+                                            double step, double tolerance)
+{
+    if (!(step > 0) || !std::isfinite(step)) {
+        return std::nullopt;
+    }
+    int const power = static_cast<int>(std::floor(std::log10(step)));
+    for (int const m : {1, 2, 5, 10, 20}) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%de%d", m, power);
+        double const candidate = decimal(text);
+        if (candidate < step) {
+            continue;
+        }
+        if (candidate / 2 > tolerance) {
+            return std::nullopt;
+        }
+        int const decimals = std::max(0, -(power + (m >= 10 ? 1 : 0)));
+        QuantizationFrame frame{{}, candidate};
+        bool fits = true;
+        for (std::size_t i = 0; i < 3 && fits; ++i) {
+            double const below = std::floor(low[i] / candidate) * candidate;
+            std::snprintf(text, sizeof text, "%.*f", decimals, below);
+            if (decimal(text) > low[i]) {
+                std::snprintf(text, sizeof text, "%.*f", decimals, below - candidate); // rounded up: one lower
+            }
+            frame.low[i] = std::min(decimal(text), static_cast<double>(low[i]));
+            fits = (static_cast<double>(high[i]) - frame.low[i]) / candidate <= largestCoordinate &&
+                   std::abs(frame.low[i]) < 1e15;
+        }
+        if (fits) {
+            return frame;
+        }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -26,6 +77,9 @@ std::optional<QuantizationFrame> quantizationFrame(std::array<float, 3> const& l
     double const step = extent > 0 ? extent / largestCoordinate : tolerance; // a point: any step holds it
     if (step / 2 > tolerance) {
         return std::nullopt;
+    }
+    if (auto const round = roundFrame(low, high, step, tolerance)) {
+        return round;
     }
     return QuantizationFrame{{low[0], low[1], low[2]}, step};
 }

@@ -1002,9 +1002,26 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
     // Which nodes are placed into meshes of their own, and which meshes are written as they are.
     std::vector<bool> used(scene.meshes.size(), false);
     std::vector<bool> expand(nodeCount, false);
+    // Compressed, a mesh that one instance alone draws is written placed, in a frame of its own: the node's
+    // matrix is then the frame's, of short numbers, not the instance's turned by it (some 120 bytes less). Not
+    // for a mesh that gets a lower level of detail, which only meshes written as they are have.
+    std::vector<std::uint32_t> uses(options.compress ? scene.meshes.size() : 0, 0);
+    for (std::size_t n = 0; n < nodeCount && options.compress; ++n) {
+        for (MeshId const id : scene.meshesOf(scene.nodes[n])) {
+            uses[id] += uses[id] < 2 ? 1 : 0;
+        }
+    }
+    auto const drawnOnce = [&](Scene::Node const& node) {
+        if (!options.compress) {
+            return false;
+        }
+        MeshId const id = scene.meshesOf(node)[0];
+        return uses[id] == 1 && (options.lodFrom == 0 || scene.meshes[id]->triangles.size() < options.lodFrom);
+    };
     for (std::size_t n = 0; n < nodeCount; ++n) {
         Scene::Node const& node = scene.nodes[n];
-        expand[n] = node.world && (options.expandInstances || !isTranslationRotationScale(*node.world));
+        expand[n] = node.world &&
+                    (options.expandInstances || !isTranslationRotationScale(*node.world) || drawnOnce(node));
         if (expand[n]) {
             layout.expanded.push_back(static_cast<std::uint32_t>(n));
         } else {

@@ -18,21 +18,38 @@ TEST(GlbCompression, AFrameExistsOnlyWhere16BitsHoldTheTolerance)
         std::array<float, 3> high;
         double tolerance;
         bool exists;
-        double step; // when it exists
+        double step; // when it exists: 1, 2 or 5 times a power of ten where the tolerance allows
     };
     double const wide = 2 * 1e-4 * 65535; // the widest box 0.1 mm allows
-    for (Case const c : {Case{{0, 0, 0}, {1, 2, 3}, 1e-4, true, 3.0 / 65535},
-                         Case{{-5, 0, 0}, {5, 0, 0}, 1e-4, true, 10.0 / 65535},
-                         Case{{0, 0, 0}, {float(wide * 0.999), 0, 0}, 1e-4, true, wide * 0.999 / 65535},
+    double const odd = 2.2e-4 * 65535;    // its step rounded up would be 5e-4, beyond twice 1.2e-4
+    for (Case const c : {Case{{0, 0, 0}, {1, 2, 3}, 1e-4, true, 5e-5},
+                         Case{{-5, 0, 0}, {5, 0, 0}, 1e-4, true, 2e-4},
+                         Case{{0.123457f, -3.3333f, 7.77777f}, {1.2f, 0, 8}, 1e-4, true, 1e-4},
+                         Case{{0, 0, 0}, {float(wide * 0.999), 0, 0}, 1e-4, true, 2e-4},
                          Case{{0, 0, 0}, {float(wide * 1.001), 0, 0}, 1e-4, false, 0},
+                         Case{{0, 0, 0}, {float(odd), 0, 0}, 1.2e-4, true, double(float(odd)) / 65535},
                          Case{{2, 2, 2}, {2, 2, 2}, 1e-4, true, 1e-4}, // one point
                          Case{{0, 0, 0}, {1, nan, 0}, 1e-4, false, 0},
                          Case{{0, 0, 0}, {-1, 0, 0}, 1e-4, false, 0}}) {
         auto const frame = quantizationFrame(c.low, c.high, c.tolerance);
         ASSERT_EQ(frame.has_value(), c.exists) << c.high[0];
-        if (frame) {
-            EXPECT_NEAR(frame->step, c.step, 1e-12);
-            EXPECT_EQ(frame->low[0], c.low[0]);
+        if (!frame) {
+            continue;
+        }
+        EXPECT_NEAR(frame->step, c.step, 1e-12) << c.high[0];
+        EXPECT_LE(frame->step / 2, c.tolerance);
+        bool const round = c.tolerance == 1e-4;
+        for (std::size_t i = 0; i < 3; ++i) {
+            // The box within 16 bits above the corner; a rounded step's corner on its grid, within a step below.
+            EXPECT_LE(frame->low[i], c.low[i]);
+            EXPECT_LE((c.high[i] - frame->low[i]) / frame->step, 65535.0) << i;
+            if (round) {
+                EXPECT_LT(c.low[i] - frame->low[i], frame->step) << i;
+                double const steps = frame->low[i] / frame->step;
+                EXPECT_NEAR(steps, std::round(steps), 1e-6) << i;
+            } else {
+                EXPECT_EQ(frame->low[i], c.low[i]);
+            }
         }
     }
 }

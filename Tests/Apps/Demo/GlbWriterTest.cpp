@@ -807,8 +807,9 @@ std::vector<std::uint8_t> binaryChunkOf(std::filesystem::path const& path)
 
 TEST(GlbWriterInstances, CompressedSmallMeshesShareViewsAndDecodeToTheirOwnSolids)
 {
-    // 30 boxes of as many sizes and shapes, each a mesh of its own drawn once; and a large one, whose lists keep views of their
-    // own. Decoded from the views they share, each placed by its node's matrix holds its cube's volume.
+    // 30 boxes of as many sizes and shapes, each a mesh of its own drawn once (so written placed, in a frame of its
+    // own); and a large one, whose lists keep views of their own. Decoded from the views they share, each placed by
+    // its node's matrix holds its box's volume, and that matrix is the frame's: a step and a corner.
     GlbWriter writer(GlbOptions{false, 1, 16, true});
     writer.addAppearance(Appearance{});
     std::vector<double> volumes;
@@ -842,6 +843,7 @@ TEST(GlbWriterInstances, CompressedSmallMeshesShareViewsAndDecodeToTheirOwnSolid
         MeshId const id = writer.addMesh(std::make_shared<Mesh const>(std::move(mesh)), "cube " + std::to_string(i));
         Instance& instance = instances.emplace_back();
         instance.mesh = id;
+        instance.name = "cube " + std::to_string(i);
         instance.world = math::_3d::Matrix{{0, 1, 0, -1, 0, 0, 0, 0, 1, 3.0 * static_cast<double>(i), 1, 0}}; // turned
     }
     writer.drawInstances(std::span<Instance const>(instances));
@@ -880,6 +882,7 @@ TEST(GlbWriterInstances, CompressedSmallMeshesShareViewsAndDecodeToTheirOwnSolid
         std::vector<std::uint8_t> const corners = decoded(index.at("bufferView"));
         std::size_t const stride = views.at(position.at("bufferView").get<std::size_t>()).at("byteStride");
         auto const m = node.at("matrix").get<std::vector<double>>(); // column-major
+        EXPECT_TRUE(m[1] == 0 && m[2] == 0 && m[4] == 0 && m[6] == 0 && m[8] == 0 && m[9] == 0) << node;
         auto const point = [&](std::uint32_t v) {
             std::size_t const at = position.value("byteOffset", std::size_t{0}) + v * stride;
             std::array<double, 3> q{};
@@ -914,7 +917,7 @@ TEST(GlbWriterInstances, CompressedSmallMeshesShareViewsAndDecodeToTheirOwnSolid
             volume += (a[0] * (b[1] * d[2] - b[2] * d[1]) - a[1] * (b[0] * d[2] - b[2] * d[0]) +
                        a[2] * (b[0] * d[1] - b[1] * d[0])) / 6;
         }
-        std::string const name = mesh.at("name");
+        std::string const name = node.at("name");
         std::size_t const i = std::stoul(name.substr(5)); // "cube i"
         ASSERT_LT(i, volumes.size());
         EXPECT_NEAR(volume, volumes[i], 1e-3 * volumes[i]) << name;
