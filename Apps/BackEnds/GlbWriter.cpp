@@ -571,6 +571,17 @@ Matrix dequantized(QuantizationFrame const& frame, Matrix const& m)
     return r;
 }
 
+// How far rounding to floats may move a point of the box from `low` to `high`: half the last bit of its largest
+// coordinate.
+double floatError(std::array<float, 3> const& low, std::array<float, 3> const& high)
+{
+    double largest = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        largest = std::max({largest, std::abs(double(low[i])), std::abs(double(high[i]))});
+    }
+    return largest * std::ldexp(1.0, -24);
+}
+
 // With compression, the frame that each mesh's positions are quantized in, and each element's (by node; it is the
 // node's matrix). A mesh that only instances draw has its own box's frame; the meshes that one element alone
 // draws have the element's frame, whose box holds its loops too; a mesh drawn otherwise, and every mesh of an
@@ -649,7 +660,11 @@ std::vector<std::optional<QuantizationFrame>> chooseFrames(Scene const& scene, s
         layout.lineFrames.push_back(elementFrames[n]);
     }
     for (MeshShape const& shape : layout.expandedShapes) {
-        layout.expandedFrames.push_back(quantizationFrame(shape.low, shape.high, positionTolerance));
+        // Placed in floats far from the origin, the positions have moved already by up to half their last bit.
+        double const moved = floatError(shape.low, shape.high);
+        layout.expandedFrames.push_back(moved < positionTolerance
+                                            ? quantizationFrame(shape.low, shape.high, positionTolerance - moved)
+                                            : std::nullopt);
     }
     for (MirroredMesh& mirror : layout.mirrors) {
         if (auto const& own = layout.meshFrames[mirror.id]) {
@@ -1016,7 +1031,19 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
             return false;
         }
         MeshId const id = scene.meshesOf(node)[0];
-        return uses[id] == 1 && (options.lodFrom == 0 || scene.meshes[id]->triangles.size() < options.lodFrom);
+        Mesh const& mesh = *scene.meshes[id];
+        // Placed in floats, a point far out moves by half their last bit: at most half the tolerance, here.
+        Matrix const& m = *node.world;
+        double largest = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            double reach = std::abs(m[9 + k]);
+            for (std::size_t i = 0; i < 3; ++i) {
+                reach += std::abs(m[i * 3 + k]) * std::max(std::abs(double(mesh.low[i])), std::abs(double(mesh.high[i])));
+            }
+            largest = std::max(largest, reach);
+        }
+        return uses[id] == 1 && (options.lodFrom == 0 || mesh.triangles.size() < options.lodFrom) &&
+               largest * std::ldexp(1.0, -24) <= positionTolerance / 2;
     };
     for (std::size_t n = 0; n < nodeCount; ++n) {
         Scene::Node const& node = scene.nodes[n];
