@@ -926,6 +926,28 @@ TEST(GlbWriterInstances, CompressedSmallMeshesShareViewsAndDecodeToTheirOwnSolid
     EXPECT_EQ(cubes, 31u);
 }
 
+TEST(GlbWriterInstances, CompressedMeshDrawnOnceIsWrittenPlacedWhereFloatsHoldItsTolerance)
+{
+    // A turned cube drawn once: near the origin written placed (its node's matrix the frame's, no turn); 10 km out,
+    // where floats keep only millimetres, kept in its own coordinates under the instance's matrix.
+    for (double const x : {10.0, 1e4}) {
+        GlbWriter writer(GlbOptions{false, 1, 16, true});
+        writer.addAppearance(Appearance{});
+        MeshId const id = writer.addMesh(std::make_shared<Mesh const>(test::cube()), "cube");
+        Instance instance;
+        instance.mesh = id;
+        instance.world = math::_3d::Matrix{{0.6, 0.8, 0, -0.8, 0.6, 0, 0, 0, 1, x, 0, 0}};
+        writer.drawInstances(std::span<Instance const>(&instance, 1));
+        auto const path = scratchDirectory() / "compressed-once.glb";
+        std::string error;
+        ASSERT_TRUE(writer.write(path, error)) << error;
+        nlohmann::json const json = jsonChunkOf(path);
+        std::filesystem::remove(path);
+        auto const m = json.at("nodes")[1].at("matrix").get<std::vector<double>>();
+        EXPECT_EQ(m[1] == 0 && m[4] == 0, x < 100) << x;
+    }
+}
+
 TEST(GlbWriterInstances, CompressedBatchesKeepTheirProductsInAPropertyTableByFeatureId)
 {
     // 18 products, the first drawn twice, and two instances of none: 20 in one batch.
