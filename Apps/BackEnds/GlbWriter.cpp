@@ -12,6 +12,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -329,6 +330,7 @@ struct Layout {
     std::vector<std::uint32_t> written;  // the meshes written directly, in MeshId order
     std::vector<std::uint32_t> expanded; // nodes written placed, in node order
     std::vector<MeshShape> expandedShapes;
+    std::vector<std::array<double, 3>> expandedOrigins; // what their placed positions are less (see placementOrigin)
     std::vector<MeshAccessors> expandedAccessors;
     std::vector<Lines> lines; // of the nodes in `lineNodes`
     std::vector<std::uint32_t> lineNodes;
@@ -569,6 +571,49 @@ Matrix dequantized(QuantizationFrame const& frame, Matrix const& m)
         r.values[9 + k] = m[9 + k] + frame.low[0] * m[k] + frame.low[1] * m[3 + k] + frame.low[2] * m[6 + k];
     }
     return r;
+}
+
+// The box of the corners of `mesh`'s box placed by `m`, less `origin`: it holds the placed mesh.
+std::pair<std::array<float, 3>, std::array<float, 3>> placedBox(Mesh const& mesh, Matrix const& m,
+                                                                std::array<double, 3> const& origin)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    std::array<float, 3> low{inf, inf, inf};
+    std::array<float, 3> high{-inf, -inf, -inf};
+    for (unsigned corner = 0; corner < 8; ++corner) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            double v = m[9 + k] - origin[k];
+            for (std::size_t i = 0; i < 3; ++i) {
+                v += m[i * 3 + k] * ((corner >> i & 1U) != 0 ? mesh.high[i] : mesh.low[i]);
+            }
+            low[k] = std::min(low[k], static_cast<float>(v));
+            high[k] = std::max(high[k], static_cast<float>(v));
+        }
+    }
+    return {low, high};
+}
+
+// With compression, where an expanded instance is placed from: the whole metres below its box, so that its floats
+// stay near their origin however far out the model lies (the node's matrix moves them back); without, the origin.
+std::array<double, 3> placementOrigin(Mesh const& mesh, Matrix const& m, bool compress)
+{
+    std::array<double, 3> origin{};
+    if (compress) {
+        auto const low = placedBox(mesh, m, origin).first;
+        for (std::size_t k = 0; k < 3; ++k) {
+            origin[k] = std::isfinite(low[k]) ? std::floor(static_cast<double>(low[k])) : 0.0;
+        }
+    }
+    return origin;
+}
+
+// `m` moving its points by -`origin` too.
+Matrix shifted(Matrix m, std::array<double, 3> const& origin)
+{
+    for (std::size_t k = 0; k < 3; ++k) {
+        m.values[9 + k] -= origin[k];
+    }
+    return m;
 }
 
 // How far rounding to floats may move a point of the box from `low` to `high`: half the last bit of its largest
@@ -980,6 +1025,23 @@ void addLevelsOfDetail(Layout& layout)
     }
 }
 
+// `a` + `b` as the shortest decimal within a few of its last bits: whole metres and a corner on a decimal
+// grid keep the node's matrix short.
+double shortSum(double a, double b)
+{
+    double const sum = a + b;
+    char text[64];
+    for (int decimals = 0; decimals <= 12; ++decimals) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, sum);
+        double value = sum;
+        std::from_chars(text, text + std::strlen(text), value);
+        if (std::abs(value - sum) <= 1e-15 * std::max(1.0, std::abs(sum))) {
+            return value;
+        }
+    }
+    return sum;
+}
+
 // With compression, the quantization frames of the meshes and of the nodes whose matrix is their frame (elements,
 // expanded instances); without, none.
 void setFrames(Scene const& scene, std::vector<bool> const& expand,
@@ -996,15 +1058,23 @@ void setFrames(Scene const& scene, std::vector<bool> const& expand,
     for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
         GltfNode& node = layout.nodes[n];
         std::optional<QuantizationFrame> const* frame = nullptr;
+        std::array<double, 3> origin{};
         if (expand[n]) {
-            frame = node.frame >= 0 && compress ? &layout.expandedFrames[static_cast<std::size_t>(node.frame)] : nullptr;
+            if (node.frame >= 0 && compress) {
+                frame = &layout.expandedFrames[static_cast<std::size_t>(node.frame)];
+                origin = layout.expandedOrigins[static_cast<std::size_t>(node.frame)];
+            }
         } else if (!scene.nodes[n].world && node.mesh >= 0 && compress) {
             frame = &elementFrames[n];
         }
         node.frame = -1;
         if (frame != nullptr && frame->has_value()) {
             node.frame = static_cast<int>(layout.nodeFrames.size());
-            layout.nodeFrames.push_back(**frame);
+            QuantizationFrame placedAt = **frame;
+            for (std::size_t k = 0; k < 3; ++k) {
+                placedAt.low[k] = shortSum(origin[k], placedAt.low[k]);
+            }
+            layout.nodeFrames.push_back(placedAt);
         }
     }
 }
@@ -1032,18 +1102,14 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
         }
         MeshId const id = scene.meshesOf(node)[0];
         Mesh const& mesh = *scene.meshes[id];
-        // Placed in floats, a point far out moves by half their last bit: at most half the tolerance, here.
-        Matrix const& m = *node.world;
-        double largest = 0;
-        for (std::size_t k = 0; k < 3; ++k) {
-            double reach = std::abs(m[9 + k]);
-            for (std::size_t i = 0; i < 3; ++i) {
-                reach += std::abs(m[i * 3 + k]) * std::max(std::abs(double(mesh.low[i])), std::abs(double(mesh.high[i])));
-            }
-            largest = std::max(largest, reach);
+        if (uses[id] != 1 || (options.lodFrom > 0 && mesh.triangles.size() >= options.lodFrom)) {
+            return false;
         }
-        return uses[id] == 1 && (options.lodFrom == 0 || mesh.triangles.size() < options.lodFrom) &&
-               largest * std::ldexp(1.0, -24) <= positionTolerance / 2;
+        // Only where the placed mesh keeps 16-bit positions: the box of its box's corners placed holds it, and
+        // placed in floats its points have moved already (see chooseFrames).
+        auto const [low, high] = placedBox(mesh, *node.world, placementOrigin(mesh, *node.world, true));
+        double const moved = floatError(low, high);
+        return moved < positionTolerance && quantizationFrame(low, high, 0.99 * (positionTolerance - moved));
     };
     for (std::size_t n = 0; n < nodeCount; ++n) {
         Scene::Node const& node = scene.nodes[n];
@@ -1101,10 +1167,13 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
 
     // Expanded instances: placed once here for their sizes and bounds, and again when written.
     layout.expandedShapes.resize(layout.expanded.size());
+    layout.expandedOrigins.resize(layout.expanded.size());
     parallelFor(layout.expanded.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
         Scene::Node const& node = scene.nodes[layout.expanded[i]];
         MeshStats ignored;
-        Mesh const mesh = placed(*scene.meshes[scene.meshesOf(node)[0]], *node.world, ignored);
+        Mesh const& source = *scene.meshes[scene.meshesOf(node)[0]];
+        layout.expandedOrigins[i] = placementOrigin(source, *node.world, options.compress);
+        Mesh const mesh = placed(source, shifted(*node.world, layout.expandedOrigins[i]), ignored);
         layout.expandedShapes[i] = MeshShape::of(mesh);
         layout.expandedShapes[i].normals = layout.expandedShapes[i].normals &&
                                            !(options.compress && facetedNormals(mesh.positions, mesh.normals, mesh.triangles));
@@ -1389,7 +1458,8 @@ void encodeJob(Scene const& scene, EncodeJob const& job, ListSink& sink)
     } else if (job.kind == EncodeJob::expanded) {
         Scene::Node const& node = scene.nodes[layout.expanded[job.index]];
         MeshStats ignored;
-        Mesh const mesh = placed(*scene.meshes[scene.meshesOf(node)[0]], *node.world, ignored);
+        Mesh const mesh = placed(*scene.meshes[scene.meshesOf(node)[0]],
+                                 shifted(*node.world, layout.expandedOrigins[job.index]), ignored);
         encodeMesh(mesh, layout.expandedFrames[job.index], layout.expandedAccessors[job.index], sink);
     } else {
         MirroredMesh const& mirror = layout.mirrors[job.index];

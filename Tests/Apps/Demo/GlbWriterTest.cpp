@@ -926,11 +926,12 @@ TEST(GlbWriterInstances, CompressedSmallMeshesShareViewsAndDecodeToTheirOwnSolid
     EXPECT_EQ(cubes, 31u);
 }
 
-TEST(GlbWriterInstances, CompressedMeshDrawnOnceIsWrittenPlacedWhereFloatsHoldItsTolerance)
+TEST(GlbWriterInstances, CompressedMeshDrawnOnceIsWrittenPlacedInAFrameOfItsOwnNearOrFarOut)
 {
-    // A turned cube drawn once: near the origin written placed (its node's matrix the frame's, no turn); 10 km out,
-    // where floats keep only millimetres, kept in its own coordinates under the instance's matrix.
-    for (double const x : {10.0, 1e4}) {
+    // A turned unit cube drawn once is written placed: its node's matrix is the frame's (a step, no turn) and its
+    // corner that of the placed cube, within a step below it, however far out it lies (placed from whole metres
+    // near it, so that its floats keep their bits).
+    for (double const x : {10.0, 1e4, 1e6}) {
         GlbWriter writer(GlbOptions{false, 1, 16, true});
         writer.addAppearance(Appearance{});
         MeshId const id = writer.addMesh(std::make_shared<Mesh const>(test::cube()), "cube");
@@ -944,7 +945,13 @@ TEST(GlbWriterInstances, CompressedMeshDrawnOnceIsWrittenPlacedWhereFloatsHoldIt
         nlohmann::json const json = jsonChunkOf(path);
         std::filesystem::remove(path);
         auto const m = json.at("nodes")[1].at("matrix").get<std::vector<double>>();
-        EXPECT_EQ(m[1] == 0 && m[4] == 0, x < 100) << x;
+        EXPECT_TRUE(m[1] == 0 && m[2] == 0 && m[4] == 0 && m[6] == 0 && m[8] == 0 && m[9] == 0) << x;
+        double const step = m[0];
+        EXPECT_LE(step, 2e-4) << x; // within 0.1 mm
+        for (auto const& [k, corner] : {std::pair{12, x - 0.8}, std::pair{13, 0.0}, std::pair{14, 0.0}}) {
+            EXPECT_LE(m[static_cast<std::size_t>(k)], corner + 1e-9) << x;
+            EXPECT_GT(m[static_cast<std::size_t>(k)], corner - step - 1e-9) << x;
+        }
     }
 }
 
