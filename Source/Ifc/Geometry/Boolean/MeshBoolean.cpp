@@ -1,5 +1,6 @@
 // The one unit that includes CGAL: its headers are heavy, so every boolean of the reader goes through here.
 #include "Ifc/Geometry/Boolean/MeshBooleanPrivate.h"
+#include "Ifc/Geometry/Boolean/ConvexSubtractPrivate.h"
 // Before any CGAL header: the interval filters' rounding where the processor rounds to nearest only.
 #include "Ifc/Geometry/Boolean/IntervalRounding.h"
 
@@ -638,6 +639,17 @@ template <class F> std::string faultOf(F&& body)
     }
 }
 
+/// The plane by plane cut where it applies; nothing otherwise, and when it runs out of memory (the exact cut then
+/// answers for itself).
+std::optional<Mesh> subtractConvexOrNothing(Mesh const& body, std::span<Mesh const* const> tools)
+{
+    try {
+        return subtractConvex(body, tools);
+    } catch (std::exception const&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 bool booleansAvailable()
@@ -647,6 +659,12 @@ bool booleansAvailable()
 
 BooleanOutcome combine(BooleanOperation operation, Mesh const& first, Mesh const& second)
 {
+    if (operation == BooleanOperation::difference) {
+        Mesh const* const tools[] = {&second};
+        if (std::optional<Mesh> cut = subtractConvexOrNothing(first, tools)) {
+            return {std::move(cut), 0, {}};
+        }
+    }
     BooleanOutcome outcome;
     Origins origins;
     SurfaceMesh a;
@@ -668,6 +686,14 @@ BooleanOutcome combine(BooleanOperation operation, Mesh const& first, Mesh const
 }
 
 SubtractOutcome subtract(Mesh const& body, std::span<Mesh const* const> tools)
+{
+    if (std::optional<Mesh> cut = subtractConvexOrNothing(body, tools)) {
+        return {std::move(cut), {}, {}};
+    }
+    return subtractExactly(body, tools);
+}
+
+SubtractOutcome subtractExactly(Mesh const& body, std::span<Mesh const* const> tools)
 {
     SubtractOutcome outcome;
     Origins origins;
