@@ -668,7 +668,27 @@ void Cutter::repair(Part& part, Plane const& plane)
     if (onPlane.size() < 3) {
         return;
     }
+    // Sorted along the axis they spread most on, so that each edge looks only at the points level with it there: a
+    // plane through a face with many holes has many points on it, and as many edges.
+    std::size_t axis = 0;
+    {
+        Vector3 low = points_[onPlane[0]];
+        Vector3 high = low;
+        for (std::uint32_t const p : onPlane) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], points_[p][k]);
+                high[k] = std::max(high[k], points_[p][k]);
+            }
+        }
+        for (std::size_t k = 1; k < 3; ++k) {
+            axis = high[k] - low[k] > high[axis] - low[axis] ? k : axis;
+        }
+    }
+    std::sort(onPlane.begin(), onPlane.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return points_[x][axis] < points_[y][axis] || (points_[x][axis] == points_[y][axis] && x < y);
+    });
     double const tolerance2 = tolerance_ * tolerance_;
+    double const margin = 2 * tolerance_;
     std::vector<std::pair<double, std::uint32_t>> between;
     Part fixed;
     Mesh const& faces = part.faces;
@@ -687,7 +707,12 @@ void Cutter::repair(Part& part, Plane const& plane)
                 Vector3 const ab = minus(points_[b], points_[a]);
                 double const length2 = dot(ab, ab);
                 between.clear();
-                for (std::uint32_t const p : onPlane) {
+                double const from = std::min(points_[a][axis], points_[b][axis]) - margin;
+                double const to = std::max(points_[a][axis], points_[b][axis]) + margin;
+                auto const first = std::lower_bound(onPlane.begin(), onPlane.end(), from,
+                                                    [&](std::uint32_t p, double v) { return points_[p][axis] < v; });
+                for (auto it = first; it != onPlane.end() && points_[*it][axis] <= to; ++it) {
+                    std::uint32_t const p = *it;
                     Vector3 const ap = minus(points_[p], points_[a]);
                     double const t = dot(ap, ab) / length2;
                     if (p == a || p == b || !(t > 0 && t < 1)) {
