@@ -690,48 +690,54 @@ void Cutter::repair(Part& part, Plane const& plane)
     double const tolerance2 = tolerance_ * tolerance_;
     double const margin = 2 * tolerance_;
     std::vector<std::pair<double, std::uint32_t>> between;
-    Part fixed;
-    Mesh const& faces = part.faces;
-    for (std::size_t f = 0; f < faces.faceCount(); ++f) {
-        fixed.beginFace(faces.faceSmooth[f] != 0, part.cap[f] != 0);
-        for (std::size_t k = 0; k < faces.loopCount(f); ++k) {
-            std::span<std::uint32_t const> const loop = faces.loop(f, k);
-            scratch_.clear();
-            for (std::size_t i = 0; i < loop.size(); ++i) {
-                std::uint32_t const a = loop[i];
-                std::uint32_t const b = loop[(i + 1) % loop.size()];
-                scratch_.push_back(a);
-                if (side_[a] != 0 || side_[b] != 0) {
+    // The loops again with the points put in, the faces as they were; kept only when a point went in.
+    Mesh& faces = part.faces;
+    std::vector<std::uint32_t> indices;
+    indices.reserve(faces.indices.size());
+    std::vector<std::uint32_t> loopStarts{0};
+    loopStarts.reserve(faces.loopStarts.size());
+    bool inserted = false;
+    for (std::size_t k = 0; k + 1 < faces.loopStarts.size(); ++k) {
+        std::span<std::uint32_t const> const loop(faces.indices.data() + faces.loopStarts[k],
+                                                  faces.loopStarts[k + 1] - faces.loopStarts[k]);
+        for (std::size_t i = 0; i < loop.size(); ++i) {
+            std::uint32_t const a = loop[i];
+            std::uint32_t const b = loop[(i + 1) % loop.size()];
+            indices.push_back(a);
+            if (side_[a] != 0 || side_[b] != 0) {
+                continue;
+            }
+            Vector3 const ab = minus(points_[b], points_[a]);
+            double const length2 = dot(ab, ab);
+            between.clear();
+            double const from = std::min(points_[a][axis], points_[b][axis]) - margin;
+            double const to = std::max(points_[a][axis], points_[b][axis]) + margin;
+            auto const first = std::lower_bound(onPlane.begin(), onPlane.end(), from,
+                                                [&](std::uint32_t p, double v) { return points_[p][axis] < v; });
+            for (auto it = first; it != onPlane.end() && points_[*it][axis] <= to; ++it) {
+                std::uint32_t const p = *it;
+                Vector3 const ap = minus(points_[p], points_[a]);
+                double const t = dot(ap, ab) / length2;
+                if (p == a || p == b || !(t > 0 && t < 1)) {
                     continue;
                 }
-                Vector3 const ab = minus(points_[b], points_[a]);
-                double const length2 = dot(ab, ab);
-                between.clear();
-                double const from = std::min(points_[a][axis], points_[b][axis]) - margin;
-                double const to = std::max(points_[a][axis], points_[b][axis]) + margin;
-                auto const first = std::lower_bound(onPlane.begin(), onPlane.end(), from,
-                                                    [&](std::uint32_t p, double v) { return points_[p][axis] < v; });
-                for (auto it = first; it != onPlane.end() && points_[*it][axis] <= to; ++it) {
-                    std::uint32_t const p = *it;
-                    Vector3 const ap = minus(points_[p], points_[a]);
-                    double const t = dot(ap, ab) / length2;
-                    if (p == a || p == b || !(t > 0 && t < 1)) {
-                        continue;
-                    }
-                    Vector3 const off{ap[0] - t * ab[0], ap[1] - t * ab[1], ap[2] - t * ab[2]};
-                    if (dot(off, off) <= tolerance2) {
-                        between.emplace_back(t, p);
-                    }
-                }
-                std::sort(between.begin(), between.end());
-                for (auto const& [t, p] : between) {
-                    scratch_.push_back(p);
+                Vector3 const off{ap[0] - t * ab[0], ap[1] - t * ab[1], ap[2] - t * ab[2]};
+                if (dot(off, off) <= tolerance2) {
+                    between.emplace_back(t, p);
                 }
             }
-            fixed.faces.addLoop(scratch_);
+            std::sort(between.begin(), between.end());
+            for (auto const& [t, p] : between) {
+                indices.push_back(p);
+            }
+            inserted = inserted || !between.empty();
         }
+        loopStarts.push_back(static_cast<std::uint32_t>(indices.size()));
     }
-    part = std::move(fixed);
+    if (inserted) {
+        faces.indices = std::move(indices);
+        faces.loopStarts = std::move(loopStarts);
+    }
 }
 
 Mesh Cutter::extract(Part const& part) const
