@@ -1,4 +1,5 @@
 #include "Ifc/Geometry/Boolean/ConvexSubtractPrivate.h"
+#include "Ifc/Geometry/Boolean/BoundsPrivate.h"
 #include "Ifc/Geometry/Clipping/ConvexCutPrivate.h"
 #include "Ifc/Geometry/MeshTopologyPrivate.h"
 #include "Ifc/Geometry/VectorPrivate.h"
@@ -22,41 +23,6 @@ constexpr double relativeTolerance = 1e-7;
 // Faces × points beyond which checking convexity costs more than the exact cut saves.
 constexpr std::size_t convexityChecks = std::size_t{1} << 24;
 constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
-
-struct Bounds {
-    Vector3 low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-                std::numeric_limits<double>::max()};
-    Vector3 high{-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
-                 -std::numeric_limits<double>::max()};
-
-    // The exact cut's test, so that both take the same tools.
-    [[nodiscard]] bool overlaps(Bounds const& other) const
-    {
-        for (std::size_t k = 0; k < 3; ++k) {
-            if (high[k] < other.low[k] || other.high[k] < low[k]) {
-                return false;
-            }
-        }
-        return true;
-    }
-    [[nodiscard]] double diagonal() const
-    {
-        Vector3 const d = minus(high, low);
-        return std::sqrt(dot(d, d));
-    }
-};
-
-Bounds boundsOf(Mesh const& mesh)
-{
-    Bounds b;
-    for (std::uint32_t const p : mesh.indices) {
-        for (std::size_t k = 0; k < 3; ++k) {
-            b.low[k] = std::min(b.low[k], mesh.points[p][k]);
-            b.high[k] = std::max(b.high[k], mesh.points[p][k]);
-        }
-    }
-    return b;
-}
 
 /// The faces of `mesh` alone, with its points: loops past its last face are left out.
 Mesh facesOf(Mesh const& mesh)

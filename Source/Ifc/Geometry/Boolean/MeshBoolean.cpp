@@ -1,5 +1,6 @@
 // The one unit that includes CGAL: its headers are heavy, so every boolean of the reader goes through here.
 #include "Ifc/Geometry/Boolean/MeshBooleanPrivate.h"
+#include "Ifc/Geometry/Boolean/BoundsPrivate.h"
 #include "Ifc/Geometry/Boolean/ConvexSubtractPrivate.h"
 // Before any CGAL header: the interval filters' rounding where the processor rounds to nearest only.
 #include "Ifc/Geometry/Boolean/IntervalRounding.h"
@@ -248,38 +249,6 @@ void triangulateFace(Mesh const& mesh, std::size_t f, std::vector<Triangle>& tri
 }
 
 // ---- Operands ----------------------------------------------------------------------------------------------------
-
-/// Corner-wise bounds of a mesh's points.
-struct Bounds {
-    Vector3 low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-                std::numeric_limits<double>::max()};
-    Vector3 high{-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
-                 -std::numeric_limits<double>::max()};
-
-    [[nodiscard]] bool overlaps(Bounds const& other) const
-    {
-        for (std::size_t k = 0; k < 3; ++k) {
-            if (high[k] < other.low[k] || other.high[k] < low[k]) {
-                return false;
-            }
-        }
-        return true;
-    }
-};
-
-Bounds boundsOf(Mesh const& mesh)
-{
-    Bounds b;
-    for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
-        for (std::uint32_t const p : mesh.loop(f, 0)) {
-            for (std::size_t k = 0; k < 3; ++k) {
-                b.low[k] = std::min(b.low[k], mesh.points[p][k]);
-                b.high[k] = std::max(b.high[k], mesh.points[p][k]);
-            }
-        }
-    }
-    return b;
-}
 
 /// What each face of the operands of one boolean is: the faces of the results point into this by their OriginMap.
 struct Origins {
