@@ -126,6 +126,40 @@ TEST(ConvexSubtract, GivesTheExactCutsSolidForEveryCaseAndTheSameTurned)
     }
 }
 
+TEST(ConvexSubtract, AWallOfManyWindowsIsCutInPiecesAndJoinedWhole)
+{
+    // Enough windows for the wall to be cut in pieces between them and joined again, one pair overlapping (no gap
+    // between them), one window standing out of both faces: the exact cut's solid, the wall's faces whole.
+    std::size_t const count = 12;
+    Mesh const body = box({0, 0, 0, 1000. * count, 200, 3000});
+    std::vector<Mesh> tools;
+    for (std::size_t i = 0; i < count; ++i) {
+        double const x = 1000. * static_cast<double>(i);
+        tools.push_back(box({x + 200, i == 3 ? -50. : 0., 900, x + 800, i == 3 ? 250. : 200., 2100}));
+    }
+    tools.push_back(box({5600, 0, 1500, 6300, 200, 2400})); // joins the windows at 5200 and 6200
+    std::vector<Mesh const*> pointers;
+    for (Mesh const& t : tools) {
+        pointers.push_back(&t);
+    }
+    std::optional<Mesh> const fast = subtractConvex(body, pointers);
+    ASSERT_TRUE(fast.has_value());
+    EXPECT_TRUE(edgesPairUp(*fast));
+    double const removed = (static_cast<double>(count) * 600 * 1200 + 700 * 900 - 200 * 600 - 100 * 600) * 200;
+    EXPECT_NEAR(signedVolume(*fast), 12000. * 200 * 3000 - removed, 1e-3);
+    std::size_t holed = 0;
+    for (std::size_t f = 0; f < fast->faceCount(); ++f) {
+        holed += fast->loopCount(f) > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(holed, 2u) << "front and back, one face each with every hole";
+    if (booleansAvailable()) {
+        SubtractOutcome const exact = subtractExactly(body, pointers);
+        ASSERT_TRUE(exact.mesh.has_value()) << exact.fault;
+        EXPECT_NEAR(area(*fast), area(*exact.mesh), area(*exact.mesh) * 1e-9);
+        EXPECT_EQ(fast->faceCount(), exact.mesh->faceCount());
+    }
+}
+
 TEST(ConvexSubtract, ARoundToolLeavesSmoothFacesAndOneFaceWithAHoleEachSide)
 {
     // A 24-sided drill through a block: its facets come out smooth, the block's faces one each with the hole, and no

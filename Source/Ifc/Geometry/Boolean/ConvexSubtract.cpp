@@ -419,6 +419,114 @@ void dropStraightCorners(Mesh& mesh, double tolerance)
     mesh = std::move(out);
 }
 
+/// A tool as the cutter takes it: the planes of its faces facing into it, and its bounds.
+struct Tool {
+    std::vector<Plane> region;
+    Bounds bounds;
+};
+
+// Tools per piece below which a piece is cut tool by tool rather than split further.
+constexpr std::size_t toolsPerPiece = 2;
+
+/// `piece` (closed) less each of `tools` in turn; nothing when a cut does not come out closed. `cutAny` is set when a
+/// tool took something.
+std::optional<Mesh> cutInTurn(Mesh piece, std::span<Tool const* const> tools, bool& cutAny)
+{
+    for (Tool const* const tool : tools) {
+        ConvexCut cut = cutByConvexRegion(piece, tool->region);
+        if (!cut.sealed || !cut.outside.closed) {
+            return std::nullopt;
+        }
+        if (cut.inside.faceCount() == 0) {
+            continue; // it only touches the piece
+        }
+        piece = std::move(cut.outside);
+        cutAny = true;
+    }
+    return piece;
+}
+
+/// `piece` (closed) less `tools`. Every tool's planes split every face they cross, and the long faces of a wall hold a
+/// corner of each hole before: so where the tools leave a gap across the piece's longest side, the piece is cut in
+/// two there, each half less its own tools, and the halves joined again (the two sections between them dropped, the
+/// points each half put on their common edges put into the other's), which keeps the cost near the size of the
+/// result. Nothing when a cut does not come out closed.
+std::optional<Mesh> cutPieces(Mesh piece, std::vector<Tool const*> tools, double tolerance, int depth, bool& cutAny)
+{
+    if (tools.size() <= toolsPerPiece || depth > 40) {
+        return cutInTurn(std::move(piece), tools, cutAny);
+    }
+    Bounds const bounds = boundsOf(piece);
+    std::size_t axis = 0;
+    for (std::size_t k = 1; k < 3; ++k) {
+        axis = bounds.high[k] - bounds.low[k] > bounds.high[axis] - bounds.low[axis] ? k : axis;
+    }
+    std::stable_sort(tools.begin(), tools.end(), [&](Tool const* a, Tool const* b) {
+        return a->bounds.low[axis] < b->bounds.low[axis];
+    });
+    // The gap nearest the middle: after tool i, every tool so far ends before the next one starts.
+    double const margin = 4 * tolerance;
+    std::size_t split = tools.size();
+    double at = 0;
+    double reach = -std::numeric_limits<double>::max();
+    for (std::size_t i = 0; i + 1 < tools.size(); ++i) {
+        reach = std::max(reach, tools[i]->bounds.high[axis]);
+        double const next = tools[i + 1]->bounds.low[axis];
+        double const c = (reach + next) / 2;
+        bool const gap = reach + margin < next - margin && c > bounds.low[axis] + margin &&
+                         c < bounds.high[axis] - margin;
+        auto const distance = [&](std::size_t j) {
+            return std::abs(static_cast<double>(2 * j + 2) - static_cast<double>(tools.size()));
+        };
+        if (gap && (split == tools.size() || distance(i) < distance(split))) {
+            split = i;
+            at = c;
+        }
+    }
+    if (split == tools.size()) {
+        return cutInTurn(std::move(piece), tools, cutAny);
+    }
+    Vector3 normal{0, 0, 0};
+    normal[axis] = 1;
+    Plane const plane{normal, at};
+    Plane const halves[] = {plane};
+    ConvexCut cut = cutByConvexRegion(piece, halves);
+    if (!cut.sealed || !cut.outside.closed || !cut.inside.closed) {
+        return std::nullopt;
+    }
+    std::vector<Tool const*> const low(tools.begin(), tools.begin() + static_cast<std::ptrdiff_t>(split + 1));
+    std::vector<Tool const*> const high(tools.begin() + static_cast<std::ptrdiff_t>(split + 1), tools.end());
+    std::optional<Mesh> first = cutPieces(std::move(cut.outside), low, tolerance, depth + 1, cutAny);
+    if (!first) {
+        return std::nullopt;
+    }
+    std::optional<Mesh> second = cutPieces(std::move(cut.inside), high, tolerance, depth + 1, cutAny);
+    if (!second) {
+        return std::nullopt;
+    }
+    // The sections in the plane go (no tool reaches it, so each half's is all of it); the halves' points there are
+    // the same numbers, as one cut made them.
+    first->append(*second);
+    mergeEqualPoints(*first);
+    Mesh joined;
+    joined.points = std::move(first->points);
+    for (std::size_t f = 0; f < first->faceCount(); ++f) {
+        bool inPlane = true;
+        for (std::uint32_t const p : first->loop(f, 0)) {
+            inPlane = inPlane && std::abs(joined.points[p][axis] - at) <= tolerance;
+        }
+        if (inPlane) {
+            continue;
+        }
+        joined.beginFace(first->faceSmooth[f] != 0);
+        for (std::size_t k = 0; k < first->loopCount(f); ++k) {
+            joined.addLoop(first->loop(f, k));
+        }
+    }
+    insertPointsAlongPlane(joined, plane, tolerance);
+    return joined;
+}
+
 } // namespace
 
 std::optional<Mesh> subtractConvex(Mesh const& body, std::span<Mesh const* const> tools)
@@ -434,9 +542,8 @@ std::optional<Mesh> subtractConvex(Mesh const& body, std::span<Mesh const* const
         reverseLoops(current);
     }
     current.closed = true;
-    std::vector<Plane> region;
+    std::vector<Tool> taken;
     std::vector<Plane> smoothCaps;
-    bool cutAny = false;
     for (Mesh const* const given : tools) {
         Mesh const tool = facesOf(*given);
         Bounds const toolBounds = boundsOf(tool);
@@ -448,33 +555,32 @@ std::optional<Mesh> subtractConvex(Mesh const& body, std::span<Mesh const* const
             return std::nullopt;
         }
         // The cutter keeps the positive side of each plane: the tool's inside.
-        region.clear();
+        Tool& t = taken.emplace_back();
+        t.bounds = toolBounds;
         for (FacePlane const& face : *faces) {
             Vector3 const& n = face.plane.normal;
-            region.push_back({{-n[0], -n[1], -n[2]}, -face.plane.offset});
-        }
-        ConvexCut cut = cutByConvexRegion(current, region);
-        if (!cut.sealed || !cut.outside.closed) {
-            return std::nullopt;
-        }
-        if (cut.inside.faceCount() == 0) {
-            continue; // it only touches the body
-        }
-        current = std::move(cut.outside);
-        cutAny = true;
-        for (std::size_t k = 0; k < faces->size(); ++k) {
-            if ((*faces)[k].smooth) {
-                smoothCaps.push_back(region[k]);
+            t.region.push_back({{-n[0], -n[1], -n[2]}, -face.plane.offset});
+            if (face.smooth) {
+                smoothCaps.push_back(t.region.back());
             }
         }
+    }
+    std::vector<Tool const*> order;
+    for (Tool const& t : taken) {
+        order.push_back(&t);
+    }
+    bool cutAny = false;
+    std::optional<Mesh> cut = cutPieces(std::move(current), order, tolerance, 0, cutAny);
+    if (!cut) {
+        return std::nullopt;
     }
     if (!cutAny) {
         return body;
     }
-    if (current.faceCount() == 0) {
-        return current; // the tools take all of it
+    if (cut->faceCount() == 0) {
+        return cut; // the tools take all of it
     }
-    Mesh joined = joinPieces(current, smoothCaps, tolerance);
+    Mesh joined = joinPieces(*cut, smoothCaps, tolerance);
     dropStraightCorners(joined, tolerance);
     double const volume = signedVolume(joined);
     // A cut only takes material away.
