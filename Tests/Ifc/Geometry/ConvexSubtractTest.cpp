@@ -61,11 +61,15 @@ std::vector<Case> const cases = {
     {"blind recess flush with the front", {{1000, 0, 900, 2000, 120, 2100}}, 1000. * 120 * 1200, 6 + 5},
     {"door from the floor", {{500, -10, -10, 1400, 210, 2100}}, 900. * 200 * 2100, 7 + 3},
     {"at the top corner", {{-100, -50, 2500, 600, 250, 3100}}, 600. * 200 * 500, 8},
-    {"two overlapping", {{1000, 0, 900, 2000, 200, 2100}, {1500, -20, 1500, 2500, 220, 2700}},
-     (2. * 1000 * 1200 - 500. * 600) * 200, 6 + 8},
+    {"two overlapping",
+     {{1000, 0, 900, 2000, 200, 2100}, {1500, -20, 1500, 2500, 220, 2700}},
+     (2. * 1000 * 1200 - 500. * 600) * 200,
+     6 + 8},
     {"wider than the wall: two pieces", {{-100, -100, 1000, 4100, 300, 2000}}, 4000. * 1000 * 200, 12},
-    {"side by side, sharing a face", {{1000, 0, 900, 2000, 200, 2100}, {2000, 0, 900, 2600, 200, 2100}},
-     1600. * 200 * 1200, 6 + 4},
+    {"side by side, sharing a face",
+     {{1000, 0, 900, 2000, 200, 2100}, {2000, 0, 900, 2600, 200, 2100}},
+     1600. * 200 * 1200,
+     6 + 4},
     {"a cavity inside", {{1000, 50, 900, 2000, 150, 2100}}, 1000. * 100 * 1200, 6 + 6},
     {"touching the back from outside", {{1000, 200, 900, 2000, 400, 2100}}, 0, 6},
     {"missing the wall", {{5000, 0, 0, 6000, 200, 3000}}, 0, 6},
@@ -80,9 +84,10 @@ Mesh turned(Mesh m)
     // About (1, 1, 1) / √3 (Rodrigues), then moved.
     double const k = 1 / std::sqrt(3.);
     double const t = 1 - c;
-    Transform const rotation{t * k * k + c,     t * k * k + s * k, t * k * k - s * k, t * k * k - s * k, t * k * k + c,
-                             t * k * k + s * k, t * k * k + s * k, t * k * k - s * k, t * k * k + c,     1234.5,
-                             -678.25,           91.125};
+    double const d = t * k * k + c; // the diagonal
+    double const p = t * k * k + s * k;
+    double const q = t * k * k - s * k;
+    Transform const rotation{d, p, q, q, d, p, p, q, d, 1234.5, -678.25, 91.125};
     m.transform(rotation);
     return m;
 }

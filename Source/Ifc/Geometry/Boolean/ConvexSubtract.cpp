@@ -1,5 +1,5 @@
-#include "Ifc/Geometry/Boolean/ConvexSubtractPrivate.h"
 #include "Ifc/Geometry/Boolean/BoundsPrivate.h"
+#include "Ifc/Geometry/Boolean/ConvexSubtractPrivate.h"
 #include "Ifc/Geometry/Clipping/ConvexCutPrivate.h"
 #include "Ifc/Geometry/MeshTopologyPrivate.h"
 #include "Ifc/Geometry/VectorPrivate.h"
@@ -51,9 +51,9 @@ struct FacePlane {
     bool smooth = false;
 };
 
-/// The distinct planes of the faces of `mesh` (as facesOf gives it) when it is a closed convex solid of planar faces without holes (every
-/// point within `tolerance` of its faces' planes and behind every plane), outward whichever way it winds; nothing
-/// otherwise.
+/// The distinct planes of the faces of `mesh` (as facesOf gives it) when it is a closed convex solid of planar faces
+/// without holes (every point within `tolerance` of its faces' planes and behind every plane), outward whichever way it
+/// winds; nothing otherwise.
 std::optional<std::vector<FacePlane>> convexFaces(Mesh const& mesh, double tolerance)
 {
     if (mesh.faceCount() == 0) {
@@ -296,7 +296,8 @@ Mesh joinPieces(Mesh const& mesh, std::span<Plane const> smoothCaps, double tole
             k.direction[c] = std::llround(normals[f][c] * 1e9);
         }
         for (Plane const& cap : smoothCaps) {
-            k.smooth = k.smooth || (dot(normals[f], cap.normal) > 1 - 1e-9 && std::abs(k.offset - cap.offset) <= tolerance);
+            k.smooth =
+                k.smooth || (dot(normals[f], cap.normal) > 1 - 1e-9 && std::abs(k.offset - cap.offset) <= tolerance);
         }
     }
     std::vector<std::uint32_t> order(faceCount);
@@ -340,7 +341,8 @@ Mesh joinPieces(Mesh const& mesh, std::span<Plane const> smoothCaps, double tole
         if (g != none && joinGroup(mesh, groups[g], normals[f], keys[f].smooth, tolerance, out)) {
             continue;
         }
-        for (std::uint32_t const member : g != none ? groups[g] : std::vector<std::uint32_t>{static_cast<std::uint32_t>(f)}) {
+        for (std::uint32_t const member :
+             g != none ? groups[g] : std::vector<std::uint32_t>{static_cast<std::uint32_t>(f)}) {
             out.beginFace(keys[member].smooth);
             for (std::size_t k = 0; k < mesh.loopCount(member); ++k) {
                 out.addLoop(mesh.loop(member, k));
@@ -461,9 +463,8 @@ std::optional<Mesh> cutPieces(Mesh piece, std::vector<Tool const*> tools, double
     for (std::size_t k = 1; k < 3; ++k) {
         axis = bounds.high[k] - bounds.low[k] > bounds.high[axis] - bounds.low[axis] ? k : axis;
     }
-    std::stable_sort(tools.begin(), tools.end(), [&](Tool const* a, Tool const* b) {
-        return a->bounds.low[axis] < b->bounds.low[axis];
-    });
+    std::stable_sort(tools.begin(), tools.end(),
+                     [&](Tool const* a, Tool const* b) { return a->bounds.low[axis] < b->bounds.low[axis]; });
     // The gap nearest the middle: after tool i, every tool so far ends before the next one starts.
     double const margin = 4 * tolerance;
     std::size_t split = tools.size();
@@ -473,8 +474,8 @@ std::optional<Mesh> cutPieces(Mesh piece, std::vector<Tool const*> tools, double
         reach = std::max(reach, tools[i]->bounds.high[axis]);
         double const next = tools[i + 1]->bounds.low[axis];
         double const c = (reach + next) / 2;
-        bool const gap = reach + margin < next - margin && c > bounds.low[axis] + margin &&
-                         c < bounds.high[axis] - margin;
+        bool const gap =
+            reach + margin < next - margin && c > bounds.low[axis] + margin && c < bounds.high[axis] - margin;
         auto const distance = [&](std::size_t j) {
             return std::abs(static_cast<double>(2 * j + 2) - static_cast<double>(tools.size()));
         };
