@@ -4,9 +4,11 @@
 #include "Ifc/Geometry/Boolean/MeshBooleanPrivate.h"
 #include "Ifc/Geometry/MeshTopologyPrivate.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,50 @@ TEST(ConvexSubtract, AWallOfManyWindowsIsCutInPiecesAndJoinedWhole)
         EXPECT_NEAR(area(*fast), area(*exact.mesh), area(*exact.mesh) * 1e-9);
         EXPECT_EQ(fast->faceCount(), exact.mesh->faceCount());
     }
+}
+
+TEST(ConvexSubtract, RandomOpeningsOnAGridLeaveTheVolumeOfTheCellsNoneHolds)
+{
+    // Boxes on a grid of 100, so that faces coincide, touch and overlap in every way: the result's volume is that of
+    // the wall's cells that no opening holds, and it is closed; a configuration the cut refuses goes to the exact cut.
+    std::mt19937 random(7);
+    auto const grid = [&](int low, int high) { return 100. * std::uniform_int_distribution<int>(low, high)(random); };
+    std::size_t cut = 0;
+    for (int round = 0; round < 500; ++round) {
+        Mesh const body = box({0, 0, 0, 2000, 200, 1000});
+        std::vector<Box> openings;
+        for (int i = std::uniform_int_distribution<int>(1, 8)(random); i > 0; --i) {
+            double const x = grid(-2, 19);
+            double const y = grid(-1, 1);
+            double const z = grid(-2, 9);
+            openings.push_back({x, y, z, x + grid(1, 8), std::max(y + 100, grid(1, 3)), z + grid(1, 6)});
+        }
+        std::vector<Mesh> tools;
+        std::vector<Mesh const*> pointers;
+        for (Box const& b : openings) {
+            tools.push_back(box(b));
+        }
+        for (Mesh const& t : tools) {
+            pointers.push_back(&t);
+        }
+        std::optional<Mesh> const fast = subtractConvex(body, pointers);
+        if (!fast) {
+            continue;
+        }
+        ++cut;
+        double cells = 0;
+        for (int i = 0; i < 20 * 2 * 10; ++i) {
+            std::array<double, 3> const centre{100. * (i % 20) + 50, 100. * (i / 20 % 2) + 50, 100. * (i / 40) + 50};
+            bool const held = std::any_of(openings.begin(), openings.end(), [&](Box const& b) {
+                return b[0] < centre[0] && centre[0] < b[3] && b[1] < centre[1] && centre[1] < b[4] &&
+                       b[2] < centre[2] && centre[2] < b[5];
+            });
+            cells += held ? 0 : 1;
+        }
+        ASSERT_NEAR(signedVolume(*fast), cells * 1e6, 1e-3) << "round " << round;
+        ASSERT_TRUE(edgesPairUp(*fast)) << "round " << round;
+    }
+    EXPECT_GT(cut, 400u) << "the common case takes the cut by planes";
 }
 
 TEST(ConvexSubtract, ARoundToolLeavesSmoothFacesAndOneFaceWithAHoleEachSide)
