@@ -167,6 +167,29 @@ TEST(ConvexSubtract, AWallOfManyWindowsIsCutInPiecesAndJoinedWhole)
     }
 }
 
+TEST(ConvexSubtract, ASlabWhoseHolesOverlapAlongOneSideIsCutAcrossTheOther)
+{
+    // Rows of holes, each row shifted by half a hole: along x they leave no gap, along y they do.
+    Mesh const slab = box({0, 0, 0, 10000, 10000, 200});
+    std::vector<Mesh> tools;
+    for (int row = 0; row < 4; ++row) {
+        for (int i = 0; i < 8; ++i) {
+            double const x = 1000. * i + 500. * (row % 2) + 100;
+            double const y = 2000. * row + 500;
+            tools.push_back(box({x, y, -100, x + 800, y + 1000, 300}));
+        }
+    }
+    std::vector<Mesh const*> pointers;
+    for (Mesh const& t : tools) {
+        pointers.push_back(&t);
+    }
+    std::optional<Mesh> const fast = subtractConvex(slab, pointers);
+    ASSERT_TRUE(fast.has_value());
+    EXPECT_TRUE(edgesPairUp(*fast));
+    EXPECT_NEAR(signedVolume(*fast), (1e8 - 32 * 800. * 1000.) * 200, 1e-3);
+    EXPECT_EQ(fast->faceCount(), 6 + 4 * tools.size());
+}
+
 TEST(ConvexSubtract, RandomOpeningsOnAGridLeaveTheVolumeOfTheCellsNoneHolds)
 {
     // Boxes on a grid of 100, so that faces coincide, touch and overlap in every way: the result's volume is that of

@@ -12,6 +12,7 @@
 #include <numeric>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace zet::ifc::geometry {
@@ -449,6 +450,34 @@ std::optional<Mesh> cutInTurn(Mesh piece, std::span<Tool const* const> tools, bo
     return piece;
 }
 
+/// Where a plane across `axis` may cut a piece of `bounds` between the tools: sorts `tools` along the axis and answers
+/// the index i after which every tool so far ends before the next begins (by `margin` on each side), the one nearest
+/// the middle, and the plane's place; i is tools.size() when there is no such gap.
+std::pair<std::size_t, double> gapAlong(std::vector<Tool const*>& tools, Bounds const& bounds, std::size_t axis,
+                                        double margin)
+{
+    std::stable_sort(tools.begin(), tools.end(),
+                     [&](Tool const* a, Tool const* b) { return a->bounds.low[axis] < b->bounds.low[axis]; });
+    std::size_t split = tools.size();
+    double at = 0;
+    double reach = -std::numeric_limits<double>::max();
+    auto const distance = [&](std::size_t j) {
+        return std::abs(static_cast<double>(2 * j + 2) - static_cast<double>(tools.size()));
+    };
+    for (std::size_t i = 0; i + 1 < tools.size(); ++i) {
+        reach = std::max(reach, tools[i]->bounds.high[axis]);
+        double const next = tools[i + 1]->bounds.low[axis];
+        double const c = (reach + next) / 2;
+        bool const gap =
+            reach + margin < next - margin && c > bounds.low[axis] + margin && c < bounds.high[axis] - margin;
+        if (gap && (split == tools.size() || distance(i) < distance(split))) {
+            split = i;
+            at = c;
+        }
+    }
+    return {split, at};
+}
+
 /// `piece` (closed) less `tools`. Every tool's planes split every face they cross, and the long faces of a wall hold a
 /// corner of each hole before: so where the tools leave a gap across the piece's longest side, the piece is cut in
 /// two there, each half less its own tools, and the halves joined again (the two sections between them dropped, the
@@ -460,29 +489,20 @@ std::optional<Mesh> cutPieces(Mesh piece, std::vector<Tool const*> tools, double
         return cutInTurn(std::move(piece), tools, cutAny);
     }
     Bounds const bounds = boundsOf(piece);
-    std::size_t axis = 0;
-    for (std::size_t k = 1; k < 3; ++k) {
-        axis = bounds.high[k] - bounds.low[k] > bounds.high[axis] - bounds.low[axis] ? k : axis;
-    }
-    std::stable_sort(tools.begin(), tools.end(),
-                     [&](Tool const* a, Tool const* b) { return a->bounds.low[axis] < b->bounds.low[axis]; });
-    // The gap nearest the middle: after tool i, every tool so far ends before the next one starts.
+    // The piece's sides from the longest: the first along which the tools leave a gap.
+    std::array<std::size_t, 3> axes{0, 1, 2};
+    std::stable_sort(axes.begin(), axes.end(), [&](std::size_t a, std::size_t b) {
+        return bounds.high[a] - bounds.low[a] > bounds.high[b] - bounds.low[b];
+    });
     double const margin = 4 * tolerance;
+    std::size_t axis = 0;
     std::size_t split = tools.size();
     double at = 0;
-    double reach = -std::numeric_limits<double>::max();
-    for (std::size_t i = 0; i + 1 < tools.size(); ++i) {
-        reach = std::max(reach, tools[i]->bounds.high[axis]);
-        double const next = tools[i + 1]->bounds.low[axis];
-        double const c = (reach + next) / 2;
-        bool const gap =
-            reach + margin < next - margin && c > bounds.low[axis] + margin && c < bounds.high[axis] - margin;
-        auto const distance = [&](std::size_t j) {
-            return std::abs(static_cast<double>(2 * j + 2) - static_cast<double>(tools.size()));
-        };
-        if (gap && (split == tools.size() || distance(i) < distance(split))) {
-            split = i;
-            at = c;
+    for (std::size_t const candidate : axes) {
+        axis = candidate;
+        std::tie(split, at) = gapAlong(tools, bounds, axis, margin);
+        if (split != tools.size()) {
+            break;
         }
     }
     if (split == tools.size()) {
