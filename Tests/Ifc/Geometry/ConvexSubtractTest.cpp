@@ -32,6 +32,15 @@ Mesh box(Box const& b)
     return m;
 }
 
+std::vector<Mesh const*> pointersTo(std::vector<Mesh> const& meshes)
+{
+    std::vector<Mesh const*> pointers;
+    for (Mesh const& m : meshes) {
+        pointers.push_back(&m);
+    }
+    return pointers;
+}
+
 double area(Mesh const& m)
 {
     double total = 0;
@@ -108,10 +117,7 @@ TEST(ConvexSubtract, GivesTheExactCutsSolidForEveryCaseAndTheSameTurned)
             for (Box const& b : c.openings) {
                 tools.push_back(turn ? turned(box(b)) : box(b));
             }
-            std::vector<Mesh const*> pointers;
-            for (Mesh const& t : tools) {
-                pointers.push_back(&t);
-            }
+            std::vector<Mesh const*> const pointers = pointersTo(tools);
             std::optional<Mesh> const fast = subtractConvex(body, pointers);
             ASSERT_TRUE(fast.has_value());
             EXPECT_TRUE(fast->closed);
@@ -145,10 +151,7 @@ TEST(ConvexSubtract, AWallOfManyWindowsIsCutInPiecesAndJoinedWhole)
         tools.push_back(box({x + 200, i == 3 ? -50. : 0., 900, x + 800, i == 3 ? 250. : 200., 2100}));
     }
     tools.push_back(box({5600, 0, 1500, 6300, 200, 2400})); // joins the windows at 5200 and 6200
-    std::vector<Mesh const*> pointers;
-    for (Mesh const& t : tools) {
-        pointers.push_back(&t);
-    }
+    std::vector<Mesh const*> const pointers = pointersTo(tools);
     std::optional<Mesh> const fast = subtractConvex(body, pointers);
     ASSERT_TRUE(fast.has_value());
     EXPECT_TRUE(edgesPairUp(*fast));
@@ -179,10 +182,7 @@ TEST(ConvexSubtract, ASlabWhoseHolesOverlapAlongOneSideIsCutAcrossTheOther)
             tools.push_back(box({x, y, -100, x + 800, y + 1000, 300}));
         }
     }
-    std::vector<Mesh const*> pointers;
-    for (Mesh const& t : tools) {
-        pointers.push_back(&t);
-    }
+    std::vector<Mesh const*> const pointers = pointersTo(tools);
     std::optional<Mesh> const fast = subtractConvex(slab, pointers);
     ASSERT_TRUE(fast.has_value());
     EXPECT_TRUE(edgesPairUp(*fast));
@@ -207,13 +207,10 @@ TEST(ConvexSubtract, RandomOpeningsOnAGridLeaveTheVolumeOfTheCellsNoneHolds)
             openings.push_back({x, y, z, x + grid(1, 8), std::max(y + 100, grid(1, 3)), z + grid(1, 6)});
         }
         std::vector<Mesh> tools;
-        std::vector<Mesh const*> pointers;
         for (Box const& b : openings) {
             tools.push_back(box(b));
         }
-        for (Mesh const& t : tools) {
-            pointers.push_back(&t);
-        }
+        std::vector<Mesh const*> const pointers = pointersTo(tools);
         std::optional<Mesh> const fast = subtractConvex(body, pointers);
         if (!fast) {
             continue;
