@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -145,7 +146,13 @@ public:
             return;
         }
         separate();
-        text_ += piece;
+        if (file_ != nullptr && piece.size() >= spillBytes) {
+            spill(); // a long piece goes to the file as it is rather than through the text held
+            file_->write(piece.data(), piece.size());
+            spilled_ += piece.size();
+        } else {
+            text_ += piece;
+        }
     }
     // Writes what is held to the file.
     void spill()
@@ -806,11 +813,18 @@ std::vector<std::vector<std::uint32_t>> batchMembers(Scene const& scene, GlbIden
     std::vector<GroupId> const parent = resolvedParents(identity);
     using Key = std::pair<int, GroupId>; // glTF mesh, parent group
     std::map<Key, std::vector<std::uint32_t>> members;
+    // Most glTF meshes are drawn by fewer nodes than a batch needs (a product's own shape): counted first, so
+    // that only the others are sorted by parent.
+    std::vector<std::uint32_t> uses(layout.meshes.size(), 0);
+    for (GltfNode const& node : layout.nodes) {
+        uses[static_cast<std::size_t>(std::max(node.mesh, 0))] += node.shared ? 1 : 0;
+    }
     for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
         GltfNode const& node = layout.nodes[n];
         // Mirrored instances keep their nodes: viewers turn the winding per node (three.js's InstancedMesh does it
         // for the whole batch only), so that in a batch their faces would turn inward.
-        if (node.shared && scene.nodes[n].world->determinant() > 0) {
+        if (node.shared && uses[static_cast<std::size_t>(node.mesh)] >= from &&
+            scene.nodes[n].world->determinant() > 0) {
             members[{node.mesh, placeOf(scene.nodes[n], identity, parent).first}].push_back(
                 static_cast<std::uint32_t>(n));
         }
@@ -1166,7 +1180,7 @@ void layOutLines(Scene const& scene, Layout& layout)
         indexBytes += lines.indices.size() * sizeof(std::uint32_t);
     }
     if (layout.sharedViews && !layout.lines.empty()) {
-        layout.lineViews = {layout.addView(pointBytes, targetArrayBuffer),
+        layout.lineViews = {layout.addView(pointBytes, targetArrayBuffer, 3 * sizeof(float)),
                             layout.addView(indexBytes, targetElementArrayBuffer)};
     }
     std::uint64_t pointsAt = 0;
@@ -1518,6 +1532,18 @@ std::string nodeName(Scene const& scene, Layout const& layout, std::size_t n)
 {
     int const batch = layout.nodes[n].batch;
     return batch >= 0 ? layout.batches[static_cast<std::size_t>(batch)].name : scene.nameOf(scene.nodes[n]);
+}
+
+// The name of node `n` as a member: most are a text of the scene as it is, written without a copy.
+void writeNodeName(Json& json, Scene const& scene, Layout const& layout, std::size_t n)
+{
+    Scene::Node const& node = scene.nodes[n];
+    json.key("name");
+    if (layout.nodes[n].batch < 0 && node.item == 0) {
+        json.string(node.name < scene.names.size() ? std::string_view(scene.names[node.name]) : std::string_view());
+    } else {
+        json.string(nodeName(scene, layout, n));
+    }
 }
 
 void writeBounds(Json& json, char const* name, std::array<float, 3> const& v)
@@ -1943,8 +1969,9 @@ void writeBlockAccessors(Json& json, Scene const& scene, Layout const& layout, s
 void writeMesh(Json& json, Scene const& scene, Layout const& layout, GltfMesh const& mesh)
 {
     json.beginObject();
-    if (std::string const name = meshName(scene, mesh); !name.empty()) {
-        json.field("name", name);
+    if (mesh.name != noMesh && !scene.meshNames[mesh.name].empty()) {
+        json.key("name");
+        json.string(mesh.simplified ? meshName(scene, mesh) : std::string_view(scene.meshNames[mesh.name]));
     }
     json.key("primitives");
     json.beginArray();
@@ -2107,7 +2134,7 @@ void writeJson(Json& json, Scene const& scene, Layout const& layout, GlbIdentity
             return;
         }
         piece.beginObject();
-        piece.field("name", nodeName(scene, layout, n));
+        writeNodeName(piece, scene, layout, n);
         if (node.mesh >= 0) {
             piece.field("mesh", node.mesh);
         }
@@ -2374,23 +2401,64 @@ private:
     std::vector<std::array<float, 2>> flipped_;
 };
 
-// The blocks' meshes: for each group of blocks that share views, each view with its lists from every mesh.
-bool writeBlocks(Scene const& scene, Layout const& layout, BinaryWriter& out)
+// Appends the lists of kind `l` of `mesh` (one with triangles) to `out`.
+template <class Out> bool appendLists(Out& out, SharedList l, Mesh const& mesh, std::vector<std::array<float, 2>>& flipped)
 {
-    std::vector<std::array<float, 2>> flipped;
-    auto const lists = [&](SharedList l, Mesh const& mesh) {
-        switch (l) {
-        case vec3List:
-            return out.append(mesh.positions) && (mesh.normals.empty() || out.append(mesh.normals));
-        case vec2List:
-            flipTexCoords(mesh.texCoords, flipped);
-            return out.append(flipped);
-        case vec4List:
-            return out.append(mesh.colors);
-        default:
-            return out.append(mesh.triangles);
+    switch (l) {
+    case vec3List:
+        return out.append(mesh.positions) && (mesh.normals.empty() || out.append(mesh.normals));
+    case vec2List:
+        flipTexCoords(mesh.texCoords, flipped);
+        return out.append(flipped);
+    case vec4List:
+        return out.append(mesh.colors);
+    default:
+        return out.append(mesh.triangles);
+    }
+}
+
+// Bytes gathered from many meshes' lists on a thread, for the file in one write.
+struct Gathered {
+    std::vector<unsigned char> bytes;
+    template <class T> bool append(std::vector<T> const& list)
+    {
+        auto const* const from = reinterpret_cast<unsigned char const*>(list.data());
+        bytes.insert(bytes.end(), from, from + list.size() * sizeof(T));
+        return true;
+    }
+};
+
+constexpr std::uint64_t gatheredBytes = std::uint64_t{4} << 20; // what a piece of the binary chunk gathers at most
+
+// The blocks' meshes: for each group of blocks that share views, each view with its lists from every mesh. The
+// lists are gathered on the threads in pieces of a few mebibytes within a block and written in order; a mesh
+// whose lists alone fill a piece goes to the file from where it is.
+bool writeBlocks(Scene const& scene, Layout const& layout, unsigned threads, BinaryWriter& out)
+{
+    // Where each block's pieces begin (mesh numbers in `written`), found on the threads.
+    std::vector<std::vector<std::uint32_t>> cuts(layout.blocks.size());
+    parallelFor(layout.blocks.size(), threads, [&](std::size_t b, unsigned /*worker*/) {
+        std::uint64_t bytes = 0;
+        std::size_t const end = std::min(layout.written.size(), (b + 1) * blockMeshes);
+        for (std::size_t k = b * blockMeshes; k < end; ++k) {
+            auto const lists = sharedBytesOf(*scene.meshes[layout.written[k]]);
+            std::uint64_t const mesh = std::max({lists[0], lists[1], lists[2], lists[3]});
+            if (cuts[b].empty() || bytes + mesh > gatheredBytes) {
+                cuts[b].push_back(static_cast<std::uint32_t>(k));
+                bytes = 0;
+            }
+            bytes += mesh;
         }
+    });
+    struct Piece {
+        std::uint32_t view;
+        SharedList list;
+        std::uint32_t from;
+        std::uint32_t to;
+        bool opens;
+        bool closes;
     };
+    std::vector<Piece> pieces;
     for (std::size_t b = 0; b < layout.blocks.size();) {
         std::size_t end = b + 1;
         while (end < layout.blocks.size() && layout.blocks[end].views == layout.blocks[b].views) {
@@ -2401,22 +2469,65 @@ bool writeBlocks(Scene const& scene, Layout const& layout, BinaryWriter& out)
             if (view == noView) {
                 continue;
             }
-            if (!out.begin(view)) {
-                return false;
-            }
-            for (std::size_t k = b * blockMeshes; k < std::min(layout.written.size(), end * blockMeshes); ++k) {
-                Mesh const& mesh = *scene.meshes[layout.written[k]];
-                if (!mesh.triangles.empty() && !lists(static_cast<SharedList>(l), mesh)) {
-                    return false;
+            std::size_t const first = pieces.size();
+            for (std::size_t c = b; c < end; ++c) {
+                auto const blockEnd = static_cast<std::uint32_t>(std::min(layout.written.size(), (c + 1) * blockMeshes));
+                for (std::size_t i = 0; i < cuts[c].size(); ++i) {
+                    std::uint32_t const to = i + 1 < cuts[c].size() ? cuts[c][i + 1] : blockEnd;
+                    pieces.push_back({view, static_cast<SharedList>(l), cuts[c][i], to, false, false});
                 }
             }
-            if (!out.end()) {
-                return false;
+            if (pieces.size() > first) {
+                pieces[first].opens = true;
+                pieces.back().closes = true;
             }
         }
         b = end;
     }
-    return true;
+    std::vector<std::vector<std::array<float, 2>>> flipped(std::max(1U, threads));
+    std::vector<std::array<float, 2>> flippedHere;
+    // The pieces' buffers go round: fresh ones of a few mebibytes each would cost their pages' faults every time.
+    std::mutex spareLock;
+    std::vector<std::vector<unsigned char>> spare;
+    bool ok = true;
+    orderedParallel<Gathered>(
+        pieces.size(), threads, 2 * static_cast<std::size_t>(std::max(1U, threads)),
+        [&](std::size_t p, unsigned worker) {
+            Gathered gathered;
+            Piece const& piece = pieces[p];
+            {
+                std::lock_guard<std::mutex> const hold(spareLock);
+                if (!spare.empty()) {
+                    gathered.bytes = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            gathered.bytes.clear();
+            if (piece.to - piece.from == 1) {
+                return gathered; // written from the mesh itself
+            }
+            for (std::uint32_t k = piece.from; k < piece.to; ++k) {
+                Mesh const& mesh = *scene.meshes[layout.written[k]];
+                if (!mesh.triangles.empty()) {
+                    appendLists(gathered, piece.list, mesh, flipped[worker]);
+                }
+            }
+            return gathered;
+        },
+        [&](std::size_t p, Gathered&& gathered) {
+            Piece const& piece = pieces[p];
+            ok = ok && (!piece.opens || out.begin(piece.view));
+            if (ok && piece.to - piece.from == 1) {
+                Mesh const& mesh = *scene.meshes[layout.written[piece.from]];
+                ok = mesh.triangles.empty() || appendLists(out, piece.list, mesh, flippedHere);
+            } else if (ok) {
+                ok = out.append(gathered.bytes);
+            }
+            ok = ok && (!piece.closes || out.end());
+            std::lock_guard<std::mutex> const hold(spareLock);
+            spare.push_back(std::move(gathered.bytes));
+        });
+    return ok;
 }
 
 // `lists` one after another in view `view` (shared), or each in a view of its own.
@@ -2435,7 +2546,7 @@ bool writeLists(BinaryWriter& out, std::uint32_t view, Lists const& lists, List 
 void writeViews(Scene const& scene, Layout const& layout, GlbOptions const& options, OutputFile& file,
                 BinaryWriter& out)
 {
-    if (!writeBlocks(scene, layout, out)) {
+    if (!writeBlocks(scene, layout, options.threads, out)) {
         return;
     }
     std::vector<std::vector<std::uint32_t> const*> lods;
@@ -2566,24 +2677,33 @@ bool writeGlb(Scene const& scene, GlbIdentity const& identity, std::filesystem::
 
 // The last check before the file: meshOf and isPlaceable keep values that are not finite out of the scene; this makes
 // sure that no file ever carries one.
-bool holdsOnlyFiniteNumbers(Scene const& scene)
+bool holdsOnlyFiniteNumbers(Scene const& scene, unsigned threads)
 {
     auto const finite = [](auto const& values) {
         return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
     };
-    for (auto const& mesh : scene.meshes) {
-        if (mesh == nullptr) {
-            continue;
+    std::size_t const blocks = (scene.meshes.size() + blockMeshes - 1) / blockMeshes;
+    std::vector<char> blockOk(blocks, 1);
+    parallelFor(blocks, threads, [&](std::size_t b, unsigned /*worker*/) {
+        for (std::size_t m = b * blockMeshes; m < std::min(scene.meshes.size(), (b + 1) * blockMeshes); ++m) {
+            Mesh const* const mesh = scene.meshes[m].get();
+            if (mesh == nullptr) {
+                continue;
+            }
+            bool ok = std::all_of(mesh->positions.begin(), mesh->positions.end(), finite) &&
+                      std::all_of(mesh->normals.begin(), mesh->normals.end(), finite) &&
+                      std::all_of(mesh->colors.begin(), mesh->colors.end(), finite);
+            for (auto const& t : mesh->texCoords) {
+                ok = ok && std::isfinite(t.u) && std::isfinite(t.v);
+            }
+            if (!ok) {
+                blockOk[b] = 0;
+                return;
+            }
         }
-        bool ok = std::all_of(mesh->positions.begin(), mesh->positions.end(), finite) &&
-                  std::all_of(mesh->normals.begin(), mesh->normals.end(), finite) &&
-                  std::all_of(mesh->colors.begin(), mesh->colors.end(), finite);
-        for (auto const& t : mesh->texCoords) {
-            ok = ok && std::isfinite(t.u) && std::isfinite(t.v);
-        }
-        if (!ok) {
-            return false;
-        }
+    });
+    if (std::find(blockOk.begin(), blockOk.end(), 0) != blockOk.end()) {
+        return false;
     }
     for (Scene::Node const& node : scene.nodes) {
         if (node.world && !std::all_of(node.world->values.begin(), node.world->values.end(),
@@ -2616,7 +2736,7 @@ void GlbWriter::setIdentity(GlbIdentity identity)
 bool GlbWriter::write(std::filesystem::path const& path, std::string& error, ProgressCallback const& progress)
 {
     endElement();
-    if (!holdsOnlyFiniteNumbers(scene())) {
+    if (!holdsOnlyFiniteNumbers(scene(), options_.threads)) {
         error = "the model holds a value that is no finite 32-bit float, which glTF cannot carry: " + path.string() +
                 " not written";
         return false;
