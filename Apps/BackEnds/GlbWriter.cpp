@@ -2428,7 +2428,7 @@ struct Gathered {
     }
 };
 
-constexpr std::uint64_t gatheredBytes = std::uint64_t{4} << 20; // what a piece of the binary chunk gathers at most
+constexpr std::uint64_t gatheredBytes = std::uint64_t{2} << 20; // what a piece of the binary chunk gathers at most
 
 // The blocks' meshes: for each group of blocks that share views, each view with its lists from every mesh. The
 // lists are gathered on the threads in pieces of a few mebibytes within a block and written in order; a mesh
