@@ -57,6 +57,12 @@ std::uint64_t aligned(std::uint64_t n)
     return (n + 3) / 4 * 4;
 }
 
+// No more threads than pieces of work: threads that would find none cost a small model more than its work.
+unsigned threadsFor(std::size_t pieces, unsigned threads)
+{
+    return static_cast<unsigned>(std::min<std::size_t>(threads, pieces));
+}
+
 // JSON text as it is written; the commas between members and elements are placed here. Given a file, the text
 // goes to it a mebibyte at a time (nothing written is ever changed), so that a model's JSON is never whole in memory.
 class Json {
@@ -1064,7 +1070,7 @@ void layOutBlocks(Scene const& scene, unsigned threads, Layout& layout)
     std::size_t const count = (layout.written.size() + blockMeshes - 1) / blockMeshes;
     layout.blocks.resize(count);
     std::vector<std::uint32_t> accessorCounts(count, 0);
-    parallelFor(count, threads, [&](std::size_t b, unsigned /*worker*/) {
+    parallelFor(count, threadsFor(count, threads), [&](std::size_t b, unsigned /*worker*/) {
         MeshBlock& block = layout.blocks[b];
         std::size_t const end = std::min(layout.written.size(), (b + 1) * blockMeshes);
         for (std::size_t k = b * blockMeshes; k < end; ++k) {
@@ -1111,7 +1117,7 @@ void layOutBlocks(Scene const& scene, unsigned threads, Layout& layout)
     }
     layout.implicitAccessors = static_cast<std::uint32_t>(accessors);
     layout.firstAccessor.assign(scene.meshes.size(), 0);
-    parallelFor(count, threads, [&](std::size_t b, unsigned /*worker*/) {
+    parallelFor(count, threadsFor(count, threads), [&](std::size_t b, unsigned /*worker*/) {
         std::uint32_t next = layout.blocks[b].firstAccessor;
         std::size_t const end = std::min(layout.written.size(), (b + 1) * blockMeshes);
         for (std::size_t k = b * blockMeshes; k < end; ++k) {
@@ -1894,7 +1900,7 @@ void writeInPieces(Json& json, std::size_t count, std::size_t pieceSize, unsigne
     std::size_t const pieces = (count + pieceSize - 1) / pieceSize;
     std::size_t const window = 2 * static_cast<std::size_t>(std::max(1U, threads));
     orderedParallel<std::string>(
-        pieces, threads, window,
+        pieces, threadsFor(pieces, threads), window,
         [&](std::size_t p, unsigned /*worker*/) {
             Json piece;
             std::size_t const end = std::min(count, (p + 1) * pieceSize);
@@ -2437,7 +2443,7 @@ bool writeBlocks(Scene const& scene, Layout const& layout, unsigned threads, Bin
 {
     // Where each block's pieces begin (mesh numbers in `written`), found on the threads.
     std::vector<std::vector<std::uint32_t>> cuts(layout.blocks.size());
-    parallelFor(layout.blocks.size(), threads, [&](std::size_t b, unsigned /*worker*/) {
+    parallelFor(layout.blocks.size(), threadsFor(layout.blocks.size(), threads), [&](std::size_t b, unsigned /*worker*/) {
         std::uint64_t bytes = 0;
         std::size_t const end = std::min(layout.written.size(), (b + 1) * blockMeshes);
         for (std::size_t k = b * blockMeshes; k < end; ++k) {
@@ -2491,7 +2497,7 @@ bool writeBlocks(Scene const& scene, Layout const& layout, unsigned threads, Bin
     std::vector<std::vector<unsigned char>> spare;
     bool ok = true;
     orderedParallel<Gathered>(
-        pieces.size(), threads, 2 * static_cast<std::size_t>(std::max(1U, threads)),
+        pieces.size(), threadsFor(pieces.size(), threads), 2 * static_cast<std::size_t>(std::max(1U, threads)),
         [&](std::size_t p, unsigned worker) {
             Gathered gathered;
             Piece const& piece = pieces[p];
@@ -2684,7 +2690,7 @@ bool holdsOnlyFiniteNumbers(Scene const& scene, unsigned threads)
     };
     std::size_t const blocks = (scene.meshes.size() + blockMeshes - 1) / blockMeshes;
     std::vector<char> blockOk(blocks, 1);
-    parallelFor(blocks, threads, [&](std::size_t b, unsigned /*worker*/) {
+    parallelFor(blocks, threadsFor(blocks, threads), [&](std::size_t b, unsigned /*worker*/) {
         for (std::size_t m = b * blockMeshes; m < std::min(scene.meshes.size(), (b + 1) * blockMeshes); ++m) {
             Mesh const* const mesh = scene.meshes[m].get();
             if (mesh == nullptr) {
