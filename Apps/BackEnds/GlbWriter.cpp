@@ -1893,23 +1893,52 @@ void writeNodeExtensions(Json& json, GltfNode const& node, Layout const& layout,
 
 // Writes the elements [0, count) of the open array, each by `element(piece, i)` (which may write nothing), made
 // in pieces of `pieceSize` on the threads and written in order: the text is the same for any number of threads,
-// and at most a few pieces wait in memory at a time.
-template <class Element>
-void writeInPieces(Json& json, std::size_t count, std::size_t pieceSize, unsigned threads, Element const& element)
+// and at most a few pieces wait in memory at a time. An element that `large(i)` names (a batch's node with the
+// products of thousands of instances) is written on its own, straight to `json`, which streams it to the file.
+template <class Element, class Large>
+void writeInPieces(Json& json, std::size_t count, std::size_t pieceSize, unsigned threads, Element const& element,
+                   Large const& large)
 {
-    std::size_t const pieces = (count + pieceSize - 1) / pieceSize;
+    struct Range {
+        std::size_t begin;
+        std::size_t end;
+        bool direct;
+    };
+    std::vector<Range> ranges;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (large(i)) {
+            ranges.push_back({i, i + 1, true});
+        } else if (ranges.empty() || ranges.back().direct || ranges.back().end - ranges.back().begin == pieceSize) {
+            ranges.push_back({i, i + 1, false});
+        } else {
+            ranges.back().end = i + 1;
+        }
+    }
     std::size_t const window = 2 * static_cast<std::size_t>(std::max(1U, threads));
     orderedParallel<std::string>(
-        pieces, threadsFor(pieces, threads), window,
-        [&](std::size_t p, unsigned /*worker*/) {
+        ranges.size(), threadsFor(ranges.size(), threads), window,
+        [&](std::size_t r, unsigned /*worker*/) {
             Json piece;
-            std::size_t const end = std::min(count, (p + 1) * pieceSize);
-            for (std::size_t i = p * pieceSize; i < end; ++i) {
-                element(piece, i);
+            if (!ranges[r].direct) {
+                for (std::size_t i = ranges[r].begin; i < ranges[r].end; ++i) {
+                    element(piece, i);
+                }
             }
             return std::move(piece.text());
         },
-        [&](std::size_t /*p*/, std::string&& text) { json.elements(text); });
+        [&](std::size_t r, std::string&& text) {
+            if (ranges[r].direct) {
+                element(json, ranges[r].begin);
+            } else {
+                json.elements(text);
+            }
+        });
+}
+
+template <class Element>
+void writeInPieces(Json& json, std::size_t count, std::size_t pieceSize, unsigned threads, Element const& element)
+{
+    writeInPieces(json, count, pieceSize, threads, element, [](std::size_t) { return false; });
 }
 
 constexpr std::size_t piecesOf = 4096; // elements of an array per piece of its text
@@ -2155,7 +2184,7 @@ void writeJson(Json& json, Scene const& scene, Layout const& layout, GlbIdentity
             writeFeatureTable(piece, layout.batches[static_cast<std::size_t>(node.batch)], identity);
         }
         piece.endObject();
-    });
+    }, [&](std::size_t n) { return layout.nodes[n].batch >= 0; });
     writeInPieces(json, identity.groups.size(), piecesOf, threads, [&](Json& piece, std::size_t g) {
         GlbGroup const& group = identity.groups[g];
         if (group.onInstance) {
