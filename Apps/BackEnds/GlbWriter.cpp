@@ -1664,7 +1664,7 @@ struct GroupTree {
     std::vector<std::uint32_t> groupNode;             // per group, its node (0: none)
     std::vector<GroupId> extrasOf;                    // per instance node, the group whose extras it carries
     std::vector<std::uint32_t> number;                // per instance node, its node number (0: absorbed)
-    std::vector<std::uint32_t> lodNode;               // per instance node, its lower level's node (0: none)
+    std::vector<std::uint32_t> lodNode;               // per instance node, its lower level's node (0: none); empty: none has one
 };
 
 GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, Layout const& layout)
@@ -1689,7 +1689,7 @@ GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, Layout cons
             (parent[g] == noGroup ? tree.top : tree.children[parent[g]]).push_back(tree.groupNode[g]);
         }
     }
-    tree.lodNode.assign(nodeCount, 0);
+    tree.lodNode.assign(layout.lodNodes.empty() ? 0 : nodeCount, 0);
     for (std::uint32_t const n : layout.lodNodes) {
         tree.lodNode[n] = next++;
     }
@@ -2179,7 +2179,7 @@ void writeJson(Json& json, Scene const& scene, Layout const& layout, GlbIdentity
         if (GroupId const carried = tree.extrasOf[n]; carried != noGroup) {
             writeGroupExtras(piece, identity.groups[carried]);
         }
-        writeNodeExtensions(piece, node, layout, tree.lodNode[n]);
+        writeNodeExtensions(piece, node, layout, tree.lodNode.empty() ? 0 : tree.lodNode[n]);
         if (node.batch >= 0) {
             writeFeatureTable(piece, layout.batches[static_cast<std::size_t>(node.batch)], identity);
         }
