@@ -1659,12 +1659,17 @@ void writeGroupExtras(Json& json, GlbGroup const& group)
 // their numbers; a group whose chain of parents is broken or loops hangs under the root, and so does one on an
 // instance that a group hangs under (it has no node to hang under).
 struct GroupTree {
-    std::vector<std::vector<std::uint32_t>> children; // per group, node numbers
+    std::vector<std::vector<std::uint32_t>> children; // per group with a node of its own, in order: node numbers
     std::vector<std::uint32_t> top;                   // the root's children
     std::vector<std::uint32_t> groupNode;             // per group, its node (0: none)
     std::vector<GroupId> extrasOf;                    // per instance node, the group whose extras it carries
     std::vector<std::uint32_t> number;                // per instance node, its node number (0: absorbed)
     std::vector<std::uint32_t> lodNode;               // per instance node, its lower level's node (0: none); empty: none has one
+    std::uint32_t firstGroupNode = 0;                 // the node of the first group with one: they follow in order
+
+    // The children of group `g`, which has a node of its own (most groups, the products, have none).
+    std::vector<std::uint32_t>& childrenOf(GroupId g) { return children[groupNode[g] - firstGroupNode]; }
+    std::vector<std::uint32_t> const& childrenOf(GroupId g) const { return children[groupNode[g] - firstGroupNode]; }
 };
 
 GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, Layout const& layout)
@@ -1672,7 +1677,6 @@ GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, Layout cons
     std::size_t const groups = identity.groups.size();
     std::size_t const nodeCount = layout.nodes.size();
     GroupTree tree;
-    tree.children.resize(groups);
     tree.groupNode.assign(groups, 0);
     tree.extrasOf.assign(nodeCount, noGroup);
     tree.number.assign(nodeCount, 0);
@@ -1683,10 +1687,16 @@ GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, Layout cons
         }
     }
     std::vector<GroupId> const parent = resolvedParents(identity);
+    tree.firstGroupNode = next;
     for (std::size_t g = 0; g < groups; ++g) {
         if (!identity.groups[g].onInstance) {
             tree.groupNode[g] = next++;
-            (parent[g] == noGroup ? tree.top : tree.children[parent[g]]).push_back(tree.groupNode[g]);
+        }
+    }
+    tree.children.resize(next - tree.firstGroupNode);
+    for (std::size_t g = 0; g < groups; ++g) {
+        if (!identity.groups[g].onInstance) {
+            (parent[g] == noGroup ? tree.top : tree.childrenOf(parent[g])).push_back(tree.groupNode[g]);
         }
     }
     tree.lodNode.assign(layout.lodNodes.empty() ? 0 : nodeCount, 0);
@@ -1706,7 +1716,7 @@ GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, Layout cons
             }
             group = parent[group];
         }
-        (group < groups ? tree.children[group] : tree.top).push_back(tree.number[n]);
+        (group < groups ? tree.childrenOf(group) : tree.top).push_back(tree.number[n]);
     }
     return tree;
 }
@@ -2192,7 +2202,7 @@ void writeJson(Json& json, Scene const& scene, Layout const& layout, GlbIdentity
         }
         piece.beginObject();
         piece.field("name", group.name);
-        children(piece, tree.children[g]);
+        children(piece, tree.childrenOf(static_cast<GroupId>(g)));
         writeGroupExtras(piece, group);
         piece.endObject();
     });
