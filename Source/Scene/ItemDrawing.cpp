@@ -56,7 +56,7 @@ void pack(TriangulatedFaceSetOpenGL const& set, std::span<std::array<float, 4> c
 }
 
 // The selected faces of a set as the library makes them ready for drawing, in the set's own coordinates.
-std::optional<TriangulatedFaceSetOpenGL> libraryMesh(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator,
+std::optional<TriangulatedFaceSetOpenGL> libraryMesh(ifc::FaceSetGeometry const& geometry, MeshWorkspace& workspace,
                                                      FaceSelection const& selection, PreparedMesh& result)
 {
     std::optional<TriangulatedFaceSetOpenGL> mesh;
@@ -75,13 +75,14 @@ std::optional<TriangulatedFaceSetOpenGL> libraryMesh(ifc::FaceSetGeometry const&
         }
         return mesh;
     }
-    PolygonalFaceSetOpenGL set;
-    timed(result.times, MeshStage::map, [&] { set = toPolygonalFaceSet(geometry, result.notes, selection); });
+    PolygonalFaceSetOpenGL& set = workspace.faces;
+    timed(result.times, MeshStage::map,
+          [&] { toPolygonalFaceSet(geometry, result.notes, selection, set, workspace.mapping); });
     if (set.faces.empty()) {
         return std::nullopt;
     }
     timed(result.times, MeshStage::normals, [&] { calculateNormals(set); });
-    timed(result.times, MeshStage::tessellate, [&] { mesh = tesselator.tesselate(set); });
+    timed(result.times, MeshStage::tessellate, [&] { mesh = workspace.tesselator.tesselate(set); });
     if (!mesh) {
         result.notes.push_back("Tesselator::tesselate failed on a face: the set is not drawn");
     }
@@ -90,7 +91,8 @@ std::optional<TriangulatedFaceSetOpenGL> libraryMesh(ifc::FaceSetGeometry const&
 
 // A set whose faces have colours of their own: the faces of each colour go through the library on their own, and
 // come together again as one mesh with a colour per vertex.
-void prepareColored(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator, bool textured, PreparedMesh& result)
+void prepareColored(ifc::FaceSetGeometry const& geometry, MeshWorkspace& workspace, bool textured,
+                    PreparedMesh& result)
 {
     ifc::ColourMap const& map = *geometry.colourMap;
     std::vector<std::uint8_t> used(map.colours.size(), 0);
@@ -110,7 +112,7 @@ void prepareColored(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator
     std::vector<math::_3d::Vector> normals;
     for (std::uint32_t const c : order) {
         FaceSelection const selection{textured, map.faceColours, c};
-        std::optional<TriangulatedFaceSetOpenGL> part = libraryMesh(geometry, tesselator, selection, result);
+        std::optional<TriangulatedFaceSetOpenGL> part = libraryMesh(geometry, workspace, selection, result);
         if (!part || part->triangles.empty()) {
             continue;
         }
@@ -182,18 +184,27 @@ StageTimes& StageTimes::operator+=(StageTimes const& other)
     return *this;
 }
 
-PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator, bool textured)
+PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, MeshWorkspace& workspace, bool textured)
 {
     PreparedMesh result;
     if (geometry.colourMap && !geometry.colourMap->faceColours.empty()) {
-        prepareColored(geometry, tesselator, textured, result);
+        prepareColored(geometry, workspace, textured, result);
     } else if (std::optional<TriangulatedFaceSetOpenGL> const mesh =
-                   libraryMesh(geometry, tesselator, FaceSelection{textured, {}, 0}, result)) {
+                   libraryMesh(geometry, workspace, FaceSelection{textured, {}, 0}, result)) {
         pack(*mesh, {}, result);
     }
     if (result.mesh && result.mesh->triangles.empty()) {
         result.mesh = nullptr;
     }
+    return result;
+}
+
+PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator, bool textured)
+{
+    MeshWorkspace workspace;
+    workspace.tesselator = std::move(tesselator);
+    PreparedMesh result = prepareMesh(geometry, workspace, textured);
+    tesselator = std::move(workspace.tesselator); // its GLU object goes back to the caller
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ifc/Model/TessellatedModel.h"
+#include "Scene/IfcMapping.h"
 #include "Scene/ZetScene.h"
 
 #include <Generate/Draw/ZetDraw.h>
@@ -42,6 +43,18 @@ struct PreparedMesh {
 /// ends apply), and a mirroring matrix turns the winding along with them.
 ZETSCENE_EXPORT PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, generate::draw::Tesselator& tesselator,
                          bool textured = true);
+
+/// What one thread keeps from one face set to the next while it makes meshes ready: the tessellator, and the
+/// polygonal set the mapping fills, with their storage, so that a small set costs few allocations.
+struct MeshWorkspace {
+    generate::draw::Tesselator tesselator;        ///< GLU's object, made on its first run
+    generate::draw::PolygonalFaceSetOpenGL faces; ///< the mapped polygonal set, refilled for each
+    PolygonalMapping mapping;                     ///< the mapping's look-up lists
+};
+
+/// As above, with what `workspace` keeps (one per thread): the result is the same.
+ZETSCENE_EXPORT PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, MeshWorkspace& workspace,
+                                         bool textured = true);
 
 /// Mesh coordinates → world: the move from the mesh's origin back to `origin`, then `world` (the item's matrix).
 ZETSCENE_EXPORT math::_3d::Matrix instanceMatrix(math::_3d::Point const& origin, math::_3d::Matrix const& world);
