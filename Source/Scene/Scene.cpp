@@ -9,7 +9,6 @@
 #include "Scene/TextureImages.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -631,7 +630,6 @@ private:
             scene.products[p].instanceCount = static_cast<std::uint32_t>(model.products[p].items.size());
         }
         scene.instances.resize(itemCount);
-        std::atomic<std::size_t> itemsPlaced{0};
         parallelFor(model.products.size(), threads, [&](std::size_t p, unsigned worker) {
             ifc::Product const& product = model.products[p];
             for (std::size_t i = 0; i < product.items.size(); ++i) {
@@ -651,9 +649,10 @@ private:
                     info.origin, worldMatrix(item.transform, model.lengthUnitInMetres, scene.originShift));
                 instance.status = isPlaceable(instance.world) ? InstanceStatus::drawn : InstanceStatus::notPlaceable;
             }
-            std::size_t const done = itemsPlaced += product.items.size();
-            if (worker == 0) { // the calling thread: the only one that may call back
-                tell(Stage::placing, done, itemCount);
+            // The calling thread, the only one that may call back, tells how far it is: its products come in
+            // order, and no counter shared by the threads is written per product.
+            if (worker == 0) {
+                tell(Stage::placing, firstItem[p + 1], itemCount);
             }
         });
         tell(Stage::placing, itemCount, itemCount);
