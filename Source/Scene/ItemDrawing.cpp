@@ -19,12 +19,20 @@ using namespace zet::generate::draw;
 using Clock = std::chrono::steady_clock;
 using math::_3d::Point;
 
-// Runs `step` and adds its time to `stage`.
-template <class Step> void timed(StageTimes& times, MeshStage stage, Step&& step)
+// The clock of one face set's steps: each step's time runs from the end of the one before, so that a step costs one
+// reading of the clock, not two (a small set's steps take a few hundred nanoseconds each).
+struct Laps {
+    StageTimes& times;
+    Clock::time_point mark = Clock::now();
+};
+
+// Runs `step` and adds its time, and the little done since the step before, to `stage`.
+template <class Step> void timed(Laps& laps, MeshStage stage, Step&& step)
 {
-    auto const start = Clock::now();
     step();
-    times.add(stage, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    auto const now = Clock::now();
+    laps.times.add(stage, std::chrono::duration<double, std::milli>(now - laps.mark).count());
+    laps.mark = now;
 }
 
 // The middle of the bounds of the finite points; the origin when there are none.
@@ -45,9 +53,10 @@ Point middle(std::vector<Point> const& points)
     return {low.x / 2 + high.x / 2, low.y / 2 + high.y / 2, low.z / 2 + high.z / 2};
 }
 
-void pack(TriangulatedFaceSetOpenGL const& set, std::span<std::array<float, 4> const> colors, PreparedMesh& result)
+void pack(TriangulatedFaceSetOpenGL const& set, std::span<std::array<float, 4> const> colors, PreparedMesh& result,
+          Laps& laps)
 {
-    timed(result.times, MeshStage::pack, [&] {
+    timed(laps, MeshStage::pack, [&] {
         result.origin = middle(set.vertexData.vertices);
         MeshView view = viewOf(set);
         view.colors = colors;
@@ -57,32 +66,33 @@ void pack(TriangulatedFaceSetOpenGL const& set, std::span<std::array<float, 4> c
 
 // The selected faces of a set as the library makes them ready for drawing, in the set's own coordinates.
 std::optional<TriangulatedFaceSetOpenGL> libraryMesh(ifc::FaceSetGeometry const& geometry, MeshWorkspace& workspace,
-                                                     FaceSelection const& selection, PreparedMesh& result)
+                                                     FaceSelection const& selection, PreparedMesh& result,
+                                                     Laps& laps)
 {
     std::optional<TriangulatedFaceSetOpenGL> mesh;
     if (geometry.kind == ifc::GeometryKind::triangulatedFaceSet) {
         TriangulatedFaceSet set;
-        timed(result.times, MeshStage::map, [&] { set = toTriangulatedFaceSet(geometry, result.notes, selection); });
+        timed(laps, MeshStage::map, [&] { set = toTriangulatedFaceSet(geometry, result.notes, selection); });
         if (set.triangles.empty()) {
             return std::nullopt;
         }
         bool const withNormals = !set.normals.empty();
-        timed(result.times, MeshStage::convert,
+        timed(laps, MeshStage::convert,
               [&] { mesh = TriangulatedFaceSetOpenGL::createFromFaceSet(std::move(set)); });
         if (!withNormals) {
             mesh->sharpEdges = true;
-            timed(result.times, MeshStage::normals, [&] { calculateNormals(*mesh); });
+            timed(laps, MeshStage::normals, [&] { calculateNormals(*mesh); });
         }
         return mesh;
     }
     PolygonalFaceSetOpenGL& set = workspace.faces;
-    timed(result.times, MeshStage::map,
+    timed(laps, MeshStage::map,
           [&] { toPolygonalFaceSet(geometry, result.notes, selection, set, workspace.mapping); });
     if (set.faces.empty()) {
         return std::nullopt;
     }
-    timed(result.times, MeshStage::normals, [&] { calculateNormals(set); });
-    timed(result.times, MeshStage::tessellate, [&] { mesh = workspace.tesselator.tesselate(set); });
+    timed(laps, MeshStage::normals, [&] { calculateNormals(set); });
+    timed(laps, MeshStage::tessellate, [&] { mesh = workspace.tesselator.tesselate(set); });
     if (!mesh) {
         result.notes.push_back("Tesselator::tesselate failed on a face: the set is not drawn");
     }
@@ -92,7 +102,7 @@ std::optional<TriangulatedFaceSetOpenGL> libraryMesh(ifc::FaceSetGeometry const&
 // A set whose faces have colours of their own: the faces of each colour go through the library on their own, and
 // come together again as one mesh with a colour per vertex.
 void prepareColored(ifc::FaceSetGeometry const& geometry, MeshWorkspace& workspace, bool textured,
-                    PreparedMesh& result)
+                    PreparedMesh& result, Laps& laps)
 {
     ifc::ColourMap const& map = *geometry.colourMap;
     std::vector<std::uint8_t> used(map.colours.size(), 0);
@@ -112,7 +122,7 @@ void prepareColored(ifc::FaceSetGeometry const& geometry, MeshWorkspace& workspa
     std::vector<math::_3d::Vector> normals;
     for (std::uint32_t const c : order) {
         FaceSelection const selection{textured, map.faceColours, c};
-        std::optional<TriangulatedFaceSetOpenGL> part = libraryMesh(geometry, workspace, selection, result);
+        std::optional<TriangulatedFaceSetOpenGL> part = libraryMesh(geometry, workspace, selection, result, laps);
         if (!part || part->triangles.empty()) {
             continue;
         }
@@ -144,7 +154,7 @@ void prepareColored(ifc::FaceSetGeometry const& geometry, MeshWorkspace& workspa
     if (withTexCoords) {
         all.texCoords = std::move(texCoords);
     }
-    pack(merged, colors, result);
+    pack(merged, colors, result, laps);
 }
 
 } // namespace
@@ -187,11 +197,12 @@ StageTimes& StageTimes::operator+=(StageTimes const& other)
 PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, MeshWorkspace& workspace, bool textured)
 {
     PreparedMesh result;
+    Laps laps{result.times};
     if (geometry.colourMap && !geometry.colourMap->faceColours.empty()) {
-        prepareColored(geometry, workspace, textured, result);
+        prepareColored(geometry, workspace, textured, result, laps);
     } else if (std::optional<TriangulatedFaceSetOpenGL> const mesh =
-                   libraryMesh(geometry, workspace, FaceSelection{textured, {}, 0}, result)) {
-        pack(*mesh, {}, result);
+                   libraryMesh(geometry, workspace, FaceSelection{textured, {}, 0}, result, laps)) {
+        pack(*mesh, {}, result, laps);
     }
     if (result.mesh && result.mesh->triangles.empty()) {
         result.mesh = nullptr;
