@@ -219,6 +219,30 @@ PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, Tesselator& tesse
     return result;
 }
 
+namespace {
+
+// Assigning {} to a vector empties it but keeps its storage: swapping with an empty one gives the storage back.
+template <class T> void freeStorage(std::vector<T>& list)
+{
+    std::vector<T>().swap(list);
+}
+
+} // namespace
+
+void releaseFaceSetLists(ifc::FaceSetGeometry& geometry)
+{
+    freeStorage(geometry.coordinates);
+    freeStorage(geometry.normals);
+    freeStorage(geometry.triangles);
+    freeStorage(geometry.faces.indices);
+    freeStorage(geometry.faces.loopStarts);
+    freeStorage(geometry.faces.faceStarts);
+    freeStorage(geometry.faces.faceIds);
+    freeStorage(geometry.pnIndex);
+    freeStorage(geometry.textureMaps);
+    geometry.colourMap.reset();
+}
+
 math::_3d::Matrix instanceMatrix(Point const& origin, math::_3d::Matrix const& world)
 {
     math::_3d::Matrix move;

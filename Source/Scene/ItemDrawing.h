@@ -56,6 +56,12 @@ struct MeshWorkspace {
 ZETSCENE_EXPORT PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, MeshWorkspace& workspace,
                                          bool textured = true);
 
+/// Frees the storage of every list of `geometry` (coordinates, normals, triangles, faces, PnIndex, texture and
+/// colour maps) once its mesh is made, so that the memory goes back while the other sets are made ready. The set is
+/// not to be read again: its face lists are left without even the leading 0 of their starts (faceCount() would
+/// not be 0), since making that 0 again would allocate twice per set.
+ZETSCENE_EXPORT void releaseFaceSetLists(ifc::FaceSetGeometry& geometry);
+
 /// Mesh coordinates → world: the move from the mesh's origin back to `origin`, then `world` (the item's matrix).
 ZETSCENE_EXPORT math::_3d::Matrix instanceMatrix(math::_3d::Point const& origin, math::_3d::Matrix const& world);
 

@@ -158,17 +158,6 @@ std::uint64_t bytesOf(ifc::FaceSetGeometry const& g)
     return bytes;
 }
 
-// Frees the lists of a face set that has been made ready.
-void releaseLists(ifc::FaceSetGeometry& geometry)
-{
-    geometry.coordinates = {};
-    geometry.normals = {};
-    geometry.triangles = {};
-    geometry.faces = {};
-    geometry.pnIndex = {};
-    geometry.textureMaps = {};
-}
-
 // The material of items in `style` (none: unstyled), named after the style.
 Material materialOfStyle(ifc::SurfaceStyle const* style)
 {
@@ -569,7 +558,7 @@ private:
                     info.stats = prepared.stats;
                     info.notes.insert(info.notes.end(), std::make_move_iterator(prepared.notes.begin()),
                                       std::make_move_iterator(prepared.notes.end()));
-                    releaseLists(model.geometries[shown[i]]);
+                    releaseFaceSetLists(model.geometries[shown[i]]);
                     release(std::min(made[k].freed, modelBytes));
                 }
                 tell(Stage::preparing, runs[run + 1], shown.size());

@@ -325,5 +325,21 @@ TEST(ItemDrawing, AWorkspaceUsedForSetAfterSetGivesWhatAFreshOneGives)
     }
 }
 
+TEST(ItemDrawing, ReleasedListsGiveTheirStorageBack)
+{
+    ifc::TessellatedModel model = modelOf(mixedFaceSets());
+    for (ifc::FaceSetGeometry& g : model.geometries) {
+        releaseFaceSetLists(g);
+        // Emptied is not enough: a list emptied by assigning {} keeps all it held.
+        for (std::size_t const capacity :
+             {g.coordinates.capacity(), g.normals.capacity(), g.triangles.capacity(), g.faces.indices.capacity(),
+              g.faces.loopStarts.capacity(), g.faces.faceStarts.capacity(), g.faces.faceIds.capacity(),
+              g.pnIndex.capacity(), g.textureMaps.capacity()}) {
+            EXPECT_EQ(capacity, 0U) << g.entityId;
+        }
+        EXPECT_FALSE(g.colourMap);
+    }
+}
+
 } // namespace
 } // namespace zet::scene
