@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <tuple>
 
 namespace zet::scene {
@@ -80,7 +80,7 @@ void keepUsable(Mesh& mesh, MeshStats& stats)
 
     // Most meshes are small: their renumbering lives on the stack, not on the heap.
     constexpr std::size_t onStack = 512;
-    std::array<std::uint32_t, onStack> small; // NOLINT: filled below as far as used
+    std::array<std::uint32_t, onStack> small; // filled below as far as it is used
     std::vector<std::uint32_t> large;
     std::span<std::uint32_t> newIndex;
     if (mesh.positions.size() <= onStack) {
