@@ -348,6 +348,35 @@ TEST(Scene, AnIfc2x3GeoreferenceIsReadFromTheSitesPropertySets)
     EXPECT_FALSE(sceneOf(building()).georeference->fromPropertySets);
 }
 
+// The same meshes, instances and materials in both scenes, to the bit.
+void expectSameDrawing(Scene const& a, Scene const& b)
+{
+    EXPECT_EQ(a.counts.triangles, b.counts.triangles);
+    ASSERT_EQ(a.meshes.size(), b.meshes.size());
+    for (std::size_t m = 0; m < a.meshes.size(); ++m) {
+        MeshInfo const& x = a.meshes[m];
+        MeshInfo const& y = b.meshes[m];
+        ASSERT_EQ(bool(x.mesh), bool(y.mesh)) << m;
+        EXPECT_EQ(x.source, y.source);
+        EXPECT_EQ(x.notes, y.notes);
+        EXPECT_EQ(x.origin, y.origin);
+        if (x.mesh) {
+            EXPECT_EQ(x.mesh->positions, y.mesh->positions);
+            EXPECT_EQ(x.mesh->normals, y.mesh->normals);
+            EXPECT_EQ(x.mesh->texCoords, y.mesh->texCoords);
+            EXPECT_EQ(x.mesh->triangles, y.mesh->triangles);
+        }
+    }
+    ASSERT_EQ(a.instances.size(), b.instances.size());
+    for (std::size_t i = 0; i < a.instances.size(); ++i) {
+        EXPECT_EQ(a.instances[i].mesh, b.instances[i].mesh);
+        EXPECT_EQ(a.instances[i].material, b.instances[i].material);
+        EXPECT_EQ(a.instances[i].world, b.instances[i].world);
+    }
+    EXPECT_EQ(a.materials.size(), b.materials.size());
+    EXPECT_EQ(a.textures.size(), b.textures.size());
+}
+
 TEST(Scene, FromBytesEqualsFromThePathAndAnyThreadCount)
 {
     std::vector<std::filesystem::path> files{writeText("building.ifc", building())};
@@ -369,23 +398,7 @@ TEST(Scene, FromBytesEqualsFromThePathAndAnyThreadCount)
         Scene const& a = *fromPath.scene;
         Scene const& b = *fromBytes.scene;
         EXPECT_EQ(a.counts.bytes, b.counts.bytes);
-        EXPECT_EQ(a.counts.triangles, b.counts.triangles);
-        ASSERT_EQ(a.meshes.size(), b.meshes.size()) << file;
-        for (std::size_t m = 0; m < a.meshes.size(); ++m) {
-            ASSERT_EQ(bool(a.meshes[m].mesh), bool(b.meshes[m].mesh));
-            if (a.meshes[m].mesh) {
-                EXPECT_EQ(a.meshes[m].mesh->positions, b.meshes[m].mesh->positions);
-                EXPECT_EQ(a.meshes[m].mesh->triangles, b.meshes[m].mesh->triangles);
-                EXPECT_EQ(a.meshes[m].mesh->texCoords, b.meshes[m].mesh->texCoords);
-            }
-        }
-        ASSERT_EQ(a.instances.size(), b.instances.size());
-        for (std::size_t i = 0; i < a.instances.size(); ++i) {
-            EXPECT_EQ(a.instances[i].world, b.instances[i].world);
-            EXPECT_EQ(a.instances[i].material, b.instances[i].material);
-        }
-        ASSERT_EQ(a.materials.size(), b.materials.size());
-        EXPECT_EQ(a.textures.size(), b.textures.size());
+        expectSameDrawing(a, b);
         ASSERT_EQ(a.products.size(), b.products.size());
         for (std::size_t p = 0; p < a.products.size(); ++p) {
             EXPECT_EQ(a.products[p].globalId, b.products[p].globalId);
@@ -441,27 +454,7 @@ TEST(Scene, ManySmallSetsComeOutTheSameOnAnyNumberOfThreads)
         SCOPED_TRACE(std::to_string(threads) + " threads");
         SceneResult const many = open(threads);
         ASSERT_TRUE(many.scene);
-        Scene const& b = *many.scene;
-        ASSERT_EQ(a.meshes.size(), b.meshes.size());
-        for (std::size_t m = 0; m < a.meshes.size(); ++m) {
-            MeshInfo const& x = a.meshes[m];
-            MeshInfo const& y = b.meshes[m];
-            ASSERT_TRUE(x.mesh && y.mesh) << m;
-            EXPECT_EQ(x.source, y.source);
-            EXPECT_EQ(x.notes, y.notes);
-            EXPECT_EQ(x.origin, y.origin);
-            EXPECT_EQ(x.mesh->positions, y.mesh->positions);
-            EXPECT_EQ(x.mesh->normals, y.mesh->normals);
-            EXPECT_EQ(x.mesh->triangles, y.mesh->triangles);
-        }
-        ASSERT_EQ(a.instances.size(), b.instances.size());
-        for (std::size_t i = 0; i < a.instances.size(); ++i) {
-            EXPECT_EQ(a.instances[i].mesh, b.instances[i].mesh);
-            EXPECT_EQ(a.instances[i].material, b.instances[i].material);
-            EXPECT_EQ(a.instances[i].world, b.instances[i].world);
-        }
-        EXPECT_EQ(a.materials.size(), b.materials.size());
-        EXPECT_EQ(a.counts.triangles, b.counts.triangles);
+        expectSameDrawing(a, *many.scene);
     }
 }
 
