@@ -194,6 +194,27 @@ StageTimes& StageTimes::operator+=(StageTimes const& other)
     return *this;
 }
 
+namespace {
+
+// Keeps what a workspace holds to what small sets need: the storage of a big set goes back once it is made, or
+// each thread would hold the lists of the biggest set it met until the last set is made.
+void trim(MeshWorkspace& workspace)
+{
+    constexpr std::size_t mostVertices = std::size_t{1} << 16;
+    constexpr std::size_t mostFaces = std::size_t{1} << 14;
+    PolygonalFaceSetOpenGL& set = workspace.faces;
+    PolygonalMapping& mapping = workspace.mapping;
+    if (set.vertices.capacity() > mostVertices || set.normals.capacity() > mostVertices ||
+        mapping.first.capacity() > mostVertices || mapping.next.capacity() > mostVertices ||
+        mapping.texOf.capacity() > mostVertices || mapping.corners.capacity() > mostVertices ||
+        set.faces.size() + mapping.spareFaces.size() > mostFaces) {
+        set = PolygonalFaceSetOpenGL{};
+        mapping = PolygonalMapping{};
+    }
+}
+
+} // namespace
+
 PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, MeshWorkspace& workspace, bool textured)
 {
     PreparedMesh result;
@@ -207,6 +228,7 @@ PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, MeshWorkspace& wo
     if (result.mesh && result.mesh->triangles.empty()) {
         result.mesh = nullptr;
     }
+    trim(workspace);
     return result;
 }
 

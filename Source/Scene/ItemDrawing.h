@@ -45,7 +45,8 @@ ZETSCENE_EXPORT PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, g
                          bool textured = true);
 
 /// What one thread keeps from one face set to the next while it makes meshes ready: the tessellator, and the
-/// polygonal set the mapping fills, with their storage, so that a small set costs few allocations.
+/// polygonal set the mapping fills, with their storage, so that a small set costs few allocations. The storage of a
+/// big set (over 65,536 vertices or 16,384 faces) is given back once its mesh is made.
 struct MeshWorkspace {
     generate::draw::Tesselator tesselator;        ///< GLU's object, made on its first run
     generate::draw::PolygonalFaceSetOpenGL faces; ///< the mapped polygonal set, refilled for each

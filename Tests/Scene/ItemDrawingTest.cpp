@@ -325,6 +325,31 @@ TEST(ItemDrawing, AWorkspaceUsedForSetAfterSetGivesWhatAFreshOneGives)
     }
 }
 
+TEST(ItemDrawing, AWorkspaceGivesBackTheStorageOfABigSet)
+{
+    // 24,000 separate triangles in a row: more faces and vertices than a workspace keeps room for.
+    ifc::FaceSetGeometry big;
+    big.kind = ifc::GeometryKind::polygonalFaceSet;
+    for (std::uint64_t t = 0; t < 24000; ++t) {
+        double const x = static_cast<double>(t);
+        big.coordinates.insert(big.coordinates.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}});
+        big.faces.indices.insert(big.faces.indices.end(), {3 * t + 1, 3 * t + 2, 3 * t + 3});
+        big.faces.loopStarts.push_back(big.faces.indices.size());
+        big.faces.faceStarts.push_back(t + 1);
+    }
+    ifc::TessellatedModel const small = modelOf(mixedFaceSets());
+    MeshWorkspace workspace;
+    PreparedMesh const prepared = prepareMesh(big, workspace);
+    ASSERT_TRUE(prepared.mesh);
+    EXPECT_EQ(prepared.mesh->triangles.size(), 24000U);
+    EXPECT_EQ(workspace.faces.vertices.capacity(), 0U);
+    EXPECT_EQ(workspace.faces.faces.size() + workspace.mapping.spareFaces.size(), 0U);
+    EXPECT_EQ(workspace.mapping.first.capacity(), 0U);
+    // A small one's stays for the next.
+    ASSERT_TRUE(prepareMesh(small.geometries[1], workspace).mesh);
+    EXPECT_GT(workspace.faces.vertices.capacity(), 0U);
+}
+
 TEST(ItemDrawing, ReleasedListsGiveTheirStorageBack)
 {
     ifc::TessellatedModel model = modelOf(mixedFaceSets());
