@@ -1260,6 +1260,17 @@ void cutChunks(std::vector<std::unique_ptr<Worker>>& workers, std::vector<Chunk>
     });
 }
 
+/// Lets the workers go, each on a thread of its own: their caches are many small pieces.
+void release(std::vector<std::unique_ptr<Worker>>& workers, unsigned threads)
+{
+    std::atomic<std::size_t> next{0};
+    onThreads(threads, [&](unsigned) {
+        for (std::size_t w = next++; w < workers.size(); w = next++) {
+            workers[w].reset();
+        }
+    });
+}
+
 /// False when a walk that has `before` spent ahead of it would not pass every budget check as `spending` did.
 bool withinBudgets(Extractor::Work const& before, std::uint64_t itemsBefore, Extractor::Spending const& spending,
                    ExtractOptions const& options)
@@ -1325,7 +1336,9 @@ std::optional<TessellatedModel> extractOnThreads(StepFile const& file, ExtractOp
         itemsBefore = saturatedSum(itemsBefore, chunk.spending.items);
     }
     cutChunks(workers, chunks, threads);
-    return ChunkMerge(file, workers).merge(chunks);
+    std::optional<TessellatedModel> model = ChunkMerge(file, workers).merge(chunks);
+    release(workers, threads);
+    return model;
 }
 
 } // namespace
