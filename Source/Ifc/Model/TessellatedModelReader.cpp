@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -984,8 +985,11 @@ struct Chunk {
 /// One thread's extractor, its own caches and lists, and the chunks it took, in the order it took them (file order).
 struct Worker {
     TessellatedModel model;
+    /// Kept for the cuts when its chunks hold voided products; else let go on its own thread once the walk is done.
     std::optional<Extractor> extractor;
     std::vector<std::size_t> chunks;
+    TypeCounts skipped;
+    TypeCounts leftOut;
 };
 
 /// Runs body(w) for w in [0, threads) at once, w = 0 on the calling thread; fewer when the system gives fewer
@@ -1021,13 +1025,47 @@ void onThreads(unsigned threads, std::function<void(unsigned)> const& body)
     }
 }
 
+/// A value per instance id: a flat table when the file's ids are dense enough (as writers number them), a hash table
+/// otherwise; millions of records are looked up while chunks are merged.
+class IdTable {
+public:
+    explicit IdTable(StepFile const& file)
+    {
+        std::uint64_t largest = 0;
+        for (Entity const& entity : file.entities) {
+            largest = std::max(largest, entity.id);
+        }
+        if (largest <= 4 * std::uint64_t{file.entities.size()} + 1024) {
+            flat_.assign(static_cast<std::size_t>(largest) + 1, absent);
+        }
+    }
+
+    /// The value of `id`, set to `value` when it had none; true when it was set now.
+    std::pair<std::uint32_t, bool> try_emplace(std::uint64_t id, std::uint32_t value)
+    {
+        if (id < flat_.size()) {
+            std::uint32_t& slot = flat_[static_cast<std::size_t>(id)];
+            bool const fresh = slot == absent;
+            slot = fresh ? value : slot;
+            return {slot, fresh};
+        }
+        auto const [it, fresh] = others_.try_emplace(id, value);
+        return {it->second, fresh};
+    }
+
+private:
+    static constexpr std::uint32_t absent = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> flat_;
+    std::unordered_map<std::uint64_t, std::uint32_t> others_;
+};
+
 /// Builds the model the serial walk gives from the chunks' results: the lists of shared records (textures, styles,
 /// face sets read once per item) in the order of their first use in file order, each once, with the indices that
 /// refer to them renumbered; diagnostics in file order, each once; products in file order.
 class ChunkMerge {
 public:
     ChunkMerge(StepFile const& file, std::vector<std::unique_ptr<Worker>>& workers)
-        : file_(file), workers_(workers), sink_(file, out_.diagnostics), remaps_(workers.size())
+        : file_(file), workers_(workers), sink_(file, out_.diagnostics), remaps_(workers.size()), geometryOf_(file)
     {}
 
     /// The merged model, or nothing when the chunks' shared records disagree (then the serial walk must be run).
@@ -1081,7 +1119,7 @@ private:
     ExtractContext sink_;
     std::vector<Remap> remaps_;
     // The merged index of the first record read from an instance, by its id (styles of the class table by name).
-    std::unordered_map<std::uint64_t, std::uint32_t> geometryOf_;
+    IdTable geometryOf_;
     std::unordered_map<std::uint64_t, std::uint32_t> styleOf_;
     std::unordered_map<std::string, std::uint32_t> classStyleOf_;
     std::unordered_map<std::uint64_t, std::uint32_t> textureOf_;
@@ -1144,9 +1182,7 @@ private:
             if (!walk) {
                 fresh = true;
             } else if (!sameItem) {
-                auto const [it, inserted] = geometryOf_.try_emplace(geometry.entityId, index);
-                base = it->second;
-                fresh = inserted;
+                std::tie(base, fresh) = geometryOf_.try_emplace(geometry.entityId, index);
                 runStart = g;
             }
             if (fresh) {
@@ -1206,10 +1242,10 @@ private:
             if (!worker) {
                 continue;
             }
-            for (auto const& [type, count] : worker->extractor->skipped()) {
+            for (auto const& [type, count] : worker->skipped) {
                 skipped[type] += count;
             }
-            for (auto const& [type, count] : worker->extractor->leftOut()) {
+            for (auto const& [type, count] : worker->leftOut) {
                 leftOut[type] += count;
             }
         }
@@ -1234,7 +1270,7 @@ void cutChunks(std::vector<std::unique_ptr<Worker>>& workers, std::vector<Chunk>
     std::vector<std::size_t> starts(workers.size(), 0);
     for (std::size_t w = 0; w < workers.size(); ++w) {
         starts[w] = all.size();
-        if (workers[w]) {
+        if (workers[w] && workers[w]->extractor) {
             std::vector<CutJob>& jobs = workers[w]->extractor->cutJobs();
             all.insert(all.end(), std::make_move_iterator(jobs.begin()), std::make_move_iterator(jobs.end()));
             jobs.clear();
@@ -1245,6 +1281,12 @@ void cutChunks(std::vector<std::unique_ptr<Worker>>& workers, std::vector<Chunk>
     onThreads(threads, [&](unsigned) {
         for (std::size_t w = next++; w < workers.size(); w = next++) {
             if (!workers[w]) {
+                continue;
+            }
+            if (!workers[w]->extractor) { // nothing to cut: its chunks end where their walks did
+                for (std::size_t const c : workers[w]->chunks) {
+                    chunks[c].cut = ListEnds(workers[w]->model);
+                }
                 continue;
             }
             Extractor& extractor = *workers[w]->extractor;
@@ -1323,6 +1365,12 @@ std::optional<TessellatedModel> extractOnThreads(StepFile const& file, ExtractOp
             chunk.walked = ListEnds(mine.model);
             chunk.jobs = extractor.cutJobs().size();
             mine.chunks.push_back(c);
+        }
+        mine.skipped = extractor.skipped();
+        mine.leftOut = extractor.leftOut();
+        if (extractor.cutJobs().empty()) {
+            // Its caches are many small pieces of this thread's heap: they go fastest from here, and at once.
+            mine.extractor.reset();
         }
     });
     Extractor::Work before;
