@@ -1350,6 +1350,17 @@ std::optional<TessellatedModel> extractOnThreads(StepFile const& file, ExtractOp
         for (std::size_t c = next++; c < chunkCount; c = next++) {
             Chunk& chunk = chunks[c];
             chunk.worker = w;
+            // A failure (out of memory) ends the whole extraction: the others take no further chunks.
+            struct StopOthers {
+                std::atomic<std::size_t>& next;
+                std::size_t count;
+                ~StopOthers()
+                {
+                    if (std::uncaught_exceptions() != 0) {
+                        next = count;
+                    }
+                }
+            } const stop{next, chunkCount};
             extractor.beginSpending();
             extractor.beginCurveMembers();
             std::uint64_t const curveMembers = extractor.curveMembers();
