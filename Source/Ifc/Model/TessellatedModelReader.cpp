@@ -1400,6 +1400,26 @@ std::optional<TessellatedModel> extractOnThreads(StepFile const& file, ExtractOp
     return model;
 }
 
+/// How many of `threads` are worth starting. Each thread reads again the representation maps its chunks use, and a
+/// map may weigh as much as hundreds of products: with many maps over few products (a corridor of instances) the
+/// copies would cost more than the threads save, so the threads are fewer there, down to one. The rule: a thread per
+/// 64 products per map.
+unsigned threadsWorthStarting(StepFile const& file, unsigned threads)
+{
+    std::optional<std::uint32_t> const mapType = file.typeNumber("IFCREPRESENTATIONMAP");
+    std::optional<std::uint32_t> const shapeType = file.typeNumber("IFCPRODUCTDEFINITIONSHAPE");
+    if (!mapType || !shapeType) {
+        return threads;
+    }
+    std::uint64_t maps = 0;
+    std::uint64_t shapes = 0;
+    for (Entity const& entity : file.entities) {
+        maps += entity.type == *mapType ? 1 : 0;
+        shapes += entity.type == *shapeType ? 1 : 0;
+    }
+    return maps == 0 ? threads : static_cast<unsigned>(std::clamp<std::uint64_t>(shapes / (64 * maps), 1, threads));
+}
+
 } // namespace
 
 TessellatedModel extractTessellatedModel(StepFile const& file, ExtractOptions const& options)
@@ -1407,7 +1427,8 @@ TessellatedModel extractTessellatedModel(StepFile const& file, ExtractOptions co
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     unsigned const threads = 1; // no threads to start
 #else
-    unsigned const threads = options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency());
+    unsigned const threads = threadsWorthStarting(
+        file, options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency()));
 #endif
     // The type maps unused anywhere are known only once the whole file has been walked: they stay serial.
     if (threads > 1 && file.entities.size() > 1 && !options.includeUnusedTypeMaps) {

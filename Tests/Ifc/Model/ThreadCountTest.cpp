@@ -24,8 +24,9 @@ std::string firstDifference(char const* what, std::vector<T> const& a, std::vect
     return at == a.end() ? std::string() : std::string(what) + " differ from #" + std::to_string(at - a.begin());
 }
 
-/// Extracts `file` with each thread count and expects every model equal, field by field, to the one of one thread.
-void expectSameForAnyThreadCount(StepFile const& file, ExtractOptions options, std::string const& name)
+/// Extracts `file` with each thread count and expects every model equal, field by field, to the one of one thread,
+/// which it returns.
+TessellatedModel expectSameForAnyThreadCount(StepFile const& file, ExtractOptions options, std::string const& name)
 {
     options.threads = 1;
     TessellatedModel const serial = extractTessellatedModel(file, options);
@@ -40,6 +41,7 @@ void expectSameForAnyThreadCount(StepFile const& file, ExtractOptions options, s
         EXPECT_EQ(firstDifference("diagnostics", serial.diagnostics, model.diagnostics), "") << where;
         EXPECT_EQ(serial, model) << where << "(schema, unit or counts)";
     }
+    return serial;
 }
 
 /// A file whose products, spread over the whole file, share what the extraction caches: a representation map (an
@@ -97,7 +99,7 @@ std::string sharedEverywhere(int products)
                 std::to_string(1000 * i) + ".,0.,0.));\n" + ref(2) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(" +
                 representation + "));\n" + ref(5) + "=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(" + ref(6) +
                 "));" + ref(6) + "=IFCEXTRUDEDAREASOLID(#21,$,#23," + std::to_string(100 + i) + ".);\n";
-        if (i % 5 == 4 && i % 2 == 0) { // voided by an opening through the middle of its solid
+        if (i % 5 == 4 && i % 6 == 0) { // voided by an opening through the middle of its solid
             text += ref(10) + "=IFCOPENINGELEMENT('" + guid.substr(0, 15) + "o" + std::to_string(100000 + i) +
                     "',$,$,$,$," + ref(1) + "," + ref(11) + ",$,$);\n" + ref(11) +
                     "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(12) + "));" + ref(12) +
@@ -128,12 +130,13 @@ std::string sharedEverywhere(int products)
 
 TEST(ThreadCount, ExtractsTheSameModelOnAnyNumberOfThreads)
 {
-    StepFile const file = parseStepText(sharedEverywhere(60));
+    // Enough products over the one map that every thread count is used (a thread per 64 products per map).
+    StepFile const file = parseStepText(sharedEverywhere(1000));
     // The fixture must reach what it is meant to exercise, or the comparison proves little.
     ExtractOptions one;
     one.threads = 1;
     TessellatedModel const model = extractTessellatedModel(file, one);
-    ASSERT_GT(model.products.size(), 40U);
+    ASSERT_GT(model.products.size(), 900U);
     EXPECT_GE(model.styles.size(), 3U);
     EXPECT_EQ(model.textures.size(), 1U);
     EXPECT_TRUE(test::hasDiagnostic(model, 40, "cannot be resolved"));
@@ -148,6 +151,7 @@ TEST(ThreadCount, ExtractsTheSameModelOnAnyNumberOfThreads)
     struct Case {
         char const* name;
         void (*set)(ExtractOptions&);
+        char const* report = nullptr; ///< what the case must reach, told in a diagnostic
     };
     Case const cases[] = {
         {"defaults", [](ExtractOptions&) {}},
@@ -158,14 +162,19 @@ TEST(ThreadCount, ExtractsTheSameModelOnAnyNumberOfThreads)
          }},
         {"only some classes", [](ExtractOptions& o) { o.includedClasses = {"IfcBeam", "IfcWall", "IfcSlab"}; }},
         // Budgets reached part way: what is left out depends on everything before it.
-        {"item limit", [](ExtractOptions& o) { o.maxItems = 37; }},
-        {"instance budget", [](ExtractOptions& o) { o.maxInstancesVisited = 45; }},
-        {"triangle budget", [](ExtractOptions& o) { o.maxTrianglesExpanded = 300; }},
+        {"item limit", [](ExtractOptions& o) { o.maxItems = 1100; }, "geometry items: the rest are skipped"},
+        {"instance budget", [](ExtractOptions& o) { o.maxInstancesVisited = 1500; }, "instances visited"},
+        {"triangle budget", [](ExtractOptions& o) { o.maxTrianglesExpanded = 7000; }, "triangles expanded"},
     };
     for (Case const& c : cases) {
         ExtractOptions options;
         c.set(options);
-        expectSameForAnyThreadCount(file, options, c.name);
+        TessellatedModel const serial = expectSameForAnyThreadCount(file, options, c.name);
+        if (c.report != nullptr) {
+            EXPECT_TRUE(std::any_of(serial.diagnostics.begin(), serial.diagnostics.end(), [&](Diagnostic const& d) {
+                return d.message.find(c.report) != std::string::npos;
+            })) << c.name;
+        }
     }
 }
 
@@ -184,7 +193,7 @@ TEST(ThreadCount, SampleFilesExtractTheSameOnAnyNumberOfThreads)
             StepFile const file = readStepFile(entry.path());
             ExtractOptions options;
             options.textureDirectory = folder;
-            expectSameForAnyThreadCount(file, options, entry.path().filename().string());
+            (void)expectSameForAnyThreadCount(file, options, entry.path().filename().string());
         }
     }
 }
