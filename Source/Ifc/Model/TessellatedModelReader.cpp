@@ -1400,15 +1400,17 @@ std::optional<TessellatedModel> extractOnThreads(StepFile const& file, ExtractOp
     return model;
 }
 
-/// How many of `threads` are worth starting. Each thread reads again the representation maps its chunks use, and a
-/// map may weigh as much as hundreds of products: with many maps over few products (a corridor of instances) the
-/// copies would cost more than the threads save, so the threads are fewer there, down to one. The rule: a thread per
-/// 64 products per map.
-unsigned threadsWorthStarting(StepFile const& file, unsigned threads)
+/// How many of `threads` are worth starting (see ExtractOptions::instancesPerThread): each thread indexes the file
+/// for itself and reads again the representation maps its chunks use, and a map may weigh as much as hundreds of
+/// products, so with few instances, or many maps over few products (a corridor of instances), the copies would cost
+/// more than the threads save.
+unsigned threadsWorthStarting(StepFile const& file, unsigned threads, std::uint64_t instancesPerThread)
 {
+    std::uint64_t const bySize = file.entities.size() / std::max<std::uint64_t>(instancesPerThread, 1);
+    threads = static_cast<unsigned>(std::clamp<std::uint64_t>(bySize, 1, threads));
     std::optional<std::uint32_t> const mapType = file.typeNumber("IFCREPRESENTATIONMAP");
     std::optional<std::uint32_t> const shapeType = file.typeNumber("IFCPRODUCTDEFINITIONSHAPE");
-    if (!mapType || !shapeType) {
+    if (threads == 1 || !mapType || !shapeType) {
         return threads;
     }
     std::uint64_t maps = 0;
@@ -1428,7 +1430,8 @@ TessellatedModel extractTessellatedModel(StepFile const& file, ExtractOptions co
     unsigned const threads = 1; // no threads to start
 #else
     unsigned const threads = threadsWorthStarting(
-        file, options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency()));
+        file, options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency()),
+        options.instancesPerThread);
 #endif
     // The type maps unused anywhere are known only once the whole file has been walked: they stay serial.
     if (threads > 1 && file.entities.size() > 1 && !options.includeUnusedTypeMaps) {

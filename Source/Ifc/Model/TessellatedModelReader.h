@@ -59,6 +59,11 @@ struct ExtractOptions {
     /// maxTrianglesExpanded) is reached or includeUnusedTypeMaps is set, the walk is made on one thread, since what
     /// it gives then depends on everything before; a WebAssembly build without threads uses one.
     unsigned threads = 0;
+    /// Fewest instances of the file per extraction thread: a smaller file uses fewer threads (down to one), since
+    /// each thread first indexes the whole file for itself (styles, materials, openings) and reads again what its
+    /// chunks share with others'. For files of many representation maps over few products the threads are fewer
+    /// still (a thread per 64 products per map). Neither changes the model, only how fast it comes.
+    std::uint64_t instancesPerThread = 32768;
     /// How solids built from curves (extrusions of circles, revolutions, spheres) are cut into facets.
     struct Geometry {
         /// Chords that stand for curves (round sides, arcs of profiles, bends) stay within this distance of the curve,

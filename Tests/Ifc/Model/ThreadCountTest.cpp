@@ -28,6 +28,7 @@ std::string firstDifference(char const* what, std::vector<T> const& a, std::vect
 /// which it returns.
 TessellatedModel expectSameForAnyThreadCount(StepFile const& file, ExtractOptions options, std::string const& name)
 {
+    options.instancesPerThread = 1; // small fixtures on every thread they ask for
     options.threads = 1;
     TessellatedModel const serial = extractTessellatedModel(file, options);
     for (unsigned const threads : {2U, 3U, 8U, 15U}) {
