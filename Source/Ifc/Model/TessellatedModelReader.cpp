@@ -954,7 +954,6 @@ private:
 
 /// The sizes of an extractor's lists at some moment: where the results of a stretch of work end.
 struct ListEnds {
-    std::size_t products = 0;
     std::size_t geometries = 0;
     std::size_t styles = 0;
     std::size_t textures = 0;
@@ -962,7 +961,7 @@ struct ListEnds {
 
     ListEnds() = default;
     explicit ListEnds(TessellatedModel const& model)
-        : products(model.products.size()), geometries(model.geometries.size()), styles(model.styles.size()),
+        : geometries(model.geometries.size()), styles(model.styles.size()),
           textures(model.textures.size()), diagnostics(model.diagnostics.size())
     {}
 };
@@ -980,6 +979,9 @@ struct Chunk {
     Extractor::Spending spending;
     std::uint64_t curveMembers = 0;
     Entity const* firstCurveMember = nullptr;
+    /// Its products, taken from the extractor's list when the walk ended (which starts afresh for the next chunk, so
+    /// that each chunk's products can go as soon as they are merged); the cut jobs number them within the chunk.
+    std::vector<Product> products;
 };
 
 /// One thread's extractor, its own caches and lists, and the chunks it took, in the order it took them (file order).
@@ -1069,7 +1071,7 @@ public:
     {}
 
     /// The merged model, or nothing when the chunks' shared records disagree (then the serial walk must be run).
-    std::optional<TessellatedModel> merge(std::vector<Chunk> const& chunks)
+    std::optional<TessellatedModel> merge(std::vector<Chunk>& chunks)
     {
         for (auto const& worker : workers_) {
             if (worker) {
@@ -1080,7 +1082,7 @@ public:
         out_.schema = first.schema;
         out_.lengthUnitInMetres = first.lengthUnitInMetres;
         out_.lengthUnitName = first.lengthUnitName;
-        reserve();
+        reserve(chunks);
         // The serial walk gives every walk's records first, then those of the cuts, which wait for the walk's end.
         std::vector<ListEnds> from(workers_.size());
         for (Chunk const& chunk : chunks) {
@@ -1131,13 +1133,15 @@ private:
         return {inserted.first->second, inserted.second};
     }
 
-    void reserve()
+    void reserve(std::vector<Chunk> const& chunks)
     {
         std::size_t products = 0;
         std::size_t geometries = 0;
+        for (Chunk const& chunk : chunks) {
+            products += chunk.products.size();
+        }
         for (auto const& worker : workers_) {
             if (worker) {
-                products += worker->model.products.size();
                 geometries += worker->model.geometries.size();
             }
         }
@@ -1210,14 +1214,11 @@ private:
 
     /// The products of every chunk in order, their indices renumbered; voided products that their cuts left empty
     /// are dropped, as the serial walk drops them.
-    void mergeProducts(std::vector<Chunk> const& chunks)
+    void mergeProducts(std::vector<Chunk>& chunks)
     {
-        std::vector<std::size_t> from(workers_.size(), 0);
-        for (Chunk const& chunk : chunks) {
-            TessellatedModel& model = workers_[chunk.worker]->model;
+        for (Chunk& chunk : chunks) {
             Remap const& remap = remaps_[chunk.worker];
-            for (std::size_t p = from[chunk.worker]; p < chunk.walked.products; ++p) {
-                Product& product = model.products[p];
+            for (Product& product : chunk.products) {
                 if (product.items.empty()) {
                     continue;
                 }
@@ -1229,7 +1230,7 @@ private:
                 }
                 out_.products.push_back(std::move(product));
             }
-            from[chunk.worker] = chunk.walked.products;
+            chunk.products = {}; // what is left of them goes now, not with the worker
         }
     }
 
@@ -1293,8 +1294,11 @@ void cutChunks(std::vector<std::unique_ptr<Worker>>& workers, std::vector<Chunk>
             std::size_t done = 0;
             for (std::size_t const c : workers[w]->chunks) {
                 std::size_t const count = chunks[c].jobs - done;
+                // The chunk's products are the extractor's while it gives them their cuts.
+                std::swap(workers[w]->model.products, chunks[c].products);
                 extractor.giveCuts(std::span<CutJob const>(all).subspan(starts[w] + done, count),
                                    std::span(results).subspan(starts[w] + done, count));
+                std::swap(workers[w]->model.products, chunks[c].products);
                 done = chunks[c].jobs;
                 chunks[c].cut = ListEnds(workers[w]->model);
             }
@@ -1374,6 +1378,7 @@ std::optional<TessellatedModel> extractOnThreads(StepFile const& file, ExtractOp
             chunk.curveMembers = extractor.curveMembers() - curveMembers;
             chunk.firstCurveMember = extractor.firstCurveMemberSince();
             chunk.walked = ListEnds(mine.model);
+            chunk.products = std::exchange(mine.model.products, {});
             chunk.jobs = extractor.cutJobs().size();
             mine.chunks.push_back(c);
         }
