@@ -16,6 +16,9 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -1402,6 +1405,10 @@ std::optional<TessellatedModel> extractOnThreads(StepFile const& file, ExtractOp
     cutChunks(workers, chunks, threads);
     std::optional<TessellatedModel> model = ChunkMerge(file, workers).merge(chunks);
     release(workers, threads);
+#if defined(__GLIBC__)
+    // The workers' caches lie between the records in each thread's heap: give the pages they leave back.
+    malloc_trim(0);
+#endif
     return model;
 }
 
