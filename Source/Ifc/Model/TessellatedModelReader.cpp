@@ -1439,12 +1439,12 @@ unsigned threadsWorthStarting(StepFile const& file, unsigned threads, std::uint6
 TessellatedModel extractTessellatedModel(StepFile const& file, ExtractOptions const& options)
 {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    unsigned const threads = 1; // no threads to start
+    unsigned const requested = 1; // no threads to start
 #else
-    unsigned const threads = threadsWorthStarting(
-        file, options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency()),
-        options.instancesPerThread);
+    unsigned const requested =
+        options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency());
 #endif
+    unsigned const threads = threadsWorthStarting(file, requested, options.instancesPerThread);
     // The type maps unused anywhere are known only once the whole file has been walked: they stay serial.
     if (threads > 1 && file.entities.size() > 1 && !options.includeUnusedTypeMaps) {
         if (std::optional<TessellatedModel> model = extractOnThreads(file, options, threads)) {
