@@ -8,8 +8,8 @@ a line (relative to the list's folder; empty lines and lines starting with # are
 local cluster of N worker processes runs the tasks (N: one per core, at most the number of files). Larger files go
 first. Each file becomes DIR/<its path below the folder>/STEM.glb, written as zetdraw-view writes it: under a
 temporary name, renamed when complete, so that a worker killed halfway leaves no partial file. A file that fails
-(malformed, over the memory budget, a crashed worker) is recorded and tried once more on another worker; it never
-stops the others. batch.csv has one row per file, in the order of the files' paths: file, status, products,
+(malformed, over the memory budget, a crashed worker) is recorded and tried once more on another worker (on the same
+one when no other is left); it never stops the others. batch.csv has one row per file, in the order of the files' paths: file, status, products,
 triangles, seconds, peak_memory_mb, message, output, attempts. seconds is the file's own time on its worker;
 peak_memory_mb the largest resident size of the worker process while it converted the file (the interpreter's own
 some 60 MiB included; on a worker of several threads its other tasks count as well).
