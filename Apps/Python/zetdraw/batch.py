@@ -423,8 +423,8 @@ def _answers(client, finished):
 
 
 def _convert_all(client, as_completed, files, outputs, sizes, rows, options, convert, bar):
-    """Runs every file's task (see _Tasks) and records its row. A worker that ends a task gets its next file before
-    any result is read, so that it waits for the scheduler's round trip alone. Answers the files whose worker died."""
+    """Runs every file's task (see _Tasks) and records its row; the tasks that end together are answered together.
+    Answers the files whose worker died."""
     tasks = _Tasks(client, files, outputs, sizes, options, convert)
     first_failure = {}
     crashed = set()
@@ -437,8 +437,9 @@ def _convert_all(client, as_completed, files, outputs, sizes, rows, options, con
             time.sleep(0.1)
             tasks.look_again()
             continue
+        # Every answer that has come is read (one round trip for all) before its worker gets another file: that file
+        # may kill the worker, and what it held would be lost and computed again outside this batch's count.
         finished = tasks.finish(pending.next_batch(block=True))
-        tasks.fill(pending)
         answers = _answers(client, finished)
         for i, attempt, worker, future in finished:
             answer = answers[future.key]
