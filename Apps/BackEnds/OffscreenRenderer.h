@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,15 +92,23 @@ public:
     explicit OffscreenRenderer(RenderSettings settings = {});
     ~OffscreenRenderer() override;
 
+    /// Starts making the drawing contexts of the next render, on threads of their own (the render's painters), and
+    /// returns at once: each costs some 30 ms of llvmpipe's start-up, which a host calling this before it reads its
+    /// input spends while it reads. render does it itself when this was not called; a second call before a render
+    /// does nothing. The contexts go with the render that uses them, or with the renderer.
+    void startContexts();
     /// Renders everything drawn so far with a camera that frames it all; absent, with a message in `error`, when
-    /// OSMesa gives no context. `progress` hears of the nodes drawn.
+    /// OSMesa gives no context. `progress` hears, on the calling thread, of the nodes drawn.
     std::optional<Image> render(std::string& error, ProgressCallback const& progress = {});
     /// The camera of the last render.
     [[nodiscard]] Camera const& camera() const { return camera_; }
 
 private:
+    struct Painters;
+
     RenderSettings settings_;
     Camera camera_;
+    std::unique_ptr<Painters> painters_; // started by startContexts, handed to the next render
 };
 
 } // namespace zet::demo

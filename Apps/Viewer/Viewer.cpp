@@ -12,10 +12,13 @@
 #include <Scene/IfcMapping.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <limits>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -394,72 +397,176 @@ void printElements(std::ostream& out, Scene const& scene, demo::HandedOver const
         << milliseconds(drawMs) << " ms on " << plural(threads, "thread", "threads") << "\n";
 }
 
-// Writes the files the options ask for; false when one failed (said on `err`). What was written goes to `written`.
+// The picture's outcome: what to print, and whether its file was written.
+struct PictureOutcome {
+    std::string report;  // lines for the standard output
+    std::string error;   // empty when the picture was written
+    std::string written; // the "wrote" entry
+};
+
+// How far the picture is, for the progress line of the thread that prints.
+struct PictureProgress {
+    std::atomic<std::uint64_t> steps{0}; // of the render
+    std::atomic<std::uint64_t> totalSteps{0};
+    std::atomic<std::uint64_t> rows{0}; // of the file, once rendered
+    std::atomic<std::uint64_t> totalRows{0};
+    std::atomic<bool> cancelled{false}; // the run ends early: no file to write
+};
+
+// Renders the picture and writes it; runs on a thread of its own while the .glb is written (both read the scene,
+// which no longer changes), so it prints nothing itself.
+PictureOutcome makePicture(Outputs& outputs, PictureProgress& at)
+{
+    PictureOutcome outcome;
+    auto const start = Clock::now();
+    std::optional<demo::Image> image =
+        outputs.renderer.render(outcome.error, [&at](std::uint64_t done, std::uint64_t total) {
+            at.totalSteps = total;
+            at.steps = done;
+        });
+    if (!image) {
+        return outcome;
+    }
+    outcome.report = "  png: rendered offscreen with OSMesa " + milliseconds(millisecondsSince(start)) + " ms\n";
+    if (at.cancelled) {
+        outcome.error = "the run ended before " + outputs.pngPath.string() + " was written";
+        return outcome;
+    }
+    auto const encodeStart = Clock::now();
+    if (!demo::writePng(outputs.pngPath, *image, outcome.error, [&at](std::uint64_t done, std::uint64_t total) {
+            at.totalRows = total;
+            at.rows = done;
+        })) {
+        return outcome;
+    }
+    outcome.report += "  png: encoded and written " + milliseconds(millisecondsSince(encodeStart)) + " ms\n";
+    outcome.written = outputs.pngPath.string() + " (" + std::to_string(image->width) + "x" +
+                      std::to_string(image->height) + ", " + sizeOf(outputs.pngPath) + ")";
+    return outcome;
+}
+
+// The picture made on a thread of its own, or on the calling one when no thread can start.
+class PictureJob {
+public:
+    explicit PictureJob(Outputs& outputs) : outputs_(outputs)
+    {
+        try {
+            future_ = std::async(std::launch::async, [this] { return makePicture(outputs_, progress_); });
+        } catch (std::system_error const&) {
+            // No thread: made when asked for.
+        }
+    }
+    // A run left early (an exception) writes no picture after it, and waits for the thread.
+    ~PictureJob()
+    {
+        progress_.cancelled = true;
+        if (future_.valid()) {
+            future_.wait();
+        }
+    }
+    PictureJob(PictureJob const&) = delete;
+    PictureJob& operator=(PictureJob const&) = delete;
+
+    // Waits for the picture, showing its progress on `progress`; rethrows what its thread threw.
+    PictureOutcome wait(ProgressLine& progress, std::string const& pngName)
+    {
+        if (!future_.valid()) {
+            return makePicture(outputs_, progress_);
+        }
+        // What the thread did while the .glb was written shows as done, with what it still does.
+        std::string const writing = "writing " + pngName;
+        bool rendered = false; // the render's line is ended
+        auto const show = [&] {
+            bool const png = progress_.totalRows > 0;
+            if (!rendered && progress_.totalSteps > 0) {
+                std::uint64_t const total = progress_.totalSteps;
+                progress.update("rendering", png ? total : progress_.steps.load(), total, "steps");
+            }
+            if (png) {
+                rendered = true;
+                progress.update(writing, progress_.rows, progress_.totalRows, "rows");
+            }
+        };
+        while (future_.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            show();
+        }
+        show();
+        progress.finish();
+        return future_.get();
+    }
+
+private:
+    Outputs& outputs_;
+    PictureProgress progress_;
+    std::future<PictureOutcome> future_;
+};
+
+// Writes the files the options ask for, the picture on a thread of its own while the others are written; false
+// when one failed (said on `err`). What was written goes to `written`. Reports and errors come in the order of
+// the files: .glb, .png, properties.
 bool writeOutputs(ViewerOptions const& options, Scene const& scene, Outputs& outputs, ProgressLine& progress,
                   RunStage& stage, std::ostream& out, std::ostream& err, std::vector<std::string>& written)
 {
-    bool ok = true;
     std::string const fileName = options.input.string();
+    std::optional<PictureJob> picture;
+    if (options.writePng) {
+        picture.emplace(outputs);
+    }
+    std::string glbReport;
+    std::string glbError;
+    bool glbDone = false;
     if (options.writeGlb) {
-        stage = "writing " + outputs.glbPath.string();
-        std::string error;
+        stage = "writing " + outputs.glbPath.string() + (options.writePng ? " and rendering the picture" : "");
         auto const start = Clock::now();
         std::string const writing = "writing " + outputs.glbPath.filename().string();
-        bool const done = outputs.glb.write(outputs.glbPath, error, [&](std::uint64_t at, std::uint64_t total) {
+        glbDone = outputs.glb.write(outputs.glbPath, glbError, [&](std::uint64_t at, std::uint64_t total) {
             progress.update(writing, at, total, "MiB", std::uint64_t{1} << 20);
         });
         progress.finish();
-        if (done) {
-            out << "  glb: " << (options.flatten ? "flattened, " : "") << "written "
-                << milliseconds(millisecondsSince(start)) << " ms\n";
-            written.push_back(outputs.glbPath.string() + " (" + sizeOf(outputs.glbPath) + ")");
-        } else {
-            err << "zetdraw-view: " << error << "\n";
-            ok = false;
+        if (glbDone) {
+            glbReport = std::string("  glb: ") + (options.flatten ? "flattened, " : "") + "written " +
+                        milliseconds(millisecondsSince(start)) + " ms\n";
         }
     }
-    if (options.writePng) {
-        stage = "rendering the picture of " + fileName;
-        std::string error;
-        auto const start = Clock::now();
-        std::optional<demo::Image> image = outputs.renderer.render(
-            error, [&](std::uint64_t at, std::uint64_t total) { progress.update("rendering", at, total, "steps"); });
-        progress.finish();
-        if (image) {
-            out << "  png: rendered offscreen with OSMesa " << milliseconds(millisecondsSince(start)) << " ms\n";
-            auto const encodeStart = Clock::now();
-            stage = "writing " + outputs.pngPath.string();
-            std::string const writing = "writing " + outputs.pngPath.filename().string();
-            bool const done =
-                demo::writePng(outputs.pngPath, *image, error, [&](std::uint64_t rows, std::uint64_t total) {
-                    progress.update(writing, rows, total, "rows");
-                });
-            progress.finish();
-            if (done) {
-                out << "  png: encoded and written " << milliseconds(millisecondsSince(encodeStart)) << " ms\n";
-                written.push_back(outputs.pngPath.string() + " (" + std::to_string(image->width) + "x" +
-                                  std::to_string(image->height) + ", " + sizeOf(outputs.pngPath) + ")");
-            } else {
-                err << "zetdraw-view: " << error << "\n";
-                ok = false;
-            }
-        } else {
-            err << "zetdraw-view: " << error << "\n";
-            ok = false;
-        }
-    }
+    std::string propertiesReport;
+    std::string propertiesError;
+    bool propertiesDone = false;
     if (options.writeProperties) {
         stage = "writing " + outputs.propertiesPath.string();
-        std::string error;
         auto const start = Clock::now();
-        if (demo::writeProperties(outputs.propertiesPath, scene, error)) {
-            out << "  properties: written " << milliseconds(millisecondsSince(start)) << " ms\n";
-            written.push_back(outputs.propertiesPath.string() + " (" + sizeOf(outputs.propertiesPath) + ")");
+        propertiesDone = demo::writeProperties(outputs.propertiesPath, scene, propertiesError);
+        if (propertiesDone) {
+            propertiesReport = "  properties: written " + milliseconds(millisecondsSince(start)) + " ms\n";
+        }
+    }
+    std::optional<PictureOutcome> image;
+    if (picture) {
+        stage = "rendering the picture of " + fileName;
+        image = picture->wait(progress, outputs.pngPath.filename().string());
+    }
+
+    bool ok = true;
+    auto const tell = [&](bool wanted, bool done, std::string const& report, std::string const& error,
+                          std::string const& entry) {
+        if (!wanted) {
+            return;
+        }
+        out << report;
+        if (done) {
+            written.push_back(entry);
         } else {
             err << "zetdraw-view: " << error << "\n";
             ok = false;
         }
+    };
+    tell(options.writeGlb, glbDone, glbReport, glbError,
+         glbDone ? outputs.glbPath.string() + " (" + sizeOf(outputs.glbPath) + ")" : std::string());
+    if (image) {
+        tell(true, image->error.empty(), image->report, image->error, image->written);
     }
+    tell(options.writeProperties, propertiesDone, propertiesReport, propertiesError,
+         propertiesDone ? outputs.propertiesPath.string() + " (" + sizeOf(outputs.propertiesPath) + ")"
+                        : std::string());
     return ok;
 }
 
@@ -469,6 +576,8 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     std::string const fileName = options.input.string();
     stage = "converting " + fileName;
     ProgressLine progress(err, !options.quiet, standardErrorIsTerminal(), options.progressAfter);
+    unsigned const threads = options.threads == 0 ? demo::defaultThreadCount() : options.threads;
+    Outputs outputs(options, threads);
     scene::SceneResult result = scene::openScene(options.input, sceneOptions(options, progress));
     progress.finish();
     if (!result.scene) {
@@ -515,8 +624,9 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
 
     stage = "drawing " + fileName;
     stage.makingOutput = true;
-    unsigned const threads = options.threads == 0 ? demo::defaultThreadCount() : options.threads;
-    Outputs outputs(options, threads);
+    if (options.writePng) {
+        outputs.renderer.startContexts(); // made while the scene is handed over
+    }
     demo::HandedOver const handed =
         demo::handOver(scene, outputs.backEnds, outputs.writesGlb ? &outputs.glb : nullptr, threads);
     printElements(out, scene, handed, threads, !options.quiet);
