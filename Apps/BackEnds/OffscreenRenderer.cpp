@@ -1676,7 +1676,24 @@ void OffscreenRenderer::startContexts()
     painters_ = std::make_unique<Painters>(std::min({threadCount, mostPainters, rows}));
 }
 
+Image OffscreenRenderer::blankPicture() const
+{
+    Image image{settings_.width, settings_.height, 3, {}};
+    image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
+    return image;
+}
+
 std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallback const& progress)
+{
+    Image image = blankPicture();
+    if (!render(image, error, progress, {})) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+bool OffscreenRenderer::render(Image& image, std::string& error, ProgressCallback const& progress,
+                               RowsDone const& rowsDone)
 {
     endElement();
     startContexts(); // made while the render prepares, unless a host started them earlier
@@ -1737,8 +1754,10 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
         }
     }
 
-    Image image{settings_.width, settings_.height, 3, {}};
-    image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
+    if (image.width != settings_.width || image.height != settings_.height || image.channels != 3 ||
+        image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3) {
+        image = blankPicture();
+    }
     BandInput const input{scene,
                           levels.all,
                           camera_,
@@ -1757,13 +1776,31 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
     std::atomic<std::uint64_t> drawn{0};
     std::atomic<bool> failed{false};
     std::atomic<bool> outOfMemory{false};
+    // Bands are handed out from the top, and the rows above the highest band not yet done are told of.
+    std::mutex doneMutex;
+    std::vector<bool> done(static_cast<std::size_t>(bands), false);
+    int below = bands; // bands [below, bands) are done
+    auto const bandDone = [&](int b) {
+        std::lock_guard const lock(doneMutex);
+        done[static_cast<std::size_t>(b)] = true;
+        int const before = below;
+        while (below > 0 && done[static_cast<std::size_t>(below) - 1]) {
+            --below;
+        }
+        if (below != before && rowsDone) {
+            rowsDone((height - bounds[static_cast<std::size_t>(below)]) / s);
+        }
+    };
     auto const paintBands = [&](unsigned worker, std::optional<Context>& context) {
         try {
             BandPainter painter(input, worker, context);
-            for (int b = nextBand++; b < bands && !failed; b = nextBand++) {
+            for (int k = nextBand++; k < bands && !failed; k = nextBand++) {
+                int const b = bands - 1 - k;
                 if (!painter.paint(bounds[static_cast<std::size_t>(b)], bounds[static_cast<std::size_t>(b) + 1], image,
                                    [&] { drawn.fetch_add(1, std::memory_order_relaxed); })) {
                     failed = true;
+                } else {
+                    bandDone(b);
                 }
             }
         } catch (std::bad_alloc const&) {
@@ -1786,12 +1823,12 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
         error = outOfMemory ? "out of memory while rendering"
                             : "OSMesa could not make an OpenGL context (is libosmesa6 installed, and is the program "
                               "linked against libOSMesa first?)";
-        return std::nullopt;
+        return false;
     }
     if (progress) {
         progress(steps, steps);
     }
-    return image;
+    return true;
 }
 
 } // namespace zet::demo

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +101,15 @@ public:
     /// Renders everything drawn so far with a camera that frames it all; absent, with a message in `error`, when
     /// OSMesa gives no context. `progress` hears, on the calling thread, of the nodes drawn.
     std::optional<Image> render(std::string& error, ProgressCallback const& progress = {});
+    /// Hears, on any painter's thread and under a lock, that the picture's first `rows` rows (from the top) are
+    /// final; the counts grow from call to call.
+    using RowsDone = std::function<void(int rows)>;
+    /// An image of the size that render makes, RGB, every pixel black: what render(Image&, ...) draws into.
+    [[nodiscard]] Image blankPicture() const;
+    /// As render, into `image` (made of the picture's size when it is not), drawing its bands from the top down and
+    /// telling `rowsDone` as rows above are final, so that a writer can follow; false, with a message in
+    /// `error`, when OSMesa gives no context or memory runs out.
+    bool render(Image& image, std::string& error, ProgressCallback const& progress, RowsDone const& rowsDone);
     /// The camera of the last render.
     [[nodiscard]] Camera const& camera() const { return camera_; }
 

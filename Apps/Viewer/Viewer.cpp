@@ -14,9 +14,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <future>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -413,35 +415,95 @@ struct PictureProgress {
     std::atomic<bool> cancelled{false}; // the run ends early: no file to write
 };
 
-// Renders the picture and writes it; runs on a thread of its own while the .glb is written (both read the scene,
-// which no longer changes), so it prints nothing itself.
+// The rows of the picture that are final, told by the painters, waited for by the writer.
+class RowsFinal {
+public:
+    void tell(int rows)
+    {
+        {
+            std::lock_guard const lock(mutex_);
+            rows_ = std::max(rows_, static_cast<std::uint64_t>(rows));
+        }
+        changed_.notify_all();
+    }
+    // No more rows come: the render failed, or ended by an exception.
+    void end()
+    {
+        {
+            std::lock_guard const lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
+    }
+    bool waitFor(std::uint64_t rows)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return rows_ >= rows || ended_; });
+        return rows_ >= rows;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t rows_ = 0;
+    bool ended_ = false;
+};
+
+// Renders the picture and writes it, the file encoded on a thread of its own as the bands come done from the top;
+// runs on a thread of its own while the .glb is written (both read the scene, which no longer changes), so it
+// prints nothing itself.
 PictureOutcome makePicture(Outputs& outputs, PictureProgress& at)
 {
     PictureOutcome outcome;
+    demo::Image image = outputs.renderer.blankPicture();
+    RowsFinal rows;
+    std::string pngError;
+    auto const encode = [&] {
+        return demo::writePng(
+            outputs.pngPath, image, pngError,
+            [&at](std::uint64_t done, std::uint64_t total) {
+                at.totalRows = total;
+                at.rows = done;
+            },
+            [&rows, &at](std::uint64_t needed) { return !at.cancelled && rows.waitFor(needed); });
+    };
+    std::future<bool> encoded;
+    try {
+        encoded = std::async(std::launch::async, encode);
+    } catch (std::system_error const&) {
+        // No thread: the file is written once the picture is rendered.
+    }
+    struct EndRows { // the writer waits for no rows once the render is left, also by an exception
+        RowsFinal& rows;
+        ~EndRows() { rows.end(); }
+    };
     auto const start = Clock::now();
-    std::optional<demo::Image> image =
-        outputs.renderer.render(outcome.error, [&at](std::uint64_t done, std::uint64_t total) {
-            at.totalSteps = total;
-            at.steps = done;
-        });
-    if (!image) {
+    bool rendered = false;
+    {
+        EndRows const ending{rows};
+        rendered = outputs.renderer.render(
+            image, outcome.error,
+            [&at](std::uint64_t done, std::uint64_t total) {
+                at.totalSteps = total;
+                at.steps = done;
+            },
+            [&rows](int done) { rows.tell(done); });
+    }
+    double const renderMs = millisecondsSince(start);
+    auto const renderEnd = Clock::now();
+    bool const written = encoded.valid() ? encoded.get() : rendered && !at.cancelled && encode();
+    if (!rendered) {
+        return outcome; // the render's message, not the writer's account of it
+    }
+    outcome.report = "  png: rendered offscreen with OSMesa " + milliseconds(renderMs) + " ms\n";
+    if (!written) {
+        outcome.error = at.cancelled ? "the run ended before " + outputs.pngPath.string() + " was written" : pngError;
         return outcome;
     }
-    outcome.report = "  png: rendered offscreen with OSMesa " + milliseconds(millisecondsSince(start)) + " ms\n";
-    if (at.cancelled) {
-        outcome.error = "the run ended before " + outputs.pngPath.string() + " was written";
-        return outcome;
-    }
-    auto const encodeStart = Clock::now();
-    if (!demo::writePng(outputs.pngPath, *image, outcome.error, [&at](std::uint64_t done, std::uint64_t total) {
-            at.totalRows = total;
-            at.rows = done;
-        })) {
-        return outcome;
-    }
-    outcome.report += "  png: encoded and written " + milliseconds(millisecondsSince(encodeStart)) + " ms\n";
-    outcome.written = outputs.pngPath.string() + " (" + std::to_string(image->width) + "x" +
-                      std::to_string(image->height) + ", " + sizeOf(outputs.pngPath) + ")";
+    outcome.report += "  png: encoded as the bands were drawn, written " + milliseconds(millisecondsSince(renderEnd)) +
+                      " ms after the render\n";
+    outcome.written = outputs.pngPath.string() + " (" + std::to_string(image.width) + "x" +
+                      std::to_string(image.height) + ", " + sizeOf(outputs.pngPath) + ")";
     return outcome;
 }
 

@@ -69,8 +69,14 @@ Picture picture(std::vector<Placement> const& placements, RenderSettings setting
     auto image = renderer.render(error);
     EXPECT_TRUE(image) << error;
     if (startedEarly && image) {
-        auto const again = renderer.render(error); // through contexts of its own
-        EXPECT_TRUE(again && again->pixels == image->pixels) << error;
+        // Again, through contexts of its own, telling the rows done from the top: counts that only grow, to the last.
+        Image again = renderer.blankPicture();
+        std::vector<int> told;
+        EXPECT_TRUE(renderer.render(again, error, {}, [&told](int rows) { told.push_back(rows); })) << error;
+        EXPECT_TRUE(again.pixels == image->pixels);
+        EXPECT_TRUE(std::adjacent_find(told.begin(), told.end(), std::greater_equal<>()) == told.end());
+        EXPECT_GT(told.size(), 2u);
+        EXPECT_EQ(told.empty() ? 0 : told.back(), image->height);
     }
     Picture result{image.value_or(Image{}), 0};
     for (int y = 0; y < result.image.height; ++y) {
