@@ -510,10 +510,14 @@ PictureOutcome makePicture(Outputs& outputs, PictureProgress& at)
 // The picture made on a thread of its own, or on the calling one when no thread can start.
 class PictureJob {
 public:
-    explicit PictureJob(Outputs& outputs) : outputs_(outputs)
+    // With `aside`, the picture is made on a thread of its own from now on; else on the calling thread when asked
+    // for.
+    PictureJob(Outputs& outputs, bool aside) : outputs_(outputs)
     {
         try {
-            future_ = std::async(std::launch::async, [this] { return makePicture(outputs_, progress_); });
+            if (aside) {
+                future_ = std::async(std::launch::async, [this] { return makePicture(outputs_, progress_); });
+            }
         } catch (std::system_error const&) {
             // No thread: made when asked for.
         }
@@ -563,6 +567,12 @@ private:
     std::future<PictureOutcome> future_;
 };
 
+// A scene of this many instances or more is rendered after its .glb is written, not while, and on the calling
+// thread: the memory of the two would add up, the render's lists taking fresh memory on a thread of its own rather
+// than what the writer gave back (some 55 MB for a million instances, whose run must stay within 500 MB), while
+// the render, not the writer, takes most of the time there.
+constexpr std::size_t pictureBesideGlbBelow = std::size_t{1} << 18;
+
 // Writes the files the options ask for, the picture on a thread of its own while the others are written; false
 // when one failed (said on `err`). What was written goes to `written`. Reports and errors come in the order of
 // the files: .glb, .png, properties.
@@ -571,8 +581,9 @@ bool writeOutputs(ViewerOptions const& options, Scene const& scene, Outputs& out
 {
     std::string const fileName = options.input.string();
     std::optional<PictureJob> picture;
-    if (options.writePng) {
-        picture.emplace(outputs);
+    bool const together = scene.instances.size() < pictureBesideGlbBelow;
+    if (options.writePng && together) {
+        picture.emplace(outputs, true);
     }
     std::string glbReport;
     std::string glbError;
@@ -602,6 +613,9 @@ bool writeOutputs(ViewerOptions const& options, Scene const& scene, Outputs& out
         }
     }
     std::optional<PictureOutcome> image;
+    if (options.writePng && !together) {
+        picture.emplace(outputs, false); // on this thread, whose heap the writer's freed memory went back to
+    }
     if (picture) {
         stage = "rendering the picture of " + fileName;
         image = picture->wait(progress, outputs.pngPath.filename().string());
