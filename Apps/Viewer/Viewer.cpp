@@ -16,6 +16,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -413,6 +414,7 @@ struct PictureProgress {
     std::atomic<std::uint64_t> rows{0}; // of the file, once rendered
     std::atomic<std::uint64_t> totalRows{0};
     std::atomic<bool> cancelled{false}; // the run ends early: no file to write
+    std::function<void()> shown;        // when the picture is made on the thread that prints: shows the steps
 };
 
 // The rows of the picture that are final, told by the painters, waited for by the writer.
@@ -486,6 +488,9 @@ PictureOutcome makePicture(Outputs& outputs, PictureProgress& at)
             [&at](std::uint64_t done, std::uint64_t total) {
                 at.totalSteps = total;
                 at.steps = done;
+                if (at.shown) {
+                    at.shown();
+                }
             },
             [&rows](int done) { rows.tell(done); });
     }
@@ -536,9 +541,6 @@ public:
     // Waits for the picture, showing its progress on `progress`; rethrows what its thread threw.
     PictureOutcome wait(ProgressLine& progress, std::string const& pngName)
     {
-        if (!future_.valid()) {
-            return makePicture(outputs_, progress_);
-        }
         // What the thread did while the .glb was written shows as done, with what it still does.
         std::string const writing = "writing " + pngName;
         bool rendered = false; // the render's line is ended
@@ -553,6 +555,13 @@ public:
                 progress.update(writing, progress_.rows, progress_.totalRows, "rows");
             }
         };
+        if (!future_.valid()) {
+            progress_.shown = show; // made here: the render tells of its steps on this thread
+            PictureOutcome outcome = makePicture(outputs_, progress_);
+            show();
+            progress.finish();
+            return outcome;
+        }
         while (future_.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
             show();
         }
