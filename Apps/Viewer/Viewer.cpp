@@ -162,8 +162,7 @@ struct RunStage {
 };
 
 // The scene's options for the command line's, its progress shown on `progress`.
-scene::SceneOptions sceneOptions(ViewerOptions const& options, ProgressLine& progress,
-                                 std::function<void()> extracting)
+scene::SceneOptions sceneOptions(ViewerOptions const& options, ProgressLine& progress)
 {
     scene::SceneOptions result;
     result.threads = options.threads;
@@ -173,14 +172,11 @@ scene::SceneOptions sceneOptions(ViewerOptions const& options, ProgressLine& pro
     if (options.excludedClasses) {
         result.extract.excludedClasses = *options.excludedClasses;
     }
-    result.progress = [&progress, last = scene::Stage::reading, extracting = std::move(extracting)](
-                          scene::Stage stage, std::uint64_t done, std::uint64_t total) mutable {
+    result.progress = [&progress, last = scene::Stage::reading](scene::Stage stage, std::uint64_t done,
+                                                               std::uint64_t total) mutable {
         if (stage != last) {
             progress.finish();
             last = stage;
-            if (stage == scene::Stage::extracting && extracting) {
-                extracting();
-            }
         }
         switch (stage) {
         case scene::Stage::reading:
@@ -667,14 +663,7 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     ProgressLine progress(err, !options.quiet, standardErrorIsTerminal(), options.progressAfter);
     unsigned const threads = options.threads == 0 ? demo::defaultThreadCount() : options.threads;
     Outputs outputs(options, threads);
-    // The render's contexts are made while the file is extracted, which runs on one thread: the other cores are
-    // free then, as they are not while it is parsed.
-    auto const startContexts = [&] {
-        if (options.writePng) {
-            outputs.renderer.startContexts();
-        }
-    };
-    scene::SceneResult result = scene::openScene(options.input, sceneOptions(options, progress, startContexts));
+    scene::SceneResult result = scene::openScene(options.input, sceneOptions(options, progress));
     progress.finish();
     if (!result.scene) {
         return reportFailure(result, options, err);
@@ -720,7 +709,9 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
 
     stage = "drawing " + fileName;
     stage.makingOutput = true;
-    startContexts(); // when the file had no extraction stage
+    if (options.writePng) {
+        outputs.renderer.startContexts(); // made while the scene is handed over
+    }
     demo::HandedOver const handed =
         demo::handOver(scene, outputs.backEnds, outputs.writesGlb ? &outputs.glb : nullptr, threads);
     printElements(out, scene, handed, threads, !options.quiet);
