@@ -661,8 +661,6 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     std::string const fileName = options.input.string();
     stage = "converting " + fileName;
     ProgressLine progress(err, !options.quiet, standardErrorIsTerminal(), options.progressAfter);
-    unsigned const threads = options.threads == 0 ? demo::defaultThreadCount() : options.threads;
-    Outputs outputs(options, threads);
     scene::SceneResult result = scene::openScene(options.input, sceneOptions(options, progress));
     progress.finish();
     if (!result.scene) {
@@ -709,6 +707,8 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
 
     stage = "drawing " + fileName;
     stage.makingOutput = true;
+    unsigned const threads = options.threads == 0 ? demo::defaultThreadCount() : options.threads;
+    Outputs outputs(options, threads);
     if (options.writePng) {
         outputs.renderer.startContexts(); // made while the scene is handed over
     }
