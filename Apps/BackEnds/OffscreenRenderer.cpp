@@ -180,48 +180,6 @@ void setUpLight(Vector const& towardsLight)
     glEnable(GL_COLOR_MATERIAL);
 }
 
-// Draws a triangle and its outline in the states the bands use most (lit, with and without vertex colours, blended,
-// as lines), so that llvmpipe builds their shaders and its first frame's lists now, while the context waits for
-// its render; every state is put back as it was.
-void warmUp()
-{
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_NORMALIZE);
-    setUpLight(Vector{0.0, 0.0, 1.0});
-    GLfloat const positions[] = {-1.0f, -1.0f, 0.0f, 1.0f, -1.0f, 0.0f, 0.0f, 1.0f, 0.0f};
-    GLfloat const normals[] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
-    GLfloat const colors[] = {1.0f, 0.5f, 0.5f, 1.0f, 0.5f, 1.0f, 0.5f, 1.0f, 0.5f, 0.5f, 1.0f, 1.0f};
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, positions);
-    glNormalPointer(GL_FLOAT, 0, normals);
-    glColor4f(0.8f, 0.8f, 0.8f, 1.0f);
-    glEnable(GL_LIGHTING);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glLineWidth(2.0f);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_FLOAT, 0, colors);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(0.8f, 0.8f, 0.8f, 0.5f);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glDisable(GL_BLEND);
-    glDisable(GL_LIGHTING);
-    glDrawArrays(GL_LINES, 0, 2);
-    glFinish();
-    glPopClientAttrib();
-    glPopAttrib();
-}
-
 // A mesh's positions with the copies of one point made one, for the back-face pass, which needs no normals: a
 // mesh with sharp edges has a vertex per corner, several at each point.
 struct Welded {
@@ -1628,9 +1586,6 @@ private:
         std::optional<Context> context;
         try {
             context.emplace(first.data(), static_cast<int>(worker) + 1, 1);
-            if (context->valid()) {
-                warmUp();
-            }
         } catch (std::bad_alloc const&) {
             context.reset(); // the render makes it again, or says why not
         }
