@@ -1525,8 +1525,8 @@ std::optional<std::array<double, 2>> Camera::pixelOf(Point const& point) const
 }
 
 // Threads that each make a context as soon as they start, and wait for the bands of the render that follows:
-// making a context costs some 30 ms (llvmpipe builds its own shaders), which the render's preparation, or a host
-// reading its input, hides. Each thread paints for one render and ends with it.
+// making a context costs some 30 ms (llvmpipe builds its own shaders), which the render's preparation, or what a
+// host does before the render, hides. Each thread paints for one render and ends with it.
 struct OffscreenRenderer::Painters {
     using Job = std::function<void(unsigned worker, std::optional<Context>& context)>;
 

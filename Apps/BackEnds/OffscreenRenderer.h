@@ -94,9 +94,10 @@ public:
     ~OffscreenRenderer() override;
 
     /// Starts making the drawing contexts of the next render, on threads of their own (the render's painters), and
-    /// returns at once: each costs some 30 ms of llvmpipe's start-up, which a host calling this before it reads its
-    /// input spends while it reads. render does it itself when this was not called; a second call before a render
-    /// does nothing. The contexts go with the render that uses them, or with the renderer.
+    /// returns at once: each costs some 30 ms of llvmpipe's start-up, which a host calling this early spends on its
+    /// own work (the viewer: while it hands the scene over). render does it itself when this was not called; a
+    /// second call before a render does nothing. The contexts go with the render that uses them, or with the
+    /// renderer.
     void startContexts();
     /// Renders everything drawn so far with a camera that frames it all; absent, with a message in `error`, when
     /// OSMesa gives no context. `progress` hears, on the calling thread, of the nodes drawn.
