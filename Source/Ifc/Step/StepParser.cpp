@@ -97,12 +97,19 @@ char const* guessInstanceStart(char const* from, char const* end)
     return nullptr;
 }
 
-/// What one thread parsed of a stretch of the DATA section, into tables of its own: the values' list and typed
-/// indices count from its first value, its type numbers are its own, its lines count from its first byte.
+/// Thrown inside a stretch whose segment of values is full: the stretch ends before the instance it was reading,
+/// and the one-pass parse goes on from there.
+struct SegmentFull {};
+
+/// What one thread parsed of a stretch of the DATA section, into tables of its own: its values fill a segment of
+/// their own (`segment`, the number the file gives it), its type numbers are its own, its lines count from its
+/// first byte. The typed values' type numbers are its own too, so where they lie is kept to renumber them.
 struct Stretch {
     char const* start = nullptr; ///< the '#' of its first instance (a guess until the stretch before ends there)
     char const* limit = nullptr; ///< instances starting at or after this belong to the next stretch
+    std::size_t segment = 0;
     StepFile part;
+    std::vector<std::uint32_t> typedPlaces; ///< places in the segment of the typed values
     char const* stop = nullptr; ///< where its parse stopped: the next stretch's start, or the end of the section
     std::uint64_t lines = 0;    ///< line breaks between start and stop
     std::exception_ptr error;   ///< what ended its parse early, lines counted from start
@@ -121,6 +128,7 @@ public:
     {
         file_.typeNames.emplace_back();
         file_.typeNumbers.emplace(std::string(), 0);
+        useSegment(0);
     }
 
     void run(StepText const* text)
@@ -130,7 +138,7 @@ public:
         // A first guess from what extrusion models hold; the arrays grow by remapping pages, not copying them.
         // Parsed in stretches, the DATA section's records are counted before the arrays are sized.
         if (options_.threads == 1) {
-            file_.values.reserve(size / 16);
+            segment_->reserve(std::min<std::size_t>(size / 16, StepValues::segmentCapacity));
             file_.entities.reserve(size / 48);
         }
 
@@ -166,15 +174,27 @@ public:
     {
         p_ = stretch.start;
         line_ = 0;
-        file_.values.reserve(static_cast<std::size_t>(stretch.limit - stretch.start) / 32);
-        file_.entities.reserve(static_cast<std::size_t>(stretch.limit - stretch.start) / 96);
+        useSegment(stretch.segment);
+        typedPlaces_ = &stretch.typedPlaces;
+        auto const bytes = static_cast<std::size_t>(stretch.limit - stretch.start);
+        segment_->reserve(std::min<std::size_t>(bytes / 16, StepValues::segmentCapacity));
+        file_.entities.reserve(bytes / 48);
         try {
             while (true) {
                 skipSpace();
                 if (p_ == end_ || *p_ != '#' || p_ >= stretch.limit) {
                     break;
                 }
-                readInstance();
+                char const* const instanceStart = p_;
+                std::uint64_t const instanceLine = line_;
+                try {
+                    readInstance();
+                } catch (SegmentFull const&) {
+                    // What the instance had put into the segment stays unused there.
+                    p_ = instanceStart;
+                    line_ = instanceLine;
+                    break;
+                }
                 stretch.parsed.store(static_cast<std::uint64_t>(p_ - stretch.start), std::memory_order_relaxed);
             }
         } catch (...) {
@@ -188,6 +208,15 @@ public:
 private:
     StepFile& file_;
     ParseOptions const& options_;
+    /// The segment of file_.values this parse fills, and its number.
+    StepArray<Value>* segment_ = nullptr;
+    std::size_t segmentNumber_ = 0;
+    /// The number a full segment is followed by (the one-pass parse only; a stretch ends instead).
+    std::size_t nextSegment_ = 1;
+    /// Set in a stretch: where its typed values went, to be renumbered when the stretch joins the file.
+    std::vector<std::uint32_t>* typedPlaces_ = nullptr;
+    /// Typed values on the scratch stack, so that commits without any need not look for them.
+    std::size_t typedOnScratch_ = 0;
     StepText const* text_ = nullptr;
     std::uint64_t released_ = 0; // bytes before this were handed back
     char const* begin_;
@@ -546,6 +575,28 @@ private:
         ++p_;
     }
 
+    void useSegment(std::size_t number)
+    {
+        segment_ = &file_.values.segment(number);
+        segmentNumber_ = number;
+    }
+
+    /// Makes room for `count` more values in the segment: a full one is followed by a new segment on the one-pass
+    /// parse, and ends a stretch.
+    void roomFor(std::size_t count)
+    {
+        if (segment_->size() + count <= StepValues::segmentCapacity) {
+            return;
+        }
+        if (typedPlaces_ != nullptr) {
+            throw SegmentFull{};
+        }
+        if (nextSegment_ >= StepValues::maxSegments) {
+            fail("too many values");
+        }
+        useSegment(nextSegment_++);
+    }
+
     /// Moves the scratch values from `start` on into the value array; answers where they went and how many.
     std::pair<std::uint64_t, std::uint32_t> commit(std::size_t start)
     {
@@ -553,10 +604,35 @@ private:
         if (count > maxCount) {
             fail("a list holds too many values");
         }
-        auto const first = static_cast<std::uint64_t>(file_.values.size());
-        file_.values.append(scratch_.data() + start, scratch_.data() + scratch_.size());
+        roomFor(count);
+        auto const place = static_cast<std::uint64_t>(segment_->size());
+        if (typedOnScratch_ != 0) {
+            noteTypedValues(start, place);
+        }
+        segment_->append(scratch_.data() + start, scratch_.data() + scratch_.size());
         scratch_.resize(start);
-        return {first, static_cast<std::uint32_t>(count)};
+        return {StepValues::indexOf(segmentNumber_, place), static_cast<std::uint32_t>(count)};
+    }
+
+    /// Counts off the typed values among the scratch values from `start` on, which go to `place` on; a stretch keeps
+    /// where they go.
+    void noteTypedValues(std::size_t start, std::uint64_t place)
+    {
+        for (std::size_t i = start; i < scratch_.size(); ++i) {
+            if (scratch_[i].kind == ValueKind::typed) {
+                --typedOnScratch_;
+                if (typedPlaces_ != nullptr) {
+                    typedPlaces_->push_back(static_cast<std::uint32_t>(place + (i - start)));
+                }
+            }
+        }
+    }
+
+    /// Pushes a typed value onto the scratch stack.
+    void pushTyped(std::uint32_t type, std::uint64_t wrapped)
+    {
+        scratch_.push_back({ValueKind::typed, type, wrapped});
+        ++typedOnScratch_;
     }
 
     /// Reads `( ... )` at p_ with everything nested in it. For kind `parameters` answers where the parameters went;
@@ -622,8 +698,10 @@ private:
             auto const [first, count] = commit(frame.start);
             if (frames_.size() == outerDepth) {
                 if (frame.kind == FrameKind::record) {
-                    file_.values.push_back({ValueKind::list, count, first});
-                    scratch_.push_back({ValueKind::typed, frame.type, file_.values.size() - 1});
+                    roomFor(1);
+                    auto const place = static_cast<std::uint64_t>(segment_->size());
+                    segment_->push_back({ValueKind::list, count, first});
+                    pushTyped(frame.type, StepValues::indexOf(segmentNumber_, place));
                 }
                 return {first, count};
             }
@@ -632,7 +710,7 @@ private:
                     fail("the typed parameter " + shortenedText(file_.typeNames[frame.type]) +
                          " must hold exactly one value");
                 }
-                scratch_.push_back({ValueKind::typed, frame.type, first});
+                pushTyped(frame.type, first);
             } else {
                 scratch_.push_back({ValueKind::list, count, first});
             }
@@ -803,22 +881,30 @@ private:
         unsigned const threads =
             options_.threads != 0 ? options_.threads : std::max(1U, std::thread::hardware_concurrency());
         skipSpace();
-        if (threads < 2 || p_ == end_ || *p_ != '#') {
+        if (threads < 2 || p_ == end_ || *p_ != '#' || nextSegment_ + 16 > StepValues::maxSegments) {
             return;
         }
         constexpr unsigned stretchesPerThread = 4;
         auto const rest = static_cast<std::uint64_t>(end_ - p_);
+        // A stretch holds at most as many values as bytes, so that below 2^32 bytes its values fit its segment;
+        // the segment numbers after the stretches' are left for the one-pass parse.
+        std::uint64_t const wanted =
+            std::max(std::uint64_t{threads} * stretchesPerThread, rest / (StepValues::segmentCapacity / 2) + 1);
         auto const count = static_cast<unsigned>(std::min<std::uint64_t>(
-            std::uint64_t{threads} * stretchesPerThread, rest / std::max<std::uint64_t>(options_.minimumStretch, 1)));
+            {wanted, rest / std::max<std::uint64_t>(options_.minimumStretch, 1),
+             std::uint64_t{StepValues::maxSegments - 8 - nextSegment_}}));
         std::vector<std::unique_ptr<Stretch>> stretches;
-        stretches.push_back(std::make_unique<Stretch>());
-        stretches.back()->start = p_;
+        auto const add = [&](char const* start) {
+            stretches.push_back(std::make_unique<Stretch>());
+            stretches.back()->start = start;
+            stretches.back()->segment = nextSegment_++;
+        };
+        add(p_);
         for (unsigned k = 1; k < count; ++k) {
             char const* const start = guessInstanceStart(p_ + static_cast<std::ptrdiff_t>(rest * k / count), end_);
             if (start != nullptr && start > stretches.back()->start) {
                 stretches.back()->limit = start;
-                stretches.push_back(std::make_unique<Stretch>());
-                stretches.back()->start = start;
+                add(start);
             }
         }
         if (stretches.size() < 2) {
@@ -907,7 +993,6 @@ private:
 
         // Type numbers in order of first use, as one pass gives them.
         std::vector<std::vector<std::uint32_t>> renumbered(stretches.size());
-        std::vector<std::size_t> firstValue(stretches.size() + 1, file_.values.size());
         std::vector<std::size_t> firstEntity(stretches.size() + 1, file_.entities.size());
         for (std::size_t k = 0; k < stretches.size(); ++k) {
             StepFile const& part = stretches[k]->part;
@@ -915,39 +1000,42 @@ private:
             for (std::string const& name : part.typeNames) {
                 renumbered[k].push_back(intern(name));
             }
-            firstValue[k + 1] = firstValue[k] + part.values.size();
             firstEntity[k + 1] = firstEntity[k] + part.entities.size();
         }
         if (firstEntity.back() >= maxCount - 1) {
             fail("too many instances");
         }
-        file_.values.resizeForOverwrite(firstValue.back());
         file_.entities.resizeForOverwrite(firstEntity.back());
+        // The values stay in the segments the threads filled; only the typed ones get the file's type numbers.
+        for (auto const& stretch : stretches) {
+            file_.values.segment(stretch->segment) = std::move(stretch->part.values.segment(stretch->segment));
+        }
+        segment_ = &file_.values.segment(segmentNumber_);
+        std::vector<StepArray<Value>*> segments;
+        for (auto const& stretch : stretches) {
+            segments.push_back(&file_.values.segment(stretch->segment));
+        }
 
-        // Each part is freed as soon as it is copied, so that parts and arrays together hold little more than all.
+        // Each part's instances are freed as soon as they are copied, so that parts and array together hold little
+        // more than all.
         std::atomic<std::size_t> next{0};
         auto const copy = [&] {
             for (std::size_t k = next++; k < stretches.size(); k = next++) {
                 StepFile& part = stretches[k]->part;
-                auto const valueBase = static_cast<std::uint64_t>(firstValue[k]);
                 std::vector<std::uint32_t> const& types = renumbered[k];
-                Value* out = file_.values.data() + firstValue[k];
-                for (Value value : part.values) {
-                    if (value.kind == ValueKind::list) {
-                        value = Value(ValueKind::list, value.size(), value.data() + valueBase);
-                    } else if (value.kind == ValueKind::typed) {
-                        value = Value(ValueKind::typed, types[value.size()], value.data() + valueBase);
-                    }
-                    *out++ = value;
+                StepArray<Value>& values = *segments[k];
+                for (std::uint32_t const place : stretches[k]->typedPlaces) {
+                    Value& value = values[place];
+                    value = Value(ValueKind::typed, types[value.size()], value.data());
                 }
                 Entity* entity = file_.entities.data() + firstEntity[k];
                 for (Entity e : part.entities) {
-                    e.firstParameter = (e.firstParameter + valueBase) & maxFirstParameter;
                     e.type = types[e.type] & Entity::maxType;
                     e.line = lineNumber(e.line + firstLines[k]);
                     *entity++ = e;
                 }
                 part = {};
+                stretches[k]->typedPlaces = {};
             }
         };
         std::vector<std::thread> workers;
