@@ -269,12 +269,18 @@ private:
         }
     }
 
-    void skipSpace()
+    /// Steps over blanks, line breaks and comments. Most tokens follow one another directly: those are answered here,
+    /// inline, and only the rest goes to the loop.
+    [[gnu::always_inline]] void skipSpace()
     {
-        // Most tokens follow one another directly: answer those without entering the loop.
-        if (p_<end_&& static_cast<unsigned char>(*p_)> ' ' && *p_ != '/') {
+        if (p_ < end_ && static_cast<unsigned char>(*p_) > ' ' && *p_ != '/') [[likely]] {
             return;
         }
+        skipSpaceLoop();
+    }
+
+    [[gnu::noinline]] void skipSpaceLoop()
+    {
         while (p_ < end_) {
             char const c = *p_;
             if (c == '\n') {
@@ -366,7 +372,13 @@ private:
         if (!isDigit(*p_)) {
             fail("expected digits after '#', found " + describeCharacter(*p_));
         }
+        // 19 digits cannot overflow: only longer ids are summed with a look at the bound.
         std::uint64_t id = 0;
+        char const* const exact = p_ + std::min<std::ptrdiff_t>(end_ - p_, 19);
+        while (p_ < exact && isDigit(*p_)) {
+            id = id * 10 + static_cast<std::uint64_t>(*p_ - '0');
+            ++p_;
+        }
         while (p_ < end_ && isDigit(*p_)) {
             auto const digit = static_cast<std::uint64_t>(*p_ - '0');
             if (id > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
@@ -636,12 +648,14 @@ private:
     }
 
     /// Reads `( ... )` at p_ with everything nested in it. For kind `parameters` answers where the parameters went;
-    /// for `record` leaves one typed value for the record on the scratch stack.
+    /// for `record` leaves one typed value for the record on the scratch stack. Two states alternate: a value is
+    /// expected (after '(' or ','), then a ',' or ')' (after a value); the values most common in models are read
+    /// in the first state's switch without further calls.
     std::pair<std::uint64_t, std::uint32_t> readParameters(FrameKind outerKind, std::uint32_t outerType)
     {
         std::size_t const outerDepth = frames_.size();
         openFrame(outerKind, outerType);
-        bool afterValue = false;
+        std::pair<std::uint64_t, std::uint32_t> outer;
         bool afterOpen = true;
         while (true) {
             skipSpace();
@@ -649,73 +663,121 @@ private:
                 failAtEnd("a parameter list");
             }
             char const c = *p_;
-            if (afterValue) {
-                if (c == ',') {
-                    ++p_;
-                    afterValue = false;
-                    afterOpen = false;
-                    continue;
-                }
-                if (c != ')') {
-                    fail("expected ',' or ')' after a parameter, found " + describeCharacter(c));
-                }
-            } else if (c == ')') {
+            switch (c) {
+            case '#':
+                ++p_;
+                scratch_.push_back({ValueKind::reference, 0, readId()});
+                break;
+            case '$':
+                ++p_;
+                scratch_.push_back({ValueKind::null, 0, 0});
+                break;
+            case '\'':
+                scratch_.push_back(readString());
+                break;
+            case '.':
+                scratch_.push_back(readEnumeration());
+                break;
+            case '(':
+                openFrame(FrameKind::list, 0);
+                afterOpen = true;
+                continue;
+            case ')':
                 if (!afterOpen) {
                     fail("a parameter is missing after ','");
                 }
-            } else {
-                if (c == '(') {
-                    openFrame(FrameKind::list, 0);
+                ++p_;
+                if (closeFrame(outerDepth, outer)) {
+                    return outer;
+                }
+                break;
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+            case '8':
+            case '9':
+            case '-':
+            case '+':
+                scratch_.push_back(readNumber());
+                break;
+            default:
+                if (isKeywordStart(c)) {
+                    openTyped();
                     afterOpen = true;
-                } else if (isKeywordStart(c)) {
-                    std::uint32_t const type = intern(readKeyword());
-                    skipSpace();
-                    if (p_ == end_) {
-                        failAtEnd("a typed parameter");
-                    }
-                    if (*p_ != '(') {
-                        fail("expected '(' after the type name " + shortenedText(file_.typeNames[type]) + ", found " +
-                             describeCharacter(*p_));
-                    }
-                    openFrame(FrameKind::typed, type);
-                    afterOpen = true;
-                } else {
-                    scratch_.push_back(readSimpleValue());
-                    // Most values are followed at once by a ',': take it here rather than on another round.
-                    if (p_ < end_ && *p_ == ',') {
-                        ++p_;
-                        afterOpen = false;
-                        continue;
-                    }
-                    afterValue = true;
+                    continue;
                 }
-                continue;
+                scratch_.push_back(readSimpleValue());
+                break;
             }
-            // c is ')': close the innermost frame.
-            ++p_;
-            Frame const frame = frames_.back();
-            frames_.pop_back();
-            auto const [first, count] = commit(frame.start);
-            if (frames_.size() == outerDepth) {
-                if (frame.kind == FrameKind::record) {
-                    roomFor(1);
-                    auto const place = static_cast<std::uint64_t>(segment_->size());
-                    segment_->push_back({ValueKind::list, count, first});
-                    pushTyped(frame.type, StepValues::indexOf(segmentNumber_, place));
+            // After a value: a ',' and the next value, or ')' closing as many lists as there are.
+            while (true) {
+                skipSpace();
+                if (p_ == end_) {
+                    failAtEnd("a parameter list");
                 }
-                return {first, count};
-            }
-            if (frame.kind == FrameKind::typed) {
-                if (count != 1) {
-                    fail("the typed parameter " + shortenedText(file_.typeNames[frame.type]) +
-                         " must hold exactly one value");
+                if (*p_ == ',') {
+                    ++p_;
+                    afterOpen = false;
+                    break;
                 }
-                pushTyped(frame.type, first);
-            } else {
-                scratch_.push_back({ValueKind::list, count, first});
+                if (*p_ != ')') {
+                    fail("expected ',' or ')' after a parameter, found " + describeCharacter(*p_));
+                }
+                ++p_;
+                if (closeFrame(outerDepth, outer)) {
+                    return outer;
+                }
             }
-            afterValue = true;
         }
+    }
+
+    /// A typed parameter's name at p_ and its '('.
+    void openTyped()
+    {
+        std::uint32_t const type = intern(readKeyword());
+        skipSpace();
+        if (p_ == end_) {
+            failAtEnd("a typed parameter");
+        }
+        if (*p_ != '(') {
+            fail("expected '(' after the type name " + shortenedText(file_.typeNames[type]) + ", found " +
+                 describeCharacter(*p_));
+        }
+        openFrame(FrameKind::typed, type);
+    }
+
+    /// Closes the innermost frame, whose ')' was just read: its values become a list or a typed value on the scratch
+    /// stack. True when it was the outermost frame of readParameters, whose result is then in `outer`.
+    bool closeFrame(std::size_t outerDepth, std::pair<std::uint64_t, std::uint32_t>& outer)
+    {
+        Frame const frame = frames_.back();
+        frames_.pop_back();
+        auto const [first, count] = commit(frame.start);
+        if (frames_.size() == outerDepth) {
+            if (frame.kind == FrameKind::record) {
+                roomFor(1);
+                auto const place = static_cast<std::uint64_t>(segment_->size());
+                segment_->push_back({ValueKind::list, count, first});
+                pushTyped(frame.type, StepValues::indexOf(segmentNumber_, place));
+            }
+            outer = {first, count};
+            return true;
+        }
+        if (frame.kind == FrameKind::typed) {
+            if (count != 1) {
+                fail("the typed parameter " + shortenedText(file_.typeNames[frame.type]) +
+                     " must hold exactly one value");
+            }
+            pushTyped(frame.type, first);
+        } else {
+            scratch_.push_back({ValueKind::list, count, first});
+        }
+        return false;
     }
 
     static constexpr std::uint64_t maxFirstParameter = (std::uint64_t{1} << 40) - 1;
