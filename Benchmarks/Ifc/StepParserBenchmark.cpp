@@ -1,6 +1,7 @@
 #include "Ifc/Step/StepParser.h"
 #include "Ifc/Model/TessellatedModelReader.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdlib>
@@ -115,12 +116,17 @@ void parseStepFile(benchmark::State& state, std::string const& path)
     zet::ifc::ParseOptions options;
     options.threads = static_cast<unsigned>(state.range(0));
     std::uint64_t bytes = 0;
+    std::uint64_t store = 0;
     for (auto _ : state) {
         auto file = zet::ifc::readStepFile(path, options);
         bytes = file.buffer.size();
+        store = file.values.size() * sizeof(zet::ifc::Value) + file.entities.size() * sizeof(zet::ifc::Entity) +
+                file.index.dense.size() * sizeof(std::uint32_t);
         benchmark::DoNotOptimize(file.entities.data());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+    // Bytes of values, instances and index per byte of text.
+    state.counters["store_per_byte"] = static_cast<double>(store) / static_cast<double>(std::max<std::uint64_t>(bytes, 1));
 }
 [[maybe_unused]] bool const parseStepFileRegistered = [] {
     if (char const* path = std::getenv("ZETDRAW_STEP_FILE"); path != nullptr && *path != 0) {
