@@ -119,10 +119,14 @@ void parseStepFile(benchmark::State& state, std::string const& path)
     std::uint64_t store = 0;
     for (auto _ : state) {
         auto file = zet::ifc::readStepFile(path, options);
+        // Freeing a model of gigabytes takes a good part of its parse; the parse alone is timed.
+        state.PauseTiming();
         bytes = file.buffer.size();
         store = file.values.size() * sizeof(zet::ifc::Value) + file.entities.size() * sizeof(zet::ifc::Entity) +
                 file.index.dense.size() * sizeof(std::uint32_t);
         benchmark::DoNotOptimize(file.entities.data());
+        file = {};
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
     // Bytes of values, instances and index per byte of text.

@@ -1091,6 +1091,8 @@ private:
                     value = Value(ValueKind::typed, types[value.size()], value.data());
                 }
                 Entity* entity = file_.entities.data() + firstEntity[k];
+                // The pages come in one call rather than one fault at a time.
+                prepareForWriting(entity, part.entities.size() * sizeof(Entity));
                 for (Entity e : part.entities) {
                     e.type = types[e.type] & Entity::maxType;
                     e.line = lineNumber(e.line + firstLines[k]);
