@@ -21,6 +21,13 @@ StepArray<Value>& StepValues::segment(std::size_t number)
     return segments_[number];
 }
 
+void StepValues::shrinkToFit()
+{
+    for (StepArray<Value>& segment : segments_) {
+        segment.shrinkToFit();
+    }
+}
+
 std::optional<std::uint32_t> EntityIndex::find(std::uint64_t id) const
 {
     if (!dense.empty()) {

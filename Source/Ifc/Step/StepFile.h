@@ -87,6 +87,8 @@ public:
     [[nodiscard]] std::size_t size() const;
     /// The segments, by number; some may be empty.
     [[nodiscard]] std::span<StepArray<Value> const> segments() const { return segments_; }
+    /// Gives back the room beyond each segment's values (see StepArray::shrinkToFit).
+    void shrinkToFit();
     /// Segment `number`, made (empty) when the store has fewer; for the parser. number must be below maxSegments.
     [[nodiscard]] StepArray<Value>& segment(std::size_t number);
 

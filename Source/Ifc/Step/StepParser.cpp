@@ -128,6 +128,7 @@ public:
     {
         file_.typeNames.emplace_back();
         file_.typeNumbers.emplace(std::string(), 0);
+        segmentLimit_ = std::clamp<std::uint64_t>(options.segmentCapacity, 1, StepValues::segmentCapacity);
         useSegment(0);
     }
 
@@ -162,6 +163,8 @@ public:
         expect(';');
         readHeader();
         readSections();
+        file_.values.shrinkToFit();
+        file_.entities.shrinkToFit();
         buildIndex();
         if (options_.progress) {
             options_.progress(size, size);
@@ -200,6 +203,7 @@ public:
         } catch (...) {
             stretch.error = std::current_exception();
         }
+        segment_->shrinkToFit();
         stretch.stop = p_;
         stretch.lines = line_;
         stretch.parsed.store(static_cast<std::uint64_t>(p_ - stretch.start), std::memory_order_relaxed);
@@ -211,6 +215,7 @@ private:
     /// The segment of file_.values this parse fills, and its number.
     StepArray<Value>* segment_ = nullptr;
     std::size_t segmentNumber_ = 0;
+    std::uint64_t segmentLimit_ = StepValues::segmentCapacity;
     /// The number a full segment is followed by (the one-pass parse only; a stretch ends instead).
     std::size_t nextSegment_ = 1;
     /// Set in a stretch: where its typed values went, to be renumbered when the stretch joins the file.
@@ -597,15 +602,19 @@ private:
     /// parse, and ends a stretch.
     void roomFor(std::size_t count)
     {
-        if (segment_->size() + count <= StepValues::segmentCapacity) {
+        if (segment_->size() + count <= segmentLimit_) {
             return;
         }
         if (typedPlaces_ != nullptr) {
             throw SegmentFull{};
         }
+        if (count > segmentLimit_) {
+            fail("a list holds too many values");
+        }
         if (nextSegment_ >= StepValues::maxSegments) {
             fail("too many values");
         }
+        segment_->shrinkToFit();
         useSegment(nextSegment_++);
     }
 

@@ -381,10 +381,11 @@ void describe(StepFile const& file, Value const& v, std::string& out)
 
 // What a parse gives, in a form two parses can be compared by: the type numbers, every instance with all its
 // values, or the error. Which segment the values lie in may differ.
-std::string outcome(std::string_view text, unsigned threads)
+std::string outcome(std::string_view text, unsigned threads, std::uint64_t segmentCapacity = StepValues::segmentCapacity)
 {
     ParseOptions options;
     options.threads = threads;
+    options.segmentCapacity = segmentCapacity;
     options.minimumStretch = 1; // cut even the smallest text into stretches
     std::string out;
     try {
@@ -447,7 +448,14 @@ TEST(StepParser, GivesTheSameFileOnAnyNumberOfThreads)
         for (unsigned threads : {2U, 3U, 8U}) {
             EXPECT_EQ(outcome(t, threads), one) << threads << " threads";
         }
+        // Segments of a few values: stretches end when theirs is full, the one-pass parse goes on in new ones.
+        for (unsigned threads : {1U, 4U}) {
+            EXPECT_EQ(outcome(t, threads, 24), one) << threads << " threads, small segments";
+        }
     }
+    ParseOptions small;
+    small.segmentCapacity = 24;
+    EXPECT_GT(parseStepText(text, small).values.segments().size(), 4U);
 
     // Whatever the cut, a prefix fails (or parses) alike on one thread and on several.
     std::size_t const end = text.size();
