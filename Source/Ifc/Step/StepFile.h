@@ -103,9 +103,11 @@ struct TypeNameHash {
     std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
 };
 
-/// A parsed ISO 10303-21 file: the text it was read from and every instance, with their parameters in one dense array.
+/// A parsed ISO 10303-21 file: the text it was read from and every instance, with their parameters in dense arrays
+/// (one per stretch of the parse, see StepValues).
 /// Strings, binaries and enumerations are offsets into `buffer`, so the file stays valid when moved.
-/// The same text parsed on any number of threads gives the same file, member for member.
+/// The same text parsed on any number of threads gives the same file: the same instances in the same order, the
+/// same values and type numbers; only the segment a value lies in, and so the indices, differ.
 struct ZETIFC_EXPORT StepFile {
     /// The file's bytes: a memory map of the file or bytes held in memory.
     StepText buffer;

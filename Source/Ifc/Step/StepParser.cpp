@@ -119,8 +119,8 @@ struct Stretch {
 /// Single pass over the buffer with an explicit stack for nested lists, so depth costs heap, never the call stack.
 /// Each value is pushed once on the scratch stack and copied once into the file's value array when its list closes,
 /// which keeps list elements contiguous and the cost linear. With several threads the DATA section is cut into
-/// stretches at guessed instance starts; each is parsed alone and the parts are joined in file order, so the file
-/// is the same as from one pass.
+/// stretches at guessed instance starts; each is parsed alone, its values into a segment of their own that the file
+/// keeps as it is, and its instances are joined in file order, so the file is the same as from one pass.
 class Parser {
 public:
     Parser(StepFile& file, ParseOptions const& options, char const* begin, char const* end)
@@ -1038,9 +1038,10 @@ private:
     }
 
     /// Takes over the stretches that follow one another from p_ on: the first error among them is the file's
-    /// first, thrown with its line counted from the file's start. The parts are copied on the threads, each freed once
-    /// copied, into arrays sized for them but not first touched, so that parts and arrays together hold little
-    /// more than all.
+    /// first, thrown with its line counted from the file's start. Their segments of values become the file's as they
+    /// are (only typed values get the file's type numbers); their instances are copied on the threads, each part
+    /// freed once copied, into one array sized for them, so that parts and array together hold little more than
+    /// all.
     void joinStretches(std::vector<std::unique_ptr<Stretch>>& stretches, unsigned threads)
     {
         std::size_t verified = 0;

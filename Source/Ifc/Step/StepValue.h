@@ -61,7 +61,8 @@ struct Value {
         return hasSize() ? low | ((dataHigh_ >> 24) << 24) : low;
     }
     /// integer (two's complement), real (its bits), reference (the entity id), string/binary/enumeration (offset of
-    /// the raw text in the buffer), list (index of the first element), typed (index of the one wrapped value).
+    /// the raw text in the buffer), list (index of the first element in StepFile::values), typed (index of the one
+    /// wrapped value there).
     [[nodiscard]] constexpr std::uint64_t data() const
     {
         std::uint64_t const all = dataLow_ | (std::uint64_t{dataHigh_} << 32);
@@ -103,6 +104,6 @@ private:
     }
 };
 
-static_assert(sizeof(Value) == 12, "values are kept in one dense array; keep them small");
+static_assert(sizeof(Value) == 12, "values are kept in dense arrays; keep them small");
 
 } // namespace zet::ifc
