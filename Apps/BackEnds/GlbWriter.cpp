@@ -15,9 +15,12 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -52,6 +55,12 @@ constexpr double positionTolerance = 1e-4;         // metres: what quantized pos
 std::uint64_t aligned(std::uint64_t n)
 {
     return (n + 3) / 4 * 4;
+}
+
+// No more threads than pieces of work: threads that would find none cost a small model more than its work.
+unsigned threadsFor(std::size_t pieces, unsigned threads)
+{
+    return static_cast<unsigned>(std::min<std::size_t>(threads, pieces));
 }
 
 // JSON text as it is written; the commas between members and elements are placed here. Given a file, the text
@@ -97,10 +106,24 @@ public:
         auto const end = std::to_chars(digits, digits + sizeof digits, value).ptr; // shortest exact form
         text_.append(digits, end);
     }
+    // A float as the shortest text that reads back as that float: bounds are the data's floats, whose double
+    // expansions take twice the digits.
+    void number(float value)
+    {
+        separate();
+        if (!std::isfinite(value)) {
+            value = 0.0f;
+        }
+        char digits[32];
+        auto const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        text_.append(digits, end);
+    }
     void integer(std::uint64_t value)
     {
         separate();
-        text_ += std::to_string(value);
+        char digits[24];
+        auto const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        text_.append(digits, end);
     }
     void boolean(bool value)
     {
@@ -121,6 +144,22 @@ public:
         }
     }
     std::string& text() { return text_; }
+    // Appends elements of the open array made apart (by a Json of their own, from its first element on), with the
+    // comma that separates them from those before; nothing when `piece` is empty.
+    void elements(std::string_view piece)
+    {
+        if (piece.empty()) {
+            return;
+        }
+        separate();
+        if (file_ != nullptr && piece.size() >= spillBytes) {
+            spill(); // a long piece goes to the file as it is rather than through the text held
+            file_->write(piece.data(), piece.size());
+            spilled_ += piece.size();
+        } else {
+            text_ += piece;
+        }
+    }
     // Writes what is held to the file.
     void spill()
     {
@@ -193,6 +232,7 @@ struct View {
     std::uint64_t offset = 0; // in the binary chunk, or in the fallback buffer when encoded
     std::uint64_t length = 0;
     int target = 0; // 0: none (an image)
+    std::uint32_t stride = 0; // 0: none (a view of one list)
     std::optional<EncodedView> encoded; // EXT_meshopt_compression
     std::uint64_t encodedOffset = 0;    // in the binary chunk
 };
@@ -206,7 +246,55 @@ struct Accessor {
     std::array<float, 3> low{};
     std::array<float, 3> high{};
     bool normalized = false; // integers read as fractions (quantized normals, texture coordinates, colours)
+    std::uint64_t byteOffset = 0; // in its view, when views are shared
 };
+
+constexpr std::uint32_t noView = 0xFFFFFFFFu;
+constexpr MeshId noMesh = 0xFFFFFFFFu;
+
+// Without compression, the meshes written as they are go by blocks of this many (Layout::written[b * blockMeshes,
+// ...)): the unit of the threads' work and of what the layout keeps of them.
+constexpr std::size_t blockMeshes = 4096;
+// A shared view grows to about this before the next begins, so that a reader that copies a view at a time
+// (three.js slices each into an ArrayBuffer of its own) never needs much more than this at once.
+constexpr std::uint64_t sharedViewBytes = std::uint64_t{1} << 28;
+
+// One block of the meshes written as they are, without compression. Its meshes' lists follow one another in views
+// shared with the neighbouring blocks, one view per kind (glTF wants a stride on a view that several vertex
+// accessors use, so that lists of one element size share one): positions and normals (3 floats), texture
+// coordinates (2 floats), colours (4 floats), triangles (indices). Its accessors are numbered in a row in the
+// order position, normal, texture coordinates, colours, indices for each mesh with triangles. Nothing else is kept
+// of a mesh: the JSON is made from the mesh itself.
+enum SharedList : std::size_t { vec3List, vec2List, vec4List, indexList, sharedLists };
+constexpr std::array<std::uint32_t, sharedLists> sharedStrides{12, 8, 16, 0};
+constexpr std::array<int, sharedLists> sharedTargets{targetArrayBuffer, targetArrayBuffer, targetArrayBuffer,
+                                                     targetElementArrayBuffer};
+
+struct MeshBlock {
+    std::uint32_t firstAccessor = 0;
+    std::array<std::uint32_t, sharedLists> views{noView, noView, noView, noView};
+    std::array<std::uint64_t, sharedLists> offsets{}; // where its first mesh's lists begin in the views
+    std::array<std::uint64_t, sharedLists> bytes{};   // its meshes' lists
+};
+
+// The bytes of a mesh's lists of each kind, as a block lays them out.
+std::array<std::uint64_t, sharedLists> sharedBytesOf(Mesh const& mesh)
+{
+    if (mesh.triangles.empty()) {
+        return {};
+    }
+    std::uint64_t const n = mesh.positions.size();
+    return {n * 3 * sizeof(float) * (mesh.normals.empty() ? 1 : 2), mesh.texCoords.empty() ? 0 : n * sizeof(TexCoord),
+            mesh.colors.empty() ? 0 : n * 4 * sizeof(float), mesh.triangles.size() * 3 * sizeof(std::uint32_t)};
+}
+
+std::uint32_t accessorCountOf(Mesh const& mesh)
+{
+    if (mesh.triangles.empty()) {
+        return 0;
+    }
+    return 2U + (mesh.normals.empty() ? 0U : 1U) + (mesh.texCoords.empty() ? 0U : 1U) + (mesh.colors.empty() ? 0U : 1U);
+}
 
 // Accessor numbers of one mesh's lists; -1 for a list it lacks.
 struct MeshAccessors {
@@ -224,9 +312,12 @@ struct Primitive {
     std::uint32_t material = 0;
 };
 
+// A glTF mesh: its primitives one after the other in Layout::primitives.
 struct GltfMesh {
-    std::string name;
-    std::vector<Primitive> primitives;
+    std::uint32_t firstPrimitive = 0;
+    std::uint32_t primitiveCount = 0;
+    MeshId name = noMesh;    // the scene mesh whose name it has; noMesh: none (named by its node only)
+    bool simplified = false; // a lower level of detail, named so after its mesh
 };
 
 // One per scene node, small: its name and matrix are made as the JSON is written (see nodeName, nodeMatrix).
@@ -306,22 +397,32 @@ struct EmbeddedTexture {
 
 // Everything the file holds but the bytes of the binary chunk, in the order those bytes are written.
 struct Layout {
+    // Without compression, lists share views (the meshes' in blocks, the loops', the simplified triangles'); with
+    // it, each list has a view of its own, which EXT_meshopt_compression encodes.
+    bool sharedViews = true;
     std::vector<View> views;
+    // Accessors in the JSON's order from number `implicitAccessors` on: the blocks' come first, without records.
     std::vector<Accessor> accessors;
+    std::uint32_t implicitAccessors = 0;
     std::uint64_t binarySize = 0;
 
-    std::vector<MeshAccessors> direct;   // by MeshId; written as they are
+    std::vector<MeshAccessors> direct;   // by MeshId, with compression; written as they are
     std::vector<std::uint32_t> written;  // the meshes written directly, in MeshId order
+    std::vector<MeshBlock> blocks;       // of `written`, without compression
+    std::vector<std::uint32_t> firstAccessor; // by MeshId, without compression: its first accessor
     std::vector<std::uint32_t> expanded; // nodes written placed, in node order
     std::vector<MeshShape> expandedShapes;
     std::vector<MeshAccessors> expandedAccessors;
     std::vector<Lines> lines; // of the nodes in `lineNodes`
     std::vector<std::uint32_t> lineNodes;
     std::vector<GltfMesh> meshes;
+    std::vector<Primitive> primitives; // of the meshes, mesh after mesh
     std::vector<GltfNode> nodes;
     std::vector<Batch> batches;
     std::vector<std::vector<std::uint32_t>> lodIndices; // by MeshId: the simplified triangles (empty: none)
     std::vector<int> lodAccessor;                       // by MeshId: their accessor, or -1
+    std::uint32_t lodView = noView;                     // shared by every simplified list, without compression
+    std::array<std::uint32_t, 2> lineViews{noView, noView}; // the loops' points and indices, without compression
     std::vector<std::uint32_t> lodNodes;                // the nodes (by number in `nodes`) with a lower level
     // With compression: the frames that the positions are quantized in (none: floats).
     std::vector<std::optional<QuantizationFrame>> meshFrames; // by MeshId
@@ -336,10 +437,10 @@ struct Layout {
     std::vector<TextureImage const*> unencodable;
     std::vector<int> samplers; // by wrap: bit 0 repeat along s, bit 1 along t; -1 for none
 
-    std::uint32_t addView(std::uint64_t length, int target)
+    std::uint32_t addView(std::uint64_t length, int target, std::uint32_t stride = 0)
     {
         std::uint64_t const offset = aligned(binarySize); // every component type used here wants 4-byte alignment
-        views.push_back({offset, length, target, std::nullopt, 0});
+        views.push_back({offset, length, target, stride, std::nullopt, 0});
         binarySize = offset + length;
         return static_cast<std::uint32_t>(views.size() - 1);
     }
@@ -347,7 +448,46 @@ struct Layout {
     int addAccessor(Accessor accessor)
     {
         accessors.push_back(accessor);
-        return static_cast<int>(accessors.size() - 1);
+        return static_cast<int>(implicitAccessors + accessors.size() - 1);
+    }
+
+    // The record of accessor `n`, which is none of the blocks'.
+    Accessor& accessor(int n) { return accessors[static_cast<std::size_t>(n) - implicitAccessors]; }
+    Accessor const& accessor(int n) const { return accessors[static_cast<std::size_t>(n) - implicitAccessors]; }
+
+    // The accessors of a mesh written as it is.
+    MeshAccessors directOf(Scene const& scene, MeshId id) const
+    {
+        if (!sharedViews) {
+            return direct[id];
+        }
+        MeshAccessors a;
+        Mesh const& mesh = *scene.meshes[id];
+        if (mesh.triangles.empty()) {
+            return a;
+        }
+        int next = static_cast<int>(firstAccessor[id]);
+        a.position = next++;
+        a.normal = mesh.normals.empty() ? -1 : next++;
+        a.texCoord = mesh.texCoords.empty() ? -1 : next++;
+        a.color = mesh.colors.empty() ? -1 : next++;
+        a.indices = next;
+        a.translucentColors = !mesh.colors.empty() && mesh.translucentColors();
+        return a;
+    }
+
+    // A glTF mesh of these primitives, named after scene mesh `name` (noMesh: none); answers its number.
+    int addGltfMesh(std::span<Primitive const> list, MeshId name = noMesh, bool simplified = false)
+    {
+        meshes.push_back({static_cast<std::uint32_t>(primitives.size()), static_cast<std::uint32_t>(list.size()), name,
+                          simplified});
+        primitives.insert(primitives.end(), list.begin(), list.end());
+        return static_cast<int>(meshes.size() - 1);
+    }
+
+    std::span<Primitive const> primitivesOf(GltfMesh const& mesh) const
+    {
+        return std::span<Primitive const>(primitives).subspan(mesh.firstPrimitive, mesh.primitiveCount);
     }
 
     MeshAccessors addMesh(MeshShape const& shape)
@@ -430,13 +570,43 @@ struct Layout {
     }
 };
 
-Lines linesOf(Scene const& scene, std::uint32_t node)
+// The name a glTF mesh is written with ("" for none).
+std::string meshName(Scene const& scene, GltfMesh const& mesh)
+{
+    if (mesh.name == noMesh || scene.meshNames[mesh.name].empty()) {
+        return {};
+    }
+    return scene.meshNames[mesh.name] + (mesh.simplified ? " (simplified)" : "");
+}
+
+// The loops by node: their numbers in scene.loops, node after node, and where each node's begin (one more than
+// nodes: the end), so that each element finds its own without a search through all.
+std::pair<std::vector<std::uint32_t>, std::vector<std::uint32_t>> loopsByNode(Scene const& scene)
+{
+    std::vector<std::uint32_t> first(scene.nodes.size() + 1, 0);
+    for (Scene::Loop const& loop : scene.loops) {
+        if (loop.node < scene.nodes.size()) {
+            ++first[loop.node + 1];
+        }
+    }
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        first[n + 1] += first[n];
+    }
+    std::vector<std::uint32_t> order(first.back());
+    std::vector<std::uint32_t> at(first.begin(), first.end() - 1);
+    for (std::size_t l = 0; l < scene.loops.size(); ++l) {
+        if (scene.loops[l].node < scene.nodes.size()) {
+            order[at[scene.loops[l].node]++] = static_cast<std::uint32_t>(l);
+        }
+    }
+    return {std::move(order), std::move(first)};
+}
+
+Lines linesOf(Scene const& scene, std::span<std::uint32_t const> loops)
 {
     Lines lines;
-    for (Scene::Loop const& loop : scene.loops) {
-        if (loop.node != node) {
-            continue;
-        }
+    for (std::uint32_t const l : loops) {
+        Scene::Loop const& loop = scene.loops[l];
         auto const first = static_cast<std::uint32_t>(lines.points.size());
         auto const count = static_cast<std::uint32_t>(loop.points.size());
         for (auto const& p : loop.points) {
@@ -649,11 +819,18 @@ std::vector<std::vector<std::uint32_t>> batchMembers(Scene const& scene, GlbIden
     std::vector<GroupId> const parent = resolvedParents(identity);
     using Key = std::pair<int, GroupId>; // glTF mesh, parent group
     std::map<Key, std::vector<std::uint32_t>> members;
+    // Most glTF meshes are drawn by fewer nodes than a batch needs (a product's own shape): counted first, so
+    // that only the others are sorted by parent.
+    std::vector<std::uint32_t> uses(layout.meshes.size(), 0);
+    for (GltfNode const& node : layout.nodes) {
+        uses[static_cast<std::size_t>(std::max(node.mesh, 0))] += node.shared ? 1 : 0;
+    }
     for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
         GltfNode const& node = layout.nodes[n];
         // Mirrored instances keep their nodes: viewers turn the winding per node (three.js's InstancedMesh does it
         // for the whole batch only), so that in a batch their faces would turn inward.
-        if (node.shared && scene.nodes[n].world->determinant() > 0) {
+        if (node.shared && uses[static_cast<std::size_t>(node.mesh)] >= from &&
+            scene.nodes[n].world->determinant() > 0) {
             members[{node.mesh, placeOf(scene.nodes[n], identity, parent).first}].push_back(
                 static_cast<std::uint32_t>(n));
         }
@@ -727,7 +904,7 @@ void batchInstances(Scene const& scene, GlbIdentity const& identity,
             }
         }
         GltfNode& first = layout.nodes[list.front()];
-        std::string const& mesh = layout.meshes[first.mesh].name;
+        std::string const mesh = meshName(scene, layout.meshes[static_cast<std::size_t>(first.mesh)]);
         batch.name = (mesh.empty() ? "instances" : mesh) + " (" + std::to_string(list.size()) + " instances)";
         first.batch = static_cast<int>(layout.batches.size());
         for (std::size_t i = 1; i < list.size(); ++i) {
@@ -818,12 +995,12 @@ void addPropertyTables(GlbIdentity const& identity, Layout& layout)
 }
 
 // A glTF mesh with the simplified triangles for each mesh that draws some, and the nodes that draw them.
-void addLevelsOfDetail(Layout& layout)
+void addLevelsOfDetail(Scene const& scene, Layout& layout)
 {
     std::unordered_map<int, int> lodOf; // full indices' accessor to simplified ones'
     for (std::size_t id = 0; id < layout.lodAccessor.size(); ++id) {
         if (layout.lodAccessor[id] >= 0) {
-            lodOf[layout.direct[id].indices] = layout.lodAccessor[id];
+            lodOf[layout.directOf(scene, static_cast<MeshId>(id)).indices] = layout.lodAccessor[id];
         }
     }
     if (lodOf.empty()) {
@@ -831,19 +1008,20 @@ void addLevelsOfDetail(Layout& layout)
     }
     std::vector<int> lodMesh(layout.meshes.size(), -1);
     std::size_t const meshCount = layout.meshes.size();
+    std::vector<Primitive> lower;
     for (std::size_t m = 0; m < meshCount; ++m) {
-        GltfMesh lower = layout.meshes[m];
+        GltfMesh const mesh = layout.meshes[m];
+        auto const full = layout.primitivesOf(mesh);
+        lower.assign(full.begin(), full.end());
         bool changed = false;
-        for (Primitive& p : lower.primitives) {
+        for (Primitive& p : lower) {
             if (auto const it = lodOf.find(p.accessors.indices); it != lodOf.end() && p.mode == modeTriangles) {
                 p.accessors.indices = it->second;
                 changed = true;
             }
         }
         if (changed) {
-            lower.name += lower.name.empty() ? "" : " (simplified)";
-            layout.meshes.push_back(std::move(lower));
-            lodMesh[m] = static_cast<int>(layout.meshes.size() - 1);
+            lodMesh[m] = layout.addGltfMesh(lower, mesh.name, true);
         }
     }
     for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
@@ -885,9 +1063,222 @@ void setFrames(Scene const& scene, std::vector<bool> const& expand,
     }
 }
 
+// Without compression: the blocks of the meshes written as they are, their sizes found on the threads, and views
+// shared by neighbouring blocks until those of one group hold about sharedViewBytes.
+void layOutBlocks(Scene const& scene, unsigned threads, Layout& layout)
+{
+    std::size_t const count = (layout.written.size() + blockMeshes - 1) / blockMeshes;
+    layout.blocks.resize(count);
+    std::vector<std::uint32_t> accessorCounts(count, 0);
+    parallelFor(count, threadsFor(count, threads), [&](std::size_t b, unsigned /*worker*/) {
+        MeshBlock& block = layout.blocks[b];
+        std::size_t const end = std::min(layout.written.size(), (b + 1) * blockMeshes);
+        for (std::size_t k = b * blockMeshes; k < end; ++k) {
+            Mesh const& mesh = *scene.meshes[layout.written[k]];
+            auto const bytes = sharedBytesOf(mesh);
+            for (std::size_t l = 0; l < sharedLists; ++l) {
+                block.bytes[l] += bytes[l];
+            }
+            accessorCounts[b] += accessorCountOf(mesh);
+        }
+    });
+    std::uint64_t accessors = 0;
+    for (std::size_t b = 0; b < count;) {
+        std::size_t end = b;
+        std::array<std::uint64_t, sharedLists> bytes{};
+        std::uint64_t total = 0;
+        while (end < count && (end == b || total < sharedViewBytes)) {
+            for (std::size_t l = 0; l < sharedLists; ++l) {
+                bytes[l] += layout.blocks[end].bytes[l];
+                total += layout.blocks[end].bytes[l];
+            }
+            ++end;
+        }
+        std::array<std::uint32_t, sharedLists> views{noView, noView, noView, noView};
+        for (std::size_t l = 0; l < sharedLists; ++l) {
+            if (bytes[l] > 0) { // glTF has no empty views
+                views[l] = layout.addView(bytes[l], sharedTargets[l], sharedStrides[l]);
+            }
+        }
+        std::array<std::uint64_t, sharedLists> at{};
+        for (; b < end; ++b) {
+            MeshBlock& block = layout.blocks[b];
+            block.firstAccessor = static_cast<std::uint32_t>(accessors);
+            block.views = views;
+            block.offsets = at;
+            for (std::size_t l = 0; l < sharedLists; ++l) {
+                at[l] += block.bytes[l];
+            }
+            accessors += accessorCounts[b];
+        }
+    }
+    if (accessors > std::numeric_limits<std::int32_t>::max()) {
+        throw std::length_error("more accessors than a glTF index can number");
+    }
+    layout.implicitAccessors = static_cast<std::uint32_t>(accessors);
+    layout.firstAccessor.assign(scene.meshes.size(), 0);
+    parallelFor(count, threadsFor(count, threads), [&](std::size_t b, unsigned /*worker*/) {
+        std::uint32_t next = layout.blocks[b].firstAccessor;
+        std::size_t const end = std::min(layout.written.size(), (b + 1) * blockMeshes);
+        for (std::size_t k = b * blockMeshes; k < end; ++k) {
+            layout.firstAccessor[layout.written[k]] = next;
+            next += accessorCountOf(*scene.meshes[layout.written[k]]);
+        }
+    });
+}
+
+// Lower levels of detail of the large meshes: the same vertices, fewer triangles; without compression all in one view.
+void layOutLevelsOfDetail(Scene const& scene, GlbOptions const& options, Layout& layout)
+{
+    if (options.lodFrom == 0) {
+        return;
+    }
+    layout.lodIndices.resize(scene.meshes.size());
+    layout.lodAccessor.assign(scene.meshes.size(), -1);
+    parallelFor(layout.written.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
+        Mesh const& mesh = *scene.meshes[layout.written[i]];
+        if (mesh.triangles.size() >= options.lodFrom) {
+            layout.lodIndices[layout.written[i]] = simplified(mesh.triangles, mesh.positions, 0.25, 0.01f);
+        }
+    });
+    std::uint64_t total = 0;
+    for (auto const& list : layout.lodIndices) {
+        total += list.size() * sizeof(std::uint32_t);
+    }
+    if (layout.sharedViews && total > 0) {
+        layout.lodView = layout.addView(total, targetElementArrayBuffer);
+    }
+    std::uint64_t at = 0;
+    for (std::uint32_t const id : layout.written) {
+        if (!layout.lodIndices[id].empty()) {
+            std::uint64_t const count = layout.lodIndices[id].size();
+            std::uint64_t const bytes = count * sizeof(std::uint32_t);
+            Accessor accessor{layout.sharedViews ? layout.lodView : layout.addView(bytes, targetElementArrayBuffer),
+                              componentUnsignedInt, count, "SCALAR"};
+            accessor.byteOffset = layout.sharedViews ? at : 0;
+            at += bytes;
+            layout.lodAccessor[id] = layout.addAccessor(accessor);
+        }
+    }
+}
+
+// The elements' loops as line primitives; without compression all points in one view, all indices in another.
+void layOutLines(Scene const& scene, Layout& layout)
+{
+    if (scene.loops.empty()) {
+        return;
+    }
+    auto const [order, first] = loopsByNode(scene);
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        if (scene.nodes[n].world || first[n] == first[n + 1]) {
+            continue;
+        }
+        Lines lines = linesOf(scene, std::span<std::uint32_t const>(order).subspan(first[n], first[n + 1] - first[n]));
+        if (!lines.indices.empty()) {
+            layout.lines.push_back(std::move(lines));
+            layout.lineNodes.push_back(static_cast<std::uint32_t>(n));
+        }
+    }
+    std::uint64_t pointBytes = 0;
+    std::uint64_t indexBytes = 0;
+    for (Lines const& lines : layout.lines) {
+        pointBytes += lines.points.size() * 3 * sizeof(float);
+        indexBytes += lines.indices.size() * sizeof(std::uint32_t);
+    }
+    if (layout.sharedViews && !layout.lines.empty()) {
+        layout.lineViews = {layout.addView(pointBytes, targetArrayBuffer, 3 * sizeof(float)),
+                            layout.addView(indexBytes, targetElementArrayBuffer)};
+    }
+    std::uint64_t pointsAt = 0;
+    std::uint64_t indicesAt = 0;
+    for (Lines& lines : layout.lines) {
+        std::uint64_t const points = lines.points.size() * 3 * sizeof(float);
+        std::uint64_t const indices = lines.indices.size() * sizeof(std::uint32_t);
+        Accessor position{layout.sharedViews ? layout.lineViews[0] : layout.addView(points, targetArrayBuffer),
+                          componentFloat, lines.points.size(), "VEC3", true};
+        std::tie(position.low, position.high) = boundsOf(lines.points);
+        position.byteOffset = layout.sharedViews ? pointsAt : 0;
+        lines.position = layout.addAccessor(position);
+        Accessor index{layout.sharedViews ? layout.lineViews[1] : layout.addView(indices, targetElementArrayBuffer),
+                       componentUnsignedInt, lines.indices.size(), "SCALAR"};
+        index.byteOffset = layout.sharedViews ? indicesAt : 0;
+        lines.index = layout.addAccessor(index);
+        pointsAt += points;
+        indicesAt += indices;
+    }
+}
+
+// glTF meshes and nodes, in node order; instances of one mesh in one appearance share a glTF mesh.
+void layOutNodes(Scene const& scene, std::vector<bool> const& expand, Layout& layout)
+{
+    // Most meshes are drawn in one appearance: the glTF mesh of the first is kept by mesh, others in a map.
+    std::vector<int> firstShared(scene.meshes.size(), -1);
+    std::vector<std::uint32_t> firstAppearance(scene.meshes.size(), 0);
+    std::unordered_map<std::uint64_t, int> otherShared;
+    std::size_t nextExpanded = 0;
+    std::size_t nextLines = 0;
+    std::vector<Primitive> primitives;
+    auto const primitive = [&](MeshAccessors const& a, std::uint32_t appearance) {
+        return Primitive{a, modeTriangles, layout.material(scene, appearance, a)};
+    };
+    layout.nodes.reserve(scene.nodes.size());
+    for (std::size_t n = 0; n < scene.nodes.size(); ++n) {
+        Scene::Node const& node = scene.nodes[n];
+        GltfNode out;
+        primitives.clear();
+        if (expand[n]) {
+            std::size_t const e = nextExpanded++;
+            MeshAccessors const& a = layout.expandedAccessors[e];
+            if (a.indices >= 0) {
+                primitives.push_back(primitive(a, node.appearance));
+                out.mesh = layout.addGltfMesh(primitives); // named by its node only
+                out.frame = static_cast<int>(e);           // made its frame's number below, when it has one
+            }
+        } else if (node.world) {
+            MeshId const id = scene.meshesOf(node)[0];
+            MeshAccessors const a = layout.directOf(scene, id);
+            if (a.indices >= 0) {
+                int* mesh = nullptr;
+                if (firstShared[id] < 0 || firstAppearance[id] == node.appearance) {
+                    firstAppearance[id] = node.appearance;
+                    mesh = &firstShared[id];
+                } else {
+                    auto const it = otherShared.try_emplace((std::uint64_t{id} << 32) | node.appearance, -1).first;
+                    mesh = &it->second;
+                }
+                if (*mesh < 0) {
+                    primitives.push_back(primitive(a, node.appearance));
+                    *mesh = layout.addGltfMesh(primitives, id);
+                }
+                out.mesh = *mesh;
+                out.shared = true;
+            }
+        } else {
+            for (MeshId const id : scene.meshesOf(node)) {
+                MeshAccessors const a = layout.directOf(scene, id);
+                if (a.indices >= 0) {
+                    primitives.push_back(primitive(a, node.appearance));
+                }
+            }
+            if (nextLines < layout.lineNodes.size() && layout.lineNodes[nextLines] == n) {
+                Lines const& lines = layout.lines[nextLines++];
+                MeshAccessors a;
+                a.position = lines.position;
+                a.indices = lines.index;
+                primitives.push_back({a, modeLines, layout.material(scene, node.appearance, a)});
+            }
+            if (!primitives.empty()) {
+                out.mesh = layout.addGltfMesh(primitives); // named by its node only: a file holds each name once
+            }
+        }
+        layout.nodes.push_back(out);
+    }
+}
+
 Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& identity)
 {
     Layout layout;
+    layout.sharedViews = !options.compress;
     std::size_t const nodeCount = scene.nodes.size();
 
     // Which nodes are placed into meshes of their own, and which meshes are written as they are.
@@ -904,34 +1295,20 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
             }
         }
     }
-
-    layout.direct.resize(scene.meshes.size());
     for (std::size_t id = 0; id < scene.meshes.size(); ++id) {
         if (used[id]) {
             layout.written.push_back(static_cast<std::uint32_t>(id));
+        }
+    }
+    if (layout.sharedViews) {
+        layOutBlocks(scene, options.threads, layout);
+    } else {
+        layout.direct.resize(scene.meshes.size());
+        for (std::uint32_t const id : layout.written) {
             layout.direct[id] = layout.addMesh(MeshShape::of(*scene.meshes[id]));
         }
     }
-
-    // Lower levels of detail of the large meshes: the same vertices, fewer triangles.
-    layout.lodIndices.resize(scene.meshes.size());
-    layout.lodAccessor.assign(scene.meshes.size(), -1);
-    if (options.lodFrom > 0) {
-        parallelFor(layout.written.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
-            Mesh const& mesh = *scene.meshes[layout.written[i]];
-            if (mesh.triangles.size() >= options.lodFrom) {
-                layout.lodIndices[layout.written[i]] = simplified(mesh.triangles, mesh.positions, 0.25, 0.01f);
-            }
-        });
-        for (std::uint32_t const id : layout.written) {
-            if (!layout.lodIndices[id].empty()) {
-                std::uint64_t const count = layout.lodIndices[id].size();
-                layout.lodAccessor[id] = layout.addAccessor(
-                    {layout.addView(count * sizeof(std::uint32_t), targetElementArrayBuffer), componentUnsignedInt,
-                     count, "SCALAR"});
-            }
-        }
-    }
+    layOutLevelsOfDetail(scene, options, layout);
 
     // Expanded instances: placed once here for their sizes and bounds, and again when written.
     layout.expandedShapes.resize(layout.expanded.size());
@@ -943,79 +1320,9 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
     for (MeshShape const& shape : layout.expandedShapes) {
         layout.expandedAccessors.push_back(layout.addMesh(shape));
     }
+    layOutLines(scene, layout);
+    layOutNodes(scene, expand, layout);
 
-    for (std::size_t n = 0; n < nodeCount; ++n) {
-        if (scene.nodes[n].world) {
-            continue;
-        }
-        Lines lines = linesOf(scene, static_cast<std::uint32_t>(n));
-        if (lines.indices.empty()) {
-            continue;
-        }
-        lines.position = layout.addAccessor({layout.addView(lines.points.size() * 3 * sizeof(float), targetArrayBuffer),
-                                             componentFloat, lines.points.size(), "VEC3", true});
-        Accessor& position = layout.accessors.back();
-        std::tie(position.low, position.high) = boundsOf(lines.points);
-        lines.index =
-            layout.addAccessor({layout.addView(lines.indices.size() * sizeof(std::uint32_t), targetElementArrayBuffer),
-                                componentUnsignedInt, lines.indices.size(), "SCALAR"});
-        layout.lines.push_back(std::move(lines));
-        layout.lineNodes.push_back(static_cast<std::uint32_t>(n));
-    }
-
-
-    // glTF meshes and nodes, in node order; instances of one mesh in one appearance share a glTF mesh.
-    std::map<std::pair<MeshId, std::uint32_t>, int> shared;
-    std::size_t nextExpanded = 0;
-    std::size_t nextLines = 0;
-    auto const primitive = [&](MeshAccessors const& a, std::uint32_t appearance) {
-        return Primitive{a, modeTriangles, layout.material(scene, appearance, a)};
-    };
-    for (std::size_t n = 0; n < nodeCount; ++n) {
-        Scene::Node const& node = scene.nodes[n];
-        GltfNode out;
-        if (expand[n]) {
-            std::size_t const e = nextExpanded++;
-            MeshAccessors const& a = layout.expandedAccessors[e];
-            if (a.indices >= 0) {
-                layout.meshes.push_back({{}, {primitive(a, node.appearance)}}); // named by its node only
-                out.mesh = static_cast<int>(layout.meshes.size() - 1);
-                out.frame = static_cast<int>(e); // made its frame's number below, when it has one
-            }
-        } else if (node.world) {
-            MeshId const id = scene.meshesOf(node)[0];
-            MeshAccessors const& a = layout.direct[id];
-            if (a.indices >= 0) {
-                auto const [it, inserted] = shared.try_emplace({id, node.appearance}, 0);
-                if (inserted) {
-                    layout.meshes.push_back({scene.meshNames[id], {primitive(a, node.appearance)}});
-                    it->second = static_cast<int>(layout.meshes.size() - 1);
-                }
-                out.mesh = it->second;
-                out.shared = true;
-            }
-        } else {
-            GltfMesh mesh{{}, {}}; // named by its node only: a file holds each name once
-            for (MeshId const id : scene.meshesOf(node)) {
-                if (layout.direct[id].indices >= 0) {
-                    mesh.primitives.push_back(primitive(layout.direct[id], node.appearance));
-                }
-            }
-            if (nextLines < layout.lineNodes.size() && layout.lineNodes[nextLines] == n) {
-                Lines const& lines = layout.lines[nextLines++];
-                MeshAccessors a;
-                a.position = lines.position;
-                a.indices = lines.index;
-                mesh.primitives.push_back({a, modeLines, layout.material(scene, node.appearance, a)});
-            }
-            if (!mesh.primitives.empty()) {
-                layout.meshes.push_back(std::move(mesh));
-                out.mesh = static_cast<int>(layout.meshes.size() - 1);
-
-            }
-        }
-        layout.nodes.push_back(out);
-    }
     std::vector<std::vector<std::uint32_t>> const batches =
         batchMembers(scene, identity, options.gpuInstancesFrom, layout);
     setFrames(scene, expand, batches, options.compress, layout);
@@ -1023,7 +1330,7 @@ Layout layOut(Scene const& scene, GlbOptions const& options, GlbIdentity const& 
     if (options.compress) {
         addPropertyTables(identity, layout);
     }
-    addLevelsOfDetail(layout);
+    addLevelsOfDetail(scene, layout);
 
     // The images go last; an image's view has no target.
     layout.samplers.assign(4, -1);
@@ -1117,8 +1424,10 @@ void encodeLayout(Scene const& scene, Layout& layout, GlbOptions const& options)
 {
     parallelFor(layout.written.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
         std::uint32_t const id = layout.written[i];
-        encodeMesh(*scene.meshes[id], layout.meshFrames[id], layout.direct[id], layout, layout.lodIndices[id],
-                   layout.lodAccessor[id]);
+        static std::vector<std::uint32_t> const none;
+        bool const lower = !layout.lodIndices.empty();
+        encodeMesh(*scene.meshes[id], layout.meshFrames[id], layout.direct[id], layout,
+                   lower ? layout.lodIndices[id] : none, lower ? layout.lodAccessor[id] : -1);
     });
     parallelFor(layout.expanded.size(), options.threads, [&](std::size_t i, unsigned /*worker*/) {
         Scene::Node const& node = scene.nodes[layout.expanded[i]];
@@ -1231,12 +1540,24 @@ std::string nodeName(Scene const& scene, Layout const& layout, std::size_t n)
     return batch >= 0 ? layout.batches[static_cast<std::size_t>(batch)].name : scene.nameOf(scene.nodes[n]);
 }
 
+// The name of node `n` as a member: most are a text of the scene as it is, written without a copy.
+void writeNodeName(Json& json, Scene const& scene, Layout const& layout, std::size_t n)
+{
+    Scene::Node const& node = scene.nodes[n];
+    json.key("name");
+    if (layout.nodes[n].batch < 0 && node.item == 0) {
+        json.string(node.name < scene.names.size() ? std::string_view(scene.names[node.name]) : std::string_view());
+    } else {
+        json.string(nodeName(scene, layout, n));
+    }
+}
+
 void writeBounds(Json& json, char const* name, std::array<float, 3> const& v)
 {
     json.key(name);
     json.beginArray();
     for (float const c : v) {
-        json.number(static_cast<double>(c)); // exactly the float the data holds
+        json.number(c); // the float the data holds
     }
     json.endArray();
 }
@@ -1338,12 +1659,17 @@ void writeGroupExtras(Json& json, GlbGroup const& group)
 // their numbers; a group whose chain of parents is broken or loops hangs under the root, and so does one on an
 // instance that a group hangs under (it has no node to hang under).
 struct GroupTree {
-    std::vector<std::vector<std::uint64_t>> children; // per group, node numbers
-    std::vector<std::uint64_t> top;                   // the root's children
-    std::vector<std::uint64_t> groupNode;             // per group, its node (0: none)
+    std::vector<std::vector<std::uint32_t>> children; // per group with a node of its own, in order: node numbers
+    std::vector<std::uint32_t> top;                   // the root's children
+    std::vector<std::uint32_t> groupNode;             // per group, its node (0: none)
     std::vector<GroupId> extrasOf;                    // per instance node, the group whose extras it carries
-    std::vector<std::uint64_t> number;                // per instance node, its node number (0: absorbed)
-    std::vector<std::uint64_t> lodNode;               // per instance node, its lower level's node (0: none)
+    std::vector<std::uint32_t> number;                // per instance node, its node number (0: absorbed)
+    std::vector<std::uint32_t> lodNode;               // per instance node, its lower level's node (0: none); empty: none has one
+    std::uint32_t firstGroupNode = 0;                 // the node of the first group with one: they follow in order
+
+    // The children of group `g`, which has a node of its own (most groups, the products, have none).
+    std::vector<std::uint32_t>& childrenOf(GroupId g) { return children[groupNode[g] - firstGroupNode]; }
+    std::vector<std::uint32_t> const& childrenOf(GroupId g) const { return children[groupNode[g] - firstGroupNode]; }
 };
 
 GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, Layout const& layout)
@@ -1351,24 +1677,29 @@ GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, Layout cons
     std::size_t const groups = identity.groups.size();
     std::size_t const nodeCount = layout.nodes.size();
     GroupTree tree;
-    tree.children.resize(groups);
     tree.groupNode.assign(groups, 0);
     tree.extrasOf.assign(nodeCount, noGroup);
     tree.number.assign(nodeCount, 0);
-    std::uint64_t next = 1;
+    std::uint32_t next = 1;
     for (std::size_t n = 0; n < nodeCount; ++n) {
         if (!layout.nodes[n].absorbed) {
             tree.number[n] = next++;
         }
     }
     std::vector<GroupId> const parent = resolvedParents(identity);
+    tree.firstGroupNode = next;
     for (std::size_t g = 0; g < groups; ++g) {
         if (!identity.groups[g].onInstance) {
             tree.groupNode[g] = next++;
-            (parent[g] == noGroup ? tree.top : tree.children[parent[g]]).push_back(tree.groupNode[g]);
         }
     }
-    tree.lodNode.assign(nodeCount, 0);
+    tree.children.resize(next - tree.firstGroupNode);
+    for (std::size_t g = 0; g < groups; ++g) {
+        if (!identity.groups[g].onInstance) {
+            (parent[g] == noGroup ? tree.top : tree.childrenOf(parent[g])).push_back(tree.groupNode[g]);
+        }
+    }
+    tree.lodNode.assign(layout.lodNodes.empty() ? 0 : nodeCount, 0);
     for (std::uint32_t const n : layout.lodNodes) {
         tree.lodNode[n] = next++;
     }
@@ -1385,7 +1716,7 @@ GroupTree groupTree(Scene const& scene, GlbIdentity const& identity, Layout cons
             }
             group = parent[group];
         }
-        (group < groups ? tree.children[group] : tree.top).push_back(tree.number[n]);
+        (group < groups ? tree.childrenOf(group) : tree.top).push_back(tree.number[n]);
     }
     return tree;
 }
@@ -1570,7 +1901,187 @@ void writeNodeExtensions(Json& json, GltfNode const& node, Layout const& layout,
     json.endObject();
 }
 
-void writeJson(Json& json, Scene const& scene, Layout const& layout, GlbIdentity const& identity)
+// Writes the elements [0, count) of the open array, each by `element(piece, i)` (which may write nothing), made
+// in pieces of `pieceSize` on the threads and written in order: the text is the same for any number of threads,
+// and at most a few pieces wait in memory at a time. An element that `large(i)` names (a batch's node with the
+// products of thousands of instances) is written on its own, straight to `json`, which streams it to the file.
+template <class Element, class Large>
+void writeInPieces(Json& json, std::size_t count, std::size_t pieceSize, unsigned threads, Element const& element,
+                   Large const& large)
+{
+    struct Range {
+        std::size_t begin;
+        std::size_t end;
+        bool direct;
+    };
+    std::vector<Range> ranges;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (large(i)) {
+            ranges.push_back({i, i + 1, true});
+        } else if (ranges.empty() || ranges.back().direct || ranges.back().end - ranges.back().begin == pieceSize) {
+            ranges.push_back({i, i + 1, false});
+        } else {
+            ranges.back().end = i + 1;
+        }
+    }
+    std::size_t const window = 2 * static_cast<std::size_t>(std::max(1U, threads));
+    orderedParallel<std::string>(
+        ranges.size(), threadsFor(ranges.size(), threads), window,
+        [&](std::size_t r, unsigned /*worker*/) {
+            Json piece;
+            if (!ranges[r].direct) {
+                for (std::size_t i = ranges[r].begin; i < ranges[r].end; ++i) {
+                    element(piece, i);
+                }
+            }
+            return std::move(piece.text());
+        },
+        [&](std::size_t r, std::string&& text) {
+            if (ranges[r].direct) {
+                element(json, ranges[r].begin);
+            } else {
+                json.elements(text);
+            }
+        });
+}
+
+template <class Element>
+void writeInPieces(Json& json, std::size_t count, std::size_t pieceSize, unsigned threads, Element const& element)
+{
+    writeInPieces(json, count, pieceSize, threads, element, [](std::size_t) { return false; });
+}
+
+constexpr std::size_t piecesOf = 4096; // elements of an array per piece of its text
+
+void writeAccessor(Json& json, Accessor const& a)
+{
+    json.beginObject();
+    json.field("bufferView", a.view);
+    if (a.byteOffset != 0) {
+        json.field("byteOffset", a.byteOffset);
+    }
+    json.field("componentType", a.componentType);
+    if (a.normalized) {
+        json.field("normalized", true);
+    }
+    json.field("count", a.count);
+    json.field("type", a.type);
+    if (a.bounds) {
+        writeBounds(json, "min", a.low);
+        writeBounds(json, "max", a.high);
+    }
+    json.endObject();
+}
+
+// The accessors of block `b`'s meshes, in the order the block numbers them.
+void writeBlockAccessors(Json& json, Scene const& scene, Layout const& layout, std::size_t b)
+{
+    MeshBlock const& block = layout.blocks[b];
+    std::array<std::uint64_t, sharedLists> at = block.offsets;
+    auto const list = [&](SharedList l, int componentType, std::uint64_t count, char const* type,
+                          Mesh const* bounded) {
+        Accessor a{block.views[l], componentType, count, type};
+        a.byteOffset = at[l];
+        if (bounded != nullptr) {
+            a.bounds = true;
+            a.low = bounded->low;
+            a.high = bounded->high;
+        }
+        writeAccessor(json, a);
+        at[l] += count * (l == indexList ? sizeof(std::uint32_t) : sharedStrides[l]);
+    };
+    std::size_t const end = std::min(layout.written.size(), (b + 1) * blockMeshes);
+    for (std::size_t k = b * blockMeshes; k < end; ++k) {
+        Mesh const& mesh = *scene.meshes[layout.written[k]];
+        if (mesh.triangles.empty()) {
+            continue;
+        }
+        std::uint64_t const vertices = mesh.positions.size();
+        list(vec3List, componentFloat, vertices, "VEC3", &mesh);
+        if (!mesh.normals.empty()) {
+            list(vec3List, componentFloat, vertices, "VEC3", nullptr);
+        }
+        if (!mesh.texCoords.empty()) {
+            list(vec2List, componentFloat, vertices, "VEC2", nullptr);
+        }
+        if (!mesh.colors.empty()) {
+            list(vec4List, componentFloat, vertices, "VEC4", nullptr);
+        }
+        list(indexList, componentUnsignedInt, mesh.triangles.size() * 3, "SCALAR", nullptr);
+    }
+}
+
+void writeMesh(Json& json, Scene const& scene, Layout const& layout, GltfMesh const& mesh)
+{
+    json.beginObject();
+    if (mesh.name != noMesh && !scene.meshNames[mesh.name].empty()) {
+        json.key("name");
+        json.string(mesh.simplified ? meshName(scene, mesh) : std::string_view(scene.meshNames[mesh.name]));
+    }
+    json.key("primitives");
+    json.beginArray();
+    for (Primitive const& p : layout.primitivesOf(mesh)) {
+        json.beginObject();
+        json.key("attributes");
+        json.beginObject();
+        json.field("POSITION", p.accessors.position);
+        if (p.accessors.normal >= 0) {
+            json.field("NORMAL", p.accessors.normal);
+        }
+        if (p.accessors.texCoord >= 0) {
+            json.field("TEXCOORD_0", p.accessors.texCoord);
+        }
+        if (p.accessors.color >= 0) {
+            json.field("COLOR_0", p.accessors.color);
+        }
+        json.endObject();
+        json.field("indices", p.accessors.indices);
+        json.field("material", p.material);
+        if (p.mode != modeTriangles) { // glTF's default
+            json.field("mode", p.mode);
+        }
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+}
+
+void writeView(Json& json, View const& v)
+{
+    json.beginObject();
+    json.field("buffer", v.encoded ? 1 : 0);
+    if (v.offset != 0) {
+        json.field("byteOffset", v.offset);
+    }
+    json.field("byteLength", v.length);
+    if (v.encoded && v.target == targetArrayBuffer) {
+        json.field("byteStride", v.encoded->stride);
+    } else if (v.stride != 0) {
+        json.field("byteStride", v.stride);
+    }
+    if (v.target != 0) {
+        json.field("target", v.target);
+    }
+    if (v.encoded) {
+        json.key("extensions");
+        json.beginObject();
+        json.key("EXT_meshopt_compression");
+        json.beginObject();
+        json.field("buffer", 0);
+        if (v.encodedOffset != 0) {
+            json.field("byteOffset", v.encodedOffset);
+        }
+        json.field("byteLength", v.encoded->bytes.size());
+        json.field("byteStride", v.encoded->stride);
+        json.field("count", v.encoded->count);
+        json.field("mode", v.encoded->mode);
+        json.endObject();
+        json.endObject();
+    }
+    json.endObject();
+}
+
+void writeJson(Json& json, Scene const& scene, Layout const& layout, GlbIdentity const& identity, unsigned threads)
 {
     json.beginObject();
     json.key("asset");
@@ -1639,20 +2150,20 @@ void writeJson(Json& json, Scene const& scene, Layout const& layout, GlbIdentity
         json.number(q);
     }
     json.endArray();
-    auto const children = [&json](std::vector<std::uint64_t> const& nodes) {
+    auto const children = [](Json& out, std::vector<std::uint32_t> const& nodes) {
         if (!nodes.empty()) {
-            json.key("children");
-            json.beginArray();
-            for (std::uint64_t const n : nodes) {
-                json.integer(n);
+            out.key("children");
+            out.beginArray();
+            for (std::uint32_t const n : nodes) {
+                out.integer(n);
             }
-            json.endArray();
+            out.endArray();
         }
     };
     GroupTree const tree = groupTree(scene, identity, layout);
-    children(tree.top);
+    children(json, tree.top);
     json.endObject();
-    for (std::size_t n = 0; n < layout.nodes.size(); ++n) {
+    writeInPieces(json, layout.nodes.size(), piecesOf, threads, [&](Json& piece, std::size_t n) {
         if (n + 2 * textsAhead < layout.nodes.size()) {
             if (GroupId const ahead = tree.extrasOf[n + 2 * textsAhead]; ahead != noGroup) {
                 prefetchProduct(identity.groups[ahead].product);
@@ -1665,36 +2176,36 @@ void writeJson(Json& json, Scene const& scene, Layout const& layout, GlbIdentity
         }
         GltfNode const& node = layout.nodes[n];
         if (node.absorbed) {
-            continue;
+            return;
         }
-        json.beginObject();
-        json.field("name", nodeName(scene, layout, n));
+        piece.beginObject();
+        writeNodeName(piece, scene, layout, n);
         if (node.mesh >= 0) {
-            json.field("mesh", node.mesh);
+            piece.field("mesh", node.mesh);
         }
         if (std::optional<Matrix> const matrix = nodeMatrix(scene, layout, n)) {
-            writeMatrix(json, *matrix);
+            writeMatrix(piece, *matrix);
         }
         if (GroupId const carried = tree.extrasOf[n]; carried != noGroup) {
-            writeGroupExtras(json, identity.groups[carried]);
+            writeGroupExtras(piece, identity.groups[carried]);
         }
-        writeNodeExtensions(json, node, layout, tree.lodNode[n]);
+        writeNodeExtensions(piece, node, layout, tree.lodNode.empty() ? 0 : tree.lodNode[n]);
         if (node.batch >= 0) {
-            writeFeatureTable(json, layout.batches[static_cast<std::size_t>(node.batch)], identity);
+            writeFeatureTable(piece, layout.batches[static_cast<std::size_t>(node.batch)], identity);
         }
-        json.endObject();
-    }
-    for (std::size_t g = 0; g < identity.groups.size(); ++g) {
+        piece.endObject();
+    }, [&](std::size_t n) { return layout.nodes[n].batch >= 0; });
+    writeInPieces(json, identity.groups.size(), piecesOf, threads, [&](Json& piece, std::size_t g) {
         GlbGroup const& group = identity.groups[g];
         if (group.onInstance) {
-            continue;
+            return;
         }
-        json.beginObject();
-        json.field("name", group.name);
-        children(tree.children[g]);
-        writeGroupExtras(json, group);
-        json.endObject();
-    }
+        piece.beginObject();
+        piece.field("name", group.name);
+        children(piece, tree.childrenOf(static_cast<GroupId>(g)));
+        writeGroupExtras(piece, group);
+        piece.endObject();
+    });
     // The lower levels of detail: in no tree, reached through MSFT_lod only; placed as the nodes they stand for.
     for (std::uint32_t const n : layout.lodNodes) {
         GltfNode lower = layout.nodes[n];
@@ -1713,36 +2224,8 @@ void writeJson(Json& json, Scene const& scene, Layout const& layout, GlbIdentity
     if (!layout.meshes.empty()) {
         json.key("meshes");
         json.beginArray();
-        for (GltfMesh const& mesh : layout.meshes) {
-            json.beginObject();
-            if (!mesh.name.empty()) {
-                json.field("name", mesh.name);
-            }
-            json.key("primitives");
-            json.beginArray();
-            for (Primitive const& p : mesh.primitives) {
-                json.beginObject();
-                json.key("attributes");
-                json.beginObject();
-                json.field("POSITION", p.accessors.position);
-                if (p.accessors.normal >= 0) {
-                    json.field("NORMAL", p.accessors.normal);
-                }
-                if (p.accessors.texCoord >= 0) {
-                    json.field("TEXCOORD_0", p.accessors.texCoord);
-                }
-                if (p.accessors.color >= 0) {
-                    json.field("COLOR_0", p.accessors.color);
-                }
-                json.endObject();
-                json.field("indices", p.accessors.indices);
-                json.field("material", p.material);
-                json.field("mode", p.mode);
-                json.endObject();
-            }
-            json.endArray();
-            json.endObject();
-        }
+        writeInPieces(json, layout.meshes.size(), piecesOf, threads,
+                      [&](Json& piece, std::size_t m) { writeMesh(piece, scene, layout, layout.meshes[m]); });
         json.endArray();
     }
 
@@ -1782,59 +2265,23 @@ void writeJson(Json& json, Scene const& scene, Layout const& layout, GlbIdentity
         json.endArray();
     }
 
-    if (!layout.accessors.empty()) {
+    if (layout.implicitAccessors > 0 || !layout.accessors.empty()) {
         json.key("accessors");
         json.beginArray();
-        for (Accessor const& a : layout.accessors) {
-            json.beginObject();
-            json.field("bufferView", a.view);
-            json.field("componentType", a.componentType);
-            if (a.normalized) {
-                json.field("normalized", true);
-            }
-            json.field("count", a.count);
-            json.field("type", a.type);
-            if (a.bounds) {
-                writeBounds(json, "min", a.low);
-                writeBounds(json, "max", a.high);
-            }
-            json.endObject();
-        }
+        writeInPieces(json, layout.blocks.size(), 1, threads,
+                      [&](Json& piece, std::size_t b) { writeBlockAccessors(piece, scene, layout, b); });
+        writeInPieces(json, layout.accessors.size(), piecesOf, threads,
+                      [&](Json& piece, std::size_t a) { writeAccessor(piece, layout.accessors[a]); });
         json.endArray();
     }
     if (!layout.views.empty()) {
         json.key("bufferViews");
         json.beginArray();
-        bool compressed = false;
-        for (View const& v : layout.views) {
-            json.beginObject();
-            json.field("buffer", v.encoded ? 1 : 0);
-            json.field("byteOffset", v.offset);
-            json.field("byteLength", v.length);
-            if (v.encoded && v.target == targetArrayBuffer) {
-                json.field("byteStride", v.encoded->stride);
-            }
-            if (v.target != 0) {
-                json.field("target", v.target);
-            }
-            if (v.encoded) {
-                compressed = true;
-                json.key("extensions");
-                json.beginObject();
-                json.key("EXT_meshopt_compression");
-                json.beginObject();
-                json.field("buffer", 0);
-                json.field("byteOffset", v.encodedOffset);
-                json.field("byteLength", v.encoded->bytes.size());
-                json.field("byteStride", v.encoded->stride);
-                json.field("count", v.encoded->count);
-                json.field("mode", v.encoded->mode);
-                json.endObject();
-                json.endObject();
-            }
-            json.endObject();
-        }
+        writeInPieces(json, layout.views.size(), piecesOf, threads,
+                      [&](Json& piece, std::size_t v) { writeView(piece, layout.views[v]); });
         json.endArray();
+        bool const compressed =
+            std::any_of(layout.views.begin(), layout.views.end(), [](View const& v) { return v.encoded.has_value(); });
         json.key("buffers");
         json.beginArray();
         json.beginObject();
@@ -1903,21 +2350,40 @@ public:
         : file_(file), layout_(layout), start_(start), total_(total), progress_(progress)
     {}
 
-    template <class T> bool view(std::vector<T> const& list)
+    // A view of its own for `list`: the next one.
+    template <class T> bool view(std::vector<T> const& list) { return begin(next_) && append(list) && end(); }
+
+    // Starts view `v`, shared by lists that `append` gives, and `end` closes; the views go in their order.
+    bool begin(std::uint32_t v)
     {
-        View const& v = layout_.views[next_++];
         std::uint64_t const at = file_.size() - start_;
-        if (v.offset < at || list.size() * sizeof(T) != v.length) {
+        if (v >= layout_.views.size() || layout_.views[v].offset < at || open_) {
             return mismatch();
         }
-        file_.writeZeros(static_cast<std::size_t>(v.offset - at));
+        file_.writeZeros(static_cast<std::size_t>(layout_.views[v].offset - at));
+        open_ = true;
+        next_ = v + 1;
+        return file_.ok();
+    }
+    template <class T> bool append(std::vector<T> const& list)
+    {
         file_.write(list.data(), list.size() * sizeof(T));
+        return file_.ok();
+    }
+    bool end()
+    {
+        View const& v = layout_.views[next_ - 1];
+        open_ = false;
+        if (file_.size() - start_ != v.offset + v.length) {
+            return mismatch();
+        }
         if (progress_) {
             progress_(file_.size(), total_);
         }
         return file_.ok();
     }
 
+    // A mesh's lists, each in a view of its own.
     bool mesh(Mesh const& mesh)
     {
         if (mesh.triangles.empty()) {
@@ -1927,12 +2393,7 @@ public:
             return false;
         }
         if (!mesh.texCoords.empty()) {
-            // glTF's images start at the top row, texture space at the bottom (t up, as in OpenGL and IFC).
-            flipped_.clear();
-            flipped_.reserve(mesh.texCoords.size());
-            for (TexCoord const& uv : mesh.texCoords) {
-                flipped_.push_back({uv.u, 1.0f - uv.v});
-            }
+            flipTexCoords(mesh.texCoords, flipped_);
             if (!view(flipped_)) {
                 return false;
             }
@@ -1979,24 +2440,168 @@ private:
     std::uint64_t start_;
     std::uint64_t total_;
     ProgressCallback const& progress_;
-    std::size_t next_ = 0;
+    std::uint32_t next_ = 0;
+    bool open_ = false;
     bool failed_ = false;
     std::vector<std::array<float, 2>> flipped_;
 };
+
+// Appends the lists of kind `l` of `mesh` (one with triangles) to `out`.
+template <class Out> bool appendLists(Out& out, SharedList l, Mesh const& mesh, std::vector<std::array<float, 2>>& flipped)
+{
+    switch (l) {
+    case vec3List:
+        return out.append(mesh.positions) && (mesh.normals.empty() || out.append(mesh.normals));
+    case vec2List:
+        flipTexCoords(mesh.texCoords, flipped);
+        return out.append(flipped);
+    case vec4List:
+        return out.append(mesh.colors);
+    default:
+        return out.append(mesh.triangles);
+    }
+}
+
+// Bytes gathered from many meshes' lists on a thread, for the file in one write.
+struct Gathered {
+    std::vector<unsigned char> bytes;
+    template <class T> bool append(std::vector<T> const& list)
+    {
+        auto const* const from = reinterpret_cast<unsigned char const*>(list.data());
+        bytes.insert(bytes.end(), from, from + list.size() * sizeof(T));
+        return true;
+    }
+};
+
+constexpr std::uint64_t gatheredBytes = std::uint64_t{2} << 20; // what a piece of the binary chunk gathers at most
+
+// The blocks' meshes: for each group of blocks that share views, each view with its lists from every mesh. The
+// lists are gathered on the threads in pieces of a few mebibytes within a block and written in order; a mesh
+// whose lists alone fill a piece goes to the file from where it is.
+bool writeBlocks(Scene const& scene, Layout const& layout, unsigned threads, BinaryWriter& out)
+{
+    // Where each block's pieces begin (mesh numbers in `written`), found on the threads.
+    std::vector<std::vector<std::uint32_t>> cuts(layout.blocks.size());
+    parallelFor(layout.blocks.size(), threadsFor(layout.blocks.size(), threads), [&](std::size_t b, unsigned /*worker*/) {
+        std::uint64_t bytes = 0;
+        std::size_t const end = std::min(layout.written.size(), (b + 1) * blockMeshes);
+        for (std::size_t k = b * blockMeshes; k < end; ++k) {
+            auto const lists = sharedBytesOf(*scene.meshes[layout.written[k]]);
+            std::uint64_t const mesh = std::max({lists[0], lists[1], lists[2], lists[3]});
+            if (cuts[b].empty() || bytes + mesh > gatheredBytes) {
+                cuts[b].push_back(static_cast<std::uint32_t>(k));
+                bytes = 0;
+            }
+            bytes += mesh;
+        }
+    });
+    struct Piece {
+        std::uint32_t view;
+        SharedList list;
+        std::uint32_t from;
+        std::uint32_t to;
+        bool opens;
+        bool closes;
+    };
+    std::vector<Piece> pieces;
+    for (std::size_t b = 0; b < layout.blocks.size();) {
+        std::size_t end = b + 1;
+        while (end < layout.blocks.size() && layout.blocks[end].views == layout.blocks[b].views) {
+            ++end;
+        }
+        for (std::size_t l = 0; l < sharedLists; ++l) {
+            std::uint32_t const view = layout.blocks[b].views[l];
+            if (view == noView) {
+                continue;
+            }
+            std::size_t const first = pieces.size();
+            for (std::size_t c = b; c < end; ++c) {
+                auto const blockEnd = static_cast<std::uint32_t>(std::min(layout.written.size(), (c + 1) * blockMeshes));
+                for (std::size_t i = 0; i < cuts[c].size(); ++i) {
+                    std::uint32_t const to = i + 1 < cuts[c].size() ? cuts[c][i + 1] : blockEnd;
+                    pieces.push_back({view, static_cast<SharedList>(l), cuts[c][i], to, false, false});
+                }
+            }
+            if (pieces.size() > first) {
+                pieces[first].opens = true;
+                pieces.back().closes = true;
+            }
+        }
+        b = end;
+    }
+    std::vector<std::vector<std::array<float, 2>>> flipped(std::max(1U, threads));
+    std::vector<std::array<float, 2>> flippedHere;
+    // The pieces' buffers go round: fresh ones of a few mebibytes each would cost their pages' faults every time.
+    std::mutex spareLock;
+    std::vector<std::vector<unsigned char>> spare;
+    bool ok = true;
+    orderedParallel<Gathered>(
+        pieces.size(), threadsFor(pieces.size(), threads), 2 * static_cast<std::size_t>(std::max(1U, threads)),
+        [&](std::size_t p, unsigned worker) {
+            Gathered gathered;
+            Piece const& piece = pieces[p];
+            {
+                std::lock_guard<std::mutex> const hold(spareLock);
+                if (!spare.empty()) {
+                    gathered.bytes = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            gathered.bytes.clear();
+            if (piece.to - piece.from == 1) {
+                return gathered; // written from the mesh itself
+            }
+            for (std::uint32_t k = piece.from; k < piece.to; ++k) {
+                Mesh const& mesh = *scene.meshes[layout.written[k]];
+                if (!mesh.triangles.empty()) {
+                    appendLists(gathered, piece.list, mesh, flipped[worker]);
+                }
+            }
+            return gathered;
+        },
+        [&](std::size_t p, Gathered&& gathered) {
+            Piece const& piece = pieces[p];
+            ok = ok && (!piece.opens || out.begin(piece.view));
+            if (ok && piece.to - piece.from == 1) {
+                Mesh const& mesh = *scene.meshes[layout.written[piece.from]];
+                ok = mesh.triangles.empty() || appendLists(out, piece.list, mesh, flippedHere);
+            } else if (ok) {
+                ok = out.append(gathered.bytes);
+            }
+            ok = ok && (!piece.closes || out.end());
+            std::lock_guard<std::mutex> const hold(spareLock);
+            spare.push_back(std::move(gathered.bytes));
+        });
+    return ok;
+}
+
+// `lists` one after another in view `view` (shared), or each in a view of its own.
+template <class Lists, class List>
+bool writeLists(BinaryWriter& out, std::uint32_t view, Lists const& lists, List const& list)
+{
+    if (view == noView) {
+        return std::all_of(lists.begin(), lists.end(), [&](auto const& item) { return out.view(list(item)); });
+    }
+    return out.begin(view) &&
+           std::all_of(lists.begin(), lists.end(), [&](auto const& item) { return out.append(list(item)); }) &&
+           out.end();
+}
 
 // The binary chunk without compression: the lists stream from the meshes, expanded instances placed on the way.
 void writeViews(Scene const& scene, Layout const& layout, GlbOptions const& options, OutputFile& file,
                 BinaryWriter& out)
 {
+    if (!writeBlocks(scene, layout, options.threads, out)) {
+        return;
+    }
+    std::vector<std::vector<std::uint32_t> const*> lods;
     for (std::uint32_t const id : layout.written) {
-        if (!out.mesh(*scene.meshes[id])) {
-            break;
+        if (!layout.lodIndices.empty() && !layout.lodIndices[id].empty()) {
+            lods.push_back(&layout.lodIndices[id]);
         }
     }
-    for (std::uint32_t const id : layout.written) {
-        if (!layout.lodIndices[id].empty() && !out.view(layout.lodIndices[id])) {
-            break;
-        }
+    if (!writeLists(out, layout.lodView, lods, [](auto const* list) -> auto const& { return *list; })) {
+        return;
     }
     if (file.ok() && !out.failed()) {
         std::size_t const window = 2 * static_cast<std::size_t>(std::max(1U, options.threads));
@@ -2016,21 +2621,21 @@ void writeViews(Scene const& scene, Layout const& layout, GlbOptions const& opti
                 }
             });
     }
-    for (Lines const& lines : layout.lines) {
-        if (!out.view(lines.points) || !out.view(lines.indices)) {
-            break;
-        }
+    if (!out.failed() &&
+        (!writeLists(out, layout.lineViews[0], layout.lines, [](Lines const& l) -> auto const& { return l.points; }) ||
+         !writeLists(out, layout.lineViews[1], layout.lines, [](Lines const& l) -> auto const& { return l.indices; }))) {
+        return;
     }
     for (Batch const& batch : layout.batches) {
         if (!out.view(batch.translations) || (!batch.rotations.empty() && !out.view(batch.rotations)) ||
             (!batch.scales.empty() && !out.view(batch.scales)) ||
             (!batch.features.empty() && !out.view(batch.features))) {
-            break;
+            return;
         }
     }
     for (EmbeddedTexture const& texture : layout.textures) {
         if (!out.view(texture.bytes)) {
-            break;
+            return;
         }
     }
 }
@@ -2064,7 +2669,7 @@ bool writeGlb(Scene const& scene, GlbIdentity const& identity, std::filesystem::
     std::array<unsigned char, 20> const room{};
     file.write(room.data(), room.size());
     Json json(&file);
-    writeJson(json, scene, layout, identity);
+    writeJson(json, scene, layout, identity, options.threads);
     std::uint64_t const jsonLength = aligned(json.length());
     json.text().resize(json.text().size() + static_cast<std::size_t>(jsonLength - json.length()),
                        ' '); // the JSON chunk is padded with spaces
@@ -2117,24 +2722,33 @@ bool writeGlb(Scene const& scene, GlbIdentity const& identity, std::filesystem::
 
 // The last check before the file: meshOf and isPlaceable keep values that are not finite out of the scene; this makes
 // sure that no file ever carries one.
-bool holdsOnlyFiniteNumbers(Scene const& scene)
+bool holdsOnlyFiniteNumbers(Scene const& scene, unsigned threads)
 {
     auto const finite = [](auto const& values) {
         return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
     };
-    for (auto const& mesh : scene.meshes) {
-        if (mesh == nullptr) {
-            continue;
+    std::size_t const blocks = (scene.meshes.size() + blockMeshes - 1) / blockMeshes;
+    std::vector<char> blockOk(blocks, 1);
+    parallelFor(blocks, threadsFor(blocks, threads), [&](std::size_t b, unsigned /*worker*/) {
+        for (std::size_t m = b * blockMeshes; m < std::min(scene.meshes.size(), (b + 1) * blockMeshes); ++m) {
+            Mesh const* const mesh = scene.meshes[m].get();
+            if (mesh == nullptr) {
+                continue;
+            }
+            bool ok = std::all_of(mesh->positions.begin(), mesh->positions.end(), finite) &&
+                      std::all_of(mesh->normals.begin(), mesh->normals.end(), finite) &&
+                      std::all_of(mesh->colors.begin(), mesh->colors.end(), finite);
+            for (auto const& t : mesh->texCoords) {
+                ok = ok && std::isfinite(t.u) && std::isfinite(t.v);
+            }
+            if (!ok) {
+                blockOk[b] = 0;
+                return;
+            }
         }
-        bool ok = std::all_of(mesh->positions.begin(), mesh->positions.end(), finite) &&
-                  std::all_of(mesh->normals.begin(), mesh->normals.end(), finite) &&
-                  std::all_of(mesh->colors.begin(), mesh->colors.end(), finite);
-        for (auto const& t : mesh->texCoords) {
-            ok = ok && std::isfinite(t.u) && std::isfinite(t.v);
-        }
-        if (!ok) {
-            return false;
-        }
+    });
+    if (std::find(blockOk.begin(), blockOk.end(), 0) != blockOk.end()) {
+        return false;
     }
     for (Scene::Node const& node : scene.nodes) {
         if (node.world && !std::all_of(node.world->values.begin(), node.world->values.end(),
@@ -2167,7 +2781,7 @@ void GlbWriter::setIdentity(GlbIdentity identity)
 bool GlbWriter::write(std::filesystem::path const& path, std::string& error, ProgressCallback const& progress)
 {
     endElement();
-    if (!holdsOnlyFiniteNumbers(scene())) {
+    if (!holdsOnlyFiniteNumbers(scene(), options_.threads)) {
         error = "the model holds a value that is no finite 32-bit float, which glTF cannot carry: " + path.string() +
                 " not written";
         return false;

@@ -15,7 +15,8 @@ struct GlbOptions {
     /// Writes every instance as a mesh of its own in model coordinates (no node matrices), for hosts that do not
     /// place meshes: the file grows with every use of a mesh.
     bool expandInstances = false;
-    /// Threads that place expanded instances; the file is the same for any number.
+    /// Threads that lay out the file, make its JSON, gather its binary chunk and place expanded instances; the
+    /// file is the same for any number.
     unsigned threads = 1;
     /// Instances of one mesh in one appearance that hang under one node are drawn by one node with
     /// EXT_mesh_gpu_instancing (translation, rotation and scale per instance) once there are at least this many;
@@ -73,7 +74,10 @@ struct GlbIdentity {
 ///
 /// Every mesh becomes one set of accessors (POSITION, NORMAL, TEXCOORD_0 and COLOR_0 (float RGBA) where it
 /// has them, 32-bit indices) written once, however many nodes draw it; texture coordinates go in with t turned
-/// into glTF's v = 1 - t, since glTF's images start at the top. An element is a node with a mesh of its own,
+/// into glTF's v = 1 - t, since glTF's images start at the top. Without compression the meshes' lists share a
+/// few buffer views (of about 256 MiB at most, one per element size: positions and normals, texture coordinates,
+/// colours, indices; the vertex views with their byteStride, as glTF asks of views that several accessors use),
+/// each accessor at its byteOffset; so do the elements' outlines and the simplified triangles. An element is a node with a mesh of its own,
 /// one triangle primitive per drawn set and one line primitive for its polygons' loops. An instance is a node
 /// with the instance's matrix and a glTF mesh shared by every instance of the same mesh in the same appearance:
 /// items of one geometry in different styles share the accessors with another material. A mirroring matrix
@@ -92,9 +96,11 @@ public:
     explicit GlbWriter(GlbOptions options = {});
     ~GlbWriter() override;
 
-    /// Ends the open element and writes the file: the JSON chunk streams to the file first (a mebibyte of text at a
-    /// time, the headers' lengths written once it is complete), then the binary chunk from the meshes, placing
-    /// expanded instances on the way; neither is ever whole in memory. Written under a temporary name and
+    /// Ends the open element and writes the file: the JSON chunk streams to the file first (made in pieces of a
+    /// few thousand nodes, meshes or accessors on the threads and written in order, the headers' lengths written
+    /// once it is complete), then the binary chunk from the meshes (gathered in pieces of a few mebibytes on the
+    /// threads), placing expanded instances on the way; neither is ever whole in memory, and the layout keeps a
+    /// few tens of bytes per mesh and node (the accessors of the meshes are made from the meshes as written). Written under a temporary name and
     /// renamed when complete (see OutputFile); false, with a message in `error` naming the file and the reason
     /// (a write that failed, a model larger than the 4 GiB a .glb can hold, no memory), when it fails: then no
     /// part of it is left behind, and a file of that name from before stays as it was. `progress` hears of the

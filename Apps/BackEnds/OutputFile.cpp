@@ -86,6 +86,14 @@ bool OutputFile::write(void const* bytes, std::size_t count)
         return false;
     }
     auto const* from = static_cast<unsigned char const*>(bytes);
+    if (count >= buffer_.size()) {
+        // As long as the buffer or longer: straight to the file, without a copy through the buffer.
+        if (!flush() || !writeOut(from, count, std::nullopt)) {
+            return false;
+        }
+        size_ += count;
+        return true;
+    }
     while (count > 0) {
         std::size_t const n = std::min(count, buffer_.size() - used_);
         std::memcpy(buffer_.data() + used_, from, n);

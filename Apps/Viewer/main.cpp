@@ -2,7 +2,9 @@
 #include "Viewer.h"
 #include "ViewerOptions.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -11,6 +13,25 @@
 #include <new>
 #include <span>
 #include <string>
+#include <thread>
+
+namespace {
+
+#ifdef __GLIBC__
+// Threads that share a malloc arena wait on each other while meshes are made (8 threads on 4 arenas made the meshes
+// of a model of extrusions about 4 times slower than on arenas of their own). Each arena reserves up to 128 MiB of
+// address space, which the budget counts, so a thread gets one of its own only while the arenas take at most a
+// sixteenth of the budget; never fewer than 4.
+int mallocArenas(zet::viewer::ViewerOptions const& options)
+{
+    std::uint64_t const threads =
+        options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency());
+    std::uint64_t const affordable = zet::viewer::memoryBudget(options) / 16 / (std::uint64_t{128} << 20);
+    return static_cast<int>(std::clamp<std::uint64_t>(std::min(threads + 1, affordable), 4, 64));
+}
+#endif
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -31,9 +52,7 @@ int main(int argc, char** argv)
     // the machine runs out. Sanitizers reserve address space of their own that no budget could hold.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #ifdef __GLIBC__
-    // Each malloc arena reserves 64 MiB of address space, which the budget counts; a few arenas serve the threads
-    // as fast here (measured on 8 threads) and leave that room to the model.
-    (void)mallopt(M_ARENA_MAX, 4);
+    (void)mallopt(M_ARENA_MAX, mallocArenas(*parsed.options));
 #endif
     std::string budgetError;
     if (!zet::ifc::capAddressSpace(zet::viewer::memoryBudget(*parsed.options), budgetError) &&

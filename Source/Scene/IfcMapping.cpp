@@ -286,19 +286,34 @@ TriangulatedFaceSet toTriangulatedFaceSet(ifc::FaceSetGeometry const& geometry, 
 PolygonalFaceSetOpenGL toPolygonalFaceSet(ifc::FaceSetGeometry const& geometry, std::vector<std::string>& notes,
                                           FaceSelection const& selection)
 {
+    PolygonalFaceSetOpenGL set;
+    PolygonalMapping work;
+    toPolygonalFaceSet(geometry, notes, selection, set, work);
+    return set;
+}
+
+void toPolygonalFaceSet(ifc::FaceSetGeometry const& geometry, std::vector<std::string>& notes,
+                        FaceSelection const& selection, PolygonalFaceSetOpenGL& set, PolygonalMapping& work)
+{
     PointRows const rows(geometry);
     ifc::PolygonalFaces const& faces = geometry.faces;
     ifc::TextureMap const* const map = usableTextureMap(geometry, rows.pointCount(), selection, notes);
-    PolygonalFaceSetOpenGL set;
+    set.vertices.clear();
+    set.normals.clear();
+    set.texCoords.reset();
+    set.texCoordsTransformer.reset();
+    set.referenceAxes = PolygonalFaceSetOpenGL{}.referenceAxes;
     set.sharpEdges = !geometry.smooth;
-    set.faces.reserve(faces.faceCount());
 
     // One vertex per row of Coordinates (with a texture map: per pair of row and texture coordinate), given in order
     // of first use; the vertex indices are 32-bit. The vertices of one row form a chain from first[row] through next.
     constexpr std::uint32_t noVertex = std::numeric_limits<std::uint32_t>::max();
-    std::vector<std::uint32_t> first(geometry.coordinates.size(), noVertex);
-    std::vector<std::uint32_t> next;
-    std::vector<std::uint64_t> texOf;
+    std::vector<std::uint32_t>& first = work.first;
+    std::vector<std::uint32_t>& next = work.next;
+    std::vector<std::uint64_t>& texOf = work.texOf;
+    first.assign(geometry.coordinates.size(), noVertex);
+    next.clear();
+    texOf.clear();
     std::vector<TexCoord> texCoords;
     std::size_t const texCount = map != nullptr ? map->texCoords.size() : 0;
     auto const vertex = [&](std::uint64_t pointNumber, std::uint64_t uv) -> std::optional<std::uint32_t> {
@@ -331,13 +346,30 @@ PolygonalFaceSetOpenGL toPolygonalFaceSet(ifc::FaceSetGeometry const& geometry, 
         return added;
     };
 
+    // The faces already in the set are refilled in place, so that their loops keep their storage; a face taken
+    // back (left out, or not needed this time) waits among the spare ones with its storage.
+    std::size_t used = 0;
+    auto const takeFace = [&]() -> PolygonFace& {
+        if (used == set.faces.size()) {
+            if (work.spareFaces.empty()) {
+                set.faces.emplace_back();
+            } else {
+                set.faces.push_back(std::move(work.spareFaces.back()));
+                work.spareFaces.pop_back();
+            }
+        }
+        PolygonFace& face = set.faces[used++];
+        face.outerLoop.clear();
+        face.innerLoops.clear();
+        return face;
+    };
+
     std::size_t dropped = 0;
-    std::vector<Point> scratch;
     for (std::size_t f = 0; f < faces.faceCount(); ++f) {
         if (!isSelected(selection, f, faces.faceCount())) {
             continue;
         }
-        PolygonFace face;
+        PolygonFace& face = takeFace();
         bool usable = true;
         for (std::size_t k = 0; usable && k < faces.loopCount(f); ++k) {
             auto const source = faces.loop(f, k);
@@ -356,10 +388,14 @@ PolygonalFaceSetOpenGL toPolygonalFaceSet(ifc::FaceSetGeometry const& geometry, 
         }
         if (!usable || face.outerLoop.size() < 3) {
             ++dropped; // its vertices stay in the list, unused by any face
+            --used;
             continue;
         }
-        startAtConvexCorner(face.outerLoop, set.vertices, scratch);
-        set.faces.push_back(std::move(face));
+        startAtConvexCorner(face.outerLoop, set.vertices, work.corners);
+    }
+    while (set.faces.size() > used) {
+        work.spareFaces.push_back(std::move(set.faces.back()));
+        set.faces.pop_back();
     }
     if (dropped != 0) {
         notes.push_back(leftOut(dropped, faces.faceCount(), "faces left out: indices out of range"));
@@ -367,7 +403,6 @@ PolygonalFaceSetOpenGL toPolygonalFaceSet(ifc::FaceSetGeometry const& geometry, 
     if (map != nullptr) {
         set.texCoords = std::move(texCoords);
     }
-    return set;
 }
 
 Material materialOf(ifc::SurfaceStyle const* style)

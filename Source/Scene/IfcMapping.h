@@ -57,6 +57,23 @@ ZETSCENE_EXPORT generate::draw::PolygonalFaceSetOpenGL toPolygonalFaceSet(ifc::F
                                                           std::vector<std::string>& notes,
                                                           FaceSelection const& selection = {});
 
+/// What toPolygonalFaceSet keeps from one face set to the next when one thread maps many: its look-up lists, and
+/// faces that a set needed no more, with their loops' storage.
+struct PolygonalMapping {
+    std::vector<std::uint32_t> first;                      ///< per row of Coordinates, its first vertex
+    std::vector<std::uint32_t> next;                       ///< per vertex, the next of the same row
+    std::vector<std::uint64_t> texOf;                      ///< per vertex, its texture coordinate number
+    std::vector<math::_3d::Point> corners;                 ///< the corners of one loop
+    std::vector<generate::draw::PolygonFace> spareFaces;   ///< faces to fill again
+};
+
+/// As above, into `set`: every list of it is replaced (its faces refilled in place, those left over kept in `work`),
+/// so that a set and a `work` used again for face after face keep their storage and the mapping allocates next to
+/// nothing once warm. The result is the same as the one above gives.
+ZETSCENE_EXPORT void toPolygonalFaceSet(ifc::FaceSetGeometry const& geometry, std::vector<std::string>& notes,
+                                        FaceSelection const& selection, generate::draw::PolygonalFaceSetOpenGL& set,
+                                        PolygonalMapping& work);
+
 /// Names from the file are quoted whole up to this many bytes (real ones are far shorter) and cut beyond, as
 /// ifc::shortenedText cuts: a file may hold a name of any length, and outputs copy names.
 inline constexpr std::size_t shownNameBytes = 200;

@@ -19,12 +19,20 @@ using namespace zet::generate::draw;
 using Clock = std::chrono::steady_clock;
 using math::_3d::Point;
 
-// Runs `step` and adds its time to `stage`.
-template <class Step> void timed(StageTimes& times, MeshStage stage, Step&& step)
+// The clock of one face set's steps: each step's time runs from the end of the one before, so that a step costs one
+// reading of the clock, not two (a small set's steps take a few hundred nanoseconds each).
+struct Laps {
+    StageTimes& times;
+    Clock::time_point mark = Clock::now();
+};
+
+// Runs `step` and adds its time, and the little done since the step before, to `stage`.
+template <class Step> void timed(Laps& laps, MeshStage stage, Step&& step)
 {
-    auto const start = Clock::now();
     step();
-    times.add(stage, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    auto const now = Clock::now();
+    laps.times.add(stage, std::chrono::duration<double, std::milli>(now - laps.mark).count());
+    laps.mark = now;
 }
 
 // The middle of the bounds of the finite points; the origin when there are none.
@@ -45,9 +53,10 @@ Point middle(std::vector<Point> const& points)
     return {low.x / 2 + high.x / 2, low.y / 2 + high.y / 2, low.z / 2 + high.z / 2};
 }
 
-void pack(TriangulatedFaceSetOpenGL const& set, std::span<std::array<float, 4> const> colors, PreparedMesh& result)
+void pack(TriangulatedFaceSetOpenGL const& set, std::span<std::array<float, 4> const> colors, PreparedMesh& result,
+          Laps& laps)
 {
-    timed(result.times, MeshStage::pack, [&] {
+    timed(laps, MeshStage::pack, [&] {
         result.origin = middle(set.vertexData.vertices);
         MeshView view = viewOf(set);
         view.colors = colors;
@@ -56,32 +65,34 @@ void pack(TriangulatedFaceSetOpenGL const& set, std::span<std::array<float, 4> c
 }
 
 // The selected faces of a set as the library makes them ready for drawing, in the set's own coordinates.
-std::optional<TriangulatedFaceSetOpenGL> libraryMesh(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator,
-                                                     FaceSelection const& selection, PreparedMesh& result)
+std::optional<TriangulatedFaceSetOpenGL> libraryMesh(ifc::FaceSetGeometry const& geometry, MeshWorkspace& workspace,
+                                                     FaceSelection const& selection, PreparedMesh& result,
+                                                     Laps& laps)
 {
     std::optional<TriangulatedFaceSetOpenGL> mesh;
     if (geometry.kind == ifc::GeometryKind::triangulatedFaceSet) {
         TriangulatedFaceSet set;
-        timed(result.times, MeshStage::map, [&] { set = toTriangulatedFaceSet(geometry, result.notes, selection); });
+        timed(laps, MeshStage::map, [&] { set = toTriangulatedFaceSet(geometry, result.notes, selection); });
         if (set.triangles.empty()) {
             return std::nullopt;
         }
         bool const withNormals = !set.normals.empty();
-        timed(result.times, MeshStage::convert,
+        timed(laps, MeshStage::convert,
               [&] { mesh = TriangulatedFaceSetOpenGL::createFromFaceSet(std::move(set)); });
         if (!withNormals) {
             mesh->sharpEdges = true;
-            timed(result.times, MeshStage::normals, [&] { calculateNormals(*mesh); });
+            timed(laps, MeshStage::normals, [&] { calculateNormals(*mesh); });
         }
         return mesh;
     }
-    PolygonalFaceSetOpenGL set;
-    timed(result.times, MeshStage::map, [&] { set = toPolygonalFaceSet(geometry, result.notes, selection); });
+    PolygonalFaceSetOpenGL& set = workspace.faces;
+    timed(laps, MeshStage::map,
+          [&] { toPolygonalFaceSet(geometry, result.notes, selection, set, workspace.mapping); });
     if (set.faces.empty()) {
         return std::nullopt;
     }
-    timed(result.times, MeshStage::normals, [&] { calculateNormals(set); });
-    timed(result.times, MeshStage::tessellate, [&] { mesh = tesselator.tesselate(set); });
+    timed(laps, MeshStage::normals, [&] { calculateNormals(set); });
+    timed(laps, MeshStage::tessellate, [&] { mesh = workspace.tesselator.tesselate(set); });
     if (!mesh) {
         result.notes.push_back("Tesselator::tesselate failed on a face: the set is not drawn");
     }
@@ -90,7 +101,8 @@ std::optional<TriangulatedFaceSetOpenGL> libraryMesh(ifc::FaceSetGeometry const&
 
 // A set whose faces have colours of their own: the faces of each colour go through the library on their own, and
 // come together again as one mesh with a colour per vertex.
-void prepareColored(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator, bool textured, PreparedMesh& result)
+void prepareColored(ifc::FaceSetGeometry const& geometry, MeshWorkspace& workspace, bool textured,
+                    PreparedMesh& result, Laps& laps)
 {
     ifc::ColourMap const& map = *geometry.colourMap;
     std::vector<std::uint8_t> used(map.colours.size(), 0);
@@ -110,7 +122,7 @@ void prepareColored(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator
     std::vector<math::_3d::Vector> normals;
     for (std::uint32_t const c : order) {
         FaceSelection const selection{textured, map.faceColours, c};
-        std::optional<TriangulatedFaceSetOpenGL> part = libraryMesh(geometry, tesselator, selection, result);
+        std::optional<TriangulatedFaceSetOpenGL> part = libraryMesh(geometry, workspace, selection, result, laps);
         if (!part || part->triangles.empty()) {
             continue;
         }
@@ -142,7 +154,7 @@ void prepareColored(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator
     if (withTexCoords) {
         all.texCoords = std::move(texCoords);
     }
-    pack(merged, colors, result);
+    pack(merged, colors, result, laps);
 }
 
 } // namespace
@@ -182,19 +194,75 @@ StageTimes& StageTimes::operator+=(StageTimes const& other)
     return *this;
 }
 
-PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator, bool textured)
+namespace {
+
+// Keeps what a workspace holds to what small sets need: the storage of a big set goes back once it is made, or
+// each thread would hold the lists of the biggest set it met until the last set is made.
+void trim(MeshWorkspace& workspace)
+{
+    constexpr std::size_t mostVertices = std::size_t{1} << 16;
+    constexpr std::size_t mostFaces = std::size_t{1} << 14;
+    PolygonalFaceSetOpenGL& set = workspace.faces;
+    PolygonalMapping& mapping = workspace.mapping;
+    if (set.vertices.capacity() > mostVertices || set.normals.capacity() > mostVertices ||
+        mapping.first.capacity() > mostVertices || mapping.next.capacity() > mostVertices ||
+        mapping.texOf.capacity() > mostVertices || mapping.corners.capacity() > mostVertices ||
+        set.faces.size() + mapping.spareFaces.size() > mostFaces) {
+        set = PolygonalFaceSetOpenGL{};
+        mapping = PolygonalMapping{};
+    }
+}
+
+} // namespace
+
+PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, MeshWorkspace& workspace, bool textured)
 {
     PreparedMesh result;
+    Laps laps{result.times};
     if (geometry.colourMap && !geometry.colourMap->faceColours.empty()) {
-        prepareColored(geometry, tesselator, textured, result);
+        prepareColored(geometry, workspace, textured, result, laps);
     } else if (std::optional<TriangulatedFaceSetOpenGL> const mesh =
-                   libraryMesh(geometry, tesselator, FaceSelection{textured, {}, 0}, result)) {
-        pack(*mesh, {}, result);
+                   libraryMesh(geometry, workspace, FaceSelection{textured, {}, 0}, result, laps)) {
+        pack(*mesh, {}, result, laps);
     }
     if (result.mesh && result.mesh->triangles.empty()) {
         result.mesh = nullptr;
     }
+    trim(workspace);
     return result;
+}
+
+PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, Tesselator& tesselator, bool textured)
+{
+    MeshWorkspace workspace;
+    workspace.tesselator = std::move(tesselator);
+    PreparedMesh result = prepareMesh(geometry, workspace, textured);
+    tesselator = std::move(workspace.tesselator); // its GLU object goes back to the caller
+    return result;
+}
+
+namespace {
+
+// Assigning {} to a vector empties it but keeps its storage: swapping with an empty one gives the storage back.
+template <class T> void freeStorage(std::vector<T>& list)
+{
+    std::vector<T>().swap(list);
+}
+
+} // namespace
+
+void releaseFaceSetLists(ifc::FaceSetGeometry& geometry)
+{
+    freeStorage(geometry.coordinates);
+    freeStorage(geometry.normals);
+    freeStorage(geometry.triangles);
+    freeStorage(geometry.faces.indices);
+    freeStorage(geometry.faces.loopStarts);
+    freeStorage(geometry.faces.faceStarts);
+    freeStorage(geometry.faces.faceIds);
+    freeStorage(geometry.pnIndex);
+    freeStorage(geometry.textureMaps);
+    geometry.colourMap.reset();
 }
 
 math::_3d::Matrix instanceMatrix(Point const& origin, math::_3d::Matrix const& world)

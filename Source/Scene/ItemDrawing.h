@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ifc/Model/TessellatedModel.h"
+#include "Scene/IfcMapping.h"
 #include "Scene/ZetScene.h"
 
 #include <Generate/Draw/ZetDraw.h>
@@ -42,6 +43,25 @@ struct PreparedMesh {
 /// ends apply), and a mirroring matrix turns the winding along with them.
 ZETSCENE_EXPORT PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, generate::draw::Tesselator& tesselator,
                          bool textured = true);
+
+/// What one thread keeps from one face set to the next while it makes meshes ready: the tessellator, and the
+/// polygonal set the mapping fills, with their storage, so that a small set costs few allocations. The storage of a
+/// big set (over 65,536 vertices or 16,384 faces) is given back once its mesh is made.
+struct MeshWorkspace {
+    generate::draw::Tesselator tesselator;        ///< GLU's object, made on its first run
+    generate::draw::PolygonalFaceSetOpenGL faces; ///< the mapped polygonal set, refilled for each
+    PolygonalMapping mapping;                     ///< the mapping's look-up lists
+};
+
+/// As above, with what `workspace` keeps (one per thread): the result is the same.
+ZETSCENE_EXPORT PreparedMesh prepareMesh(ifc::FaceSetGeometry const& geometry, MeshWorkspace& workspace,
+                                         bool textured = true);
+
+/// Frees the storage of every list of `geometry` (coordinates, normals, triangles, faces, PnIndex, texture and
+/// colour maps) once its mesh is made, so that the memory goes back while the other sets are made ready. The set is
+/// not to be read again: its face lists are left without even the leading 0 of their starts (faceCount() would
+/// not be 0), since making that 0 again would allocate twice per set.
+ZETSCENE_EXPORT void releaseFaceSetLists(ifc::FaceSetGeometry& geometry);
 
 /// Mesh coordinates → world: the move from the mesh's origin back to `origin`, then `world` (the item's matrix).
 ZETSCENE_EXPORT math::_3d::Matrix instanceMatrix(math::_3d::Point const& origin, math::_3d::Matrix const& world);

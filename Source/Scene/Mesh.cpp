@@ -1,8 +1,10 @@
 #include "Mesh.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <tuple>
 
 namespace zet::scene {
@@ -76,7 +78,18 @@ void keepUsable(Mesh& mesh, MeshStats& stats)
     stats.degenerateTriangles += mesh.triangles.size() - kept - nonFinite;
     mesh.triangles.resize(kept);
 
-    std::vector<std::uint32_t> newIndex(mesh.positions.size(), unused);
+    // Most meshes are small: their renumbering lives on the stack, not on the heap.
+    constexpr std::size_t onStack = 512;
+    std::array<std::uint32_t, onStack> small; // filled below as far as it is used
+    std::vector<std::uint32_t> large;
+    std::span<std::uint32_t> newIndex;
+    if (mesh.positions.size() <= onStack) {
+        newIndex = std::span<std::uint32_t>(small.data(), mesh.positions.size());
+    } else {
+        large.resize(mesh.positions.size());
+        newIndex = large;
+    }
+    std::fill(newIndex.begin(), newIndex.end(), unused);
     for (auto const& t : mesh.triangles) {
         for (std::uint32_t const v : t) {
             newIndex[v] = 0;
@@ -109,6 +122,12 @@ void keepUsable(Mesh& mesh, MeshStats& stats)
             t = {newIndex[t[0]], newIndex[t[1]], newIndex[t[2]]};
         }
     }
+    // The mesh is kept as long as the scene: no room beyond its lists.
+    mesh.positions.shrink_to_fit();
+    mesh.normals.shrink_to_fit();
+    mesh.texCoords.shrink_to_fit();
+    mesh.colors.shrink_to_fit();
+    mesh.triangles.shrink_to_fit();
 
     std::tie(mesh.low, mesh.high) = boundsOf(mesh.positions);
 }

@@ -71,7 +71,8 @@ struct MeshStats {
 /// of range, when a corner is not finite as a float (nonFiniteTriangles), when its area is zero as far as the floats
 /// tell (the sine of its angle at the first corner below 1e-7, or not a number), or when a corner's normal is zero or
 /// not finite; vertices no triangle uses are left out, the others keep their order. Normals are made unit length.
-/// Everything left out is counted in `stats`: every number of the mesh is finite.
+/// Everything left out is counted in `stats`: every number of the mesh is finite. The lists hold no room beyond their
+/// entries (a scene keeps its meshes as long as it lives).
 ZETSCENE_EXPORT Mesh meshOf(MeshView const& view, math::_3d::Point const& origin, MeshStats& stats);
 
 /// True when `m` mirrors: the determinant of its 3×3 part is negative.

@@ -25,6 +25,10 @@ ReportCapture::Reports& reports()
     return shared;
 }
 
+// Reports this thread made and has not taken: asked after every face set, and nearly always none, so that the
+// threads need not meet at the lock to learn it.
+thread_local std::size_t untaken = 0;
+
 } // namespace
 
 ReportCapture::ReportCapture()
@@ -37,6 +41,7 @@ ReportCapture::ReportCapture()
             Reports& into = reports();
             std::lock_guard held(into.mutex);
             into.made.emplace_back(std::this_thread::get_id(), std::move(text));
+            ++untaken;
         });
     }
 }
@@ -67,6 +72,10 @@ std::vector<std::string> ReportCapture::take()
 
 std::vector<std::string> ReportCapture::takeFromThisThread()
 {
+    if (untaken == 0) {
+        return {};
+    }
+    untaken = 0;
     std::thread::id const self = std::this_thread::get_id();
     Reports& all = reports();
     std::lock_guard lock(all.mutex);

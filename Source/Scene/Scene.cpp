@@ -9,7 +9,6 @@
 #include "Scene/TextureImages.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -157,17 +156,6 @@ std::uint64_t bytesOf(ifc::FaceSetGeometry const& g)
                  map.loopTexCoords.size() * sizeof(std::uint64_t);
     }
     return bytes;
-}
-
-// Frees the lists of a face set that has been made ready.
-void releaseLists(ifc::FaceSetGeometry& geometry)
-{
-    geometry.coordinates = {};
-    geometry.normals = {};
-    geometry.triangles = {};
-    geometry.faces = {};
-    geometry.pnIndex = {};
-    geometry.textureMaps = {};
 }
 
 // The material of items in `style` (none: unstyled), named after the style.
@@ -471,7 +459,6 @@ private:
         for (std::size_t i = 0; i < shown.size(); ++i) {
             ifc::FaceSetGeometry const& geometry = model.geometries[shown[i]];
             MeshInfo& info = scene.meshes[i];
-            info.source = sourceOf(geometry);
             FaceSetLook look;
             look.doubleSided = geometry.closed != true;
             if (geometry.colourMap && geometry.colourMap->opacity) {
@@ -497,46 +484,84 @@ private:
         return looks;
     }
 
-    // The meshes of the shown face sets, made on every thread and taken in slot order; each face set's lists are
-    // freed by the thread that made its mesh (each face set is shown by one slot, read by nothing else from here on).
+    // The shown face sets cut into runs of neighbouring slots, each of about `work` corners and coordinates but of no
+    // more than `most` sets: a run is what a thread takes at a time, so that threads meet once per run, not once per
+    // small set. The cut depends on the sets alone, never on the threads. Answers where each run starts, and the end.
+    static std::vector<std::size_t> runsOf(ifc::TessellatedModel const& model, std::vector<std::uint32_t> const& shown)
+    {
+        constexpr std::size_t work = std::size_t{1} << 13;
+        constexpr std::size_t most = 256;
+        std::vector<std::size_t> starts{0};
+        std::size_t sum = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            ifc::FaceSetGeometry const& g = model.geometries[shown[i]];
+            sum += g.coordinates.size() + g.faces.indices.size() + 3 * g.triangles.size();
+            if (sum >= work || i + 1 - starts.back() >= most) {
+                starts.push_back(i + 1);
+                sum = 0;
+            }
+        }
+        if (starts.back() != shown.size()) {
+            starts.push_back(shown.size());
+        }
+        return starts;
+    }
+
+    // The meshes of the shown face sets, made on every thread a run at a time and taken in slot order; each face set's
+    // lists are freed as its mesh is taken (each face set is shown by one slot, read by nothing else from here on).
+    // Freed here rather than on the thread that made the mesh: the lists come from the extraction's malloc arenas,
+    // which the workers share with few of them (the viewer caps the arenas), and their frees there held up the
+    // workers' own allocations: on 8 threads the stage took 1.6 times as long.
     void makeMeshesReady(ifc::TessellatedModel& model, std::vector<std::uint32_t> const& shown, Scene& scene,
                          std::uint64_t modelBytes)
     {
         unsigned const threads = options_.threads == 0 ? defaultThreadCount() : options_.threads;
-        std::vector<generate::draw::Tesselator> tesselators(threads);
+        std::vector<MeshWorkspace> workspaces(threads);
         ReportCapture capture;
         struct Made {
             PreparedMesh prepared;
             std::uint64_t freed = 0; // bytes of the face set's lists
+            std::string source;      // the item it was made from, named on the thread too
         };
-        orderedParallel<Made>(
-            shown.size(), threads, 4 * static_cast<std::size_t>(threads),
-            [&](std::size_t i, unsigned worker) {
-                ifc::FaceSetGeometry& geometry = model.geometries[shown[i]];
-                Made made{prepareMesh(geometry, tesselators[worker], scene.meshes[i].textured), bytesOf(geometry)};
-                releaseLists(geometry);
-                for (auto& report : capture.takeFromThisThread()) {
-                    made.prepared.notes.push_back("report: " + report);
+        std::vector<std::size_t> const runs = runsOf(model, shown);
+        std::size_t const runCount = runs.size() - 1;
+        orderedParallel<std::vector<Made>>(
+            runCount, threads, 4 * static_cast<std::size_t>(threads),
+            [&](std::size_t run, unsigned worker) {
+                std::vector<Made> made;
+                made.reserve(runs[run + 1] - runs[run]);
+                for (std::size_t i = runs[run]; i < runs[run + 1]; ++i) {
+                    ifc::FaceSetGeometry& geometry = model.geometries[shown[i]];
+                    Made& one = made.emplace_back(Made{prepareMesh(geometry, workspaces[worker], scene.meshes[i].textured),
+                                                       bytesOf(geometry), sourceOf(geometry)});
+                    for (auto& report : capture.takeFromThisThread()) {
+                        one.prepared.notes.push_back("report: " + report);
+                    }
                 }
                 return made;
             },
-            [&](std::size_t i, Made&& made) {
-                PreparedMesh& prepared = made.prepared;
-                MeshInfo& info = scene.meshes[i];
-                if (prepared.mesh) {
-                    charge(prepared.mesh->byteSize());
+            [&](std::size_t run, std::vector<Made>&& made) {
+                for (std::size_t k = 0; k < made.size(); ++k) {
+                    std::size_t const i = runs[run] + k;
+                    PreparedMesh& prepared = made[k].prepared;
+                    MeshInfo& info = scene.meshes[i];
+                    step_ = i + 1;
+                    steps_ = shown.size();
+                    unit_ = "face set";
+                    if (prepared.mesh) {
+                        charge(prepared.mesh->byteSize());
+                    }
+                    info.mesh = std::move(prepared.mesh);
+                    info.source = std::move(made[k].source);
+                    info.origin = prepared.origin;
+                    info.times = prepared.times;
+                    info.stats = prepared.stats;
+                    info.notes.insert(info.notes.end(), std::make_move_iterator(prepared.notes.begin()),
+                                      std::make_move_iterator(prepared.notes.end()));
+                    releaseFaceSetLists(model.geometries[shown[i]]);
+                    release(std::min(made[k].freed, modelBytes));
                 }
-                info.mesh = std::move(prepared.mesh);
-                info.origin = prepared.origin;
-                info.times = prepared.times;
-                info.stats = prepared.stats;
-                info.notes.insert(info.notes.end(), std::make_move_iterator(prepared.notes.begin()),
-                                  std::make_move_iterator(prepared.notes.end()));
-                release(std::min(made.freed, modelBytes));
-                step_ = i + 1;
-                steps_ = shown.size();
-                unit_ = "face set";
-                tell(Stage::preparing, i + 1, shown.size());
+                tell(Stage::preparing, runs[run + 1], shown.size());
             });
         tell(Stage::preparing, shown.size(), shown.size());
     }
@@ -594,7 +619,6 @@ private:
             scene.products[p].instanceCount = static_cast<std::uint32_t>(model.products[p].items.size());
         }
         scene.instances.resize(itemCount);
-        std::atomic<std::size_t> itemsPlaced{0};
         parallelFor(model.products.size(), threads, [&](std::size_t p, unsigned worker) {
             ifc::Product const& product = model.products[p];
             for (std::size_t i = 0; i < product.items.size(); ++i) {
@@ -614,9 +638,10 @@ private:
                     info.origin, worldMatrix(item.transform, model.lengthUnitInMetres, scene.originShift));
                 instance.status = isPlaceable(instance.world) ? InstanceStatus::drawn : InstanceStatus::notPlaceable;
             }
-            std::size_t const done = itemsPlaced += product.items.size();
-            if (worker == 0) { // the calling thread: the only one that may call back
-                tell(Stage::placing, done, itemCount);
+            // The calling thread, the only one that may call back, tells how far it is: its products come in
+            // order, and no counter shared by the threads is written per product.
+            if (worker == 0) {
+                tell(Stage::placing, firstItem[p + 1], itemCount);
             }
         });
         tell(Stage::placing, itemCount, itemCount);

@@ -268,5 +268,103 @@ TEST(ItemDrawing, FacesOfDifferentColoursGetVerticesOfTheirOwnOnlyWhereTheyMeet)
     }
 }
 
+// Face sets of every kind the preparation takes, each product's body one of them: holes, a five-corner face, a face
+// out of range, round sides (smooth) and flat caps, triangles, more and fewer faces than the one before.
+std::string mixedFaceSets()
+{
+    std::string data = project("$");
+    data += "#10=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.),(0.25,0.25,0.),(0.75,0.25,0.),"
+            "(0.75,0.75,0.),(0.25,0.75,0.),(2.,0.,0.),(2.,1.,0.),(1.,2.,0.),(0.,2.,0.)));\n"
+            "#11=IFCPOLYGONALFACESET(#10,.F.,(#12,#13,#14),(12,11,10,9,8,7,6,5,4,3,2,1));\n"
+            "#12=IFCINDEXEDPOLYGONALFACE((3,10,2,1,12,4));\n"
+            "#13=IFCINDEXEDPOLYGONALFACEWITHVOIDS((12,11,10,9),((8,5,6,7)));\n"
+            "#14=IFCINDEXEDPOLYGONALFACE((1,2,99));\n";
+    data += cubeCorners(20, 1.0) + polygonalCube(21, 20);
+    data += cubeCorners(30, 2.0) + triangulatedCube(31, 30);
+    data += "#40=IFCAXIS2PLACEMENT2D(#41,$);#41=IFCCARTESIANPOINT((0.,0.));\n"
+            "#42=IFCCIRCLEPROFILEDEF(.AREA.,$,#40,0.5);#43=IFCDIRECTION((0.,0.,1.));\n"
+            "#44=IFCEXTRUDEDAREASOLID(#42,#91,#43,2.);\n"
+            "#45=IFCRECTANGLEPROFILEDEF(.AREA.,$,#40,3.,1.);#46=IFCEXTRUDEDAREASOLID(#45,#91,#43,0.5);\n";
+    data += proxy(100, "#11") + proxy(110, "#21") + proxy(120, "#31") + proxy(130, "#44") + proxy(140, "#46");
+    return ifcText(data);
+}
+
+void expectSamePrepared(PreparedMesh const& a, PreparedMesh const& b)
+{
+    ASSERT_EQ(bool(a.mesh), bool(b.mesh));
+    EXPECT_EQ(a.notes, b.notes);
+    EXPECT_EQ(a.origin, b.origin);
+    EXPECT_EQ(a.stats.degenerateTriangles, b.stats.degenerateTriangles);
+    if (a.mesh) {
+        EXPECT_EQ(a.mesh->positions, b.mesh->positions);
+        EXPECT_EQ(a.mesh->normals, b.mesh->normals);
+        EXPECT_EQ(a.mesh->texCoords, b.mesh->texCoords);
+        EXPECT_EQ(a.mesh->triangles, b.mesh->triangles);
+        // Kept as long as the scene: no room beyond the lists.
+        EXPECT_EQ(a.mesh->positions.capacity(), a.mesh->positions.size());
+        EXPECT_EQ(a.mesh->triangles.capacity(), a.mesh->triangles.size());
+    }
+}
+
+TEST(ItemDrawing, AWorkspaceUsedForSetAfterSetGivesWhatAFreshOneGives)
+{
+    ifc::TessellatedModel const model = modelOf(mixedFaceSets());
+    ASSERT_GE(model.geometries.size(), 6U); // the round sides and the caps of the cylinder are sets of their own
+    std::vector<PreparedMesh> alone;
+    for (ifc::FaceSetGeometry const& g : model.geometries) {
+        generate::draw::Tesselator tesselator;
+        alone.push_back(prepareMesh(g, tesselator));
+    }
+    // Forwards, backwards and each set twice in a row: whatever the set before left in the workspace.
+    MeshWorkspace workspace;
+    std::size_t const n = model.geometries.size();
+    for (std::size_t k = 0; k < 4 * n; ++k) {
+        std::size_t const i = k < n ? k : (k < 2 * n ? 2 * n - 1 - k : (k - 2 * n) / 2);
+        SCOPED_TRACE("set " + std::to_string(i) + " at " + std::to_string(k));
+        expectSamePrepared(prepareMesh(model.geometries[i], workspace), alone[i]);
+    }
+}
+
+TEST(ItemDrawing, AWorkspaceGivesBackTheStorageOfABigSet)
+{
+    // 24,000 separate triangles in a row: more faces and vertices than a workspace keeps room for.
+    ifc::FaceSetGeometry big;
+    big.kind = ifc::GeometryKind::polygonalFaceSet;
+    for (std::uint64_t t = 0; t < 24000; ++t) {
+        double const x = static_cast<double>(t);
+        big.coordinates.insert(big.coordinates.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}});
+        big.faces.indices.insert(big.faces.indices.end(), {3 * t + 1, 3 * t + 2, 3 * t + 3});
+        big.faces.loopStarts.push_back(big.faces.indices.size());
+        big.faces.faceStarts.push_back(t + 1);
+    }
+    ifc::TessellatedModel const small = modelOf(mixedFaceSets());
+    MeshWorkspace workspace;
+    PreparedMesh const prepared = prepareMesh(big, workspace);
+    ASSERT_TRUE(prepared.mesh);
+    EXPECT_EQ(prepared.mesh->triangles.size(), 24000U);
+    EXPECT_EQ(workspace.faces.vertices.capacity(), 0U);
+    EXPECT_EQ(workspace.faces.faces.size() + workspace.mapping.spareFaces.size(), 0U);
+    EXPECT_EQ(workspace.mapping.first.capacity(), 0U);
+    // A small one's stays for the next.
+    ASSERT_TRUE(prepareMesh(small.geometries[1], workspace).mesh);
+    EXPECT_GT(workspace.faces.vertices.capacity(), 0U);
+}
+
+TEST(ItemDrawing, ReleasedListsGiveTheirStorageBack)
+{
+    ifc::TessellatedModel model = modelOf(mixedFaceSets());
+    for (ifc::FaceSetGeometry& g : model.geometries) {
+        releaseFaceSetLists(g);
+        // Emptied is not enough: a list emptied by assigning {} keeps all it held.
+        for (std::size_t const capacity :
+             {g.coordinates.capacity(), g.normals.capacity(), g.triangles.capacity(), g.faces.indices.capacity(),
+              g.faces.loopStarts.capacity(), g.faces.faceStarts.capacity(), g.faces.faceIds.capacity(),
+              g.pnIndex.capacity(), g.textureMaps.capacity()}) {
+            EXPECT_EQ(capacity, 0U) << g.entityId;
+        }
+        EXPECT_FALSE(g.colourMap);
+    }
+}
+
 } // namespace
 } // namespace zet::scene

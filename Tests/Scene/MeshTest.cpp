@@ -54,6 +54,10 @@ TEST(MeshOf, LeavesOutWhatCannotBeDrawnAndKeepsTheRestInOrder)
     }
     EXPECT_EQ(mesh.low, (std::array<float, 3>{0, 0, 0}));
     EXPECT_EQ(mesh.high, (std::array<float, 3>{3, 3, 0}));
+    // What was left out leaves no room behind: the scene keeps its meshes as long as it lives.
+    EXPECT_EQ(mesh.positions.capacity(), 4u);
+    EXPECT_EQ(mesh.normals.capacity(), 4u);
+    EXPECT_EQ(mesh.triangles.capacity(), 2u);
 
     // Lists of the wrong length are left out, not read.
     std::vector<Vector> const shortNormals(3, Vector{0, 0, 1});

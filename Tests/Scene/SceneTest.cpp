@@ -348,6 +348,35 @@ TEST(Scene, AnIfc2x3GeoreferenceIsReadFromTheSitesPropertySets)
     EXPECT_FALSE(sceneOf(building()).georeference->fromPropertySets);
 }
 
+// The same meshes, instances and materials in both scenes, to the bit.
+void expectSameDrawing(Scene const& a, Scene const& b)
+{
+    EXPECT_EQ(a.counts.triangles, b.counts.triangles);
+    ASSERT_EQ(a.meshes.size(), b.meshes.size());
+    for (std::size_t m = 0; m < a.meshes.size(); ++m) {
+        MeshInfo const& x = a.meshes[m];
+        MeshInfo const& y = b.meshes[m];
+        ASSERT_EQ(bool(x.mesh), bool(y.mesh)) << m;
+        EXPECT_EQ(x.source, y.source);
+        EXPECT_EQ(x.notes, y.notes);
+        EXPECT_EQ(x.origin, y.origin);
+        if (x.mesh) {
+            EXPECT_EQ(x.mesh->positions, y.mesh->positions);
+            EXPECT_EQ(x.mesh->normals, y.mesh->normals);
+            EXPECT_EQ(x.mesh->texCoords, y.mesh->texCoords);
+            EXPECT_EQ(x.mesh->triangles, y.mesh->triangles);
+        }
+    }
+    ASSERT_EQ(a.instances.size(), b.instances.size());
+    for (std::size_t i = 0; i < a.instances.size(); ++i) {
+        EXPECT_EQ(a.instances[i].mesh, b.instances[i].mesh);
+        EXPECT_EQ(a.instances[i].material, b.instances[i].material);
+        EXPECT_EQ(a.instances[i].world, b.instances[i].world);
+    }
+    EXPECT_EQ(a.materials.size(), b.materials.size());
+    EXPECT_EQ(a.textures.size(), b.textures.size());
+}
+
 TEST(Scene, FromBytesEqualsFromThePathAndAnyThreadCount)
 {
     std::vector<std::filesystem::path> files{writeText("building.ifc", building())};
@@ -369,23 +398,7 @@ TEST(Scene, FromBytesEqualsFromThePathAndAnyThreadCount)
         Scene const& a = *fromPath.scene;
         Scene const& b = *fromBytes.scene;
         EXPECT_EQ(a.counts.bytes, b.counts.bytes);
-        EXPECT_EQ(a.counts.triangles, b.counts.triangles);
-        ASSERT_EQ(a.meshes.size(), b.meshes.size()) << file;
-        for (std::size_t m = 0; m < a.meshes.size(); ++m) {
-            ASSERT_EQ(bool(a.meshes[m].mesh), bool(b.meshes[m].mesh));
-            if (a.meshes[m].mesh) {
-                EXPECT_EQ(a.meshes[m].mesh->positions, b.meshes[m].mesh->positions);
-                EXPECT_EQ(a.meshes[m].mesh->triangles, b.meshes[m].mesh->triangles);
-                EXPECT_EQ(a.meshes[m].mesh->texCoords, b.meshes[m].mesh->texCoords);
-            }
-        }
-        ASSERT_EQ(a.instances.size(), b.instances.size());
-        for (std::size_t i = 0; i < a.instances.size(); ++i) {
-            EXPECT_EQ(a.instances[i].world, b.instances[i].world);
-            EXPECT_EQ(a.instances[i].material, b.instances[i].material);
-        }
-        ASSERT_EQ(a.materials.size(), b.materials.size());
-        EXPECT_EQ(a.textures.size(), b.textures.size());
+        expectSameDrawing(a, b);
         ASSERT_EQ(a.products.size(), b.products.size());
         for (std::size_t p = 0; p < a.products.size(); ++p) {
             EXPECT_EQ(a.products[p].globalId, b.products[p].globalId);
@@ -393,6 +406,55 @@ TEST(Scene, FromBytesEqualsFromThePathAndAnyThreadCount)
             EXPECT_EQ(a.products[p].propertySets, b.products[p].propertySets);
         }
         EXPECT_EQ(a.propertySets.size(), b.propertySets.size());
+    }
+}
+
+// `count` products, each an extrusion of its own size placed at its own point: boxes, and every seventh a cylinder
+// (round sides and caps, sets of several hundred corners), enough sets for the threads to share them out in pieces.
+std::string manyExtrusions(int count)
+{
+    std::string data(ifc::test::projectInMillimetres);
+    data += "#40=IFCAXIS2PLACEMENT2D(#41,$);\n#41=IFCCARTESIANPOINT((0.,0.));\n#43=IFCDIRECTION((0.,0.,1.));\n";
+    for (int e = 0; e < count; ++e) {
+        int const id = 1000 + 10 * e;
+        auto const ref = [&](int k) { return "#" + std::to_string(id + k); };
+        data += ref(0) + "=IFCBUILDINGELEMENTPROXY('" + std::to_string(100000 + e) + "',$,'e',$,$," + ref(1) + "," +
+                ref(4) + ",$,$);\n";
+        data += ref(1) + "=IFCLOCALPLACEMENT(#90," + ref(2) + ");\n";
+        data += ref(2) + "=IFCAXIS2PLACEMENT3D(" + ref(3) + ",$,$);\n";
+        data += ref(3) + "=IFCCARTESIANPOINT((" + std::to_string(1000 * (e % 31)) + ".," +
+                std::to_string(1000 * (e / 31)) + ".,0.));\n";
+        data += ref(4) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(5) + "));\n";
+        data += ref(5) + "=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(" + ref(6) + "));\n";
+        std::string const size = std::to_string(100 + e % 13);
+        data += ref(7) + (e % 7 == 6 ? "=IFCCIRCLEPROFILEDEF(.AREA.,$,#40," + size + ".);\n"
+                                     : "=IFCRECTANGLEPROFILEDEF(.AREA.,$,#40," + size + ".," +
+                                           std::to_string(50 + e % 11) + ".);\n");
+        data += ref(6) + "=IFCEXTRUDEDAREASOLID(" + ref(7) + ",#91,#43," + std::to_string(300 + e % 17) + ".);\n";
+    }
+    return ifc::test::ifcText(data, "IFC4");
+}
+
+TEST(Scene, ManySmallSetsComeOutTheSameOnAnyNumberOfThreads)
+{
+    std::string const text = manyExtrusions(1200);
+    auto const open = [&](unsigned threads) {
+        SceneOptions options;
+        options.threads = threads;
+        SceneResult result = openSceneFromMemory(std::span<char const>(text.data(), text.size()), options);
+        EXPECT_TRUE(result.scene) << result.message;
+        return result;
+    };
+    SceneResult const one = open(1);
+    ASSERT_TRUE(one.scene);
+    Scene const& a = *one.scene;
+    ASSERT_EQ(a.products.size(), 1201U);   // and the project
+    ASSERT_GT(a.meshes.size(), 4U * 256U); // cylinders give two sets each: pieces of sets for every thread
+    for (unsigned const threads : {2U, 8U, 15U}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        SceneResult const many = open(threads);
+        ASSERT_TRUE(many.scene);
+        expectSameDrawing(a, *many.scene);
     }
 }
 

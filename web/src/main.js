@@ -22,7 +22,10 @@ const state = {
     stagesSeen: [],
     selected: -1,
 };
+// The worker converting now, or the one kept from the last file: a worker loads and compiles the module once, so
+// the next file starts at once. A cancel, or a worker that stopped, takes a new one.
 let worker = null;
+let converting = false;
 
 function setStatus(status, text) {
     state.status = status;
@@ -35,6 +38,7 @@ function stopWorker() {
         worker.terminate();
         worker = null;
     }
+    converting = false;
 }
 
 function showProgress(stage, done, total) {
@@ -48,7 +52,9 @@ function showProgress(stage, done, total) {
 }
 
 export function openBytes(bytes, fileName) {
-    stopWorker();
+    if (converting) {
+        stopWorker();
+    }
     view.clear();
     state.data = null;
     state.error = null;
@@ -61,14 +67,17 @@ export function openBytes(bytes, fileName) {
     $('progress').value = 0;
     setStatus('loading', `Opening ${fileName}…`);
     const started = performance.now();
-    worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+    if (!worker) {
+        worker = new Worker(new URL('./worker.js', import.meta.url), { type: 'module' });
+    }
+    converting = true;
     worker.onmessage = (event) => {
         const message = event.data;
         if (message.type === 'progress') {
             showProgress(message.stage, message.done, message.total);
             return;
         }
-        stopWorker();
+        converting = false;
         $('cancel').disabled = true;
         if (message.type === 'error') {
             failed(message.error);

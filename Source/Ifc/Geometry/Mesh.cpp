@@ -196,20 +196,55 @@ std::vector<std::uint32_t> appendRecords(Mesh const& mesh, std::uint64_t entityI
     std::vector<std::uint32_t> row(mesh.points.size(), unset);
     bool const withNormals = mesh.normals.size() == mesh.indices.size() && !mesh.normals.empty();
     for (std::uint8_t const smooth : {std::uint8_t{0}, std::uint8_t{1}}) {
+        auto const keptFace = [&](std::size_t f) {
+            return mesh.faceSmooth[f] == smooth && !(withNormals && hasNormals(mesh, f)) &&
+                   spansArea(mesh, mesh.loop(f, 0));
+        };
+        auto const keptLoop = [&](std::size_t f, std::size_t k) { return k == 0 || spansArea(mesh, mesh.loop(f, k)); };
+        // Counted first, so that every list is allocated once at its size: a model may hold millions of records.
+        std::size_t points = 0;
+        std::size_t corners = 0;
+        std::size_t loops = 0;
+        std::size_t faces = 0;
+        std::fill(row.begin(), row.end(), unset);
+        for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
+            if (!keptFace(f)) {
+                continue;
+            }
+            ++faces;
+            for (std::size_t k = 0; k < mesh.loopCount(f); ++k) {
+                if (!keptLoop(f, k)) {
+                    continue;
+                }
+                ++loops;
+                corners += mesh.loop(f, k).size();
+                for (std::uint32_t const p : mesh.loop(f, k)) {
+                    points += row[p] == unset ? 1 : 0;
+                    row[p] = 0;
+                }
+            }
+        }
+        if (faces == 0) {
+            continue;
+        }
         FaceSetGeometry record;
         record.kind = GeometryKind::polygonalFaceSet;
         record.entityId = entityId;
         record.closed = mesh.closed;
         record.smooth = smooth != 0;
         record.sourceType = std::string(sourceType);
+        record.coordinates.reserve(points);
+        record.faces.indices.reserve(corners);
+        record.faces.loopStarts.reserve(loops + 1);
+        record.faces.faceStarts.reserve(faces + 1);
+        record.faces.faceIds.reserve(faces);
         std::fill(row.begin(), row.end(), unset);
         for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
-            if (mesh.faceSmooth[f] != smooth || (withNormals && hasNormals(mesh, f)) ||
-                !spansArea(mesh, mesh.loop(f, 0))) {
+            if (!keptFace(f)) {
                 continue;
             }
             for (std::size_t k = 0; k < mesh.loopCount(f); ++k) {
-                if (k > 0 && !spansArea(mesh, mesh.loop(f, k))) {
+                if (!keptLoop(f, k)) {
                     continue;
                 }
                 for (std::uint32_t const p : mesh.loop(f, k)) {
@@ -224,10 +259,8 @@ std::vector<std::uint32_t> appendRecords(Mesh const& mesh, std::uint64_t entityI
             record.faces.faceStarts.push_back(record.faces.loopStarts.size() - 1);
             record.faces.faceIds.push_back(entityId);
         }
-        if (record.faces.faceCount() != 0) {
-            appended.push_back(static_cast<std::uint32_t>(geometries.size()));
-            geometries.push_back(std::move(record));
-        }
+        appended.push_back(static_cast<std::uint32_t>(geometries.size()));
+        geometries.push_back(std::move(record));
     }
     if (withNormals) {
         if (std::optional<FaceSetGeometry> record = trianglesWithNormals(mesh, entityId, sourceType)) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace zet::ifc {
@@ -83,12 +84,31 @@ ExtractContext::ExtractContext(StepFile const& file_, std::vector<Diagnostic>& d
 
 void ExtractContext::report(Entity const& entity, std::string message) const
 {
-    diagnostics.push_back({entity.id, entity.line, std::move(message)});
+    report(Diagnostic{entity.id, entity.line, std::move(message)});
 }
 
 void ExtractContext::report(std::string message) const
 {
-    diagnostics.push_back({0, 0, std::move(message)});
+    report(Diagnostic{0, 0, std::move(message)});
+}
+
+std::uint64_t ExtractContext::keyOf(Diagnostic const& diagnostic)
+{
+    return std::hash<std::string>{}(diagnostic.message) ^ (diagnostic.entityId * 0x9E3779B97F4A7C15ULL);
+}
+
+void ExtractContext::report(Diagnostic diagnostic) const
+{
+    std::uint64_t const key = keyOf(diagnostic);
+    auto const [first, last] = reported_.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+        Diagnostic const& earlier = diagnostics[it->second];
+        if (earlier.entityId == diagnostic.entityId && earlier.message == diagnostic.message) {
+            return;
+        }
+    }
+    reported_.emplace(key, diagnostics.size());
+    diagnostics.push_back(std::move(diagnostic));
 }
 
 Value const* ExtractContext::attribute(Entity const& entity, std::size_t i) const

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zet::ifc {
@@ -113,10 +114,15 @@ public:
     /// Reads against `file`, reporting into `diagnostics_`.
     ExtractContext(StepFile const& file_, std::vector<Diagnostic>& diagnostics_);
 
-    /// Adds a diagnostic about `entity`.
+    /// Adds a diagnostic about `entity`, unless the same message about the same instance is listed already: a
+    /// fault of a shared instance is told once, however many products reach it.
     void report(Entity const& entity, std::string message) const;
-    /// Adds a diagnostic that concerns no instance.
+    /// Adds a diagnostic that concerns no instance, with the same rule.
     void report(std::string message) const;
+    /// Adds `diagnostic` with the same rule (for merging the lists of several extractions).
+    void report(Diagnostic diagnostic) const;
+    /// The key under which report() looks for an earlier equal diagnostic (its message and instance).
+    [[nodiscard]] static std::uint64_t keyOf(Diagnostic const& diagnostic);
 
     /// Position of `entity` in file.entities, a dense key for per-instance tables.
     [[nodiscard]] std::uint32_t position(Entity const& entity) const
@@ -160,6 +166,10 @@ public:
     [[nodiscard]] std::string shownTypeName(Entity const& entity) const;
     /// True when the coordinates are finite numbers once scaled to metres (by `metres`).
     [[nodiscard]] bool finiteInMetres(Vector3 const& coordinates) const;
+
+private:
+    /// Positions in `diagnostics` by keyOf, to find an equal one.
+    mutable std::unordered_multimap<std::uint64_t, std::size_t> reported_;
 };
 
 } // namespace zet::ifc

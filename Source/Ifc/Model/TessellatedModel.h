@@ -45,6 +45,9 @@ struct PolygonalFaces {
         auto const l = static_cast<std::size_t>(faceStarts[f]) + k;
         return {indices.data() + loopStarts[l], static_cast<std::size_t>(loopStarts[l + 1] - loopStarts[l])};
     }
+
+    /// Equal in every field (numbers compared exactly).
+    bool operator==(PolygonalFaces const&) const = default;
 };
 
 /// An RGB colour, each component in [0, 1].
@@ -52,6 +55,9 @@ struct Colour {
     double red = 0;   ///< red
     double green = 0; ///< green
     double blue = 0;  ///< blue
+
+    /// Equal in every field (numbers compared exactly).
+    bool operator==(Colour const&) const = default;
 };
 
 /// How a texture gives its image.
@@ -98,6 +104,9 @@ struct Texture {
     std::uint32_t height = 0;
     /// Bytes per pixel of a pixel texture, 1 to 4 (intensity, intensity and alpha, RGB, RGBA); 0 for the others.
     std::uint32_t components = 0;
+
+    /// Equal in every field (numbers compared exactly).
+    bool operator==(Texture const&) const = default;
 };
 
 /// An IfcIndexedTriangleTextureMap or IfcIndexedPolygonalTextureMap with the texture coordinates of its
@@ -117,6 +126,9 @@ struct TextureMap {
     /// The texture coordinates of a polygonal map: loopTexCoords[i] is the 1-based texture coordinate of the corner
     /// faces.indices[i] (outer loops from TexCoordIndex, holes from InnerTexCoordIndices). Empty for triangle maps.
     std::vector<std::uint64_t> loopTexCoords;
+
+    /// Equal in every field (numbers compared exactly).
+    bool operator==(TextureMap const&) const = default;
 };
 
 /// The former name of TextureMap, from when only triangle maps were read.
@@ -133,6 +145,9 @@ struct ColourMap {
     /// Per triangle (triangulated sets) or face (polygonal sets) of the set, in the order of the set's lists, the
     /// 0-based index of its colour in `colours`; every entry is in range.
     std::vector<std::uint32_t> faceColours;
+
+    /// Equal in every field (numbers compared exactly).
+    bool operator==(ColourMap const&) const = default;
 };
 
 /// One tessellated face set as read, in the file's length unit, shared by every instance that uses it. Every index
@@ -170,6 +185,9 @@ struct FaceSetGeometry {
 
     /// How many point numbers the indices may use: the size of pnIndex when present, else of coordinates.
     [[nodiscard]] std::size_t pointCount() const { return pnIndex.empty() ? coordinates.size() : pnIndex.size(); }
+
+    /// Equal in every field (numbers compared exactly).
+    bool operator==(FaceSetGeometry const&) const = default;
 };
 
 /// How a rendering's surface reflects light (IfcReflectanceMethodEnum).
@@ -212,6 +230,9 @@ struct SurfaceStyle {
     std::optional<double> specularRoughness;
     /// ReflectanceMethod of a rendering.
     ReflectanceMethod reflectance = ReflectanceMethod::notDefined;
+
+    /// Equal in every field (numbers compared exactly).
+    bool operator==(SurfaceStyle const&) const = default;
 };
 
 /// Where an item's style came from, in the order they are tried.
@@ -235,6 +256,9 @@ struct GeometryItem {
     Transform transform = identityTransform;
     /// Where the style came from.
     StyleSource styleSource = StyleSource::none;
+
+    /// Equal in every field (numbers compared exactly).
+    bool operator==(GeometryItem const&) const = default;
 };
 
 /// A product with tessellated geometry.
@@ -255,6 +279,9 @@ struct Product {
     bool isType = false;
     /// The face sets it shows.
     std::vector<GeometryItem> items;
+
+    /// Equal in every field (numbers compared exactly).
+    bool operator==(Product const&) const = default;
 };
 
 /// Something in the file that could not be used as it stands, with where it is.
@@ -268,6 +295,9 @@ struct ZETIFC_EXPORT Diagnostic {
 
     /// "line L, entity #N: message".
     [[nodiscard]] std::string toString() const;
+
+    /// Equal in every field (numbers compared exactly).
+    bool operator==(Diagnostic const&) const = default;
 };
 
 /// The tessellated geometry of a file, ready to be mapped onto a drawing library.
@@ -294,6 +324,9 @@ struct TessellatedModel {
     /// Representation items that products use and that are not drawn, as (upper-case type, count): kinds not read,
     /// and items of kinds read that failed (their diagnostics name them). Counted per use, sorted by type.
     std::vector<std::pair<std::string, std::uint64_t>> skippedItemTypes;
+
+    /// Equal in every field (numbers compared exactly).
+    bool operator==(TessellatedModel const&) const = default;
 };
 
 } // namespace zet::ifc

@@ -14,12 +14,24 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <exception>
+#include <functional>
+#include <iterator>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -62,6 +74,29 @@ std::uint64_t triangleCount(FaceSetGeometry const& geometry)
     return gained > lost ? gained - lost : 0;
 }
 
+/// Counts per type number.
+using TypeCounts = std::unordered_map<std::uint32_t, std::uint64_t>;
+
+/// Gives `model` the counts per type as (type name, count), sorted by name.
+void finishCounts(StepFile const& file, TessellatedModel& model, TypeCounts const& skipped, TypeCounts const& leftOut)
+{
+    for (auto const& [type, count] : skipped) {
+        model.skippedItemTypes.emplace_back(file.typeNames[type], count);
+    }
+    std::sort(model.skippedItemTypes.begin(), model.skippedItemTypes.end());
+    for (auto const& [type, count] : leftOut) {
+        model.leftOutByClass.emplace_back(file.typeNames[type], count);
+    }
+    std::sort(model.leftOutByClass.begin(), model.leftOutByClass.end());
+}
+
+std::string curveMembersMessage(std::uint64_t count)
+{
+    return std::to_string(count) +
+           (count == 1 ? " structural curve member is a line" : " structural curve members are lines") +
+           ", and lines are not drawn";
+}
+
 /// Walks products and type objects down to their face sets.
 class Extractor {
 public:
@@ -81,7 +116,27 @@ public:
         });
     }
 
+    /// The whole extraction on this thread: what extractTessellatedModel does with one.
     void run()
+    {
+        prepare();
+        std::uint64_t done = 0;
+        walk(0, context_.file.entities.size(), [&](std::uint64_t walked) {
+            done += walked;
+            if (options_.progress) {
+                options_.progress(done, context_.file.entities.size());
+            }
+        });
+        finishCuts();
+        if (options_.includeUnusedTypeMaps && context_.types.representationMap != absentType) {
+            readUnusedTypeMaps();
+        }
+        reportCurveMembers(curveMembers_, firstCurveMember_);
+        finishCounts(context_.file, model_, skipped_, leftOut_);
+    }
+
+    /// Reads the schema and the project's length unit, which every walk needs first.
+    void prepare()
     {
         StepFile const& file = context_.file;
         model_.schema = file.schema();
@@ -90,48 +145,99 @@ public:
         model_.lengthUnitInMetres = unit.metres;
         model_.lengthUnitName = unit.name;
         context_.metres = unit.metres;
+    }
 
+    /// Reads the products among file.entities[begin, end) in file order; voided ones wait for the cuts. `walked` is
+    /// told of every 4096 instances passed.
+    void walk(std::size_t begin, std::size_t end, std::function<void(std::uint64_t)> const& walked)
+    {
+        StepFile const& file = context_.file;
         IfcTypes const& t = context_.types;
-        if (t.productDefinitionShape != absentType) {
-            std::uint64_t walked = 0;
-            for (Entity const& entity : file.entities) {
-                if (options_.progress && ++walked % 4096 == 0) {
-                    options_.progress(walked, file.entities.size());
-                }
-                // IfcProduct(GlobalId, OwnerHistory, Name, Description, ObjectType, ObjectPlacement, Representation)
-                if (!isRooted(entity)) {
-                    continue;
-                }
-                Entity const* const shape = file.resolve(*context_.attribute(entity, 6));
-                if (shape == nullptr || shape->type != t.productDefinitionShape) {
-                    continue;
-                }
-                if (classes_.passes(entity.type)) {
-                    readProduct(entity, *shape);
-                } else {
-                    ++leftOut_[entity.type];
-                }
+        if (t.productDefinitionShape == absentType) {
+            return;
+        }
+        for (std::size_t i = begin; i < end; ++i) {
+            if ((i - begin + 1) % 4096 == 0) {
+                walked(4096);
+            }
+            Entity const& entity = file.entities[i];
+            // IfcProduct(GlobalId, OwnerHistory, Name, Description, ObjectType, ObjectPlacement, Representation)
+            if (!isRooted(entity)) {
+                continue;
+            }
+            Entity const* const shape = file.resolve(*context_.attribute(entity, 6));
+            if (shape == nullptr || shape->type != t.productDefinitionShape) {
+                continue;
+            }
+            if (classes_.passes(entity.type)) {
+                readProduct(entity, *shape);
+            } else {
+                ++leftOut_[entity.type];
             }
         }
-        finishCuts();
-        if (options_.includeUnusedTypeMaps && t.representationMap != absentType) {
-            readUnusedTypeMaps();
-        }
-        if (curveMembers_ != 0) {
-            context_.report(*firstCurveMember_, std::to_string(curveMembers_) +
-                                                    (curveMembers_ == 1 ? " structural curve member is a line"
-                                                                        : " structural curve members are lines") +
-                                                    ", and lines are not drawn");
-        }
-        for (auto const& [type, count] : skipped_) {
-            model_.skippedItemTypes.emplace_back(file.typeNames[type], count);
-        }
-        std::sort(model_.skippedItemTypes.begin(), model_.skippedItemTypes.end());
-        for (auto const& [type, count] : leftOut_) {
-            model_.leftOutByClass.emplace_back(file.typeNames[type], count);
-        }
-        std::sort(model_.leftOutByClass.begin(), model_.leftOutByClass.end());
     }
+
+    /// One line for the structural curve members, which are lines and not drawn.
+    void reportCurveMembers(std::uint64_t count, Entity const* first) const
+    {
+        if (count != 0) {
+            context_.report(*first, curveMembersMessage(count));
+        }
+    }
+
+    /// What visiting an item costs, its mapped contents included: the budget of ExtractOptions counts both.
+    struct Work {
+        std::uint64_t instances = 0;
+        std::uint64_t triangles = 0;
+    };
+
+    /// What one walk spent of the budgets of ExtractOptions, and the most it asked for at any check beyond what was
+    /// spent before it: a walk that starts with `before` spent elsewhere passes every check as this one did when
+    /// before + demand stays within each budget.
+    struct Spending {
+        Work spent;
+        Work demand;
+        std::uint64_t items = 0;
+        std::uint64_t itemDemand = 0;
+        /// A budget was reached: reports were made that depend on what was spent before.
+        bool reached = false;
+    };
+
+    /// Starts counting a walk's Spending.
+    void beginSpending()
+    {
+        spentBefore_ = spent_;
+        itemsBefore_ = itemCount_;
+        peak_ = spent_;
+        itemPeak_ = itemCount_;
+    }
+
+    /// The Spending since beginSpending.
+    [[nodiscard]] Spending spending() const
+    {
+        return {{spent_.instances - spentBefore_.instances, spent_.triangles - spentBefore_.triangles},
+                {peak_.instances - spentBefore_.instances, peak_.triangles - spentBefore_.triangles},
+                itemCount_ - itemsBefore_,
+                itemPeak_ - itemsBefore_,
+                limitReported_ || budgetSpentReported_ || !reportedBudget_.empty()};
+    }
+
+    /// The cut jobs gathered by the walks, handed over to be cut with those of other walks.
+    [[nodiscard]] std::vector<CutJob>& cutJobs() { return cutJobs_; }
+
+    /// Marks where a walk starts, for firstCurveMemberSince.
+    void beginCurveMembers() { firstCurveMemberSince_ = nullptr; }
+    /// The first structural curve member met since beginCurveMembers (null when none).
+    [[nodiscard]] Entity const* firstCurveMemberSince() const { return firstCurveMemberSince_; }
+
+    /// The model this extractor fills.
+    [[nodiscard]] TessellatedModel& model() { return model_; }
+    /// Items not drawn, per type, so far.
+    [[nodiscard]] TypeCounts const& skipped() const { return skipped_; }
+    /// Products the class filters left out, per type, so far.
+    [[nodiscard]] TypeCounts const& leftOut() const { return leftOut_; }
+    /// Structural curve members met so far.
+    [[nodiscard]] std::uint64_t curveMembers() const { return curveMembers_; }
 
 private:
     /// What a mapped item resolves to, kept per item so that its faults are reported once.
@@ -148,12 +254,6 @@ private:
         Transform transform = identityTransform;
         std::optional<std::uint32_t> style;
         StyleSource styleSource = StyleSource::none;
-    };
-
-    /// What visiting an item costs, its mapped contents included: the budget of ExtractOptions counts both.
-    struct Work {
-        std::uint64_t instances = 0;
-        std::uint64_t triangles = 0;
     };
 
     ExtractContext context_;
@@ -176,6 +276,11 @@ private:
     std::unordered_map<std::uint32_t, std::uint64_t> leftOut_;
     std::uint64_t curveMembers_ = 0;
     Entity const* firstCurveMember_ = nullptr;
+    Entity const* firstCurveMemberSince_ = nullptr;
+    Work spentBefore_;
+    Work peak_;
+    std::uint64_t itemsBefore_ = 0;
+    std::uint64_t itemPeak_ = 0;
     std::unordered_map<std::uint32_t, std::uint64_t> skipped_;
     std::unordered_map<std::uint32_t, Mapping> mappings_;
     std::unordered_map<std::size_t, std::uint32_t> classStyles_;
@@ -304,6 +409,7 @@ private:
         if (product.items.empty()) {
             if (classes_.isA(entity.type, "IFCSTRUCTURALCURVEMEMBER")) {
                 firstCurveMember_ = curveMembers_++ == 0 ? &entity : firstCurveMember_;
+                firstCurveMemberSince_ = firstCurveMemberSince_ == nullptr ? &entity : firstCurveMemberSince_;
             }
             return;
         }
@@ -424,9 +530,18 @@ private:
             return;
         }
         auto const results = cutAll(cutJobs_, options_.threads);
-        bool emptied = false;
-        for (std::size_t j = 0; j < cutJobs_.size(); ++j) {
-            CutJob const& job = cutJobs_[j];
+        giveCuts(cutJobs_, results);
+        std::erase_if(model_.products, [](Product const& p) { return p.items.empty(); });
+        cutJobs_.clear();
+    }
+
+public:
+    /// Gives the voided products of `jobs` the records of their cut bodies (`results`, one per job), in job order.
+    /// A product left with nothing is reported and keeps no items; the caller drops it.
+    void giveCuts(std::span<CutJob const> jobs, std::span<std::vector<geometry::SubtractOutcome> const> results)
+    {
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            CutJob const& job = jobs[j];
             Product& product = model_.products[job.productIndex];
             for (std::size_t b = 0; b < job.bodies.size(); ++b) {
                 CutBody const& body = job.bodies[b];
@@ -461,15 +576,11 @@ private:
             resolveStyles(*job.product, product);
             if (product.items.empty()) {
                 context_.report(*job.product, "nothing is left of it once its openings are cut");
-                emptied = true;
             }
         }
-        if (emptied) {
-            std::erase_if(model_.products, [](Product const& p) { return p.items.empty(); });
-        }
-        cutJobs_.clear();
     }
 
+private:
     Mapping const& mapping(Entity const& mappedItem)
     {
         auto const key = context_.position(mappedItem);
@@ -510,6 +621,7 @@ private:
     /// False, reported once, when ExtractOptions::maxItems items have been given already.
     bool withinItemLimit(Entity const& item)
     {
+        itemPeak_ = std::max(itemPeak_, itemCount_ + 1);
         if (itemCount_ < options_.maxItems) {
             return true;
         }
@@ -573,6 +685,8 @@ private:
     bool withinBudget(Entity const& item, std::uint32_t depth)
     {
         Work const w = work(item, depth);
+        peak_.instances = std::max(peak_.instances, saturatedSum(spent_.instances, w.instances));
+        peak_.triangles = std::max(peak_.triangles, saturatedSum(spent_.triangles, w.triangles));
         std::uint64_t const instancesLeft =
             options_.maxInstancesVisited - std::min(spent_.instances, options_.maxInstancesVisited);
         std::uint64_t const trianglesLeft =
@@ -840,10 +954,503 @@ private:
     }
 };
 
+
+/// The sizes of an extractor's lists at some moment: where the results of a stretch of work end.
+struct ListEnds {
+    std::size_t geometries = 0;
+    std::size_t styles = 0;
+    std::size_t textures = 0;
+    std::size_t diagnostics = 0;
+
+    ListEnds() = default;
+    explicit ListEnds(TessellatedModel const& model)
+        : geometries(model.geometries.size()), styles(model.styles.size()),
+          textures(model.textures.size()), diagnostics(model.diagnostics.size())
+    {}
+};
+
+/// A stretch of file.entities walked by one extractor, and where its results lie in that extractor's lists: the
+/// walk's from the end of the extractor's previous chunk to `walked`, the cuts' from its previous chunk's `cut` to
+/// this one's.
+struct Chunk {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    unsigned worker = 0;
+    ListEnds walked;
+    std::size_t jobs = 0; ///< the extractor's cut jobs when the walk ended
+    ListEnds cut;
+    Extractor::Spending spending;
+    std::uint64_t curveMembers = 0;
+    Entity const* firstCurveMember = nullptr;
+    /// Its products, taken from the extractor's list when the walk ended (which starts afresh for the next chunk, so
+    /// that each chunk's products can go as soon as they are merged); the cut jobs number them within the chunk.
+    std::vector<Product> products;
+};
+
+/// One thread's extractor, its own caches and lists, and the chunks it took, in the order it took them (file order).
+struct Worker {
+    TessellatedModel model;
+    /// Kept for the cuts when its chunks hold voided products; else let go on its own thread once the walk is done.
+    std::optional<Extractor> extractor;
+    std::vector<std::size_t> chunks;
+    TypeCounts skipped;
+    TypeCounts leftOut;
+};
+
+/// Runs body(w) for w in [0, threads) at once, w = 0 on the calling thread; fewer when the system gives fewer
+/// threads (the bodies must share their work through a counter). The first exception is rethrown once all are done.
+void onThreads(unsigned threads, std::function<void(unsigned)> const& body)
+{
+    std::mutex failed;
+    std::exception_ptr failure;
+    auto const guarded = [&](unsigned w) {
+        try {
+            body(w);
+        } catch (...) {
+            std::lock_guard const lock(failed);
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        others.reserve(threads - 1);
+        try {
+            for (unsigned w = 1; w < threads; ++w) {
+                others.emplace_back(guarded, w);
+            }
+        } catch (std::system_error const&) {
+            // The system gives fewer threads than asked: those started and this one share the work.
+        }
+        guarded(0);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+/// A value per instance id: a flat table when the file's ids are dense enough (as writers number them), a hash table
+/// otherwise; millions of records are looked up while chunks are merged.
+class IdTable {
+public:
+    explicit IdTable(StepFile const& file)
+    {
+        std::uint64_t largest = 0;
+        for (Entity const& entity : file.entities) {
+            largest = std::max(largest, entity.id);
+        }
+        if (largest <= 4 * std::uint64_t{file.entities.size()} + 1024) {
+            flat_.assign(static_cast<std::size_t>(largest) + 1, absent);
+        }
+    }
+
+    /// The value of `id`, set to `value` when it had none; true when it was set now.
+    std::pair<std::uint32_t, bool> try_emplace(std::uint64_t id, std::uint32_t value)
+    {
+        if (id < flat_.size()) {
+            std::uint32_t& slot = flat_[static_cast<std::size_t>(id)];
+            bool const fresh = slot == absent;
+            slot = fresh ? value : slot;
+            return {slot, fresh};
+        }
+        auto const [it, fresh] = others_.try_emplace(id, value);
+        return {it->second, fresh};
+    }
+
+private:
+    static constexpr std::uint32_t absent = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> flat_;
+    std::unordered_map<std::uint64_t, std::uint32_t> others_;
+};
+
+/// Builds the model the serial walk gives from the chunks' results: the lists of shared records (textures, styles,
+/// face sets read once per item) in the order of their first use in file order, each once, with the indices that
+/// refer to them renumbered; diagnostics in file order, each once; products in file order.
+class ChunkMerge {
+public:
+    ChunkMerge(StepFile const& file, std::vector<std::unique_ptr<Worker>>& workers)
+        : file_(file), workers_(workers), sink_(file, out_.diagnostics), remaps_(workers.size()), geometryOf_(file)
+    {}
+
+    /// The merged model, or nothing when the chunks' shared records disagree (then the serial walk must be run).
+    std::optional<TessellatedModel> merge(std::vector<Chunk>& chunks)
+    {
+        for (auto const& worker : workers_) {
+            if (worker) {
+                remaps_[&worker - workers_.data()].resize(worker->model);
+            }
+        }
+        TessellatedModel const& first = workers_[chunks.front().worker]->model;
+        out_.schema = first.schema;
+        out_.lengthUnitInMetres = first.lengthUnitInMetres;
+        out_.lengthUnitName = first.lengthUnitName;
+        reserve(chunks);
+        // The serial walk gives every walk's records first, then those of the cuts, which wait for the walk's end.
+        std::vector<ListEnds> from(workers_.size());
+        for (Chunk const& chunk : chunks) {
+            if (!mergeRecords(chunk.worker, from[chunk.worker], chunk.walked, true)) {
+                return std::nullopt;
+            }
+            from[chunk.worker] = chunk.walked;
+        }
+        for (Chunk const& chunk : chunks) {
+            (void)mergeRecords(chunk.worker, from[chunk.worker], chunk.cut, false);
+            from[chunk.worker] = chunk.cut;
+        }
+        mergeProducts(chunks);
+        mergeCounts(chunks);
+        return std::move(out_);
+    }
+
+private:
+    /// Per worker: the merged index of each of its records.
+    struct Remap {
+        std::vector<std::uint32_t> geometries;
+        std::vector<std::uint32_t> styles;
+        std::vector<std::uint32_t> textures;
+
+        void resize(TessellatedModel const& model)
+        {
+            geometries.resize(model.geometries.size());
+            styles.resize(model.styles.size());
+            textures.resize(model.textures.size());
+        }
+    };
+
+    StepFile const& file_;
+    std::vector<std::unique_ptr<Worker>>& workers_;
+    TessellatedModel out_;
+    ExtractContext sink_;
+    std::vector<Remap> remaps_;
+    // The merged index of the first record read from an instance, by its id (styles of the class table by name).
+    IdTable geometryOf_;
+    std::unordered_map<std::uint64_t, std::uint32_t> styleOf_;
+    std::unordered_map<std::string, std::uint32_t> classStyleOf_;
+    std::unordered_map<std::uint64_t, std::uint32_t> textureOf_;
+
+    /// The index a try_emplace found or put, and whether it put it.
+    template <class Inserted>
+    static std::pair<std::uint32_t, bool> keep(Inserted const& inserted)
+    {
+        return {inserted.first->second, inserted.second};
+    }
+
+    void reserve(std::vector<Chunk> const& chunks)
+    {
+        std::size_t products = 0;
+        std::size_t geometries = 0;
+        for (Chunk const& chunk : chunks) {
+            products += chunk.products.size();
+        }
+        for (auto const& worker : workers_) {
+            if (worker) {
+                geometries += worker->model.geometries.size();
+            }
+        }
+        out_.products.reserve(products);
+        out_.geometries.reserve(geometries);
+    }
+
+    /// Merges the records of `worker` in [from, to): textures, styles, then face sets (which refer to textures).
+    /// Records of the walk read from an instance that an earlier chunk read too are that chunk's; false when they
+    /// do not line up.
+    bool mergeRecords(unsigned w, ListEnds const& from, ListEnds const& to, bool walk)
+    {
+        TessellatedModel& model = workers_[w]->model;
+        Remap& remap = remaps_[w];
+        for (std::size_t t = from.textures; t < to.textures; ++t) {
+            auto const [it, fresh] =
+                textureOf_.try_emplace(model.textures[t].entityId, static_cast<std::uint32_t>(out_.textures.size()));
+            if (fresh) {
+                out_.textures.push_back(std::move(model.textures[t]));
+            }
+            remap.textures[t] = it->second;
+        }
+        for (std::size_t s = from.styles; s < to.styles; ++s) {
+            SurfaceStyle& style = model.styles[s];
+            auto const index = static_cast<std::uint32_t>(out_.styles.size());
+            auto const [merged, fresh] = style.entityId != 0
+                                             ? keep(styleOf_.try_emplace(style.entityId, index))
+                                             : keep(classStyleOf_.try_emplace(style.name, index));
+            if (fresh) {
+                out_.styles.push_back(std::move(style));
+            }
+            remap.styles[s] = merged;
+        }
+        // The records of one item are made together, one after another: a run of one id is one item's.
+        std::uint32_t base = 0;
+        std::size_t runStart = from.geometries;
+        bool fresh = true;
+        for (std::size_t g = from.geometries; g < to.geometries; ++g) {
+            FaceSetGeometry& geometry = model.geometries[g];
+            bool const sameItem = g > from.geometries && model.geometries[g - 1].entityId == geometry.entityId;
+            auto const index = static_cast<std::uint32_t>(out_.geometries.size());
+            if (!walk) {
+                fresh = true;
+            } else if (!sameItem) {
+                std::tie(base, fresh) = geometryOf_.try_emplace(geometry.entityId, index);
+                runStart = g;
+            }
+            if (fresh) {
+                for (TextureMap& map : geometry.textureMaps) {
+                    for (std::uint32_t& texture : map.textures) {
+                        texture = remap.textures[texture];
+                    }
+                }
+                out_.geometries.push_back(std::move(geometry));
+                remap.geometries[g] = index;
+                continue;
+            }
+            std::uint32_t const earlier = base + static_cast<std::uint32_t>(g - runStart);
+            if (earlier >= out_.geometries.size() || out_.geometries[earlier].entityId != geometry.entityId) {
+                return false;
+            }
+            remap.geometries[g] = earlier;
+            geometry = {}; // its twin is kept
+        }
+        for (std::size_t d = from.diagnostics; d < to.diagnostics; ++d) {
+            sink_.report(std::move(model.diagnostics[d]));
+        }
+        return true;
+    }
+
+    /// The products of every chunk in order, their indices renumbered; voided products that their cuts left empty
+    /// are dropped, as the serial walk drops them.
+    void mergeProducts(std::vector<Chunk>& chunks)
+    {
+        for (Chunk& chunk : chunks) {
+            Remap const& remap = remaps_[chunk.worker];
+            for (Product& product : chunk.products) {
+                if (product.items.empty()) {
+                    continue;
+                }
+                for (GeometryItem& item : product.items) {
+                    item.geometry = remap.geometries[item.geometry];
+                    if (item.style) {
+                        item.style = remap.styles[*item.style];
+                    }
+                }
+                out_.products.push_back(std::move(product));
+            }
+            chunk.products = {}; // what is left of them goes now, not with the worker
+        }
+    }
+
+    /// The counts of all workers, and the one line for the structural curve members, which the serial walk gives last.
+    void mergeCounts(std::vector<Chunk> const& chunks)
+    {
+        TypeCounts skipped;
+        TypeCounts leftOut;
+        for (auto const& worker : workers_) {
+            if (!worker) {
+                continue;
+            }
+            for (auto const& [type, count] : worker->skipped) {
+                skipped[type] += count;
+            }
+            for (auto const& [type, count] : worker->leftOut) {
+                leftOut[type] += count;
+            }
+        }
+        std::uint64_t curveMembers = 0;
+        Entity const* firstCurveMember = nullptr;
+        for (Chunk const& chunk : chunks) {
+            curveMembers += chunk.curveMembers;
+            firstCurveMember = firstCurveMember != nullptr ? firstCurveMember : chunk.firstCurveMember;
+        }
+        if (curveMembers != 0) {
+            sink_.report(*firstCurveMember, curveMembersMessage(curveMembers));
+        }
+        finishCounts(file_, out_, skipped, leftOut);
+    }
+};
+
+/// Cuts the voided products of every chunk at once, on `threads` threads, then has each extractor give its products
+/// their records, chunk by chunk, noting where each chunk's records end.
+void cutChunks(std::vector<std::unique_ptr<Worker>>& workers, std::vector<Chunk>& chunks, unsigned threads)
+{
+    std::vector<CutJob> all;
+    std::vector<std::size_t> starts(workers.size(), 0);
+    for (std::size_t w = 0; w < workers.size(); ++w) {
+        starts[w] = all.size();
+        if (workers[w] && workers[w]->extractor) {
+            std::vector<CutJob>& jobs = workers[w]->extractor->cutJobs();
+            all.insert(all.end(), std::make_move_iterator(jobs.begin()), std::make_move_iterator(jobs.end()));
+            jobs.clear();
+        }
+    }
+    auto const results = cutAll(all, threads);
+    std::atomic<std::size_t> next{0};
+    onThreads(threads, [&](unsigned) {
+        for (std::size_t w = next++; w < workers.size(); w = next++) {
+            if (!workers[w]) {
+                continue;
+            }
+            if (!workers[w]->extractor) { // nothing to cut: its chunks end where their walks did
+                for (std::size_t const c : workers[w]->chunks) {
+                    chunks[c].cut = ListEnds(workers[w]->model);
+                }
+                continue;
+            }
+            Extractor& extractor = *workers[w]->extractor;
+            std::size_t done = 0;
+            for (std::size_t const c : workers[w]->chunks) {
+                std::size_t const count = chunks[c].jobs - done;
+                // The chunk's products are the extractor's while it gives them their cuts.
+                std::swap(workers[w]->model.products, chunks[c].products);
+                extractor.giveCuts(std::span<CutJob const>(all).subspan(starts[w] + done, count),
+                                   std::span(results).subspan(starts[w] + done, count));
+                std::swap(workers[w]->model.products, chunks[c].products);
+                done = chunks[c].jobs;
+                chunks[c].cut = ListEnds(workers[w]->model);
+            }
+        }
+    });
+}
+
+/// Lets the workers go, each on a thread of its own: their caches are many small pieces.
+void release(std::vector<std::unique_ptr<Worker>>& workers, unsigned threads)
+{
+    std::atomic<std::size_t> next{0};
+    onThreads(threads, [&](unsigned) {
+        for (std::size_t w = next++; w < workers.size(); w = next++) {
+            workers[w].reset();
+        }
+    });
+}
+
+/// False when a walk that has `before` spent ahead of it would not pass every budget check as `spending` did.
+bool withinBudgets(Extractor::Work const& before, std::uint64_t itemsBefore, Extractor::Spending const& spending,
+                   ExtractOptions const& options)
+{
+    return !spending.reached &&
+           saturatedSum(before.instances, spending.demand.instances) <= options.maxInstancesVisited &&
+           saturatedSum(before.triangles, spending.demand.triangles) <= options.maxTrianglesExpanded &&
+           saturatedSum(itemsBefore, spending.itemDemand) <= options.maxItems;
+}
+
+/// The extraction on `threads` threads: the file cut into chunks in file order, taken in turn by extractors with
+/// caches of their own, then merged into what the serial walk gives. Nothing when a budget of `options` comes into
+/// play (what it leaves out depends on all that came before) or the chunks disagree: the serial walk decides then.
+std::optional<TessellatedModel> extractOnThreads(StepFile const& file, ExtractOptions const& options,
+                                                 unsigned threads)
+{
+    std::size_t const total = file.entities.size();
+    // More chunks than threads, so that a thread that drew light ones takes more; each extractor reads the records
+    // its chunks share with others' again, which fewer chunks per thread would not save.
+    std::size_t const chunkCount = std::min<std::size_t>(std::size_t{threads} * 4, total);
+    std::vector<Chunk> chunks(chunkCount);
+    for (std::size_t c = 0; c < chunkCount; ++c) {
+        chunks[c].begin = total * c / chunkCount;
+        chunks[c].end = total * (c + 1) / chunkCount;
+    }
+    std::vector<std::unique_ptr<Worker>> workers(threads);
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::uint64_t> walked{0};
+    onThreads(threads, [&](unsigned w) {
+        auto worker = std::make_unique<Worker>();
+        Extractor& extractor = worker->extractor.emplace(file, options, worker->model);
+        extractor.prepare();
+        Worker& mine = *worker;
+        workers[w] = std::move(worker);
+        for (std::size_t c = next++; c < chunkCount; c = next++) {
+            Chunk& chunk = chunks[c];
+            chunk.worker = w;
+            // A failure (out of memory) ends the whole extraction: the others take no further chunks.
+            struct StopOthers {
+                std::atomic<std::size_t>& next;
+                std::size_t count;
+                ~StopOthers()
+                {
+                    if (std::uncaught_exceptions() != 0) {
+                        next = count;
+                    }
+                }
+            } const stop{next, chunkCount};
+            extractor.beginSpending();
+            extractor.beginCurveMembers();
+            std::uint64_t const curveMembers = extractor.curveMembers();
+            extractor.walk(chunk.begin, chunk.end, [&](std::uint64_t step) {
+                std::uint64_t const done = walked += step;
+                if (w == 0 && options.progress) {
+                    options.progress(done, total); // from the calling thread only
+                }
+            });
+            chunk.spending = extractor.spending();
+            chunk.curveMembers = extractor.curveMembers() - curveMembers;
+            chunk.firstCurveMember = extractor.firstCurveMemberSince();
+            chunk.walked = ListEnds(mine.model);
+            chunk.products = std::exchange(mine.model.products, {});
+            chunk.jobs = extractor.cutJobs().size();
+            mine.chunks.push_back(c);
+        }
+        mine.skipped = extractor.skipped();
+        mine.leftOut = extractor.leftOut();
+        if (extractor.cutJobs().empty()) {
+            // Its caches are many small pieces of this thread's heap: they go fastest from here, and at once.
+            mine.extractor.reset();
+        }
+    });
+    Extractor::Work before;
+    std::uint64_t itemsBefore = 0;
+    for (Chunk const& chunk : chunks) {
+        if (!withinBudgets(before, itemsBefore, chunk.spending, options)) {
+            return std::nullopt;
+        }
+        before = {saturatedSum(before.instances, chunk.spending.spent.instances),
+                  saturatedSum(before.triangles, chunk.spending.spent.triangles)};
+        itemsBefore = saturatedSum(itemsBefore, chunk.spending.items);
+    }
+    cutChunks(workers, chunks, threads);
+    std::optional<TessellatedModel> model = ChunkMerge(file, workers).merge(chunks);
+    release(workers, threads);
+#if defined(__GLIBC__)
+    // The workers' caches lie between the records in each thread's heap: give the pages they leave back.
+    malloc_trim(0);
+#endif
+    return model;
+}
+
+/// How many of `threads` are worth starting (see ExtractOptions::instancesPerThread): each thread indexes the file
+/// for itself and reads again the representation maps its chunks use, and a map may weigh as much as hundreds of
+/// products, so with few instances, or many maps over few products (a corridor of instances), the copies would cost
+/// more than the threads save.
+unsigned threadsWorthStarting(StepFile const& file, unsigned threads, std::uint64_t instancesPerThread)
+{
+    std::uint64_t const bySize = file.entities.size() / std::max<std::uint64_t>(instancesPerThread, 1);
+    threads = static_cast<unsigned>(std::clamp<std::uint64_t>(bySize, 1, threads));
+    std::optional<std::uint32_t> const mapType = file.typeNumber("IFCREPRESENTATIONMAP");
+    std::optional<std::uint32_t> const shapeType = file.typeNumber("IFCPRODUCTDEFINITIONSHAPE");
+    if (threads == 1 || !mapType || !shapeType) {
+        return threads;
+    }
+    std::uint64_t maps = 0;
+    std::uint64_t shapes = 0;
+    for (Entity const& entity : file.entities) {
+        maps += entity.type == *mapType ? 1 : 0;
+        shapes += entity.type == *shapeType ? 1 : 0;
+    }
+    return maps == 0 ? threads : static_cast<unsigned>(std::clamp<std::uint64_t>(shapes / (64 * maps), 1, threads));
+}
+
 } // namespace
 
 TessellatedModel extractTessellatedModel(StepFile const& file, ExtractOptions const& options)
 {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    unsigned const requested = 1; // no threads to start
+#else
+    unsigned const requested =
+        options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency());
+#endif
+    unsigned const threads = threadsWorthStarting(file, requested, options.instancesPerThread);
+    // The type maps unused anywhere are known only once the whole file has been walked: they stay serial.
+    if (threads > 1 && file.entities.size() > 1 && !options.includeUnusedTypeMaps) {
+        if (std::optional<TessellatedModel> model = extractOnThreads(file, options, threads)) {
+            return std::move(*model);
+        }
+    }
     TessellatedModel model;
     Extractor(file, options, model).run();
     return model;

@@ -52,8 +52,18 @@ struct ExtractOptions {
     bool classColours = true;
     /// Cut each product voided by openings (IfcRelVoidsElement) by their bodies; false draws them uncut.
     bool cutOpenings = true;
-    /// Threads that cut voided products (0: one per hardware thread); the result is the same for any number.
+    /// Threads that extract (0: one per hardware thread): the file is walked in chunks in file order, each thread with
+    /// caches of its own, and the chunks merged; voided products are cut on as many. The model is the same for any
+    /// number, down to the order of its lists and diagnostics (records that several chunks read are read once per
+    /// thread that meets them, and kept once). When a work budget (maxItems, maxInstancesVisited,
+    /// maxTrianglesExpanded) is reached or includeUnusedTypeMaps is set, the walk is made on one thread, since what
+    /// it gives then depends on everything before; a WebAssembly build without threads uses one.
     unsigned threads = 0;
+    /// Fewest instances of the file per extraction thread: a smaller file uses fewer threads (down to one), since
+    /// each thread first indexes the whole file for itself (styles, materials, openings) and reads again what its
+    /// chunks share with others'. For files of many representation maps over few products the threads are fewer
+    /// still (a thread per 64 products per map). Neither changes the model, only how fast it comes.
+    std::uint64_t instancesPerThread = 32768;
     /// How solids built from curves (extrusions of circles, revolutions, spheres) are cut into facets.
     struct Geometry {
         /// Chords that stand for curves (round sides, arcs of profiles, bends) stay within this distance of the curve,

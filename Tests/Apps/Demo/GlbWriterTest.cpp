@@ -862,6 +862,190 @@ TEST(GlbWriterInstances, CompressedBatchesKeepTheirProductsInAPropertyTableByFea
     }
 }
 
+// A model of more meshes than the writer lays out or writes in one piece: meshes of every kind of list (normals,
+// texture coordinates, colours, none), each drawn by a product of its own under one of two storeys, a cube drawn
+// by instances spread over the whole model (one batch, its nodes absorbed in every piece), and elements with
+// outlines. The file must be the same for any number of threads, and every accessor must read what was drawn.
+struct ManyPieces {
+    static constexpr std::size_t meshes = 9000;
+    std::vector<std::shared_ptr<Mesh const>> shapes;
+    std::vector<scene::Product> products;
+    std::shared_ptr<TextureImage> image = std::make_shared<TextureImage>();
+
+    ManyPieces()
+    {
+        std::string error;
+        image->name = "tile";
+        image->image = Image{1, 1, 4, {10, 20, 30, 255}};
+        image->encoded = encodePng(image->image, error).value();
+        image->mimeType = "image/png";
+        for (std::size_t i = 0; i < meshes; ++i) {
+            float const x = static_cast<float>(i);
+            std::vector<math::_3d::Point> const points{{x, 0, 0}, {x + 1, 0, 0}, {x, 1 + 0.5 * static_cast<double>(i % 7), 0}, {x, 0, 1}};
+            std::vector<math::_3d::Vector> const normals(4, math::_3d::Vector{0, 0, 1});
+            std::vector<TexCoord> const uv{{0, 0}, {1, 0}, {0, 0.25f}, {0.5f, 1}};
+            std::vector<std::array<float, 4>> const colors{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+            std::vector<std::array<std::uint32_t, 3>> const triangles{{0, 1, 2}, {0, 1, 3}};
+            MeshView view;
+            view.vertices = points;
+            view.triangles = triangles;
+            if (i % 4 == 0) {
+                view.normals = normals;
+            } else if (i % 4 == 1) {
+                view.texCoords = uv;
+            } else if (i % 4 == 2) {
+                view.colors = colors;
+            }
+            MeshStats ignored;
+            shapes.push_back(std::make_shared<Mesh const>(meshOf(view, {0, 0, 0}, ignored)));
+            scene::Product product;
+            product.expressId = 100 + i;
+            product.ifcClass = "IFCWALL";
+            product.globalId = "id" + std::to_string(i);
+            product.name = "wall " + std::to_string(i);
+            products.push_back(std::move(product));
+        }
+    }
+
+    void drawInto(GlbWriter& writer) const
+    {
+        Appearance plain;
+        plain.name = "plain";
+        Appearance textured = plain;
+        textured.name = "textured";
+        textured.texture = image;
+        AppearanceId const look = writer.addAppearance(plain);
+        AppearanceId const tiled = writer.addAppearance(textured);
+        MeshId const cube = writer.addMesh(std::make_shared<Mesh const>(test::cube()), "cube");
+        GlbIdentity identity;
+        identity.groups = {{"storey 0", noGroup, {{"elevation", 0.0}}}, {"storey 1", noGroup, {{"elevation", 3.0}}}};
+        std::vector<Instance> instances;
+        for (std::size_t i = 0; i < meshes; ++i) {
+            Instance instance;
+            instance.mesh = writer.addMesh(shapes[i], "shape " + std::to_string(i));
+            instance.appearance = i % 4 == 1 ? tiled : look;
+            instance.world = math::_3d::Matrix{{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0.001 * static_cast<double>(i)}};
+            instance.name = "product " + std::to_string(i);
+            instance.group = static_cast<GroupId>(identity.groups.size());
+            GlbGroup group{"product " + std::to_string(i), static_cast<GroupId>(i % 2), {}, &products[i], true};
+            identity.groups.push_back(std::move(group));
+            instances.push_back(std::move(instance));
+            if (i % 250 == 0) {
+                Instance copy;
+                copy.mesh = cube;
+                copy.appearance = look;
+                copy.world = math::_3d::Matrix{{1, 0, 0, 0, 1, 0, 0, 0, 1, static_cast<double>(i), 5, 0}};
+                copy.name = "cube " + std::to_string(i);
+                copy.group = static_cast<GroupId>(i % 2);
+                instances.push_back(std::move(copy));
+            }
+        }
+        writer.drawInstances(std::span<Instance const>(instances));
+        for (int e = 0; e < 3; ++e) {
+            writer.beginElement(plain);
+            TriangulatedFaceSetOpenGL set;
+            set.vertexData.vertices = {{0, 0, 10.0 + e}, {1, 0, 10.0 + e}, {0, 1, 10.0 + e}};
+            set.triangles = {{0, 1, 2}};
+            writer.drawTriangulatedFaceSet(set);
+            writer.drawPolygon({{{0, 0, 10.0 + e}, {2, 0, 10.0 + e}, {2, 2, 10.0 + e}}}, std::nullopt);
+            writer.endElement();
+        }
+        writer.setIdentity(std::move(identity));
+    }
+};
+
+TEST(GlbWriterPieces, ALargeModelIsTheSameFileForAnyThreadsAndEveryAccessorReadsWhatWasDrawn)
+{
+    ManyPieces const model;
+    std::vector<std::string> files;
+    std::filesystem::path const path = scratchDirectory() / "pieces.glb";
+    for (unsigned const threads : {1u, 2u, 8u}) {
+        GlbWriter writer(GlbOptions{false, threads, 16});
+        model.drawInto(writer);
+        std::string error;
+        ASSERT_TRUE(writer.write(path, error)) << error;
+        std::ifstream stream(path, std::ios::binary);
+        files.emplace_back(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(files[0], files[1]);
+    EXPECT_EQ(files[0], files[2]);
+
+    tinygltf::Model const read = readBack(path);
+    nlohmann::json const json = jsonChunkOf(path);
+    std::filesystem::remove(path);
+    // The meshes' lists share a few views, those that several vertex accessors use with their stride.
+    EXPECT_LT(read.bufferViews.size(), 20u);
+    std::vector<int> users(read.bufferViews.size(), 0);
+    for (auto const& accessor : read.accessors) {
+        ++users.at(static_cast<std::size_t>(accessor.bufferView));
+    }
+    for (std::size_t v = 0; v < read.bufferViews.size(); ++v) {
+        auto const& view = read.bufferViews[v];
+        if (users[v] > 1 && view.target == TINYGLTF_TARGET_ARRAY_BUFFER) {
+            EXPECT_GT(view.byteStride, 0u) << "view " << v;
+        }
+    }
+    // The default mode of a primitive is left out; the outlines' is written.
+    std::size_t lines = 0;
+    for (auto const& mesh : json.at("meshes")) {
+        for (auto const& primitive : mesh.at("primitives")) {
+            EXPECT_TRUE(!primitive.contains("mode") || primitive.at("mode") != 4) << primitive;
+            lines += primitive.value("mode", 4) == 1 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(lines, 3u);
+
+    std::size_t checked = 0;
+    for (auto const& node : read.nodes) {
+        if (node.name.rfind("product ", 0) != 0) {
+            continue;
+        }
+        std::size_t const i = std::stoul(node.name.substr(8));
+        Mesh const& shape = *model.shapes.at(i);
+        auto const& primitive = read.meshes.at(static_cast<std::size_t>(node.mesh)).primitives.at(0);
+        EXPECT_EQ(read.meshes.at(static_cast<std::size_t>(node.mesh)).name, "shape " + std::to_string(i));
+        EXPECT_EQ(node.extras.Get("globalId").Get<std::string>(), "id" + std::to_string(i));
+        std::vector<float> positions;
+        for (auto const& p : shape.positions) {
+            positions.insert(positions.end(), p.begin(), p.end());
+        }
+        ASSERT_EQ(values<float>(read, primitive.attributes.at("POSITION"), 3), positions) << node.name;
+        auto const& bounds = read.accessors.at(static_cast<std::size_t>(primitive.attributes.at("POSITION")));
+        EXPECT_EQ(bounds.maxValues, (std::vector<double>{shape.high[0], shape.high[1], shape.high[2]})) << node.name;
+        std::vector<std::uint32_t> indices;
+        for (auto const& t : shape.triangles) {
+            indices.insert(indices.end(), t.begin(), t.end());
+        }
+        ASSERT_EQ(values<std::uint32_t>(read, primitive.indices, 1), indices) << node.name;
+        EXPECT_EQ(primitive.attributes.count("NORMAL"), i % 4 == 0 ? 1u : 0u);
+        EXPECT_EQ(primitive.attributes.count("TEXCOORD_0"), i % 4 == 1 ? 1u : 0u);
+        EXPECT_EQ(primitive.attributes.count("COLOR_0"), i % 4 == 2 ? 1u : 0u);
+        if (i % 4 == 0) {
+            EXPECT_EQ(values<float>(read, primitive.attributes.at("NORMAL"), 3),
+                      (std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1})) << node.name;
+        } else if (i % 4 == 1) {
+            EXPECT_EQ(values<float>(read, primitive.attributes.at("TEXCOORD_0"), 2),
+                      (std::vector<float>{0, 1, 1, 1, 0, 0.75f, 0.5f, 0})) << node.name; // v = 1 - t
+        } else if (i % 4 == 2) {
+            EXPECT_EQ(values<float>(read, primitive.attributes.at("COLOR_0"), 4),
+                      (std::vector<float>{1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1})) << node.name;
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, ManyPieces::meshes);
+    // The cubes are one batch; each storey holds its products and the batch hangs under the first's.
+    auto const batch = std::count_if(read.nodes.begin(), read.nodes.end(), [](auto const& node) {
+        return node.extensions.count("EXT_mesh_gpu_instancing") == 1;
+    });
+    EXPECT_EQ(batch, 1);
+    for (char const* storey : {"storey 0", "storey 1"}) {
+        auto const it =
+            std::find_if(read.nodes.begin(), read.nodes.end(), [&](auto const& node) { return node.name == storey; });
+        ASSERT_NE(it, read.nodes.end());
+        EXPECT_GE(it->children.size(), ManyPieces::meshes / 2) << storey;
+    }
+}
+
 TEST(GlbWriterGroups, BrokenChainsOfGroupsStillMakeATreeUnderTheRoot)
 {
     // Groups 0 and 1 each other's parent, 2 on an instance and the parent of 3, 4 a parent out of range, 5 sound.

@@ -72,8 +72,15 @@ TEST(OutputFile, BytesWrittenBeforeCanBeReplacedButNotBeyondTheEnd)
     auto const dir = folder();
     auto const target = dir / "patched.bin";
     std::vector<unsigned char> bytes((3 << 20) + 5, 1); // past the buffer: most bytes on disk, the last not yet
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<unsigned char>(i * 13);
+    }
     OutputFile file(target);
-    ASSERT_TRUE(file.write(bytes.data(), bytes.size()));
+    // A few bytes held, a long write that goes to the file as it is (after them), then a few held again.
+    std::size_t const longWrite = 3 << 20;
+    ASSERT_TRUE(file.write(bytes.data(), 3));
+    ASSERT_TRUE(file.write(bytes.data() + 3, longWrite));
+    ASSERT_TRUE(file.write(bytes.data() + 3 + longWrite, bytes.size() - 3 - longWrite));
     unsigned char const head[4] = {9, 8, 7, 6};
     EXPECT_TRUE(file.overwrite(0, head, 4));
     EXPECT_TRUE(file.overwrite(bytes.size() - 2, head, 2));  // the last bytes, from the buffer

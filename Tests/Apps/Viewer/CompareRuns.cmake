@@ -1,8 +1,10 @@
 # Runs zetdraw-view on the same files with different numbers of threads and checks that the .glb and the .png come
 # out byte for byte the same: every sample file (those with openings and booleans above all), and a generated office
 # floor with many openings that touch and overlap each other and the walls' faces.
-# cmake -DVIEW=<program> -DSAMPLES=<folder> -DOUT=<folder> [-DPYTHON=<python3> -DGENERATOR=<make-office-ifc.py>]
-#       -P CompareRuns.cmake
+# Also a generated model of instances: many mapped products over a few maps, some styled, mirrored or stretched, with
+# extruded products of their own, so that the walks on several threads share maps and styles.
+# cmake -DVIEW=<program> -DSAMPLES=<folder> -DOUT=<folder> [-DPYTHON=<python3> -DGENERATOR=<make-office-ifc.py>
+#       -DINSTANCES=<make-instanced-ifc.py>] -P CompareRuns.cmake
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 
@@ -42,9 +44,18 @@ if(PYTHON AND GENERATOR)
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "the generator failed")
     endif()
-    compare_runs("${OUT}/office.ifc" 1 7 1 3)
+    compare_runs("${OUT}/office.ifc" 1 2 3 8 15 1)
 else()
     message(STATUS "SKIP: no Python for the generated office floor")
+endif()
+if(PYTHON AND INSTANCES)
+    execute_process(COMMAND "${PYTHON}" "${INSTANCES}" "${OUT}/instances.ifc" --products 400 --maps 9 --triangles 40
+                            --extruded 600 --style-every 3 --mirror-every 5 --scale-every 7
+                    RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "the generator of instances failed")
+    endif()
+    compare_runs("${OUT}/instances.ifc" 1 2 3 8 15)
 endif()
 
 file(GLOB samples "${SAMPLES}/*.ifc" "${SAMPLES}/geometry/*.ifc")
@@ -53,7 +64,7 @@ if(NOT samples)
     return()
 endif()
 foreach(sample IN LISTS samples)
-    compare_runs("${sample}" 1 7)
+    compare_runs("${sample}" 1 2 3 8 15)
 endforeach()
 list(LENGTH samples count)
-message(STATUS "zetdraw-view gave the same files at 1 and 7 threads for ${count} sample files from ${SAMPLES}")
+message(STATUS "zetdraw-view gave the same files at 1, 2, 3, 8 and 15 threads for ${count} sample files from ${SAMPLES}")

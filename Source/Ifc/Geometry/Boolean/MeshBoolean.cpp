@@ -1,5 +1,7 @@
 // The one unit that includes CGAL: its headers are heavy, so every boolean of the reader goes through here.
 #include "Ifc/Geometry/Boolean/MeshBooleanPrivate.h"
+#include "Ifc/Geometry/Boolean/BoundsPrivate.h"
+#include "Ifc/Geometry/Boolean/ConvexSubtractPrivate.h"
 // Before any CGAL header: the interval filters' rounding where the processor rounds to nearest only.
 #include "Ifc/Geometry/Boolean/IntervalRounding.h"
 
@@ -247,38 +249,6 @@ void triangulateFace(Mesh const& mesh, std::size_t f, std::vector<Triangle>& tri
 }
 
 // ---- Operands ----------------------------------------------------------------------------------------------------
-
-/// Corner-wise bounds of a mesh's points.
-struct Bounds {
-    Vector3 low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-                std::numeric_limits<double>::max()};
-    Vector3 high{-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
-                 -std::numeric_limits<double>::max()};
-
-    [[nodiscard]] bool overlaps(Bounds const& other) const
-    {
-        for (std::size_t k = 0; k < 3; ++k) {
-            if (high[k] < other.low[k] || other.high[k] < low[k]) {
-                return false;
-            }
-        }
-        return true;
-    }
-};
-
-Bounds boundsOf(Mesh const& mesh)
-{
-    Bounds b;
-    for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
-        for (std::uint32_t const p : mesh.loop(f, 0)) {
-            for (std::size_t k = 0; k < 3; ++k) {
-                b.low[k] = std::min(b.low[k], mesh.points[p][k]);
-                b.high[k] = std::max(b.high[k], mesh.points[p][k]);
-            }
-        }
-    }
-    return b;
-}
 
 /// What each face of the operands of one boolean is: the faces of the results point into this by their OriginMap.
 struct Origins {
@@ -638,6 +608,17 @@ template <class F> std::string faultOf(F&& body)
     }
 }
 
+/// The plane by plane cut where it applies; nothing otherwise, and when it runs out of memory (the exact cut then
+/// answers for itself).
+std::optional<Mesh> subtractConvexOrNothing(Mesh const& body, std::span<Mesh const* const> tools)
+{
+    try {
+        return subtractConvex(body, tools);
+    } catch (std::exception const&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 bool booleansAvailable()
@@ -647,6 +628,12 @@ bool booleansAvailable()
 
 BooleanOutcome combine(BooleanOperation operation, Mesh const& first, Mesh const& second)
 {
+    if (operation == BooleanOperation::difference) {
+        Mesh const* const tools[] = {&second};
+        if (std::optional<Mesh> cut = subtractConvexOrNothing(first, tools)) {
+            return {std::move(cut), 0, {}};
+        }
+    }
     BooleanOutcome outcome;
     Origins origins;
     SurfaceMesh a;
@@ -668,6 +655,14 @@ BooleanOutcome combine(BooleanOperation operation, Mesh const& first, Mesh const
 }
 
 SubtractOutcome subtract(Mesh const& body, std::span<Mesh const* const> tools)
+{
+    if (std::optional<Mesh> cut = subtractConvexOrNothing(body, tools)) {
+        return {std::move(cut), {}, {}};
+    }
+    return subtractExactly(body, tools);
+}
+
+SubtractOutcome subtractExactly(Mesh const& body, std::span<Mesh const* const> tools)
 {
     SubtractOutcome outcome;
     Origins origins;

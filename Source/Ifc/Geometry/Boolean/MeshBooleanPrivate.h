@@ -49,17 +49,21 @@ struct SubtractOutcome {
 /// True when ZetIfc was built with a mesh boolean library; otherwise every boolean answers a fault.
 [[nodiscard]] bool booleansAvailable();
 
-/// The boolean `operation` of two closed meshes in the same coordinates. Each must bound a solid: closed (every
-/// edge shared by exactly two faces, coincident points merged), manifold, not self-intersecting, of non-zero volume;
-/// an operand wound inward is turned outward. The result is closed and outward, its faces polygons again (the pieces
-/// of each operand face merged, and flat pieces that continue each other in one plane), each smooth when the face it
-/// came from was. Never throws: faults are answered.
+/// The boolean `operation` of two closed meshes in the same coordinates (a difference of convex solids plane by plane,
+/// as subtract). Each must bound a solid: closed (every edge shared by exactly two faces, coincident points merged),
+/// manifold, not self-intersecting, of non-zero volume; an operand wound inward is turned outward. The result is closed
+/// and outward, its faces polygons again (the pieces of each operand face merged, and flat pieces that continue each
+/// other in one plane), each smooth when the face it came from was. Never throws: faults are answered.
 [[nodiscard]] BooleanOutcome combine(BooleanOperation operation, Mesh const& first, Mesh const& second);
 
-/// `body` less every one of `tools` (openings), in one pass where they allow: tools that overlap each other are
-/// united first, the rest subtracted together. A tool that is not a closed solid, or on which the library fails, is
-/// refused and the others are still cut; tools that miss the body change nothing. Same rules and guarantees as
-/// combine; never throws.
+/// `body` less every one of `tools` (openings): when the body and the tools that meet it are convex, plane by plane
+/// (subtractConvex); otherwise as subtractExactly.
 [[nodiscard]] SubtractOutcome subtract(Mesh const& body, std::span<Mesh const* const> tools);
+
+/// `body` less every one of `tools` by the boolean library alone, in one pass where they allow: tools that overlap
+/// each other are united first, the rest subtracted together. A tool that is not a closed solid, or on which the
+/// library fails, is refused and the others are still cut; tools that miss the body change nothing. Same rules and
+/// guarantees as combine; never throws.
+[[nodiscard]] SubtractOutcome subtractExactly(Mesh const& body, std::span<Mesh const* const> tools);
 
 } // namespace zet::ifc::geometry

@@ -25,4 +25,9 @@ SubtractOutcome subtract(Mesh const& /*body*/, std::span<Mesh const* const> /*to
     return {std::nullopt, unavailable, {}};
 }
 
+SubtractOutcome subtractExactly(Mesh const& /*body*/, std::span<Mesh const* const> /*tools*/)
+{
+    return {std::nullopt, unavailable, {}};
+}
+
 } // namespace zet::ifc::geometry

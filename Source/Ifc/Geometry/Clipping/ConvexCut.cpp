@@ -68,6 +68,95 @@ bool holeWithin(std::span<Flat const> hole, std::span<Flat const> outer, double 
     return true;
 }
 
+// Puts into every edge of `faces` whose ends both lie on a plane (`side` 0) the points of `faces` on it that lie on the
+// edge, in order along it, so that every edge meets its twin.
+void putPointsIntoPlaneEdges(std::span<Vector3 const> points, std::span<std::int8_t const> side, Mesh& faces,
+                             double tolerance)
+{
+    std::vector<std::uint8_t> used(points.size(), 0);
+    for (std::uint32_t const p : faces.indices) {
+        used[p] = 1;
+    }
+    std::vector<std::uint32_t> onPlane;
+    for (std::size_t p = 0; p < points.size(); ++p) {
+        if (used[p] != 0 && side[p] == 0) {
+            onPlane.push_back(static_cast<std::uint32_t>(p));
+        }
+    }
+    if (onPlane.size() < 3) {
+        return;
+    }
+    // Sorted along the axis they spread most on, so that each edge looks only at the points level with it there: a
+    // plane through a face with many holes has many points on it, and as many edges.
+    std::size_t axis = 0;
+    {
+        Vector3 low = points[onPlane[0]];
+        Vector3 high = low;
+        for (std::uint32_t const p : onPlane) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                low[k] = std::min(low[k], points[p][k]);
+                high[k] = std::max(high[k], points[p][k]);
+            }
+        }
+        for (std::size_t k = 1; k < 3; ++k) {
+            axis = high[k] - low[k] > high[axis] - low[axis] ? k : axis;
+        }
+    }
+    std::sort(onPlane.begin(), onPlane.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return points[x][axis] < points[y][axis] || (points[x][axis] == points[y][axis] && x < y);
+    });
+    double const tolerance2 = tolerance * tolerance;
+    double const margin = 2 * tolerance;
+    std::vector<std::pair<double, std::uint32_t>> between;
+    // The loops again with the points put in, the faces as they were; kept only when a point went in.
+    std::vector<std::uint32_t> indices;
+    indices.reserve(faces.indices.size());
+    std::vector<std::uint32_t> loopStarts{0};
+    loopStarts.reserve(faces.loopStarts.size());
+    bool inserted = false;
+    for (std::size_t k = 0; k + 1 < faces.loopStarts.size(); ++k) {
+        std::span<std::uint32_t const> const loop(faces.indices.data() + faces.loopStarts[k],
+                                                  faces.loopStarts[k + 1] - faces.loopStarts[k]);
+        for (std::size_t i = 0; i < loop.size(); ++i) {
+            std::uint32_t const a = loop[i];
+            std::uint32_t const b = loop[(i + 1) % loop.size()];
+            indices.push_back(a);
+            if (side[a] != 0 || side[b] != 0) {
+                continue;
+            }
+            Vector3 const ab = minus(points[b], points[a]);
+            double const length2 = dot(ab, ab);
+            between.clear();
+            double const from = std::min(points[a][axis], points[b][axis]) - margin;
+            double const to = std::max(points[a][axis], points[b][axis]) + margin;
+            auto const first = std::lower_bound(onPlane.begin(), onPlane.end(), from,
+                                                [&](std::uint32_t p, double v) { return points[p][axis] < v; });
+            for (auto it = first; it != onPlane.end() && points[*it][axis] <= to; ++it) {
+                std::uint32_t const p = *it;
+                Vector3 const ap = minus(points[p], points[a]);
+                double const t = dot(ap, ab) / length2;
+                if (p == a || p == b || !(t > 0 && t < 1)) {
+                    continue;
+                }
+                Vector3 const off{ap[0] - t * ab[0], ap[1] - t * ab[1], ap[2] - t * ab[2]};
+                if (dot(off, off) <= tolerance2) {
+                    between.emplace_back(t, p);
+                }
+            }
+            std::sort(between.begin(), between.end());
+            for (auto const& [t, p] : between) {
+                indices.push_back(p);
+            }
+            inserted = inserted || !between.empty();
+        }
+        loopStarts.push_back(static_cast<std::uint32_t>(indices.size()));
+    }
+    if (inserted) {
+        faces.indices = std::move(indices);
+        faces.loopStarts = std::move(loopStarts);
+    }
+}
+
 // Faces whose points live in the cutter: a mesh without points of its own, and per face whether it lies on a cut
 // plane (a cap, or a piece of one).
 struct Part {
@@ -653,60 +742,9 @@ void Cutter::emitCapLoops(Vector3 const& e1, Vector3 const& e2, Part& target)
 void Cutter::repair(Part& part, Plane const& plane)
 {
     // Pieces cut off at one plane keep their whole edge along it where later planes split the neighbouring pieces
-    // and caps; the points that split those lie on the edge and are put into it, so that every edge meets its twin.
+    // and caps; the points that split those lie on the edge and are put into it.
     classify(plane);
-    std::vector<std::uint8_t> used(points_.size(), 0);
-    for (std::uint32_t const p : part.faces.indices) {
-        used[p] = 1;
-    }
-    std::vector<std::uint32_t> onPlane;
-    for (std::size_t p = 0; p < points_.size(); ++p) {
-        if (used[p] != 0 && side_[p] == 0) {
-            onPlane.push_back(static_cast<std::uint32_t>(p));
-        }
-    }
-    if (onPlane.size() < 3) {
-        return;
-    }
-    double const tolerance2 = tolerance_ * tolerance_;
-    std::vector<std::pair<double, std::uint32_t>> between;
-    Part fixed;
-    Mesh const& faces = part.faces;
-    for (std::size_t f = 0; f < faces.faceCount(); ++f) {
-        fixed.beginFace(faces.faceSmooth[f] != 0, part.cap[f] != 0);
-        for (std::size_t k = 0; k < faces.loopCount(f); ++k) {
-            std::span<std::uint32_t const> const loop = faces.loop(f, k);
-            scratch_.clear();
-            for (std::size_t i = 0; i < loop.size(); ++i) {
-                std::uint32_t const a = loop[i];
-                std::uint32_t const b = loop[(i + 1) % loop.size()];
-                scratch_.push_back(a);
-                if (side_[a] != 0 || side_[b] != 0) {
-                    continue;
-                }
-                Vector3 const ab = minus(points_[b], points_[a]);
-                double const length2 = dot(ab, ab);
-                between.clear();
-                for (std::uint32_t const p : onPlane) {
-                    Vector3 const ap = minus(points_[p], points_[a]);
-                    double const t = dot(ap, ab) / length2;
-                    if (p == a || p == b || !(t > 0 && t < 1)) {
-                        continue;
-                    }
-                    Vector3 const off{ap[0] - t * ab[0], ap[1] - t * ab[1], ap[2] - t * ab[2]};
-                    if (dot(off, off) <= tolerance2) {
-                        between.emplace_back(t, p);
-                    }
-                }
-                std::sort(between.begin(), between.end());
-                for (auto const& [t, p] : between) {
-                    scratch_.push_back(p);
-                }
-            }
-            fixed.faces.addLoop(scratch_);
-        }
-    }
-    part = std::move(fixed);
+    putPointsIntoPlaneEdges(points_, side_, part.faces, tolerance_);
 }
 
 Mesh Cutter::extract(Part const& part) const
@@ -790,6 +828,16 @@ ConvexCut Cutter::run(std::span<Plane const> region)
 ConvexCut cutByConvexRegion(Mesh const& mesh, std::span<Plane const> region)
 {
     return Cutter(mesh).run(region);
+}
+
+void insertPointsAlongPlane(Mesh& mesh, Plane const& plane, double tolerance)
+{
+    std::vector<std::int8_t> side(mesh.points.size());
+    for (std::size_t i = 0; i < mesh.points.size(); ++i) {
+        double const d = dot(plane.normal, mesh.points[i]) - plane.offset;
+        side[i] = static_cast<std::int8_t>(d > tolerance ? 1 : d < -tolerance ? -1 : 0);
+    }
+    putPointsIntoPlaneEdges(mesh.points, side, mesh, tolerance);
 }
 
 } // namespace zet::ifc::geometry

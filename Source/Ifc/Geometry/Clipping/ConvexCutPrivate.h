@@ -29,6 +29,11 @@ struct ConvexCut {
 /// loop, and closedness, as `sealed` says, is then checked from the edges.
 [[nodiscard]] ConvexCut cutByConvexRegion(Mesh const& mesh, std::span<Plane const> region);
 
+/// Puts into every edge of `mesh` that lies in `plane` (both ends within `tolerance` of it) the points of the mesh's
+/// loops on the plane that lie on the edge (within `tolerance`), in order along it: where two meshes cut apart are
+/// joined again along the plane, each edge then meets its twin.
+void insertPointsAlongPlane(Mesh& mesh, Plane const& plane, double tolerance);
+
 /// Where `q` lies against the closed polygon `polygon` (any winding): 1 inside, -1 outside, 0 within `tolerance` of
 /// its boundary.
 [[nodiscard]] int locateInPolygon(std::array<double, 2> const& q, std::span<std::array<double, 2> const> polygon,
