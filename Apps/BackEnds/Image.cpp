@@ -49,7 +49,7 @@ void ignoreWarning(png_structp, png_const_charp) {}
 // Kept free of objects with destructors: libpng leaves it by longjmp on error. `fast` trades size for time (see
 // writePng).
 bool encodeRows(Image const& image, png_bytep const* rows, PngSink sink, char* message, bool fast,
-                ProgressCallback const* progress = nullptr)
+                ProgressCallback const* progress = nullptr, RowsReady const* ready = nullptr)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, message, keepMessage, ignoreWarning);
     if (png == nullptr) {
@@ -77,6 +77,9 @@ bool encodeRows(Image const& image, png_bytep const* rows, PngSink sink, char* m
     png_write_info(png, info);
     auto const height = static_cast<std::uint64_t>(image.height);
     for (std::uint64_t y = 0; y < height; ++y) {
+        if (ready != nullptr && *ready && !(*ready)(y + 1)) {
+            png_error(png, "the image was not finished");
+        }
         png_write_row(png, rows[y]);
         if (progress != nullptr && *progress && (y % 64 == 63 || y + 1 == height)) {
             (*progress)(y + 1, height);
@@ -139,6 +142,12 @@ bool writeFile(std::filesystem::path const& path, std::vector<std::uint8_t> cons
 bool writePng(std::filesystem::path const& path, Image const& image, std::string& error,
               ProgressCallback const& progress)
 {
+    return writePng(path, image, error, progress, RowsReady());
+}
+
+bool writePng(std::filesystem::path const& path, Image const& image, std::string& error,
+              ProgressCallback const& progress, RowsReady const& ready)
+{
     if (!isWellFormed(image)) {
         error = malformedImage;
         return false;
@@ -146,7 +155,7 @@ bool writePng(std::filesystem::path const& path, Image const& image, std::string
     std::vector<png_bytep> const rows = rowsOf(image);
     OutputFile file(path);
     char message[256] = {};
-    bool const encoded = file.ok() && encodeRows(image, rows.data(), PngSink{nullptr, &file}, message, true, &progress);
+    bool const encoded = file.ok() && encodeRows(image, rows.data(), PngSink{nullptr, &file}, message, true, &progress, &ready);
     if (!file.ok()) {
         error = file.error(); // the write that failed, rather than libpng's account of it
         return false;

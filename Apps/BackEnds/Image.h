@@ -32,6 +32,15 @@ std::optional<std::vector<std::uint8_t>> encodePng(Image const& image, std::stri
 bool writePng(std::filesystem::path const& path, Image const& image, std::string& error,
               ProgressCallback const& progress = {});
 
+/// Waits until the first `rows` rows of an image are final; false when they never will be.
+using RowsReady = std::function<bool(std::uint64_t rows)>;
+
+/// As writePng, for an image being drawn from the top down: each row is encoded once `ready` says it is final, so
+/// that encoding keeps pace with the drawing. When `ready` answers false, the file fails ("the image was not
+/// finished") and no part of it is left behind. The image's size must not change meanwhile.
+bool writePng(std::filesystem::path const& path, Image const& image, std::string& error,
+              ProgressCallback const& progress, RowsReady const& ready);
+
 /// Writes bytes to a file as they are, as OutputFile writes; false, with a message in `error`, when that fails.
 bool writeFile(std::filesystem::path const& path, std::vector<std::uint8_t> const& bytes, std::string& error);
 

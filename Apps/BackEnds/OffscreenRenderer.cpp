@@ -9,13 +9,18 @@
 #include <GL/osmesa.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -74,7 +79,7 @@ public:
         if (context_ == nullptr) {
             context_ = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
         }
-        if (context_ != nullptr && OSMesaMakeCurrent(context_, pixels, GL_UNSIGNED_BYTE, width, height) == GL_FALSE) {
+        if (context_ != nullptr && !bind(pixels, width, height)) {
             OSMesaDestroyContext(context_);
             context_ = nullptr;
         }
@@ -89,6 +94,11 @@ public:
     Context& operator=(Context const&) = delete;
 
     [[nodiscard]] bool valid() const { return context_ != nullptr; }
+    // Makes the context current on the calling thread, drawing into `pixels` from now on; false when OSMesa refuses.
+    bool bind(std::uint8_t* pixels, int width, int height)
+    {
+        return context_ != nullptr && OSMesaMakeCurrent(context_, pixels, GL_UNSIGNED_BYTE, width, height) == GL_TRUE;
+    }
 
 private:
     OSMesaContext context_ = nullptr;
@@ -826,8 +836,9 @@ public:
     // as many unused columns, so that no other painter of the render has a buffer of its size: OSMesa hands a
     // context the framebuffer (with its depth buffer) of any earlier one of the same format and size, and contexts
     // drawing at the same time must not share one.
-    BandPainter(BandInput const& in, unsigned worker)
-        : in_(in), bufferWidth_(in.width + static_cast<int>(worker)),
+    // `context` is the thread's: made here when empty, else drawn through from now on.
+    BandPainter(BandInput const& in, unsigned worker, std::optional<Context>& context)
+        : in_(in), context_(context), bufferWidth_(in.width + static_cast<int>(worker)),
           pixels_(static_cast<std::size_t>(bufferWidth_) * static_cast<std::size_t>(in.rowsPerBand) * 4),
           meshes_(in.meshes.size())
     {}
@@ -839,14 +850,17 @@ public:
     // supersampling) and averages them into `image`; false when OSMesa gives no context.
     template <class Step> bool paint(int bottom, int top, Image& image, Step const& step)
     {
-        if (!context_) {
-            context_.emplace(pixels_.data(), bufferWidth_, in_.rowsPerBand);
+        if (!bound_) {
+            if (!context_) {
+                context_.emplace(pixels_.data(), bufferWidth_, in_.rowsPerBand);
+            } else if (!context_->bind(pixels_.data(), bufferWidth_, in_.rowsPerBand)) {
+                return false;
+            }
             if (!context_->valid() || glGetString(GL_VERSION) == nullptr) {
                 return false;
             }
             setUp();
-        } else if (!context_->valid()) {
-            return false;
+            bound_ = true;
         }
         glViewport(0, 0, in_.width, top - bottom);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -1211,9 +1225,10 @@ private:
     }
 
     BandInput const& in_;
+    std::optional<Context>& context_; // its buffer and texture objects go with it, after the painter
+    bool bound_ = false;              // context_ draws into pixels_
     int bufferWidth_;
     std::vector<std::uint8_t> pixels_;
-    std::optional<Context> context_; // its buffer and texture objects go with it
     std::vector<std::optional<GlMesh>> meshes_;
     std::deque<MeshBuffers> buffers_; // stay in place: meshes_ point at them
     std::size_t buffered_ = 0;
@@ -1509,6 +1524,92 @@ std::optional<std::array<double, 2>> Camera::pixelOf(Point const& point) const
     return std::array<double, 2>{(x + 1.0) / 2.0 * width, (1.0 - y) / 2.0 * height};
 }
 
+// Threads that each make a context as soon as they start, and wait for the bands of the render that follows:
+// making a context costs some 30 ms (llvmpipe builds its own shaders), which the render's preparation, or what a
+// host does before the render, hides. Each thread paints for one render and ends with it.
+struct OffscreenRenderer::Painters {
+    using Job = std::function<void(unsigned worker, std::optional<Context>& context)>;
+
+    explicit Painters(unsigned count)
+    {
+        // Each band rasterises on the thread that draws it: llvmpipe's own threads would only wait for the one
+        // thread that feeds them vertices. Read when the first context is made; a setting of the caller's
+        // environment wins.
+        setenv("LP_NUM_THREADS", "0", 0);
+        threads.emplace(count, [this](unsigned worker) { paint(worker); });
+    }
+    ~Painters()
+    {
+        {
+            std::lock_guard const lock(mutex);
+            abandoned = true; // threads still waiting for a job end without one
+        }
+        changed.notify_all();
+        threads.reset();
+    }
+    Painters(Painters const&) = delete;
+    Painters& operator=(Painters const&) = delete;
+
+    [[nodiscard]] unsigned size() const { return threads->size(); }
+
+    // Runs `work` on every thread and waits until each is done, calling `waiting` on the calling thread every few
+    // milliseconds meanwhile.
+    void run(Job const& work, std::function<void()> const& waiting)
+    {
+        std::exception_ptr error; // `work` must not be left while a thread runs it
+        std::unique_lock lock(mutex);
+        job = &work;
+        changed.notify_all();
+        while (finished < threads->size()) {
+            changed.wait_for(lock, std::chrono::milliseconds(20));
+            lock.unlock();
+            try {
+                if (!error) {
+                    waiting();
+                }
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+        }
+        job = nullptr;
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
+
+private:
+    void paint(unsigned worker)
+    {
+        // A buffer of a size no other painter's has (see BandPainter), until the render binds one of its own.
+        std::vector<std::uint8_t> first(static_cast<std::size_t>(worker + 1) * 4);
+        std::optional<Context> context;
+        try {
+            context.emplace(first.data(), static_cast<int>(worker) + 1, 1);
+        } catch (std::bad_alloc const&) {
+            context.reset(); // the render makes it again, or says why not
+        }
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return job != nullptr || abandoned; });
+        Job const* const work = abandoned ? nullptr : job;
+        lock.unlock();
+        if (work != nullptr) {
+            (*work)(worker, context);
+        }
+        context.reset();
+        lock.lock();
+        ++finished;
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    Job const* job = nullptr;
+    bool abandoned = false;
+    unsigned finished = 0;
+    std::optional<WorkerThreads> threads; // last: they go first
+};
+
 OffscreenRenderer::OffscreenRenderer(RenderSettings settings) : DemoBackEnd(false), settings_(settings)
 {
     settings_.width = std::clamp(settings_.width, 1, largestRenderSide);
@@ -1519,9 +1620,39 @@ OffscreenRenderer::OffscreenRenderer(RenderSettings settings) : DemoBackEnd(fals
 
 OffscreenRenderer::~OffscreenRenderer() = default;
 
+void OffscreenRenderer::startContexts()
+{
+    if (painters_) {
+        return;
+    }
+    unsigned const threadCount = settings_.threads == 0 ? defaultThreadCount() : settings_.threads;
+    // No more painters than bands: a picture has at most one band per output row.
+    auto const rows = static_cast<unsigned>(std::min(bandCount, settings_.height));
+    painters_ = std::make_unique<Painters>(std::min({threadCount, mostPainters, rows}));
+}
+
+Image OffscreenRenderer::blankPicture() const
+{
+    Image image{settings_.width, settings_.height, 3, {}};
+    image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
+    return image;
+}
+
 std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallback const& progress)
 {
+    Image image = blankPicture();
+    if (!render(image, error, progress, {})) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+bool OffscreenRenderer::render(Image& image, std::string& error, ProgressCallback const& progress,
+                               RowsDone const& rowsDone)
+{
     endElement();
+    startContexts(); // made while the render prepares, unless a host started them earlier
+    std::unique_ptr<Painters> const painters = std::move(painters_);
     Scene const& scene = this->scene();
 
     std::vector<std::uint32_t> uses(scene.meshes.size(), 0);
@@ -1557,7 +1688,7 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
     // The levels are meshes several nodes draw, as their own are.
     std::vector<std::optional<Welded>> weldedMeshes(levels.all.size());
     std::vector<std::vector<std::array<std::uint32_t, 2>>> edges(settings_.edges ? scene.meshes.size() : 0);
-    for (std::size_t id = 0; id < levels.all.size(); ++id) {
+    parallelFor(levels.all.size(), threadCount, [&](std::size_t id, unsigned) {
         bool const level = id >= scene.meshes.size();
         if (level || uses[id] > 1 || (settings_.edges && uses[id] > 0)) {
             weldedMeshes[id] = welded(*levels.all[id]);
@@ -1565,7 +1696,7 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
         if (settings_.edges && !level && weldedMeshes[id]) {
             edges[id] = featureEdges(weldedMeshes[id]->positions, weldedMeshes[id]->triangles);
         }
-    }
+    });
     std::uint64_t steps = 0;
     for (int b = 0; b < bands; ++b) {
         int const bottom = bounds[static_cast<std::size_t>(b)];
@@ -1578,12 +1709,10 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
         }
     }
 
-    // Each band rasterises on the thread that draws it: llvmpipe's own threads would only wait for the one thread
-    // that feeds them vertices. A setting of the caller's environment wins.
-    setenv("LP_NUM_THREADS", "0", 0);
-
-    Image image{settings_.width, settings_.height, 3, {}};
-    image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
+    if (image.width != settings_.width || image.height != settings_.height || image.channels != 3 ||
+        image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3) {
+        image = blankPicture();
+    }
     BandInput const input{scene,
                           levels.all,
                           camera_,
@@ -1602,19 +1731,31 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
     std::atomic<std::uint64_t> drawn{0};
     std::atomic<bool> failed{false};
     std::atomic<bool> outOfMemory{false};
-    auto const paintBands = [&](unsigned worker) {
+    // Bands are handed out from the top, and the rows above the highest band not yet done are told of.
+    std::mutex doneMutex;
+    std::vector<bool> done(static_cast<std::size_t>(bands), false);
+    int below = bands; // bands [below, bands) are done
+    auto const bandDone = [&](int b) {
+        std::lock_guard const lock(doneMutex);
+        done[static_cast<std::size_t>(b)] = true;
+        int const before = below;
+        while (below > 0 && done[static_cast<std::size_t>(below) - 1]) {
+            --below;
+        }
+        if (below != before && rowsDone) {
+            rowsDone((height - bounds[static_cast<std::size_t>(below)]) / s);
+        }
+    };
+    auto const paintBands = [&](unsigned worker, std::optional<Context>& context) {
         try {
-            BandPainter painter(input, worker);
-            for (int b = nextBand++; b < bands && !failed; b = nextBand++) {
-                auto const step = [&] {
-                    std::uint64_t const done = ++drawn;
-                    if (worker == 0 && progress) { // the calling thread: the only one that may print
-                        progress(done, steps);
-                    }
-                };
+            BandPainter painter(input, worker, context);
+            for (int k = nextBand++; k < bands && !failed; k = nextBand++) {
+                int const b = bands - 1 - k;
                 if (!painter.paint(bounds[static_cast<std::size_t>(b)], bounds[static_cast<std::size_t>(b) + 1], image,
-                                   step)) {
+                                   [&] { drawn.fetch_add(1, std::memory_order_relaxed); })) {
                     failed = true;
+                } else {
+                    bandDone(b);
                 }
             }
         } catch (std::bad_alloc const&) {
@@ -1622,21 +1763,27 @@ std::optional<Image> OffscreenRenderer::render(std::string& error, ProgressCallb
             failed = true;
         }
     };
-    unsigned const threads = std::min({threadCount, static_cast<unsigned>(bands), mostPainters});
-    {
-        WorkerThreads helpers(threads - 1, [&](unsigned worker) { paintBands(worker + 1); });
-        paintBands(0);
+    if (painters->size() > 0) {
+        // The painters draw; the calling thread, the only one that may print, tells how far they are.
+        painters->run(paintBands, [&] {
+            if (progress) {
+                progress(drawn.load(std::memory_order_relaxed), steps);
+            }
+        });
+    } else {
+        std::optional<Context> context; // no thread could start: the calling one paints
+        paintBands(0, context);
     }
     if (failed) {
         error = outOfMemory ? "out of memory while rendering"
                             : "OSMesa could not make an OpenGL context (is libosmesa6 installed, and is the program "
                               "linked against libOSMesa first?)";
-        return std::nullopt;
+        return false;
     }
     if (progress) {
         progress(steps, steps);
     }
-    return image;
+    return true;
 }
 
 } // namespace zet::demo

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,15 +93,33 @@ public:
     explicit OffscreenRenderer(RenderSettings settings = {});
     ~OffscreenRenderer() override;
 
+    /// Starts making the drawing contexts of the next render, on threads of their own (the render's painters), and
+    /// returns at once: each costs some 30 ms of llvmpipe's start-up, which a host calling this early spends on its
+    /// own work (the viewer: while it hands the scene over). render does it itself when this was not called; a
+    /// second call before a render does nothing. The contexts go with the render that uses them, or with the
+    /// renderer.
+    void startContexts();
     /// Renders everything drawn so far with a camera that frames it all; absent, with a message in `error`, when
-    /// OSMesa gives no context. `progress` hears of the nodes drawn.
+    /// OSMesa gives no context. `progress` hears, on the calling thread, of the nodes drawn.
     std::optional<Image> render(std::string& error, ProgressCallback const& progress = {});
+    /// Hears, on any painter's thread and under a lock, that the picture's first `rows` rows (from the top) are
+    /// final; the counts grow from call to call.
+    using RowsDone = std::function<void(int rows)>;
+    /// An image of the size that render makes, RGB, every pixel black: what render(Image&, ...) draws into.
+    [[nodiscard]] Image blankPicture() const;
+    /// As render, into `image` (made of the picture's size when it is not), drawing its bands from the top down and
+    /// telling `rowsDone` as rows above are final, so that a writer can follow; false, with a message in
+    /// `error`, when OSMesa gives no context or memory runs out.
+    bool render(Image& image, std::string& error, ProgressCallback const& progress, RowsDone const& rowsDone);
     /// The camera of the last render.
     [[nodiscard]] Camera const& camera() const { return camera_; }
 
 private:
+    struct Painters;
+
     RenderSettings settings_;
     Camera camera_;
+    std::unique_ptr<Painters> painters_; // started by startContexts, handed to the next render
 };
 
 } // namespace zet::demo

@@ -12,10 +12,16 @@
 #include <Scene/IfcMapping.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -394,72 +400,258 @@ void printElements(std::ostream& out, Scene const& scene, demo::HandedOver const
         << milliseconds(drawMs) << " ms on " << plural(threads, "thread", "threads") << "\n";
 }
 
-// Writes the files the options ask for; false when one failed (said on `err`). What was written goes to `written`.
+// The picture's outcome: what to print, and whether its file was written.
+struct PictureOutcome {
+    std::string report;  // lines for the standard output
+    std::string error;   // empty when the picture was written
+    std::string written; // the "wrote" entry
+};
+
+// How far the picture is, for the progress line of the thread that prints.
+struct PictureProgress {
+    std::atomic<std::uint64_t> steps{0}; // of the render
+    std::atomic<std::uint64_t> totalSteps{0};
+    std::atomic<std::uint64_t> rows{0}; // of the file, once rendered
+    std::atomic<std::uint64_t> totalRows{0};
+    std::atomic<bool> cancelled{false}; // the run ends early: no file to write
+    std::function<void()> shown;        // when the picture is made on the thread that prints: shows the steps
+};
+
+// The rows of the picture that are final, told by the painters, waited for by the writer.
+class RowsFinal {
+public:
+    void tell(int rows)
+    {
+        {
+            std::lock_guard const lock(mutex_);
+            rows_ = std::max(rows_, static_cast<std::uint64_t>(rows));
+        }
+        changed_.notify_all();
+    }
+    // No more rows come: the render failed, or ended by an exception.
+    void end()
+    {
+        {
+            std::lock_guard const lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
+    }
+    bool waitFor(std::uint64_t rows)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return rows_ >= rows || ended_; });
+        return rows_ >= rows;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t rows_ = 0;
+    bool ended_ = false;
+};
+
+// Renders the picture and writes it, the file encoded on a thread of its own as the bands come done from the top;
+// runs on a thread of its own while the .glb is written (both read the scene, which no longer changes), so it
+// prints nothing itself.
+PictureOutcome makePicture(Outputs& outputs, PictureProgress& at)
+{
+    PictureOutcome outcome;
+    demo::Image image = outputs.renderer.blankPicture();
+    RowsFinal rows;
+    std::string pngError;
+    auto const encode = [&] {
+        return demo::writePng(
+            outputs.pngPath, image, pngError,
+            [&at](std::uint64_t done, std::uint64_t total) {
+                at.totalRows = total;
+                at.rows = done;
+            },
+            [&rows, &at](std::uint64_t needed) { return !at.cancelled && rows.waitFor(needed); });
+    };
+    std::future<bool> encoded;
+    try {
+        encoded = std::async(std::launch::async, encode);
+    } catch (std::system_error const&) {
+        // No thread: the file is written once the picture is rendered.
+    }
+    struct EndRows { // the writer waits for no rows once the render is left, also by an exception
+        RowsFinal& rows;
+        ~EndRows() { rows.end(); }
+    };
+    auto const start = Clock::now();
+    bool rendered = false;
+    {
+        EndRows const ending{rows};
+        rendered = outputs.renderer.render(
+            image, outcome.error,
+            [&at](std::uint64_t done, std::uint64_t total) {
+                at.totalSteps = total;
+                at.steps = done;
+                if (at.shown) {
+                    at.shown();
+                }
+            },
+            [&rows](int done) { rows.tell(done); });
+    }
+    double const renderMs = millisecondsSince(start);
+    auto const renderEnd = Clock::now();
+    bool const written = encoded.valid() ? encoded.get() : rendered && !at.cancelled && encode();
+    if (!rendered) {
+        return outcome; // the render's message, not the writer's account of it
+    }
+    outcome.report = "  png: rendered offscreen with OSMesa " + milliseconds(renderMs) + " ms\n";
+    if (!written) {
+        outcome.error = at.cancelled ? "the run ended before " + outputs.pngPath.string() + " was written" : pngError;
+        return outcome;
+    }
+    outcome.report += "  png: encoded as the bands were drawn, written " + milliseconds(millisecondsSince(renderEnd)) +
+                      " ms after the render\n";
+    outcome.written = outputs.pngPath.string() + " (" + std::to_string(image.width) + "x" +
+                      std::to_string(image.height) + ", " + sizeOf(outputs.pngPath) + ")";
+    return outcome;
+}
+
+// The picture made on a thread of its own, or on the calling one when no thread can start.
+class PictureJob {
+public:
+    // With `aside`, the picture is made on a thread of its own from now on; else on the calling thread when asked
+    // for.
+    PictureJob(Outputs& outputs, bool aside) : outputs_(outputs)
+    {
+        try {
+            if (aside) {
+                future_ = std::async(std::launch::async, [this] { return makePicture(outputs_, progress_); });
+            }
+        } catch (std::system_error const&) {
+            // No thread: made when asked for.
+        }
+    }
+    // A run left early (an exception) writes no picture after it, and waits for the thread.
+    ~PictureJob()
+    {
+        progress_.cancelled = true;
+        if (future_.valid()) {
+            future_.wait();
+        }
+    }
+    PictureJob(PictureJob const&) = delete;
+    PictureJob& operator=(PictureJob const&) = delete;
+
+    // Waits for the picture, showing its progress on `progress`; rethrows what its thread threw.
+    PictureOutcome wait(ProgressLine& progress, std::string const& pngName)
+    {
+        // What the thread did while the .glb was written shows as done, with what it still does.
+        std::string const writing = "writing " + pngName;
+        bool rendered = false; // the render's line is ended
+        auto const show = [&] {
+            bool const png = progress_.totalRows > 0;
+            if (!rendered && progress_.totalSteps > 0) {
+                std::uint64_t const total = progress_.totalSteps;
+                progress.update("rendering", png ? total : progress_.steps.load(), total, "steps");
+            }
+            if (png) {
+                rendered = true;
+                progress.update(writing, progress_.rows, progress_.totalRows, "rows");
+            }
+        };
+        if (!future_.valid()) {
+            progress_.shown = show; // made here: the render tells of its steps on this thread
+            PictureOutcome outcome = makePicture(outputs_, progress_);
+            show();
+            progress.finish();
+            return outcome;
+        }
+        while (future_.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            show();
+        }
+        show();
+        progress.finish();
+        return future_.get();
+    }
+
+private:
+    Outputs& outputs_;
+    PictureProgress progress_;
+    std::future<PictureOutcome> future_;
+};
+
+// A scene of this many instances or more is rendered after its .glb is written, not while, and on the calling
+// thread: the memory of the two would add up, the render's lists taking fresh memory on a thread of its own rather
+// than what the writer gave back (some 55 MB for a million instances, whose run must stay within 500 MB), while
+// the render, not the writer, takes most of the time there.
+constexpr std::size_t pictureBesideGlbBelow = std::size_t{1} << 18;
+
+// Writes the files the options ask for, the picture on a thread of its own while the others are written; false
+// when one failed (said on `err`). What was written goes to `written`. Reports and errors come in the order of
+// the files: .glb, .png, properties.
 bool writeOutputs(ViewerOptions const& options, Scene const& scene, Outputs& outputs, ProgressLine& progress,
                   RunStage& stage, std::ostream& out, std::ostream& err, std::vector<std::string>& written)
 {
-    bool ok = true;
     std::string const fileName = options.input.string();
+    std::optional<PictureJob> picture;
+    bool const together = scene.instances.size() < pictureBesideGlbBelow;
+    if (options.writePng && together) {
+        picture.emplace(outputs, true);
+    }
+    std::string glbReport;
+    std::string glbError;
+    bool glbDone = false;
     if (options.writeGlb) {
-        stage = "writing " + outputs.glbPath.string();
-        std::string error;
+        stage = "writing " + outputs.glbPath.string() + (options.writePng ? " and rendering the picture" : "");
         auto const start = Clock::now();
         std::string const writing = "writing " + outputs.glbPath.filename().string();
-        bool const done = outputs.glb.write(outputs.glbPath, error, [&](std::uint64_t at, std::uint64_t total) {
+        glbDone = outputs.glb.write(outputs.glbPath, glbError, [&](std::uint64_t at, std::uint64_t total) {
             progress.update(writing, at, total, "MiB", std::uint64_t{1} << 20);
         });
         progress.finish();
-        if (done) {
-            out << "  glb: " << (options.flatten ? "flattened, " : "") << "written "
-                << milliseconds(millisecondsSince(start)) << " ms\n";
-            written.push_back(outputs.glbPath.string() + " (" + sizeOf(outputs.glbPath) + ")");
-        } else {
-            err << "zetdraw-view: " << error << "\n";
-            ok = false;
+        if (glbDone) {
+            glbReport = std::string("  glb: ") + (options.flatten ? "flattened, " : "") + "written " +
+                        milliseconds(millisecondsSince(start)) + " ms\n";
         }
     }
-    if (options.writePng) {
-        stage = "rendering the picture of " + fileName;
-        std::string error;
-        auto const start = Clock::now();
-        std::optional<demo::Image> image = outputs.renderer.render(
-            error, [&](std::uint64_t at, std::uint64_t total) { progress.update("rendering", at, total, "steps"); });
-        progress.finish();
-        if (image) {
-            out << "  png: rendered offscreen with OSMesa " << milliseconds(millisecondsSince(start)) << " ms\n";
-            auto const encodeStart = Clock::now();
-            stage = "writing " + outputs.pngPath.string();
-            std::string const writing = "writing " + outputs.pngPath.filename().string();
-            bool const done =
-                demo::writePng(outputs.pngPath, *image, error, [&](std::uint64_t rows, std::uint64_t total) {
-                    progress.update(writing, rows, total, "rows");
-                });
-            progress.finish();
-            if (done) {
-                out << "  png: encoded and written " << milliseconds(millisecondsSince(encodeStart)) << " ms\n";
-                written.push_back(outputs.pngPath.string() + " (" + std::to_string(image->width) + "x" +
-                                  std::to_string(image->height) + ", " + sizeOf(outputs.pngPath) + ")");
-            } else {
-                err << "zetdraw-view: " << error << "\n";
-                ok = false;
-            }
-        } else {
-            err << "zetdraw-view: " << error << "\n";
-            ok = false;
-        }
-    }
+    std::string propertiesReport;
+    std::string propertiesError;
+    bool propertiesDone = false;
     if (options.writeProperties) {
         stage = "writing " + outputs.propertiesPath.string();
-        std::string error;
         auto const start = Clock::now();
-        if (demo::writeProperties(outputs.propertiesPath, scene, error)) {
-            out << "  properties: written " << milliseconds(millisecondsSince(start)) << " ms\n";
-            written.push_back(outputs.propertiesPath.string() + " (" + sizeOf(outputs.propertiesPath) + ")");
+        propertiesDone = demo::writeProperties(outputs.propertiesPath, scene, propertiesError);
+        if (propertiesDone) {
+            propertiesReport = "  properties: written " + milliseconds(millisecondsSince(start)) + " ms\n";
+        }
+    }
+    std::optional<PictureOutcome> image;
+    if (options.writePng && !together) {
+        picture.emplace(outputs, false); // on this thread, whose heap the writer's freed memory went back to
+    }
+    if (picture) {
+        stage = "rendering the picture of " + fileName;
+        image = picture->wait(progress, outputs.pngPath.filename().string());
+    }
+
+    bool ok = true;
+    auto const tell = [&](bool wanted, bool done, std::string const& report, std::string const& error,
+                          std::string const& entry) {
+        if (!wanted) {
+            return;
+        }
+        out << report;
+        if (done) {
+            written.push_back(entry);
         } else {
             err << "zetdraw-view: " << error << "\n";
             ok = false;
         }
+    };
+    tell(options.writeGlb, glbDone, glbReport, glbError,
+         glbDone ? outputs.glbPath.string() + " (" + sizeOf(outputs.glbPath) + ")" : std::string());
+    if (image) {
+        tell(true, image->error.empty(), image->report, image->error, image->written);
     }
+    tell(options.writeProperties, propertiesDone, propertiesReport, propertiesError,
+         propertiesDone ? outputs.propertiesPath.string() + " (" + sizeOf(outputs.propertiesPath) + ")"
+                        : std::string());
     return ok;
 }
 
@@ -517,6 +709,9 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     stage.makingOutput = true;
     unsigned const threads = options.threads == 0 ? demo::defaultThreadCount() : options.threads;
     Outputs outputs(options, threads);
+    if (options.writePng) {
+        outputs.renderer.startContexts(); // made while the scene is handed over
+    }
     demo::HandedOver const handed =
         demo::handOver(scene, outputs.backEnds, outputs.writesGlb ? &outputs.glb : nullptr, threads);
     printElements(out, scene, handed, threads, !options.quiet);

@@ -17,7 +17,6 @@
 
 namespace {
 
-// Only where the budget is kept (see main): under the sanitizers it would be unused, which -Werror refuses.
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Threads that share a malloc arena wait on each other while meshes are made (8 threads on 4 arenas made the meshes
 // of a model of extrusions about 4 times slower than on arenas of their own). Each arena reserves up to 128 MiB of

@@ -34,7 +34,12 @@ class Error(Exception):
 
 
 class UnreadableError(Error, OSError):
-    """The file could not be read: missing, not a file, a read error."""
+    """The file could not be read: missing, not a file, a read error. `filename` is the path; str() is the reader's
+    message ("PATH: why")."""
+
+    def __str__(self):
+        # OSError's own text is "[Errno N] STRERROR: FILENAME" once filename is set, and the reader gives no errno.
+        return str(self.args[0]) if self.args else ""
 
 
 class StepError(Error):

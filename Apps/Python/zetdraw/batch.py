@@ -8,8 +8,8 @@ a line (relative to the list's folder; empty lines and lines starting with # are
 local cluster of N worker processes runs the tasks (N: one per core, at most the number of files). Larger files go
 first. Each file becomes DIR/<its path below the folder>/STEM.glb, written as zetdraw-view writes it: under a
 temporary name, renamed when complete, so that a worker killed halfway leaves no partial file. A file that fails
-(malformed, over the memory budget, a crashed worker) is recorded and tried once more on another worker; it never
-stops the others. batch.csv has one row per file, in the order of the files' paths: file, status, products,
+(malformed, over the memory budget, a crashed worker) is recorded and tried once more on another worker (on the same
+one when no other is left); it never stops the others. batch.csv has one row per file, in the order of the files' paths: file, status, products,
 triangles, seconds, peak_memory_mb, message, output, attempts. seconds is the file's own time on its worker;
 peak_memory_mb the largest resident size of the worker process while it converted the file (the interpreter's own
 some 60 MiB included; on a worker of several threads its other tasks count as well).
@@ -21,6 +21,7 @@ is 0 when every file is ok or no_geometry, 1 when some failed, 2 for wrong argum
 
 import argparse
 import csv
+import ctypes
 import glob
 import os
 import sys
@@ -36,6 +37,8 @@ CSV_FIELDS = ("file", "status", "products", "triangles", "seconds", "peak_memory
 # The memory budget of a file, as a share of its worker's memory limit: the library ends a conversion that would go
 # over it cleanly, before the worker's nanny would kill the process (at 95 % of the limit).
 BUDGET_SHARE = 0.8
+# The share of its memory limit above which a worker gives free memory back after a file (see _give_back_memory).
+TRIM_SHARE = 0.5
 
 
 # ------------------------------------------------------------------------------------------------------------------
@@ -86,12 +89,33 @@ def _high_water_mark():
     return 0
 
 
-def _worker_address():
+def _this_worker():
     try:
         from distributed import get_worker
-        return get_worker().address
+        return get_worker()
     except (ImportError, ValueError):
-        return ""
+        return None
+
+
+def _worker_address():
+    worker = _this_worker()
+    return worker.address if worker is not None else ""
+
+
+def _give_back_memory():
+    """After a file: when the worker still holds more than TRIM_SHARE of its memory limit (free pages the allocator
+    keeps for the next file), they go back to the system, so that what one large file leaves behind neither pauses
+    the worker (Dask does at 80 %) nor adds to the next file's peak. Below that they stay: faulting them in again
+    would cost the next file time."""
+    worker = _this_worker()
+    manager = getattr(worker, "memory_manager", None)
+    limit = getattr(manager, "memory_limit", None) or 0
+    if limit <= 0 or _resident_pages() * os.sysconf("SC_PAGE_SIZE") <= limit * TRIM_SHARE:
+        return
+    try:
+        ctypes.CDLL(None).malloc_trim(0)
+    except (OSError, AttributeError):  # not glibc
+        pass
 
 
 def convert_file(path, output, options, attempt):
@@ -127,6 +151,7 @@ def convert_file(path, output, options, attempt):
         except Exception as e:  # noqa: BLE001 - one file's fault is its row, never the batch's end
             row.update(status="failed", message=f"{type(e).__name__}: {e}")
     row["seconds"] = time.perf_counter() - started
+    _give_back_memory()
     row["peak_memory"] = memory.peak
     return row
 
@@ -252,9 +277,22 @@ def _local_cluster(workers):
     from distributed import LocalCluster
     # A task whose worker dies is not run again by the scheduler: the batch retries it once itself, on another worker,
     # so that a file that kills its worker costs two attempts and no more.
-    with dask.config.set({"distributed.scheduler.allowed-failures": 0}):
+    settings = {"distributed.scheduler.allowed-failures": 0,
+                "distributed.nanny.pre-spawn-environ": _worker_environment()}
+    with dask.config.set(settings):
         return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=":0",
                             silence_logs=40)
+
+
+def _worker_environment():
+    """What Dask sets in a worker process before it starts, without its MALLOC_TRIM_THRESHOLD_: that setting, made for
+    long-lived data, hands every freed page back at once and turns off the allocator's own thresholds, so that each
+    file's memory is faulted in afresh (a file then takes some 15 % longer than in a plain process). What a file
+    leaves behind is given back after it when it is much (see _give_back_memory)."""
+    import dask
+    environment = dict(dask.config.get("distributed.nanny.pre-spawn-environ", default={}) or {})
+    environment.pop("MALLOC_TRIM_THRESHOLD_", None)
+    return environment
 
 
 def run(arguments, out, scheduler=None, workers=None, threads_per_file=None, memory_budget_mb=None, flatten=False,
@@ -299,65 +337,123 @@ def _live_workers(client):
         lambda dask_scheduler: {address: w.nthreads for address, w in dask_scheduler.workers.items()})
 
 
-def _free_worker(workers, busy, avoid):
-    """A worker with a thread that no task of this batch holds, other than `avoid` when there is another."""
-    free = [address for address, threads in workers.items() if busy.get(address, 0) < threads]
-    return next((address for address in free if address != avoid), free[0] if free and not avoid else None)
+class _Tasks:
+    """The batch's tasks on the cluster, each on a worker thread that this batch knows to be free: a worker that dies
+    then takes only the file it was converting with it (the scheduler counts every task assigned to a dead worker
+    against that task, run or not, and would otherwise queue several on one worker). Larger files first; a failed
+    first attempt goes again, first in line, on another worker (on the same one when no other is left)."""
+
+    def __init__(self, client, files, outputs, sizes, options, convert):
+        self.client, self.files, self.outputs, self.sizes = client, files, outputs, sizes
+        self.options, self.convert = options, convert
+        self.token = uuid.uuid4().hex[:12]  # keys of this batch alone, on a cluster that may run others
+        order = sorted(range(len(files)), key=lambda i: (-sizes[i], files[i][0]))
+        self.fresh = list(reversed(order))  # a stack: the next file at the end
+        self.retries = []  # (file, worker to avoid), first in line
+        self.running = {}  # key: (file, attempt, worker)
+        self.busy = {}
+        self.workers = _live_workers(client)
+
+    def waiting(self):
+        return bool(self.fresh or self.retries)
+
+    def _next_for(self, worker):
+        """(file, attempt) that `worker` takes next, or None."""
+        alone = all(address == worker for address in self.workers)
+        for n, (i, avoid) in enumerate(self.retries):
+            if avoid != worker or alone:
+                del self.retries[n]
+                return i, 2
+        return (self.fresh.pop(), 1) if self.fresh else None
+
+    def fill(self, pending):
+        """Hands every free thread of a live worker its next file."""
+        for worker, threads in self.workers.items():
+            while self.busy.get(worker, 0) < threads:
+                task = self._next_for(worker)
+                if task is None:
+                    break
+                i, attempt = task
+                self.busy[worker] = self.busy.get(worker, 0) + 1
+                # Loosely bound: should the worker be gone by now, any other takes it.
+                future = self.client.submit(self.convert, self.files[i][0], self.outputs[i], self.options, attempt,
+                                            pure=False, priority=self.sizes[i],
+                                            key=f"zetdraw-{self.token}-{i}-{attempt}", workers=[worker],
+                                            allow_other_workers=True)
+                self.running[future.key] = (i, attempt, worker)
+                pending.add(future)
+
+    def finish(self, futures):
+        """Frees the threads of `futures`, done or failed, and answers [(file, attempt, worker, future)]. The worker
+        list is looked at again when one of them died."""
+        from distributed.scheduler import KilledWorker
+        finished = []
+        for future in futures:
+            i, attempt, worker = self.running.pop(future.key)
+            self.busy[worker] -= 1
+            finished.append((i, attempt, worker, future))
+        if any(future.status == "error" and isinstance(future.exception(), KilledWorker) for future in futures):
+            self.workers = _live_workers(self.client)
+        return finished
+
+    def retry(self, i, avoid):
+        self.retries.append((i, avoid))
+
+    def look_again(self):
+        self.workers = _live_workers(self.client)
+
+
+def _answers(client, finished):
+    """The answer of each finished task: its dictionary, or the row of its failure. The results come in one round
+    trip for all."""
+    answers = {}
+    done = [future for *_, future in finished if future.status == "finished"]
+    try:
+        answers.update(zip((future.key for future in done), client.gather(done)))
+    except Exception:  # noqa: BLE001 - one lost result is that file's row: ask each on its own
+        pass
+    for *_, future in finished:
+        if future.key not in answers:
+            try:
+                answers[future.key] = future.result()
+            except Exception as error:  # noqa: BLE001 - a dead worker or a broken task is the file's row
+                answers[future.key] = _failure_row(error)
+        future.release()
+    return answers
 
 
 def _convert_all(client, as_completed, files, outputs, sizes, rows, options, convert, bar):
-    """Runs every file's task, each on a worker thread that this batch knows to be free: a worker that dies then
-    takes only the file it was converting with it (the scheduler counts every task assigned to a dead worker
-    against that task, run or not, and would otherwise queue several on one worker). Larger files first; a failed
-    first attempt goes again, first in line, on another worker. Answers the files whose worker died."""
-    token = uuid.uuid4().hex[:12]  # keys of this batch alone, on a cluster that may run others
-    waiting = sorted(range(len(files)), key=lambda i: (-sizes[i], files[i][0]))
-    waiting = [(i, 1, "") for i in reversed(waiting)]  # a stack: the next task at the end
-    running = {}  # key: (file, attempt, worker)
-    busy = {}
-    workers = _live_workers(client)
+    """Runs every file's task (see _Tasks) and records its row; the tasks that end together are answered together.
+    Answers the files whose worker died."""
+    tasks = _Tasks(client, files, outputs, sizes, options, convert)
     first_failure = {}
     crashed = set()
     done = failed = 0
     pending = as_completed()
     bar.show(done, failed)
-    while waiting or running:
-        while waiting:
-            i, attempt, avoid = waiting[-1]
-            target = _free_worker(workers, busy, avoid)
-            if target is None:
-                break
-            waiting.pop()
-            busy[target] = busy.get(target, 0) + 1
-            # Loosely bound: should the worker be gone by now, any other takes it.
-            future = client.submit(convert, files[i][0], outputs[i], options, attempt, pure=False, priority=sizes[i],
-                                   key=f"zetdraw-{token}-{i}-{attempt}", workers=[target], allow_other_workers=True)
-            running[future.key] = (i, attempt, target)
-            pending.add(future)
-        if not running:  # every worker gone or none free yet (a dead one restarting): look again shortly
+    while tasks.waiting() or tasks.running:
+        tasks.fill(pending)
+        if not tasks.running:  # every worker gone or none free yet (a dead one restarting): look again shortly
             time.sleep(0.1)
-            workers = _live_workers(client)
+            tasks.look_again()
             continue
-        future = next(pending)
-        i, attempt, target = running.pop(future.key)
-        busy[target] -= 1
-        try:
-            answer = future.result()
-        except Exception as error:  # noqa: BLE001 - a dead worker or a broken task is the file's row
-            answer = _failure_row(error)
-        future.release()
-        if answer["status"] == "crashed":
-            crashed.add(i)
-            _remove_leftovers(outputs[i])
-            workers = _live_workers(client)
-        if answer["status"] not in STATUSES_DONE and attempt == 1:
-            first_failure[i] = answer
-            waiting.append((i, 2, answer.get("worker") or target))
-            continue
-        _record(rows[i], answer, attempt, first_failure.get(i), outputs[i])
-        done += 1
-        failed += rows[i]["status"] not in STATUSES_DONE
-        bar.show(done, failed)
+        # Every answer that has come is read (one round trip for all) before its worker gets another file: that file
+        # may kill the worker, and what it held would be lost and computed again outside this batch's count.
+        finished = tasks.finish(pending.next_batch(block=True))
+        answers = _answers(client, finished)
+        for i, attempt, worker, future in finished:
+            answer = answers[future.key]
+            if answer["status"] == "crashed":
+                crashed.add(i)
+                _remove_leftovers(outputs[i])
+            if answer["status"] not in STATUSES_DONE and attempt == 1:
+                first_failure[i] = answer
+                tasks.retry(i, answer.get("worker") or worker)
+                continue
+            _record(rows[i], answer, attempt, first_failure.get(i), outputs[i])
+            done += 1
+            failed += rows[i]["status"] not in STATUSES_DONE
+            bar.show(done, failed)
     bar.end()
     return crashed
 

@@ -4,6 +4,10 @@
 
 #include <stb_image.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace zet::demo {
 namespace {
 
@@ -37,6 +41,36 @@ TEST(Image, AnImageWithoutPixelsIsNotEncoded)
     EXPECT_FALSE(encodePng(Image{}, error).has_value());
     EXPECT_FALSE(encodePng(Image{2, 2, 3, std::vector<std::uint8_t>(5)}, error).has_value());
     EXPECT_NE(error, "");
+}
+
+TEST(Image, APngWrittenAsItsRowsComeIsTheSameAndAnUnfinishedOneLeavesNothing)
+{
+    Image image{7, 40, 3, {}};
+    for (int i = 0; i < 7 * 40 * 3; ++i) {
+        image.pixels.push_back(static_cast<std::uint8_t>(i * 13 / 7));
+    }
+    std::filesystem::path const folder = std::filesystem::path(ZETDRAW_DEMO_TEST_OUTPUT) / "png-rows";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string error;
+    ASSERT_TRUE(writePng(folder / "whole.png", image, error)) << error;
+    std::uint64_t asked = 0;
+    ASSERT_TRUE(writePng(folder / "rows.png", image, error, {}, [&](std::uint64_t rows) {
+        EXPECT_GT(rows, asked); // each row waited for once, from the top
+        asked = rows;
+        return true;
+    })) << error;
+    EXPECT_EQ(asked, 40u);
+    auto const bytes = [](std::filesystem::path const& path) {
+        std::ifstream stream(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(bytes(folder / "rows.png"), bytes(folder / "whole.png"));
+
+    // Rows that never come fail the file, and no part of it stays.
+    EXPECT_FALSE(writePng(folder / "cut.png", image, error, {}, [](std::uint64_t rows) { return rows <= 25; }));
+    EXPECT_NE(error.find("not finished"), std::string::npos) << error;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
 }
 
 TEST(Image, CheckerTileAndItsMipmapChain)

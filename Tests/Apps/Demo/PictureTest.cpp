@@ -47,9 +47,13 @@ struct Placement {
     Matrix world;
 };
 
-Picture picture(std::vector<Placement> const& placements, RenderSettings settings, Appearance look = {})
+Picture picture(std::vector<Placement> const& placements, RenderSettings settings, Appearance look = {},
+                bool startedEarly = false)
 {
     OffscreenRenderer renderer(settings);
+    if (startedEarly) {
+        renderer.startContexts(); // before there is anything to draw, as a host reading its input does
+    }
     std::vector<MeshId> ids;
     for (Placement const& p : placements) {
         MeshId id = 0;
@@ -64,6 +68,16 @@ Picture picture(std::vector<Placement> const& placements, RenderSettings setting
     std::string error;
     auto image = renderer.render(error);
     EXPECT_TRUE(image) << error;
+    if (startedEarly && image) {
+        // Again, through contexts of its own, telling the rows done from the top: counts that only grow, to the last.
+        Image again = renderer.blankPicture();
+        std::vector<int> told;
+        EXPECT_TRUE(renderer.render(again, error, {}, [&told](int rows) { told.push_back(rows); })) << error;
+        EXPECT_TRUE(again.pixels == image->pixels);
+        EXPECT_TRUE(std::adjacent_find(told.begin(), told.end(), std::greater_equal<>()) == told.end());
+        EXPECT_GT(told.size(), 2u);
+        EXPECT_EQ(told.empty() ? 0 : told.back(), image->height);
+    }
     Picture result{image.value_or(Image{}), 0};
     for (int y = 0; y < result.image.height; ++y) {
         for (int x = 0; x < result.image.width; ++x) {
@@ -220,6 +234,11 @@ TEST(Pictures, ManyInstancesInBatchesGiveTheSamePictureOnAnyNumberOfThreads)
     Picture const b = picture(grid, five);
     EXPECT_GT(a.drawn, 160u * 100u / 4);
     EXPECT_TRUE(a.image.pixels == b.image.pixels);
+    EXPECT_TRUE(a.image.pixels == picture(grid, five, {}, true).image.pixels); // contexts made before the scene
+
+    OffscreenRenderer idle(five); // contexts started and never used end with the renderer
+    idle.startContexts();
+    idle.startContexts();
 }
 
 TEST(Pictures, ARendererFollowingAWriterDrawsWhatTheWriterWasGiven)

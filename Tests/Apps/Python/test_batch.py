@@ -69,16 +69,17 @@ def test_a_killed_worker_or_the_budget_costs_a_file_one_retry(tmp_path, storey, 
     assert sorted(os.listdir(out)) == ["a.glb", "b.glb", "batch.csv", "crash-once.glb"]
 
 
-def test_larger_files_go_first(tmp_path, monkeypatch):
+def test_larger_files_go_first_and_a_sole_worker_takes_the_retry(tmp_path, monkeypatch, broken):
     folder = tmp_path / "in"
     folder.mkdir()
     for name, products in (("small.ifc", "10"), ("large.ifc", "400"), ("middle.ifc", "100")):
         generate(folder / name, "--products", products, "--triangles", "100")
+    shutil.copy(broken[0], folder / "malformed.ifc")  # the smallest; with no other worker, retried on the same
     log = tmp_path / "log.txt"
     monkeypatch.setenv("BATCH_TEST_LOG", str(log))
     rows = batch.run([str(folder)], str(tmp_path / "out"), workers=1, convert=batch_hooks.log_start)
-    assert [row["status"] for row in rows] == ["ok"] * 3
-    assert log.read_text().split() == ["large.ifc", "middle.ifc", "small.ifc"]
+    assert [(row["status"], row["attempts"]) for row in rows] == [("ok", 1), ("malformed", 2), ("ok", 1), ("ok", 1)]
+    assert log.read_text().split() == ["large.ifc", "middle.ifc", "small.ifc", "malformed.ifc", "malformed.ifc"]
 
 
 def test_arguments(tmp_path, capsys):

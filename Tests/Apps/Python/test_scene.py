@@ -152,10 +152,12 @@ def test_faults_raise_their_exceptions(storey, broken, tmp_path):
     with pytest.raises(zetdraw.StepError) as e:
         zetdraw.open_bytes(truncated.read_bytes())
     assert e.value.line > 0
-    with pytest.raises(zetdraw.UnreadableError) as e:
-        zetdraw.open(tmp_path / "missing.ifc")
-    assert isinstance(e.value, OSError) and e.value.filename == str(tmp_path / "missing.ifc")
-    assert "missing.ifc" in str(e.value)
+    for path, reason in ((tmp_path / "missing.ifc", "no such file"), (tmp_path, "not a regular file")):
+        with pytest.raises(zetdraw.UnreadableError) as e:
+            zetdraw.open(path)
+        assert isinstance(e.value, OSError) and e.value.filename == str(path)
+        prefix = f"{path}: "  # the reader's words, not OSError's "[Errno ...]"
+        assert str(e.value).startswith(prefix) and str(e.value)[len(prefix):].lower().startswith(reason)
     with pytest.raises(zetdraw.Cancelled):
         zetdraw.open(storey, progress=lambda stage, done, total: False)
     with pytest.raises(zetdraw.MemoryBudgetExceeded):

@@ -95,6 +95,34 @@ TEST(Viewer, WritesGlbAndPngAndPrintsEveryElementWithItsStages)
     EXPECT_NE(run.out.find("wrote " + (folder / "mirrored-cubes.png").string() + " (160x100, "), std::string::npos);
 }
 
+TEST(Viewer, AnOutputThatCannotBeWrittenFailsAloneWhileTheOtherIsWrittenAsAlways)
+{
+    // The picture is made while the .glb is written: either may fail without the other, and neither leaves a part.
+    auto const folder = outputFolder();
+    ASSERT_EQ(view(fixtures / "mirrored-cubes.ifc", folder / "both").status, exitWritten);
+    for (char const* blocked : {"mirrored-cubes.glb", "mirrored-cubes.png"}) {
+        std::filesystem::path const out = folder / (std::string("no ") + blocked);
+        std::filesystem::create_directories(out / blocked / "taken");
+        ViewerRun const run = view(fixtures / "mirrored-cubes.ifc", out);
+        EXPECT_EQ(run.status, exitOutputFailed) << blocked;
+        EXPECT_NE(run.err.find((out / blocked).string()), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("wrote " + (out / blocked).string()), std::string::npos) << run.out;
+        for (char const* other : {"mirrored-cubes.glb", "mirrored-cubes.png"}) {
+            if (std::string_view(other) != blocked) {
+                EXPECT_NE(run.out.find("wrote " + (out / other).string()), std::string::npos) << run.out;
+                EXPECT_EQ(readText(out / other), readText(folder / "both" / other)) << other;
+            }
+        }
+        std::size_t entries = 0;
+        for (auto const& entry : std::filesystem::directory_iterator(out)) {
+            ++entries;
+            EXPECT_TRUE(entry.path().filename() == "mirrored-cubes.glb" || entry.path().filename() == "mirrored-cubes.png")
+                << entry.path();
+        }
+        EXPECT_EQ(entries, 2u); // the written file and the directory in the way
+    }
+}
+
 // `model` drawn as the viewer draws it, each face set once and every item an instance of it, styled, into a 320 × 200
 // picture with exact colours and back faces shown in magenta; absent, with the renderer's message in `error`, when it
 // cannot be rendered. `mirrored` counts the instances whose matrix mirrors.
