@@ -103,6 +103,21 @@ public:
         ready_ = ready_ > size_ ? ready_ : size_;
     }
 
+    /// Gives back the room beyond the records, so that the pages prepared ahead of the end of an array that is
+    /// complete cost nothing. Keeps the records where they are when the system cannot.
+    void shrinkToFit()
+    {
+        std::size_t const count = size_ > 0 ? size_ : 1;
+        if (data_ == nullptr || count >= capacity_) {
+            return;
+        }
+        if (void* const moved = std::realloc(data_, count * sizeof(T)); moved != nullptr) {
+            data_ = static_cast<T*>(moved);
+            capacity_ = count;
+            ready_ = ready_ < capacity_ ? ready_ : capacity_;
+        }
+    }
+
 private:
     T* data_ = nullptr;
     std::size_t size_ = 0;

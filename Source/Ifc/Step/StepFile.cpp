@@ -4,6 +4,30 @@
 
 namespace zet::ifc {
 
+std::size_t StepValues::size() const
+{
+    std::size_t total = 0;
+    for (StepArray<Value> const& segment : segments_) {
+        total += segment.size();
+    }
+    return total;
+}
+
+StepArray<Value>& StepValues::segment(std::size_t number)
+{
+    if (number >= segments_.size()) {
+        segments_.resize(number + 1);
+    }
+    return segments_[number];
+}
+
+void StepValues::shrinkToFit()
+{
+    for (StepArray<Value>& segment : segments_) {
+        segment.shrinkToFit();
+    }
+}
+
 std::optional<std::uint32_t> EntityIndex::find(std::uint64_t id) const
 {
     if (!dense.empty()) {
@@ -41,7 +65,7 @@ std::optional<std::uint32_t> StepFile::typeNumber(std::string_view upperCaseName
 
 std::span<Value const> StepFile::parameters(Entity const& entity) const
 {
-    return {values.data() + entity.firstParameter, entity.parameterCount};
+    return values.span(entity.firstParameter, entity.parameterCount);
 }
 
 std::span<Value const> StepFile::elements(Value const& list) const
@@ -49,7 +73,7 @@ std::span<Value const> StepFile::elements(Value const& list) const
     if (list.kind != ValueKind::list) {
         return {};
     }
-    return {values.data() + list.data(), list.size()};
+    return values.span(list.data(), list.size());
 }
 
 Value const& StepFile::unwrapped(Value const& value) const

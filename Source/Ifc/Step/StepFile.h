@@ -22,7 +22,8 @@ namespace zet::ifc {
 struct Entity {
     /// The instance id; 0 for header entries.
     std::uint64_t id = 0;
-    /// Index of the first parameter in StepFile::values; the parameters are contiguous.
+    /// Index of the first parameter in StepFile::values (see StepValues for its segment); the parameters are
+    /// contiguous.
     std::uint64_t firstParameter : 40 = 0;
     /// Number of parameters, below 2^24.
     std::uint32_t parameterCount : 24 = 0;
@@ -53,6 +54,48 @@ struct ZETIFC_EXPORT EntityIndex {
     [[nodiscard]] std::optional<std::uint32_t> find(std::uint64_t id) const;
 };
 
+/// Every parameter and list element of a file, in segments: the values one thread parsed stay in the segment it
+/// filled, so that a parse on many threads has nothing to join. An index of a value (Entity::firstParameter, the
+/// data() of a list or typed value) names its segment in the bits from `indexBits` up and its place in the segment
+/// below them; the values of one list or one instance lie in one segment, so that index + i is the i-th of them.
+class ZETIFC_EXPORT StepValues {
+public:
+    /// Bits of an index that give the place inside a segment.
+    static constexpr unsigned indexBits = 32;
+    /// The most values one segment holds.
+    static constexpr std::uint64_t segmentCapacity = std::uint64_t{1} << indexBits;
+    /// The most segments: the segment number must fit Entity::firstParameter's 40 bits beside the place.
+    static constexpr std::size_t maxSegments = 256;
+
+    /// The index of the value at `place` in `segment`.
+    [[nodiscard]] static constexpr std::uint64_t indexOf(std::size_t segment, std::uint64_t place)
+    {
+        return (std::uint64_t{segment} << indexBits) | place;
+    }
+    /// The value at `index`, which must name a value of this store.
+    [[nodiscard]] Value const& operator[](std::uint64_t index) const
+    {
+        return segments_[index >> indexBits][index & (segmentCapacity - 1)];
+    }
+    /// The `count` values from `index` on, which must lie in this store.
+    [[nodiscard]] std::span<Value const> span(std::uint64_t index, std::size_t count) const
+    {
+        return count == 0 ? std::span<Value const>{}
+                          : std::span<Value const>{&(*this)[index], count};
+    }
+    /// The number of values in all segments.
+    [[nodiscard]] std::size_t size() const;
+    /// The segments, by number; some may be empty.
+    [[nodiscard]] std::span<StepArray<Value> const> segments() const { return segments_; }
+    /// Gives back the room beyond each segment's values (see StepArray::shrinkToFit).
+    void shrinkToFit();
+    /// Segment `number`, made (empty) when the store has fewer; for the parser. number must be below maxSegments.
+    [[nodiscard]] StepArray<Value>& segment(std::size_t number);
+
+private:
+    std::vector<StepArray<Value>> segments_;
+};
+
 /// Hash for looking up type names by view without building a string.
 struct TypeNameHash {
     using is_transparent = void; ///< enables lookup by std::string_view
@@ -60,14 +103,16 @@ struct TypeNameHash {
     std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
 };
 
-/// A parsed ISO 10303-21 file: the text it was read from and every instance, with their parameters in one dense array.
+/// A parsed ISO 10303-21 file: the text it was read from and every instance, with their parameters in dense arrays
+/// (one per stretch of the parse, see StepValues).
 /// Strings, binaries and enumerations are offsets into `buffer`, so the file stays valid when moved.
-/// The same text parsed on any number of threads gives the same file, member for member.
+/// The same text parsed on any number of threads gives the same file: the same instances in the same order, the
+/// same values and type numbers; only the segment a value lies in, and so the indices, differ.
 struct ZETIFC_EXPORT StepFile {
     /// The file's bytes: a memory map of the file or bytes held in memory.
     StepText buffer;
     /// Every parameter of every instance and every list element; lists point at their contiguous elements.
-    StepArray<Value> values;
+    StepValues values;
     /// The HEADER section's entries, in file order.
     StepArray<Entity> headerEntities;
     /// The DATA sections' instances, in file order.

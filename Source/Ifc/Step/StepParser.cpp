@@ -97,12 +97,19 @@ char const* guessInstanceStart(char const* from, char const* end)
     return nullptr;
 }
 
-/// What one thread parsed of a stretch of the DATA section, into tables of its own: the values' list and typed
-/// indices count from its first value, its type numbers are its own, its lines count from its first byte.
+/// Thrown inside a stretch whose segment of values is full: the stretch ends before the instance it was reading,
+/// and the one-pass parse goes on from there.
+struct SegmentFull {};
+
+/// What one thread parsed of a stretch of the DATA section, into tables of its own: its values fill a segment of
+/// their own (`segment`, the number the file gives it), its type numbers are its own, its lines count from its
+/// first byte. The typed values' type numbers are its own too, so where they lie is kept to renumber them.
 struct Stretch {
     char const* start = nullptr; ///< the '#' of its first instance (a guess until the stretch before ends there)
     char const* limit = nullptr; ///< instances starting at or after this belong to the next stretch
+    std::size_t segment = 0;
     StepFile part;
+    std::vector<std::uint32_t> typedPlaces; ///< places in the segment of the typed values
     char const* stop = nullptr; ///< where its parse stopped: the next stretch's start, or the end of the section
     std::uint64_t lines = 0;    ///< line breaks between start and stop
     std::exception_ptr error;   ///< what ended its parse early, lines counted from start
@@ -112,8 +119,8 @@ struct Stretch {
 /// Single pass over the buffer with an explicit stack for nested lists, so depth costs heap, never the call stack.
 /// Each value is pushed once on the scratch stack and copied once into the file's value array when its list closes,
 /// which keeps list elements contiguous and the cost linear. With several threads the DATA section is cut into
-/// stretches at guessed instance starts; each is parsed alone and the parts are joined in file order, so the file
-/// is the same as from one pass.
+/// stretches at guessed instance starts; each is parsed alone, its values into a segment of their own that the file
+/// keeps as it is, and its instances are joined in file order, so the file is the same as from one pass.
 class Parser {
 public:
     Parser(StepFile& file, ParseOptions const& options, char const* begin, char const* end)
@@ -121,6 +128,8 @@ public:
     {
         file_.typeNames.emplace_back();
         file_.typeNumbers.emplace(std::string(), 0);
+        segmentLimit_ = std::clamp<std::uint64_t>(options.segmentCapacity, 1, StepValues::segmentCapacity);
+        useSegment(0);
     }
 
     void run(StepText const* text)
@@ -130,7 +139,7 @@ public:
         // A first guess from what extrusion models hold; the arrays grow by remapping pages, not copying them.
         // Parsed in stretches, the DATA section's records are counted before the arrays are sized.
         if (options_.threads == 1) {
-            file_.values.reserve(size / 16);
+            segment_->reserve(std::min<std::size_t>(size / 16, StepValues::segmentCapacity));
             file_.entities.reserve(size / 48);
         }
 
@@ -154,6 +163,8 @@ public:
         expect(';');
         readHeader();
         readSections();
+        file_.values.shrinkToFit();
+        file_.entities.shrinkToFit();
         buildIndex();
         if (options_.progress) {
             options_.progress(size, size);
@@ -166,20 +177,33 @@ public:
     {
         p_ = stretch.start;
         line_ = 0;
-        file_.values.reserve(static_cast<std::size_t>(stretch.limit - stretch.start) / 32);
-        file_.entities.reserve(static_cast<std::size_t>(stretch.limit - stretch.start) / 96);
+        useSegment(stretch.segment);
+        typedPlaces_ = &stretch.typedPlaces;
+        auto const bytes = static_cast<std::size_t>(stretch.limit - stretch.start);
+        segment_->reserve(std::min<std::size_t>(bytes / 16, StepValues::segmentCapacity));
+        file_.entities.reserve(bytes / 48);
         try {
             while (true) {
                 skipSpace();
                 if (p_ == end_ || *p_ != '#' || p_ >= stretch.limit) {
                     break;
                 }
-                readInstance();
+                char const* const instanceStart = p_;
+                std::uint64_t const instanceLine = line_;
+                try {
+                    readInstance();
+                } catch (SegmentFull const&) {
+                    // What the instance had put into the segment stays unused there.
+                    p_ = instanceStart;
+                    line_ = instanceLine;
+                    break;
+                }
                 stretch.parsed.store(static_cast<std::uint64_t>(p_ - stretch.start), std::memory_order_relaxed);
             }
         } catch (...) {
             stretch.error = std::current_exception();
         }
+        segment_->shrinkToFit();
         stretch.stop = p_;
         stretch.lines = line_;
         stretch.parsed.store(static_cast<std::uint64_t>(p_ - stretch.start), std::memory_order_relaxed);
@@ -188,6 +212,16 @@ public:
 private:
     StepFile& file_;
     ParseOptions const& options_;
+    /// The segment of file_.values this parse fills, and its number.
+    StepArray<Value>* segment_ = nullptr;
+    std::size_t segmentNumber_ = 0;
+    std::uint64_t segmentLimit_ = StepValues::segmentCapacity;
+    /// The number a full segment is followed by (the one-pass parse only; a stretch ends instead).
+    std::size_t nextSegment_ = 1;
+    /// Set in a stretch: where its typed values went, to be renumbered when the stretch joins the file.
+    std::vector<std::uint32_t>* typedPlaces_ = nullptr;
+    /// Typed values on the scratch stack, so that commits without any need not look for them.
+    std::size_t typedOnScratch_ = 0;
     StepText const* text_ = nullptr;
     std::uint64_t released_ = 0; // bytes before this were handed back
     char const* begin_;
@@ -240,12 +274,18 @@ private:
         }
     }
 
-    void skipSpace()
+    /// Steps over blanks, line breaks and comments. Most tokens follow one another directly: those are answered here,
+    /// inline, and only the rest goes to the loop.
+    [[gnu::always_inline]] void skipSpace()
     {
-        // Most tokens follow one another directly: answer those without entering the loop.
-        if (p_<end_&& static_cast<unsigned char>(*p_)> ' ' && *p_ != '/') {
+        if (p_ < end_ && static_cast<unsigned char>(*p_) > ' ' && *p_ != '/') [[likely]] {
             return;
         }
+        skipSpaceLoop();
+    }
+
+    [[gnu::noinline]] void skipSpaceLoop()
+    {
         while (p_ < end_) {
             char const c = *p_;
             if (c == '\n') {
@@ -337,7 +377,13 @@ private:
         if (!isDigit(*p_)) {
             fail("expected digits after '#', found " + describeCharacter(*p_));
         }
+        // 19 digits cannot overflow: only longer ids are summed with a look at the bound.
         std::uint64_t id = 0;
+        char const* const exact = p_ + std::min<std::ptrdiff_t>(end_ - p_, 19);
+        while (p_ < exact && isDigit(*p_)) {
+            id = id * 10 + static_cast<std::uint64_t>(*p_ - '0');
+            ++p_;
+        }
         while (p_ < end_ && isDigit(*p_)) {
             auto const digit = static_cast<std::uint64_t>(*p_ - '0');
             if (id > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
@@ -546,6 +592,32 @@ private:
         ++p_;
     }
 
+    void useSegment(std::size_t number)
+    {
+        segment_ = &file_.values.segment(number);
+        segmentNumber_ = number;
+    }
+
+    /// Makes room for `count` more values in the segment: a full one is followed by a new segment on the one-pass
+    /// parse, and ends a stretch.
+    void roomFor(std::size_t count)
+    {
+        if (segment_->size() + count <= segmentLimit_) {
+            return;
+        }
+        if (typedPlaces_ != nullptr) {
+            throw SegmentFull{};
+        }
+        if (count > segmentLimit_) {
+            fail("a list holds too many values");
+        }
+        if (nextSegment_ >= StepValues::maxSegments) {
+            fail("too many values");
+        }
+        segment_->shrinkToFit();
+        useSegment(nextSegment_++);
+    }
+
     /// Moves the scratch values from `start` on into the value array; answers where they went and how many.
     std::pair<std::uint64_t, std::uint32_t> commit(std::size_t start)
     {
@@ -553,19 +625,46 @@ private:
         if (count > maxCount) {
             fail("a list holds too many values");
         }
-        auto const first = static_cast<std::uint64_t>(file_.values.size());
-        file_.values.append(scratch_.data() + start, scratch_.data() + scratch_.size());
+        roomFor(count);
+        auto const place = static_cast<std::uint64_t>(segment_->size());
+        if (typedOnScratch_ != 0) {
+            noteTypedValues(start, place);
+        }
+        segment_->append(scratch_.data() + start, scratch_.data() + scratch_.size());
         scratch_.resize(start);
-        return {first, static_cast<std::uint32_t>(count)};
+        return {StepValues::indexOf(segmentNumber_, place), static_cast<std::uint32_t>(count)};
+    }
+
+    /// Counts off the typed values among the scratch values from `start` on, which go to `place` on; a stretch keeps
+    /// where they go.
+    void noteTypedValues(std::size_t start, std::uint64_t place)
+    {
+        for (std::size_t i = start; i < scratch_.size(); ++i) {
+            if (scratch_[i].kind == ValueKind::typed) {
+                --typedOnScratch_;
+                if (typedPlaces_ != nullptr) {
+                    typedPlaces_->push_back(static_cast<std::uint32_t>(place + (i - start)));
+                }
+            }
+        }
+    }
+
+    /// Pushes a typed value onto the scratch stack.
+    void pushTyped(std::uint32_t type, std::uint64_t wrapped)
+    {
+        scratch_.push_back({ValueKind::typed, type, wrapped});
+        ++typedOnScratch_;
     }
 
     /// Reads `( ... )` at p_ with everything nested in it. For kind `parameters` answers where the parameters went;
-    /// for `record` leaves one typed value for the record on the scratch stack.
+    /// for `record` leaves one typed value for the record on the scratch stack. Two states alternate: a value is
+    /// expected (after '(' or ','), then a ',' or ')' (after a value); the values most common in models are read
+    /// in the first state's switch without further calls.
     std::pair<std::uint64_t, std::uint32_t> readParameters(FrameKind outerKind, std::uint32_t outerType)
     {
         std::size_t const outerDepth = frames_.size();
         openFrame(outerKind, outerType);
-        bool afterValue = false;
+        std::pair<std::uint64_t, std::uint32_t> outer;
         bool afterOpen = true;
         while (true) {
             skipSpace();
@@ -573,71 +672,121 @@ private:
                 failAtEnd("a parameter list");
             }
             char const c = *p_;
-            if (afterValue) {
-                if (c == ',') {
-                    ++p_;
-                    afterValue = false;
-                    afterOpen = false;
-                    continue;
-                }
-                if (c != ')') {
-                    fail("expected ',' or ')' after a parameter, found " + describeCharacter(c));
-                }
-            } else if (c == ')') {
+            switch (c) {
+            case '#':
+                ++p_;
+                scratch_.push_back({ValueKind::reference, 0, readId()});
+                break;
+            case '$':
+                ++p_;
+                scratch_.push_back({ValueKind::null, 0, 0});
+                break;
+            case '\'':
+                scratch_.push_back(readString());
+                break;
+            case '.':
+                scratch_.push_back(readEnumeration());
+                break;
+            case '(':
+                openFrame(FrameKind::list, 0);
+                afterOpen = true;
+                continue;
+            case ')':
                 if (!afterOpen) {
                     fail("a parameter is missing after ','");
                 }
-            } else {
-                if (c == '(') {
-                    openFrame(FrameKind::list, 0);
+                ++p_;
+                if (closeFrame(outerDepth, outer)) {
+                    return outer;
+                }
+                break;
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+            case '8':
+            case '9':
+            case '-':
+            case '+':
+                scratch_.push_back(readNumber());
+                break;
+            default:
+                if (isKeywordStart(c)) {
+                    openTyped();
                     afterOpen = true;
-                } else if (isKeywordStart(c)) {
-                    std::uint32_t const type = intern(readKeyword());
-                    skipSpace();
-                    if (p_ == end_) {
-                        failAtEnd("a typed parameter");
-                    }
-                    if (*p_ != '(') {
-                        fail("expected '(' after the type name " + shortenedText(file_.typeNames[type]) + ", found " +
-                             describeCharacter(*p_));
-                    }
-                    openFrame(FrameKind::typed, type);
-                    afterOpen = true;
-                } else {
-                    scratch_.push_back(readSimpleValue());
-                    // Most values are followed at once by a ',': take it here rather than on another round.
-                    if (p_ < end_ && *p_ == ',') {
-                        ++p_;
-                        afterOpen = false;
-                        continue;
-                    }
-                    afterValue = true;
+                    continue;
                 }
-                continue;
+                scratch_.push_back(readSimpleValue());
+                break;
             }
-            // c is ')': close the innermost frame.
-            ++p_;
-            Frame const frame = frames_.back();
-            frames_.pop_back();
-            auto const [first, count] = commit(frame.start);
-            if (frames_.size() == outerDepth) {
-                if (frame.kind == FrameKind::record) {
-                    file_.values.push_back({ValueKind::list, count, first});
-                    scratch_.push_back({ValueKind::typed, frame.type, file_.values.size() - 1});
+            // After a value: a ',' and the next value, or ')' closing as many lists as there are.
+            while (true) {
+                skipSpace();
+                if (p_ == end_) {
+                    failAtEnd("a parameter list");
                 }
-                return {first, count};
-            }
-            if (frame.kind == FrameKind::typed) {
-                if (count != 1) {
-                    fail("the typed parameter " + shortenedText(file_.typeNames[frame.type]) +
-                         " must hold exactly one value");
+                if (*p_ == ',') {
+                    ++p_;
+                    afterOpen = false;
+                    break;
                 }
-                scratch_.push_back({ValueKind::typed, frame.type, first});
-            } else {
-                scratch_.push_back({ValueKind::list, count, first});
+                if (*p_ != ')') {
+                    fail("expected ',' or ')' after a parameter, found " + describeCharacter(*p_));
+                }
+                ++p_;
+                if (closeFrame(outerDepth, outer)) {
+                    return outer;
+                }
             }
-            afterValue = true;
         }
+    }
+
+    /// A typed parameter's name at p_ and its '('.
+    void openTyped()
+    {
+        std::uint32_t const type = intern(readKeyword());
+        skipSpace();
+        if (p_ == end_) {
+            failAtEnd("a typed parameter");
+        }
+        if (*p_ != '(') {
+            fail("expected '(' after the type name " + shortenedText(file_.typeNames[type]) + ", found " +
+                 describeCharacter(*p_));
+        }
+        openFrame(FrameKind::typed, type);
+    }
+
+    /// Closes the innermost frame, whose ')' was just read: its values become a list or a typed value on the scratch
+    /// stack. True when it was the outermost frame of readParameters, whose result is then in `outer`.
+    bool closeFrame(std::size_t outerDepth, std::pair<std::uint64_t, std::uint32_t>& outer)
+    {
+        Frame const frame = frames_.back();
+        frames_.pop_back();
+        auto const [first, count] = commit(frame.start);
+        if (frames_.size() == outerDepth) {
+            if (frame.kind == FrameKind::record) {
+                roomFor(1);
+                auto const place = static_cast<std::uint64_t>(segment_->size());
+                segment_->push_back({ValueKind::list, count, first});
+                pushTyped(frame.type, StepValues::indexOf(segmentNumber_, place));
+            }
+            outer = {first, count};
+            return true;
+        }
+        if (frame.kind == FrameKind::typed) {
+            if (count != 1) {
+                fail("the typed parameter " + shortenedText(file_.typeNames[frame.type]) +
+                     " must hold exactly one value");
+            }
+            pushTyped(frame.type, first);
+        } else {
+            scratch_.push_back({ValueKind::list, count, first});
+        }
+        return false;
     }
 
     static constexpr std::uint64_t maxFirstParameter = (std::uint64_t{1} << 40) - 1;
@@ -803,22 +952,30 @@ private:
         unsigned const threads =
             options_.threads != 0 ? options_.threads : std::max(1U, std::thread::hardware_concurrency());
         skipSpace();
-        if (threads < 2 || p_ == end_ || *p_ != '#') {
+        if (threads < 2 || p_ == end_ || *p_ != '#' || nextSegment_ + 16 > StepValues::maxSegments) {
             return;
         }
         constexpr unsigned stretchesPerThread = 4;
         auto const rest = static_cast<std::uint64_t>(end_ - p_);
+        // A stretch holds at most as many values as bytes, so that below 2^32 bytes its values fit its segment;
+        // the segment numbers after the stretches' are left for the one-pass parse.
+        std::uint64_t const wanted =
+            std::max(std::uint64_t{threads} * stretchesPerThread, rest / (StepValues::segmentCapacity / 2) + 1);
         auto const count = static_cast<unsigned>(std::min<std::uint64_t>(
-            std::uint64_t{threads} * stretchesPerThread, rest / std::max<std::uint64_t>(options_.minimumStretch, 1)));
+            {wanted, rest / std::max<std::uint64_t>(options_.minimumStretch, 1),
+             std::uint64_t{StepValues::maxSegments - 8 - nextSegment_}}));
         std::vector<std::unique_ptr<Stretch>> stretches;
-        stretches.push_back(std::make_unique<Stretch>());
-        stretches.back()->start = p_;
+        auto const add = [&](char const* start) {
+            stretches.push_back(std::make_unique<Stretch>());
+            stretches.back()->start = start;
+            stretches.back()->segment = nextSegment_++;
+        };
+        add(p_);
         for (unsigned k = 1; k < count; ++k) {
             char const* const start = guessInstanceStart(p_ + static_cast<std::ptrdiff_t>(rest * k / count), end_);
             if (start != nullptr && start > stretches.back()->start) {
                 stretches.back()->limit = start;
-                stretches.push_back(std::make_unique<Stretch>());
-                stretches.back()->start = start;
+                add(start);
             }
         }
         if (stretches.size() < 2) {
@@ -881,9 +1038,10 @@ private:
     }
 
     /// Takes over the stretches that follow one another from p_ on: the first error among them is the file's
-    /// first, thrown with its line counted from the file's start. The parts are copied on the threads, each freed once
-    /// copied, into arrays sized for them but not first touched, so that parts and arrays together hold little
-    /// more than all.
+    /// first, thrown with its line counted from the file's start. Their segments of values become the file's as they
+    /// are (only typed values get the file's type numbers); their instances are copied on the threads, each part
+    /// freed once copied, into one array sized for them, so that parts and array together hold little more than
+    /// all.
     void joinStretches(std::vector<std::unique_ptr<Stretch>>& stretches, unsigned threads)
     {
         std::size_t verified = 0;
@@ -907,7 +1065,6 @@ private:
 
         // Type numbers in order of first use, as one pass gives them.
         std::vector<std::vector<std::uint32_t>> renumbered(stretches.size());
-        std::vector<std::size_t> firstValue(stretches.size() + 1, file_.values.size());
         std::vector<std::size_t> firstEntity(stretches.size() + 1, file_.entities.size());
         for (std::size_t k = 0; k < stretches.size(); ++k) {
             StepFile const& part = stretches[k]->part;
@@ -915,39 +1072,44 @@ private:
             for (std::string const& name : part.typeNames) {
                 renumbered[k].push_back(intern(name));
             }
-            firstValue[k + 1] = firstValue[k] + part.values.size();
             firstEntity[k + 1] = firstEntity[k] + part.entities.size();
         }
         if (firstEntity.back() >= maxCount - 1) {
             fail("too many instances");
         }
-        file_.values.resizeForOverwrite(firstValue.back());
         file_.entities.resizeForOverwrite(firstEntity.back());
+        // The values stay in the segments the threads filled; only the typed ones get the file's type numbers.
+        for (auto const& stretch : stretches) {
+            file_.values.segment(stretch->segment) = std::move(stretch->part.values.segment(stretch->segment));
+        }
+        segment_ = &file_.values.segment(segmentNumber_);
+        std::vector<StepArray<Value>*> segments;
+        for (auto const& stretch : stretches) {
+            segments.push_back(&file_.values.segment(stretch->segment));
+        }
 
-        // Each part is freed as soon as it is copied, so that parts and arrays together hold little more than all.
+        // Each part's instances are freed as soon as they are copied, so that parts and array together hold little
+        // more than all.
         std::atomic<std::size_t> next{0};
         auto const copy = [&] {
             for (std::size_t k = next++; k < stretches.size(); k = next++) {
                 StepFile& part = stretches[k]->part;
-                auto const valueBase = static_cast<std::uint64_t>(firstValue[k]);
                 std::vector<std::uint32_t> const& types = renumbered[k];
-                Value* out = file_.values.data() + firstValue[k];
-                for (Value value : part.values) {
-                    if (value.kind == ValueKind::list) {
-                        value = Value(ValueKind::list, value.size(), value.data() + valueBase);
-                    } else if (value.kind == ValueKind::typed) {
-                        value = Value(ValueKind::typed, types[value.size()], value.data() + valueBase);
-                    }
-                    *out++ = value;
+                StepArray<Value>& values = *segments[k];
+                for (std::uint32_t const place : stretches[k]->typedPlaces) {
+                    Value& value = values[place];
+                    value = Value(ValueKind::typed, types[value.size()], value.data());
                 }
                 Entity* entity = file_.entities.data() + firstEntity[k];
+                // The pages come in one call rather than one fault at a time.
+                prepareForWriting(entity, part.entities.size() * sizeof(Entity));
                 for (Entity e : part.entities) {
-                    e.firstParameter = (e.firstParameter + valueBase) & maxFirstParameter;
                     e.type = types[e.type] & Entity::maxType;
                     e.line = lineNumber(e.line + firstLines[k]);
                     *entity++ = e;
                 }
                 part = {};
+                stretches[k]->typedPlaces = {};
             }
         };
         std::vector<std::thread> workers;

@@ -28,6 +28,10 @@ struct ParseOptions {
     unsigned threads = 1;
     /// The least bytes of a stretch given to a thread of its own: smaller inputs are parsed on fewer threads.
     std::uint64_t minimumStretch = std::uint64_t{4} << 20;
+    /// The most values one segment of StepFile::values takes, at most StepValues::segmentCapacity: a full segment
+    /// ends a stretch early (the one-pass parse goes on from there) and the one-pass parse goes on in a new one.
+    /// Smaller than the default only to try those ends on small inputs.
+    std::uint64_t segmentCapacity = StepValues::segmentCapacity;
     /// Hand the pages of a memory-mapped text back to the system as they are parsed (see StepText::release), so
     /// that parsing holds no more of the file in memory than it is reading. Strings read later come back from the
     /// page cache.

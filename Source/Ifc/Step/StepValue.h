@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace zet::ifc {
 
@@ -33,10 +35,23 @@ struct Value {
     /// A value of `kind`. For texts, lists and typed values `data` must be at most maxSizedData (an offset into a
     /// text or an index of values, which no machine's memory reaches); for the other kinds `size` must be 0.
     constexpr Value(ValueKind valueKind, std::uint32_t valueSize, std::uint64_t valueData)
-        : kind(valueKind), sizeLow_(static_cast<std::uint8_t>(valueSize)),
-          sizeMiddle_(static_cast<std::uint16_t>(valueSize >> 8)), dataLow_(static_cast<std::uint32_t>(valueData)),
-          dataHigh_(static_cast<std::uint32_t>(valueData >> 32) | ((valueSize >> 24) << 24))
-    {}
+    {
+        auto const high = static_cast<std::uint32_t>(valueData >> 32) | ((valueSize >> 24) << 24);
+        if (std::is_constant_evaluated() || std::endian::native != std::endian::little) {
+            kind = valueKind;
+            sizeLow_ = static_cast<std::uint8_t>(valueSize);
+            sizeMiddle_ = static_cast<std::uint16_t>(valueSize >> 8);
+            dataLow_ = static_cast<std::uint32_t>(valueData);
+            dataHigh_ = high;
+            return;
+        }
+        // The same bytes as two whole words: written field by field, a value read back at once right after (as
+        // the parser does with every one) waits for the small writes to land, which took a tenth of the parse.
+        std::uint64_t const low = static_cast<std::uint64_t>(valueKind) | (std::uint64_t{valueSize & 0xFFFFFFU} << 8) |
+                                  (std::uint64_t{static_cast<std::uint32_t>(valueData)} << 32);
+        std::memcpy(static_cast<void*>(this), &low, sizeof low);
+        std::memcpy(reinterpret_cast<unsigned char*>(this) + sizeof low, &high, sizeof high);
+    }
 
     /// list: element count; string, binary, enumeration: length of the raw text; typed: the type number; 0 for
     /// the other kinds.
@@ -46,7 +61,8 @@ struct Value {
         return hasSize() ? low | ((dataHigh_ >> 24) << 24) : low;
     }
     /// integer (two's complement), real (its bits), reference (the entity id), string/binary/enumeration (offset of
-    /// the raw text in the buffer), list (index of the first element), typed (index of the one wrapped value).
+    /// the raw text in the buffer), list (index of the first element in StepFile::values), typed (index of the one
+    /// wrapped value there).
     [[nodiscard]] constexpr std::uint64_t data() const
     {
         std::uint64_t const all = dataLow_ | (std::uint64_t{dataHigh_} << 32);
@@ -88,6 +104,6 @@ private:
     }
 };
 
-static_assert(sizeof(Value) == 12, "values are kept in one dense array; keep them small");
+static_assert(sizeof(Value) == 12, "values are kept in dense arrays; keep them small");
 
 } // namespace zet::ifc

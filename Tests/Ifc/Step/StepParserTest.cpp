@@ -351,11 +351,41 @@ TEST(StepParser, EveryTruncationOfAValidFileIsAnErrorNamingALine)
     }
 }
 
-// What a parse gives, in a form two parses can be compared by: every array of the file, or the error.
-std::string outcome(std::string_view text, unsigned threads)
+// A value with everything it holds, as text: list elements and wrapped values are followed wherever they lie.
+void describe(StepFile const& file, Value const& v, std::string& out)
+{
+    out += " " + std::to_string(static_cast<int>(v.kind)) + ":" + std::to_string(v.size());
+    switch (v.kind) {
+    case ValueKind::list:
+        out += "(";
+        for (Value const& element : file.elements(v)) {
+            describe(file, element, out);
+        }
+        out += ")";
+        break;
+    case ValueKind::typed:
+        out += file.typeNames[v.size()] + "[";
+        describe(file, file.values[v.data()], out);
+        out += "]";
+        break;
+    case ValueKind::string:
+    case ValueKind::binary:
+    case ValueKind::enumeration:
+        out += ":" + std::string(file.rawText(v));
+        break;
+    default:
+        out += ":" + std::to_string(v.data());
+        break;
+    }
+}
+
+// What a parse gives, in a form two parses can be compared by: the type numbers, every instance with all its
+// values, or the error. Which segment the values lie in may differ.
+std::string outcome(std::string_view text, unsigned threads, std::uint64_t segmentCapacity = StepValues::segmentCapacity)
 {
     ParseOptions options;
     options.threads = threads;
+    options.segmentCapacity = segmentCapacity;
     options.minimumStretch = 1; // cut even the smallest text into stretches
     std::string out;
     try {
@@ -366,13 +396,11 @@ std::string outcome(std::string_view text, unsigned threads)
         for (auto const* list : {&file.headerEntities, &file.entities}) {
             for (Entity const& e : *list) {
                 out += "\n#" + std::to_string(e.id) + " " + std::to_string(e.type) + " l" + std::to_string(e.line) +
-                       " p" + std::to_string(e.firstParameter) + "+" + std::to_string(e.parameterCount) +
-                       (e.complex ? " complex" : "");
+                       " +" + std::to_string(e.parameterCount) + (e.complex ? " complex" : "");
+                for (Value const& v : file.parameters(e)) {
+                    describe(file, v, out);
+                }
             }
-        }
-        for (Value const& v : file.values) {
-            out += " " + std::to_string(static_cast<int>(v.kind)) + ":" + std::to_string(v.size()) + ":" +
-                   std::to_string(v.data());
         }
         for (Entity const& e : file.entities) {
             EXPECT_EQ(file.find(e.id), &e);
@@ -420,7 +448,14 @@ TEST(StepParser, GivesTheSameFileOnAnyNumberOfThreads)
         for (unsigned threads : {2U, 3U, 8U}) {
             EXPECT_EQ(outcome(t, threads), one) << threads << " threads";
         }
+        // Segments of a few values: stretches end when theirs is full, the one-pass parse goes on in new ones.
+        for (unsigned threads : {1U, 4U}) {
+            EXPECT_EQ(outcome(t, threads, 24), one) << threads << " threads, small segments";
+        }
     }
+    ParseOptions small;
+    small.segmentCapacity = 24;
+    EXPECT_GT(parseStepText(text, small).values.segments().size(), 4U);
 
     // Whatever the cut, a prefix fails (or parses) alike on one thread and on several.
     std::size_t const end = text.size();
