@@ -146,7 +146,9 @@ std::vector<demo::MeshId> handOverMeshes(scene::Scene const& scene, std::span<De
     }
     std::vector<std::shared_ptr<scene::Mesh const>> meshes(drawn.size());
     std::vector<std::string> names(drawn.size());
-    demo::parallelFor(drawn.size(), threads, [&](std::size_t k, unsigned) {
+    // A few thousand meshes are copied sooner than threads start (and take no memory of arenas of their own).
+    constexpr std::size_t onThreadsFrom = std::size_t{1} << 14;
+    demo::parallelFor(drawn.size(), drawn.size() < onThreadsFrom ? 1U : threads, [&](std::size_t k, unsigned) {
         auto const start = Clock::now();
         scene::MeshInfo const& info = scene.meshes[drawn[k]];
         meshes[k] = info.mesh;
