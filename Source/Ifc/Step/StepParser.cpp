@@ -139,7 +139,8 @@ public:
         // A first guess from what extrusion models hold; the arrays grow by remapping pages, not copying them.
         // Parsed in stretches, the DATA section's records are counted before the arrays are sized.
         if (options_.threads == 1) {
-            segment_->reserve(std::min<std::size_t>(size / 16, StepValues::segmentCapacity));
+            auto const guess = std::min<std::uint64_t>(size / 16, StepValues::segmentCapacity);
+            segment_->reserve(static_cast<std::size_t>(guess));
             file_.entities.reserve(size / 48);
         }
 
@@ -180,7 +181,8 @@ public:
         useSegment(stretch.segment);
         typedPlaces_ = &stretch.typedPlaces;
         auto const bytes = static_cast<std::size_t>(stretch.limit - stretch.start);
-        segment_->reserve(std::min<std::size_t>(bytes / 16, StepValues::segmentCapacity));
+        auto const guess = std::min<std::uint64_t>(bytes / 16, StepValues::segmentCapacity);
+        segment_->reserve(static_cast<std::size_t>(guess));
         file_.entities.reserve(bytes / 48);
         try {
             while (true) {
