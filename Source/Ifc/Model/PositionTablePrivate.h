@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zet::ifc {
@@ -25,22 +26,22 @@ public:
     }
 
     /// Stores `value` at `position`, replacing what was there.
-    void set(std::uint32_t position, T const& value)
+    void set(std::uint32_t position, T value)
     {
         std::uint32_t& slot = slotOf(position);
         if (slot != 0) {
-            values_[slot - 1] = value;
+            values_[slot - 1] = std::move(value);
             return;
         }
-        values_.push_back(value);
+        values_.push_back(std::move(value));
         slot = static_cast<std::uint32_t>(values_.size());
     }
 
     /// Stores `value` at `position` unless a value is there already.
-    void insert(std::uint32_t position, T const& value)
+    void insert(std::uint32_t position, T value)
     {
         if (slotOf(position) == 0) {
-            set(position, value);
+            set(position, std::move(value));
         }
     }
 
