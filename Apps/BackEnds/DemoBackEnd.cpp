@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -131,6 +133,30 @@ MeshId DemoBackEnd::addMesh(std::shared_ptr<Mesh const> mesh, std::string name)
     scene_.meshes.push_back(mesh ? std::move(mesh) : std::make_shared<Mesh const>());
     scene_.meshNames.push_back(std::move(name));
     return static_cast<MeshId>(scene_.meshes.size() - 1);
+}
+
+MeshId DemoBackEnd::addMeshes(std::vector<std::shared_ptr<Mesh const>> meshes, std::vector<std::string> names)
+{
+    if (meshes.size() != names.size()) {
+        throw std::invalid_argument("addMeshes: " + std::to_string(meshes.size()) + " meshes but " +
+                                    std::to_string(names.size()) + " names");
+    }
+    auto const first = static_cast<MeshId>(scene_.meshes.size());
+    for (std::shared_ptr<Mesh const>& mesh : meshes) {
+        if (!mesh) {
+            mesh = std::make_shared<Mesh const>();
+        }
+    }
+    if (scene_.meshes.empty()) {
+        scene_.meshes = std::move(meshes);
+        scene_.meshNames = std::move(names);
+    } else {
+        scene_.meshes.insert(scene_.meshes.end(), std::make_move_iterator(meshes.begin()),
+                             std::make_move_iterator(meshes.end()));
+        scene_.meshNames.insert(scene_.meshNames.end(), std::make_move_iterator(names.begin()),
+                                std::make_move_iterator(names.end()));
+    }
+    return first;
 }
 
 template <class Instances> std::size_t DemoBackEnd::drawAll(Instances& instances)

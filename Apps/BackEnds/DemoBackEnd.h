@@ -156,6 +156,10 @@ public:
     /// Keeps `mesh` (shared: several back ends may hold the same one) under `name`, to be drawn by `drawInstances`;
     /// answers its number (0, 1, ... in the order of the calls). A null mesh is kept as an empty one.
     MeshId addMesh(std::shared_ptr<Mesh const> mesh, std::string name);
+    /// As addMesh for each of `meshes` in order, `names[k]` the name of `meshes[k]`, the lists taken over (made on
+    /// a host's threads, a million meshes then cost no allocation each here); answers the first one's number (the
+    /// number the next mesh gets when there are none). Lists of different lengths: std::invalid_argument.
+    MeshId addMeshes(std::vector<std::shared_ptr<Mesh const>> meshes, std::vector<std::string> names);
     /// Keeps `appearance` for instances; answers its number, the same for an appearance equal to one kept before
     /// (numbers 0, 1, ... in the order of first appearance).
     AppearanceId addAppearance(Appearance const& appearance);

@@ -30,6 +30,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr demo::MeshId notDrawn = std::numeric_limits<demo::MeshId>::max();
+
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -128,25 +130,52 @@ demo::GlbIdentity linkedGroups(scene::Scene const& scene, std::vector<demo::Grou
     return glb;
 }
 
+// Hands the meshes with something to draw to the back ends, numbered in scene order; answers each scene mesh's
+// number (`notDrawn`: none) and sets its times. The lists are made on the threads: a name of this length is an
+// allocation each, a million of which took most of a second on one.
+std::vector<demo::MeshId> handOverMeshes(scene::Scene const& scene, std::span<DemoBackEnd* const> backEnds,
+                                         std::vector<scene::StageTimes>& times, unsigned threads)
+{
+    std::vector<demo::MeshId> meshIds(scene.meshes.size(), notDrawn);
+    std::vector<std::uint32_t> drawn; // scene meshes in order of their numbers
+    for (std::size_t i = 0; i < scene.meshes.size(); ++i) {
+        times[i] = scene.meshes[i].times;
+        if (scene.meshes[i].mesh) {
+            drawn.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    std::vector<std::shared_ptr<scene::Mesh const>> meshes(drawn.size());
+    std::vector<std::string> names(drawn.size());
+    // A few thousand meshes are copied sooner than threads start (and take no memory of arenas of their own).
+    constexpr std::size_t onThreadsFrom = std::size_t{1} << 14;
+    demo::parallelFor(drawn.size(), drawn.size() < onThreadsFrom ? 1U : threads, [&](std::size_t k, unsigned) {
+        auto const start = Clock::now();
+        scene::MeshInfo const& info = scene.meshes[drawn[k]];
+        meshes[k] = info.mesh;
+        names[k] = info.source;
+        times[drawn[k]].add(scene::MeshStage::draw, millisecondsSince(start));
+    });
+    for (std::size_t b = 0; b < backEnds.size(); ++b) {
+        demo::MeshId first = 0;
+        if (b + 1 == backEnds.size()) {
+            first = backEnds[b]->addMeshes(std::move(meshes), std::move(names));
+        } else {
+            first = backEnds[b]->addMeshes(meshes, names);
+        }
+        for (std::size_t k = 0; k < drawn.size(); ++k) {
+            meshIds[drawn[k]] = first + static_cast<demo::MeshId>(k);
+        }
+    }
+    return meshIds;
+}
+
 } // namespace
 
 HandedOver handOver(scene::Scene const& scene, std::span<DemoBackEnd* const> backEnds, GlbWriter* glb, unsigned threads)
 {
     HandedOver handed;
     handed.meshTimes.resize(scene.meshes.size());
-    constexpr demo::MeshId notDrawn = std::numeric_limits<demo::MeshId>::max();
-    std::vector<demo::MeshId> meshIds(scene.meshes.size(), notDrawn);
-    for (std::size_t i = 0; i < scene.meshes.size(); ++i) {
-        scene::MeshInfo const& info = scene.meshes[i];
-        auto const start = Clock::now();
-        if (info.mesh) {
-            for (demo::DemoBackEnd* const backEnd : backEnds) {
-                meshIds[i] = backEnd->addMesh(info.mesh, info.source);
-            }
-        }
-        handed.meshTimes[i] = info.times;
-        handed.meshTimes[i].add(scene::MeshStage::draw, millisecondsSince(start));
-    }
+    std::vector<demo::MeshId> meshIds = handOverMeshes(scene, backEnds, handed.meshTimes, threads);
     std::vector<demo::AppearanceId> appearanceIds(scene.materials.size(), 0);
     for (std::size_t m = 0; m < scene.materials.size(); ++m) {
         for (demo::DemoBackEnd* const backEnd : backEnds) {

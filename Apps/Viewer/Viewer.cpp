@@ -19,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -656,12 +657,15 @@ bool writeOutputs(ViewerOptions const& options, Scene const& scene, Outputs& out
 }
 
 // Runs the viewer, keeping `stage` up to date: the scene, its printout, the back ends, the files.
-int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunStage& stage)
+int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunStage& stage, HeldAtEnd* keep)
 {
     std::string const fileName = options.input.string();
     stage = "converting " + fileName;
     ProgressLine progress(err, !options.quiet, standardErrorIsTerminal(), options.progressAfter);
-    scene::SceneResult result = scene::openScene(options.input, sceneOptions(options, progress));
+    // On the heap, so that a caller may take them at the end instead of waiting for millions of frees.
+    auto const converted =
+        std::make_shared<scene::SceneResult>(scene::openScene(options.input, sceneOptions(options, progress)));
+    scene::SceneResult const& result = *converted;
     progress.finish();
     if (!result.scene) {
         return reportFailure(result, options, err);
@@ -708,7 +712,8 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     stage = "drawing " + fileName;
     stage.makingOutput = true;
     unsigned const threads = options.threads == 0 ? demo::defaultThreadCount() : options.threads;
-    Outputs outputs(options, threads);
+    auto const madeOutputs = std::make_shared<Outputs>(options, threads);
+    Outputs& outputs = *madeOutputs;
     if (options.writePng) {
         outputs.renderer.startContexts(); // made while the scene is handed over
     }
@@ -733,16 +738,23 @@ int run(ViewerOptions const& options, std::ostream& out, std::ostream& err, RunS
     for (auto const& path : written) {
         out << "wrote " << path << '\n';
     }
+    // Only after a complete run: then the renderer's painters have gone with its render, and no thread of the
+    // back ends is left waiting.
+    if (keep != nullptr && ok) {
+        keep->reserve(keep->size() + 2);
+        keep->push_back(madeOutputs); // the back ends point into the scene: freed first
+        keep->push_back(converted);
+    }
     return ok ? exitWritten : exitOutputFailed;
 }
 
 } // namespace
 
-int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err)
+int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err, HeldAtEnd* keep)
 {
     RunStage stage;
     try {
-        return run(options, out, err, stage);
+        return run(options, out, err, stage, keep);
     } catch (std::bad_alloc const&) {
         // Unwinding has freed what the run held (progress lines are ended); the stage says where memory ran out.
         err << "zetdraw-view: out of memory while " << stage.what << overBudget(options) << "\n";

@@ -5,6 +5,8 @@
 
 #include <Scene/ZetScene.h>
 #include <iosfwd>
+#include <memory>
+#include <vector>
 
 namespace zet::viewer {
 
@@ -15,6 +17,9 @@ using enum demo::ExitStatus;
 /// Far from the origin, world coordinates lose precision in the back ends' 32-bit floats; a model whose placements
 /// centre farther than this (metres) is moved to the origin, by whole metres.
 using scene::largestUnshiftedOffset;
+
+/// What a run held at its end, each part freed when the last holder of it goes.
+using HeldAtEnd = std::vector<std::shared_ptr<void>>;
 
 /// Reads the IFC file as a scene (scene::openScene: every face set an item shows made ready once, in its own
 /// coordinates, on `options.threads` threads, every item an instance of it) and draws it into the glTF writer and
@@ -28,6 +33,10 @@ using scene::largestUnshiftedOffset;
 /// with a message on `err`, and no part of a file that failed is left behind; so does running out of memory,
 /// naming the stage (reading, parsing, extracting, drawing which element, writing or rendering). Answers the exit
 /// status.
-int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err);
+///
+/// With `keep`, a run that wrote everything it was asked hands what it held at its end (the scene and the back
+/// ends' copy of it, millions of small blocks for a large model) to `keep` instead of freeing it, for a caller about
+/// to exit; they are freed with `keep`, the back ends first. Without it, everything is freed before this returns.
+int runViewer(ViewerOptions const& options, std::ostream& out, std::ostream& err, HeldAtEnd* keep = nullptr);
 
 } // namespace zet::viewer

@@ -61,7 +61,15 @@ int main(int argc, char** argv)
     }
 #endif
     try {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // The process is about to end, which gives all its memory back at once: freeing the scene and the back
+        // ends block by block first took seconds on a large model. The sanitizer builds free everything, so that
+        // their leak check still sees every block.
+        auto* const leftToTheExit = new zet::viewer::HeldAtEnd;
+        return zet::viewer::runViewer(*parsed.options, std::cout, std::cerr, leftToTheExit);
+#else
         return zet::viewer::runViewer(*parsed.options, std::cout, std::cerr);
+#endif
     } catch (std::bad_alloc const&) {
         std::cerr << "zetdraw-view: out of memory\n"; // runViewer names its stage; this is what lies outside
         return zet::viewer::exitBadInput;

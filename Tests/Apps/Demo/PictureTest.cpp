@@ -269,5 +269,29 @@ TEST(Pictures, ARendererFollowingAWriterDrawsWhatTheWriterWasGiven)
     EXPECT_TRUE(follower.scene().nodes.empty());
 }
 
+// Meshes handed over as lists number on after those given one by one, keep their names, and a null one is kept as
+// an empty mesh; lists of different lengths are refused and change nothing.
+TEST(MeshListsTest, NumberOnAfterSingleMeshesAndKeepNames)
+{
+    GlbWriter writer;
+    std::shared_ptr<Mesh const> const cube = colouredCube();
+    EXPECT_EQ(writer.addMesh(cube, "first"), 0u);
+    EXPECT_EQ(writer.addMeshes({cube, nullptr}, {"IFCEXTRUDEDAREASOLID #12", "IFCEXTRUDEDAREASOLID #13"}), 1u);
+    EXPECT_EQ(writer.addMeshes({}, {}), 3u);
+    EXPECT_THROW(writer.addMeshes({cube}, {}), std::invalid_argument);
+    Scene const& scene = writer.scene();
+    ASSERT_EQ(scene.meshes.size(), 3u);
+    EXPECT_EQ(scene.meshes[1], cube);
+    ASSERT_NE(scene.meshes[2], nullptr);
+    EXPECT_TRUE(scene.meshes[2]->triangles.empty());
+    EXPECT_EQ(scene.meshNames, (std::vector<std::string>{"first", "IFCEXTRUDEDAREASOLID #12", "IFCEXTRUDEDAREASOLID #13"}));
+
+    // Into an empty back end the lists are taken over whole.
+    GlbWriter fresh;
+    EXPECT_EQ(fresh.addMeshes({cube}, {"only"}), 0u);
+    EXPECT_EQ(fresh.addMesh(cube, "next"), 1u);
+    EXPECT_EQ(fresh.scene().meshNames, (std::vector<std::string>{"only", "next"}));
+}
+
 } // namespace
 } // namespace zet::demo

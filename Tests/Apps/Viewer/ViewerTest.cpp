@@ -57,7 +57,7 @@ struct ViewerRun {
 
 ViewerRun view(std::filesystem::path const& input, std::filesystem::path const& output,
                std::chrono::milliseconds progressAfter = std::chrono::hours(1), unsigned threads = 0,
-               ViewerOptions options = {})
+               ViewerOptions options = {}, HeldAtEnd* keep = nullptr)
 {
     options.input = input;
     options.outputDirectory = output;
@@ -68,7 +68,7 @@ ViewerRun view(std::filesystem::path const& input, std::filesystem::path const& 
     std::ostringstream out;
     std::ostringstream err;
     ViewerRun run;
-    run.status = runViewer(options, out, err);
+    run.status = runViewer(options, out, err, keep);
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -165,6 +165,29 @@ std::size_t backFacesIn(demo::Image const& image)
         }
     }
     return backFaces;
+}
+
+// A caller about to exit may take what a complete run held instead of having it freed: the files and the report
+// are those of a run that frees all; a run that failed frees everything itself.
+TEST(Viewer, WhatACompleteRunHeldIsLeftToACallerThatAsks)
+{
+    auto const folder = outputFolder();
+    ViewerRun const freed = view(fixtures / "mirrored-cubes.ifc", folder / "freed");
+    HeldAtEnd kept;
+    ViewerRun const held = view(fixtures / "mirrored-cubes.ifc", folder / "held", std::chrono::hours(1), 0, {}, &kept);
+    ASSERT_EQ(held.status, exitWritten) << held.err;
+    EXPECT_EQ(kept.size(), 2u);
+    EXPECT_EQ(readText(folder / "held" / "mirrored-cubes.glb"), readText(folder / "freed" / "mirrored-cubes.glb"));
+    EXPECT_EQ(readText(folder / "held" / "mirrored-cubes.png"), readText(folder / "freed" / "mirrored-cubes.png"));
+    EXPECT_EQ(held.err, freed.err);
+
+    HeldAtEnd none;
+    std::filesystem::create_directories(folder / "blocked" / "mirrored-cubes.glb" / "taken");
+    EXPECT_EQ(view(fixtures / "mirrored-cubes.ifc", folder / "blocked", std::chrono::hours(1), 0, {}, &none).status,
+              exitOutputFailed);
+    EXPECT_EQ(view(fixtures / "no-geometry.ifc", folder / "empty", std::chrono::hours(1), 0, {}, &none).status,
+              exitNoGeometry);
+    EXPECT_TRUE(none.empty());
 }
 
 TEST(Viewer, MirroredElementsShowNoBackFace)
