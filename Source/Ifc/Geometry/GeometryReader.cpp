@@ -130,8 +130,8 @@ bool GeometryReader::handles(Entity const& item) const
 std::span<std::uint32_t const> GeometryReader::geometriesOf(Entity const& item)
 {
     auto const key = context_.position(item);
-    if (auto const it = records_.find(key); it != records_.end()) {
-        return it->second;
+    if (std::vector<std::uint32_t> const* const cached = records_.find(key)) {
+        return *cached;
     }
     std::vector<std::uint32_t> records;
     MendReport const before = std::exchange(mended_, MendReport{});
@@ -153,7 +153,8 @@ std::span<std::uint32_t const> GeometryReader::geometriesOf(Entity const& item)
         // The reasons were reported where they arose, perhaps on an instance deep inside; this names the item.
         context_.report(item, "the " + context_.shownTypeName(item) + " gives no geometry: not drawn");
     }
-    return records_.emplace(key, std::move(records)).first->second;
+    records_.insert(key, std::move(records));
+    return *records_.find(key);
 }
 
 MendReport GeometryReader::mendedOf(Entity const& item) const

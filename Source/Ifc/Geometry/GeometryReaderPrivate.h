@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include "Ifc/Model/PositionTablePrivate.h"
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -105,7 +106,8 @@ private:
     std::function<std::optional<Mesh>(Entity const&)> faceSets_;
     std::unordered_map<std::uint32_t, ItemReader> itemReaders_;
     std::unordered_map<std::uint32_t, ProfileReader> profileReaders_;
-    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> records_;
+    /// The span given out is the list's own buffer, which stays where it is as the table grows.
+    PositionTable<std::vector<std::uint32_t>> records_;
     MendReport mended_;
     std::unordered_map<std::uint32_t, MendReport> itemMended_;
     std::uint32_t depth_ = 0;

@@ -1,5 +1,6 @@
 #include "Ifc/Model/PlacementPrivate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <unordered_set>
@@ -102,8 +103,8 @@ Vector3 PlacementResolver::location(Entity const& owner, std::size_t i, char con
 Transform PlacementResolver::axisPlacement(Entity const& placement)
 {
     auto const key = context_.position(placement);
-    if (auto const it = frames_.find(key); it != frames_.end()) {
-        return it->second;
+    if (Transform const* const cached = frames_.find(key)) {
+        return *cached;
     }
     IfcTypes const& t = context_.types;
     Transform frame = identityTransform;
@@ -129,15 +130,15 @@ Transform PlacementResolver::axisPlacement(Entity const& placement)
         context_.report(placement, "a placement of type " + context_.shownTypeName(placement) +
                                        " cannot be read: the identity is used");
     }
-    frames_.emplace(key, frame);
+    frames_.insert(key, frame);
     return frame;
 }
 
 Transform PlacementResolver::transformationOperator(Entity const& op)
 {
     auto const key = context_.position(op);
-    if (auto const it = frames_.find(key); it != frames_.end()) {
-        return it->second;
+    if (Transform const* const cached = frames_.find(key)) {
+        return *cached;
     }
     IfcTypes const& t = context_.types;
     bool const nonUniform = op.type == t.transformationOperator3DnonUniform;
@@ -181,7 +182,7 @@ Transform PlacementResolver::transformationOperator(Entity const& op)
         d3 = cross(d1, d2);
     }
     Transform const m = fromRows(scaled(d2, scale), scaled(*d3, scale2), scaled(d1, scale3), origin);
-    frames_.emplace(key, m);
+    frames_.insert(key, m);
     return m;
 }
 
@@ -197,19 +198,23 @@ Transform PlacementResolver::relativePlacement(Entity const& localPlacement)
 Transform PlacementResolver::objectPlacement(Entity const* placement)
 {
     // Walk up to the root or to a placement already resolved, then compose downwards, caching every level.
-    std::vector<Entity const*> chain;
+    // The buffer is taken, not borrowed: a resolver of other placements may come back here.
+    std::vector<Entity const*> chain = std::move(chain_);
+    chain.clear();
+    // Chains are a few levels deep: a cycle is looked for in the chain itself, and through a set once it is long.
+    constexpr std::size_t scanned = 32;
     std::unordered_set<std::uint32_t> onChain;
     Transform world = identityTransform;
     for (Entity const* e = placement; e != nullptr;) {
         auto const key = context_.position(*e);
-        if (auto const it = worldPlacements_.find(key); it != worldPlacements_.end()) {
-            world = it->second;
+        if (Transform const* const cached = worldPlacements_.find(key)) {
+            world = *cached;
             break;
         }
         if (e->type != context_.types.localPlacement && !e->complex && otherPlacements_) {
             if (std::optional<Transform> const other = otherPlacements_(*e)) {
                 world = *other;
-                worldPlacements_.emplace(key, world);
+                worldPlacements_.insert(key, world);
                 break;
             }
         }
@@ -217,10 +222,21 @@ Transform PlacementResolver::objectPlacement(Entity const* placement)
             context_.report(*e, "a placement of type " +
                                     (e->complex ? std::string("(complex)") : context_.shownTypeName(*e)) +
                                     " cannot be read: the identity is used");
-            worldPlacements_.emplace(key, identityTransform);
+            worldPlacements_.insert(key, identityTransform);
             break;
         }
-        if (!onChain.insert(key).second) {
+        bool cycle = false;
+        if (chain.size() < scanned) {
+            cycle = std::find(chain.begin(), chain.end(), e) != chain.end();
+        } else {
+            if (onChain.empty()) {
+                for (Entity const* c : chain) {
+                    onChain.insert(context_.position(*c));
+                }
+            }
+            cycle = !onChain.insert(key).second;
+        }
+        if (cycle) {
             context_.report(*e, "PlacementRelTo leads around in a cycle: the chain is cut here");
             break;
         }
@@ -229,8 +245,9 @@ Transform PlacementResolver::objectPlacement(Entity const* placement)
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         world = compose(relativePlacement(**it), world);
-        worldPlacements_[context_.position(**it)] = world;
+        worldPlacements_.set(context_.position(**it), world);
     }
+    chain_ = std::move(chain);
     return world;
 }
 

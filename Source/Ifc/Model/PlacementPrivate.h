@@ -1,12 +1,13 @@
 #pragma once
 
 #include "Ifc/Model/ExtractContextPrivate.h"
+#include "Ifc/Model/PositionTablePrivate.h"
 #include "Ifc/Model/Transform.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 namespace zet::ifc {
 
@@ -34,8 +35,10 @@ public:
 
 private:
     ExtractContext const& context_;
-    std::unordered_map<std::uint32_t, Transform> worldPlacements_;
-    std::unordered_map<std::uint32_t, Transform> frames_;
+    PositionTable<Transform> worldPlacements_;
+    PositionTable<Transform> frames_;
+    /// objectPlacement's chain, kept to spare an allocation per product.
+    std::vector<Entity const*> chain_;
     std::function<std::optional<Transform>(Entity const&)> otherPlacements_;
 
     std::optional<Vector3> direction(Entity const& owner, std::size_t i, char const* what);

@@ -301,6 +301,21 @@ private:
     /// Per geometry record: the lowest and highest coordinate, for checking placed items.
     std::vector<std::array<Vector3, 2>> bounds_;
 
+    /// Whether `type` is an IfcStructuralMember, asked once per type: the walk asks it of every product.
+    bool isStructuralMember(std::uint32_t type)
+    {
+        if (type >= structuralMember_.size()) {
+            structuralMember_.resize(std::max<std::size_t>(type + 1, context_.file.typeNames.size()), unknownClass);
+        }
+        if (structuralMember_[type] == unknownClass) {
+            structuralMember_[type] = classes_.isA(type, "IFCSTRUCTURALMEMBER") ? 1 : 0;
+        }
+        return structuralMember_[type] == 1;
+    }
+    static constexpr std::uint8_t unknownClass = 2;
+    /// Per type: 1 for an IfcStructuralMember, 0 for another, unknownClass before it is asked.
+    std::vector<std::uint8_t> structuralMember_;
+
     /// An instance shaped like an IfcRoot subtype with at least seven attributes: a GlobalId string first.
     bool isRooted(Entity const& entity) const
     {
@@ -404,7 +419,7 @@ private:
         product.entityId = entity.id;
         product.type = context_.typeName(entity);
         productMended_ = {};
-        addShapeItems(shape, product, classes_.isA(entity.type, "IFCSTRUCTURALMEMBER"));
+        addShapeItems(shape, product, isStructuralMember(entity.type));
         reportMended(entity, productMended_);
         if (product.items.empty()) {
             if (classes_.isA(entity.type, "IFCSTRUCTURALCURVEMEMBER")) {

@@ -139,6 +139,34 @@ TEST(Placement, CutsCyclesAndUnreadablePlacementsAndReportsEachOnce)
     expectTransform(onlyItemTransform(unplaced), identityTransform, "no placement");
 }
 
+// Chains shorter and longer than the stretch that is searched for cycles without a set: #1000 + i is placed
+// relative to #1001 + i, one unit along x each; the last is the root or leads back to the first.
+TEST(Placement, LongChainsComposeAndTheirCyclesAreCut)
+{
+    for (int const depth : {3, 31, 32, 33, 80}) {
+        for (bool const cyclic : {false, true}) {
+            std::string chain = "#31=IFCAXIS2PLACEMENT3D(#32,$,$);#32=IFCCARTESIANPOINT((1.,0.,0.));\n";
+            for (int i = 0; i < depth; ++i) {
+                std::string const parent =
+                    i + 1 < depth ? "#" + std::to_string(1001 + i) : (cyclic ? std::string("#1000") : "$");
+                chain += "#" + std::to_string(1000 + i) + "=IFCLOCALPLACEMENT(" + parent + ",#31);\n";
+            }
+            TessellatedModel const model = extract(triangle + chain + proxy(100, "#1000", "#11"));
+            std::string const what = std::to_string(depth) + (cyclic ? " cyclic" : " open");
+            ASSERT_EQ(model.products.size(), 1U) << what;
+            if (cyclic) {
+                EXPECT_EQ(model.diagnostics.size(), 1U) << what;
+                EXPECT_TRUE(hasDiagnostic(model, 1000, "leads around in a cycle")) << what;
+            } else {
+                EXPECT_TRUE(model.diagnostics.empty()) << what;
+            }
+            // Cut where it comes back to the first: every level of the chain counts once.
+            double const x = depth;
+            expectTransform(onlyItemTransform(model), {1, 0, 0, 0, 1, 0, 0, 0, 1, x, 0, 0}, what);
+        }
+    }
+}
+
 /// Face set #11 in map #60 (origin 5 up), mapped by #70 with a mirroring, scaling operator; #70 sits in map #80,
 /// mapped into the proxy by #85 with a non-uniform operator.
 std::string const nestedMirroredMapping =
