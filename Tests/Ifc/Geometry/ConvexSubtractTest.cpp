@@ -3,6 +3,7 @@
 #include "Ifc/Geometry/Boolean/ConvexSubtractPrivate.h"
 #include "Ifc/Geometry/Boolean/MeshBooleanPrivate.h"
 #include "Ifc/Geometry/MeshTopologyPrivate.h"
+#include "Support/RegularPrism.h"
 
 #include <algorithm>
 #include <array>
@@ -235,28 +236,8 @@ TEST(ConvexSubtract, ARoundToolLeavesSmoothFacesAndOneFaceWithAHoleEachSide)
 {
     // A 24-sided drill through a block: its facets come out smooth, the block's faces one each with the hole, and no
     // corner is left where a facet's plane crossed an edge of the block the drill does not reach.
-    Mesh drill;
     std::size_t const n = 24;
-    for (double const z : {-1., 6.}) {
-        for (std::size_t i = 0; i < n; ++i) {
-            double const a = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n);
-            drill.addPoint({1 + 3 * std::cos(a), 3 * std::sin(a), z});
-        }
-    }
-    std::vector<std::uint32_t> bottom;
-    std::vector<std::uint32_t> top;
-    auto const count = static_cast<std::uint32_t>(n);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        bottom.push_back(count - 1 - i);
-        top.push_back(count + i);
-    }
-    drill.beginFace();
-    drill.addLoop(bottom);
-    drill.beginFace();
-    drill.addLoop(top);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        drill.addFace({i, (i + 1) % count, count + (i + 1) % count, count + i}, true);
-    }
+    Mesh const drill = testing::regularPrism(n, 3, 1, 0, -1, 6, true);
     Mesh const block = box({-10, -10, 0, 10, 10, 5});
     Mesh const* tools[] = {&drill};
     std::optional<Mesh> const m = subtractConvex(block, tools);

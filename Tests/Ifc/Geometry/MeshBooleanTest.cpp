@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Ifc/Geometry/Boolean/MeshBooleanPrivate.h"
+#include "Support/RegularPrism.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,32 +11,9 @@
 namespace zet::ifc::geometry {
 namespace {
 
-/// A prism over the regular n-gon of radius r about (cx, cy), z ∈ [z0, z1]; its sides smooth when `round`.
 Mesh prism(std::size_t n, double r, double cx, double cy, double z0, double z1, bool round)
 {
-    Mesh m;
-    for (double const z : {z0, z1}) {
-        for (std::size_t i = 0; i < n; ++i) {
-            double const a = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n);
-            m.addPoint({cx + r * std::cos(a), cy + r * std::sin(a), z});
-        }
-    }
-    auto const count = static_cast<std::uint32_t>(n);
-    std::vector<std::uint32_t> bottom;
-    std::vector<std::uint32_t> top;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        bottom.push_back(count - 1 - i);
-        top.push_back(count + i);
-    }
-    m.beginFace();
-    m.addLoop(bottom);
-    m.beginFace();
-    m.addLoop(top);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t const j = (i + 1) % count;
-        m.addFace({i, j, count + j, count + i}, round);
-    }
-    return m;
+    return testing::regularPrism(n, r, cx, cy, z0, z1, round);
 }
 
 double prismVolume(std::size_t n, double r, double height)
